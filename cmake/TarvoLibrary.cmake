@@ -1,0 +1,32 @@
+# tarvo_library(<name> [SOURCES files...] [DEPS targets...] [NO_GLOB])
+# Declares the static library of one subsystem folder. Without NO_GLOB it
+# takes every .cpp and .h of the folder (not of sub-folders).
+set(TARVO_WARNINGS -Wall -Wextra)
+
+function(tarvo_sanitize target)
+  if(TARVO_ASAN)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  elseif(TARVO_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=thread)
+  endif()
+endfunction()
+
+function(tarvo_library name)
+  cmake_parse_arguments(ARG "NO_GLOB" "" "SOURCES;DEPS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(NOT ARG_NO_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(APPEND sources ${globbed})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+  target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/tarvo_pch.h)
+  tarvo_sanitize(${name})
+  set_property(GLOBAL APPEND PROPERTY TARVO_LIBRARIES ${name})
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+// The Qt application object of the test programs: one per run, created by
+// main before the first test and deleted after the last.
+class TarvoApplication : public QApplication {
+    Q_OBJECT
+  public:
+    // argc must outlive the object: the Qt base keeps a reference to it.
+    TarvoApplication(int& argc, char** argv);
+    ~TarvoApplication() override;
+
+  private:
+    void registerMetaTypes();
+};

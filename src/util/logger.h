@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDebug>
+
+namespace tarvo {
+
+// Process-wide log level: 1 at start; info passes at 2 and above, debug at
+// 3, trace at 4. Warnings and critical messages always pass.
+extern int g_logLevel;
+// Passed to sound-source plug-ins as their second logging value; 0.
+extern int g_logFlushLevel;
+
+// A named logger: writes "<name> -" in front of every message. Immutable
+// after construction, usable from any thread.
+class Logger final {
+  public:
+    explicit Logger(const char* name);
+
+    static bool traceEnabled() { return g_logLevel >= 4; }
+    static bool debugEnabled() { return g_logLevel >= 3; }
+    static bool infoEnabled() { return g_logLevel >= 2; }
+
+    QDebug trace() const;
+    QDebug debug() const;
+    QDebug info() const;
+    QDebug warning() const;
+    QDebug critical() const;
+
+    const QByteArray& preamble() const { return m_preamble; }
+
+  private:
+    QDebug stream(QDebug dbg) const;
+
+    QByteArray m_preamble;
+};
+
+} // namespace tarvo
+
+namespace Logging {
+// Flushes the process-wide log file when it is open.
+void flushLogFile();
+} // namespace Logging
