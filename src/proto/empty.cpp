@@ -1,0 +1,1 @@
+// Placeholder unit while the folder has no message files.
