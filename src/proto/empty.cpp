@@ -1,1 +1,0 @@
-// Placeholder unit while the folder has no message files.
