@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "control/atomicvaluering.h"
+#include "control/midiopcode.h"
+#include "preferences/configkey.h"
+#include "preferences/usersettings.h"
+
+class ControlNumericBehavior;
+class ControlObject;
+
+// The shared value cell of one control, found by its key in the process-wide
+// registry. Handles (ControlObject, ControlProxy) hold it through a shared
+// pointer; the registry holds it weakly, so it lives as long as its last
+// handle.
+//
+// Value operations (get, set, setAndConfirm, reset, the parameter and MIDI
+// operations) take no lock and may run on any thread, the engine thread
+// included. Only creating, finding, aliasing, listing and destroying cells
+// take the registry mutex.
+class ControlDoublePrivate : public QObject {
+    Q_OBJECT
+  public:
+    ~ControlDoublePrivate() override;
+
+    // Without a creator only looks the key up. With a creator makes a new
+    // cell and registers it under the key (replacing a live one, with a
+    // debug line). Empty pointer for an empty key or a missing control.
+    static QSharedPointer<ControlDoublePrivate> getControl(const ConfigKey& key,
+            bool warn = true,
+            ControlObject* pCreatorCO = nullptr,
+            bool ignoreNops = true,
+            bool track = false,
+            bool persist = false,
+            double defaultValue = 0.0);
+
+    // Makes alias name the same cell as key.
+    static void insertAlias(const ConfigKey& alias, const ConfigKey& key);
+    // A copy of the map from a control's key to its alias key.
+    static QHash<ConfigKey, ConfigKey> getControlAliases();
+    // Clears the list, then appends every live cell, once per key under
+    // which it is registered (aliases included).
+    static void getControls(QList<QSharedPointer<ControlDoublePrivate>>* pControlList);
+    // The settings that persistent controls read at creation and write
+    // back when they are destroyed. Set before persistent controls exist.
+    static void setUserConfig(const UserSettingsPointer& pConfig);
+
+    const ConfigKey& getKey() const {
+        return m_key;
+    }
+    const QString& name() const {
+        return m_name;
+    }
+    void setName(const QString& name) {
+        m_name = name;
+    }
+    const QString& description() const {
+        return m_description;
+    }
+    void setDescription(const QString& description) {
+        m_description = description;
+    }
+
+    double get() const {
+        return m_value.getValue();
+    }
+    // Filter, confirmation, store, signal.
+    void set(double value, QObject* pSender);
+    // Stores without filter or confirmation.
+    void setAndConfirm(double value, QObject* pSender);
+    // set() of the default value, with no sender.
+    void reset();
+
+    void setParameter(double parameter, QObject* pSender);
+    double getParameter() const;
+    double getParameterForValue(double value) const;
+    double getParameterForMidi(double midiValue) const;
+    double getMidiParameter() const;
+    void setValueFromMidi(MidiOpCode opcode, double midiValue);
+
+    // Takes ownership. A replaced behaviour stays alive until the cell dies,
+    // so a thread that is inside it may finish without a lock.
+    void setBehavior(ControlNumericBehavior* pBehavior);
+
+    double getDefault() const {
+        return m_defaultValue.getValue();
+    }
+    void setDefaultValue(double value) {
+        m_defaultValue.setValue(value);
+    }
+
+    // While a receiver is connected, set() only emits valueChangeRequest and
+    // the receiver stores through setAndConfirm().
+    bool connectValueChangeRequest(const QObject* pReceiver,
+            const char* method,
+            Qt::ConnectionType type = Qt::AutoConnection);
+    template<typename Receiver, typename Slot>
+    bool connectValueChangeRequest(const Receiver* pReceiver,
+            Slot method,
+            Qt::ConnectionType type = Qt::AutoConnection) {
+        const bool connected = static_cast<bool>(
+                connect(this, &ControlDoublePrivate::valueChangeRequest, pReceiver, method, type));
+        m_confirmRequired.store(connected);
+        return connected;
+    }
+
+    ControlObject* getCreatorCO() const {
+        return m_pCreatorCO.load();
+    }
+    void clearCreatorCO() {
+        m_pCreatorCO.store(nullptr);
+    }
+
+  signals:
+    // Emitted in the thread that set the value.
+    void valueChanged(double value, QObject* pSender);
+    void valueChangeRequest(double value);
+
+  private:
+    ControlDoublePrivate(const ConfigKey& key,
+            ControlObject* pCreatorCO,
+            bool ignoreNops,
+            bool track,
+            bool persist,
+            double defaultValue);
+
+    ControlNumericBehavior* behavior() const {
+        return m_pBehavior.load(std::memory_order_acquire);
+    }
+    void reportTrack(double value) const;
+
+    const ConfigKey m_key;
+    const bool m_persistInConfiguration;
+    QString m_name;
+    QString m_description;
+    const bool m_ignoreNops;
+    const bool m_track;
+    const QString m_trackKey;
+    const int m_trackType;
+    const int m_trackFlags;
+    std::atomic<bool> m_confirmRequired{false};
+    AtomicValueRing m_value;
+    AtomicValueRing m_defaultValue;
+    // Read lock-free by any thread; replaced by setBehavior (GUI thread).
+    std::atomic<ControlNumericBehavior*> m_pBehavior{nullptr};
+    QMutex m_behaviorsMutex; // guards m_behaviors, never taken by readers
+    std::vector<std::unique_ptr<ControlNumericBehavior>> m_behaviors;
+    std::atomic<ControlObject*> m_pCreatorCO; // cleared by the creator's destructor
+};

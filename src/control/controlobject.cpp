@@ -1,0 +1,124 @@
+#include "control/controlobject.h"
+
+ControlObject::ControlObject(const ConfigKey& key,
+        bool ignoreNops,
+        bool track,
+        bool persist,
+        double defaultValue) {
+    initialize(key, ignoreNops, track, persist, defaultValue);
+}
+
+ControlObject::~ControlObject() {
+    if (m_pControl) {
+        m_pControl->clearCreatorCO();
+    }
+    // Releasing the cell ends the control unless proxies still hold it.
+}
+
+void ControlObject::initialize(const ConfigKey& key,
+        bool ignoreNops,
+        bool track,
+        bool persist,
+        double defaultValue) {
+    m_key = key;
+    if (key.isNull()) {
+        return;
+    }
+    m_pControl = ControlDoublePrivate::getControl(
+            key, true, this, ignoreNops, track, persist, defaultValue);
+    if (m_pControl) {
+        connect(m_pControl.data(),
+                &ControlDoublePrivate::valueChanged,
+                this,
+                &ControlObject::privateValueChanged,
+                Qt::DirectConnection);
+    }
+}
+
+// static
+ControlObject* ControlObject::getControl(const ConfigKey& key, bool warn) {
+    const QSharedPointer<ControlDoublePrivate> pControl =
+            ControlDoublePrivate::getControl(key, warn);
+    return pControl ? pControl->getCreatorCO() : nullptr;
+}
+
+// static
+double ControlObject::get(const ConfigKey& key) {
+    const QSharedPointer<ControlDoublePrivate> pControl = ControlDoublePrivate::getControl(key);
+    return pControl ? pControl->get() : 0.0;
+}
+
+// static
+void ControlObject::set(const ConfigKey& key, double value) {
+    const QSharedPointer<ControlDoublePrivate> pControl = ControlDoublePrivate::getControl(key);
+    if (pControl) {
+        pControl->set(value, nullptr);
+    }
+}
+
+void ControlObject::set(double value) {
+    if (m_pControl) {
+        m_pControl->set(value, this);
+    }
+}
+
+void ControlObject::setAndConfirm(double value) {
+    if (m_pControl) {
+        m_pControl->setAndConfirm(value, this);
+    }
+}
+
+double ControlObject::getParameter() const {
+    return m_pControl ? m_pControl->getParameter() : 0.0;
+}
+
+double ControlObject::getParameterForValue(double value) const {
+    return m_pControl ? m_pControl->getParameterForValue(value) : 0.0;
+}
+
+double ControlObject::getParameterForMidi(double midiValue) const {
+    return m_pControl ? m_pControl->getParameterForMidi(midiValue) : 0.0;
+}
+
+void ControlObject::setParameter(double parameter) {
+    if (m_pControl) {
+        m_pControl->setParameter(parameter, this);
+    }
+}
+
+void ControlObject::setParameterFrom(double parameter, QObject* pSender) {
+    if (m_pControl) {
+        m_pControl->setParameter(parameter, pSender);
+    }
+}
+
+void ControlObject::setValueFromMidi(MidiOpCode opcode, double midiValue) {
+    if (m_pControl) {
+        m_pControl->setValueFromMidi(opcode, midiValue);
+    }
+}
+
+double ControlObject::getMidiParameter() const {
+    return m_pControl ? m_pControl->getMidiParameter() : 0.0;
+}
+
+bool ControlObject::connectValueChangeRequest(
+        const QObject* pReceiver, const char* method, Qt::ConnectionType type) {
+    return m_pControl && m_pControl->connectValueChangeRequest(pReceiver, method, type);
+}
+
+void ControlObject::setReadOnly() {
+    connectValueChangeRequest(this, &ControlObject::readOnlyHandler, Qt::DirectConnection);
+}
+
+void ControlObject::privateValueChanged(double value, QObject* pSetter) {
+    if (pSetter == this) {
+        emit valueChangedFromEngine(value);
+    } else {
+        emit valueChanged(value);
+    }
+}
+
+void ControlObject::readOnlyHandler(double value) {
+    qWarning() << m_key << "is read-only. Ignoring set of value:" << value;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+
+#include "control/control.h"
+#include "control/midiopcode.h"
+#include "preferences/configkey.h"
+
+// The owner's handle of a control: constructing it creates the control's
+// cell and registers it under the key. The owner hears outside changes as
+// valueChanged and its own writes as valueChangedFromEngine.
+//
+// get/set run on any thread without locks; the signals are emitted in the
+// setter's thread.
+class ControlObject : public QObject {
+    Q_OBJECT
+  public:
+    explicit ControlObject(const ConfigKey& key,
+            bool ignoreNops = true,
+            bool track = false,
+            bool persist = false,
+            double defaultValue = 0.0);
+    ~ControlObject() override;
+
+    // The creating handle of the control with that key; null when there is
+    // no such control or its creator is gone.
+    static ControlObject* getControl(const ConfigKey& key, bool warn = true);
+    // The value of the control with that key, 0 when there is none.
+    static double get(const ConfigKey& key);
+    // Sets the control with that key, with no sender; nothing when absent.
+    static void set(const ConfigKey& key, double value);
+
+    const ConfigKey& getKey() const {
+        return m_key;
+    }
+    QString name() const {
+        return m_pControl ? m_pControl->name() : QString();
+    }
+    void setName(const QString& name) {
+        if (m_pControl) {
+            m_pControl->setName(name);
+        }
+    }
+    QString description() const {
+        return m_pControl ? m_pControl->description() : QString();
+    }
+    void setDescription(const QString& description) {
+        if (m_pControl) {
+            m_pControl->setDescription(description);
+        }
+    }
+
+    double get() const {
+        return m_pControl ? m_pControl->get() : 0.0;
+    }
+    bool toBool() const {
+        return m_pControl && m_pControl->get() > 0.0;
+    }
+    // Through the behaviour's filter (and a connected change-request
+    // receiver).
+    void set(double value);
+    // Stores without filter or confirmation.
+    void setAndConfirm(double value);
+    void reset() {
+        if (m_pControl) {
+            m_pControl->reset();
+        }
+    }
+    double defaultValue() const {
+        return m_pControl ? m_pControl->getDefault() : 0.0;
+    }
+    void setDefaultValue(double value) {
+        if (m_pControl) {
+            m_pControl->setDefaultValue(value);
+        }
+    }
+
+    virtual double getParameter() const;
+    virtual double getParameterForValue(double value) const;
+    virtual double getParameterForMidi(double midiValue) const;
+    virtual void setParameter(double parameter);
+    virtual void setParameterFrom(double parameter, QObject* pSender);
+    virtual void setValueFromMidi(MidiOpCode opcode, double midiValue);
+    virtual double getMidiParameter() const;
+
+    // While connected, every set() becomes a valueChangeRequest to the
+    // receiver, which stores through setAndConfirm().
+    bool connectValueChangeRequest(const QObject* pReceiver,
+            const char* method,
+            Qt::ConnectionType type = Qt::AutoConnection);
+    template<typename Receiver, typename Slot>
+    bool connectValueChangeRequest(const Receiver* pReceiver,
+            Slot method,
+            Qt::ConnectionType type = Qt::AutoConnection) {
+        return m_pControl && m_pControl->connectValueChangeRequest(pReceiver, method, type);
+    }
+
+    // Refuses every set() through any handle; setAndConfirm still stores.
+    void setReadOnly();
+
+  signals:
+    void valueChanged(double value);
+    void valueChangedFromEngine(double value);
+
+  protected:
+    void initialize(const ConfigKey& key,
+            bool ignoreNops,
+            bool track,
+            bool persist,
+            double defaultValue);
+
+    ConfigKey m_key;
+    QSharedPointer<ControlDoublePrivate> m_pControl; // empty for a null key
+
+  private slots:
+    void privateValueChanged(double value, QObject* pSetter);
+    void readOnlyHandler(double value);
+};

@@ -1,0 +1,220 @@
+#include "preferences/configobject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include "preferences/resourcepath.h"
+
+uint qHash(const ConfigValue& value, uint seed) {
+    return qHash(value.value, seed);
+}
+
+uint qHash(const ConfigValueKeyboard& value, uint seed) {
+    return qHash(value.value, seed);
+}
+
+namespace {
+
+// Splits a trimmed line inside a group into its item (the first word) and
+// its value (the rest, trimmed; empty but never null).
+void splitEntryLine(const QString& line, QString* pItem, QString* pValue) {
+    int end = 0;
+    while (end < line.size() && !line.at(end).isSpace()) {
+        ++end;
+    }
+    *pItem = line.left(end);
+    *pValue = line.mid(end).trimmed();
+    if (pValue->isNull()) {
+        *pValue = QString(QLatin1String(""));
+    }
+}
+
+} // namespace
+
+template<class ValueType>
+ConfigObject<ValueType>::ConfigObject(const QString& fileName)
+        : m_fileName(fileName),
+          m_resourcePath(computeResourcePath()) {
+    if (!fileName.isEmpty()) {
+        m_settingsPath = QFileInfo(fileName).absolutePath();
+        parse();
+    }
+}
+
+template<class ValueType>
+bool ConfigObject<ValueType>::parse() {
+    QFile file(m_fileName);
+    if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qDebug() << "ConfigObject: Could not read" << m_fileName;
+        return false;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QString group;
+    int groupCount = 0;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine().trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            group = line;
+            ++groupCount;
+            continue;
+        }
+        if (groupCount == 0) {
+            continue; // lines before the first group carry no key
+        }
+        QString item;
+        QString value;
+        splitEntryLine(line, &item, &value);
+        set(ConfigKey(group, item), ValueType(value));
+    }
+    return true;
+}
+
+template<class ValueType>
+bool ConfigObject<ValueType>::save() {
+    QReadLocker locker(&m_lock);
+    const QFileInfo fileInfo(m_fileName);
+    QDir directory = fileInfo.absoluteDir();
+    if (!directory.exists() && !directory.mkpath(directory.absolutePath())) {
+        qDebug() << "Could not write file" << m_fileName << ", don't worry.";
+        return false;
+    }
+    // QSaveFile writes a temporary file and renames it over the old one on
+    // commit, so a crash or a full disk never truncates the settings.
+    QSaveFile file(m_fileName);
+    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qDebug() << "Could not write file" << m_fileName << ", don't worry.";
+        return false;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QString lastGroup(QLatin1String(""));
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        if (it.key().group != lastGroup) {
+            stream << "\n" << it.key().group << "\n";
+            lastGroup = it.key().group;
+        }
+        stream << it.key().item << " " << it.value().value << "\n";
+    }
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !file.commit()) {
+        qDebug() << "Error while writing configuration file:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+template<class ValueType>
+void ConfigObject<ValueType>::set(const ConfigKey& key, const ValueType& value) {
+    QWriteLocker locker(&m_lock);
+    m_values.insert(key, value);
+}
+
+template<class ValueType>
+ValueType ConfigObject<ValueType>::get(const ConfigKey& key) const {
+    QReadLocker locker(&m_lock);
+    return m_values.value(key, ValueType());
+}
+
+template<class ValueType>
+bool ConfigObject<ValueType>::exists(const ConfigKey& key) const {
+    QReadLocker locker(&m_lock);
+    return m_values.contains(key);
+}
+
+template<class ValueType>
+QString ConfigObject<ValueType>::getValueString(const ConfigKey& key) const {
+    return get(key).value;
+}
+
+template<class ValueType>
+QString ConfigObject<ValueType>::getValue(
+        const ConfigKey& key, const char* defaultValue) const {
+    const QString value = getValueString(key);
+    if (value.isNull()) {
+        return defaultValue ? QString::fromUtf8(defaultValue) : QString();
+    }
+    return value;
+}
+
+template<class ValueType>
+QMultiHash<ValueType, ConfigKey> ConfigObject<ValueType>::transpose() const {
+    QReadLocker locker(&m_lock);
+    QMultiHash<ValueType, ConfigKey> transposed;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        transposed.insert(it.value(), it.key());
+    }
+    return transposed;
+}
+
+template<>
+template<>
+QString ConfigObject<ConfigValue>::getValue(
+        const ConfigKey& key, const QString& defaultValue) const {
+    const QString value = getValueString(key);
+    return value.isNull() ? defaultValue : value;
+}
+
+template<>
+template<>
+int ConfigObject<ConfigValue>::getValue(
+        const ConfigKey& key, const int& defaultValue) const {
+    const QString value = getValueString(key);
+    bool ok = false;
+    const int result = value.toInt(&ok, 10);
+    return ok ? result : defaultValue;
+}
+
+template<>
+template<>
+double ConfigObject<ConfigValue>::getValue(
+        const ConfigKey& key, const double& defaultValue) const {
+    const QString value = getValueString(key);
+    bool ok = false;
+    const double result = value.toDouble(&ok);
+    return ok ? result : defaultValue;
+}
+
+template<>
+template<>
+bool ConfigObject<ConfigValue>::getValue(
+        const ConfigKey& key, const bool& defaultValue) const {
+    const QString value = getValueString(key);
+    bool ok = false;
+    const int result = value.toInt(&ok, 10);
+    return ok ? result != 0 : defaultValue;
+}
+
+template<>
+template<>
+void ConfigObject<ConfigValue>::setValue(const ConfigKey& key, const QString& value) {
+    set(key, ConfigValue(value));
+}
+
+template<>
+template<>
+void ConfigObject<ConfigValue>::setValue(const ConfigKey& key, const int& value) {
+    set(key, ConfigValue(value));
+}
+
+template<>
+template<>
+void ConfigObject<ConfigValue>::setValue(const ConfigKey& key, const double& value) {
+    set(key, ConfigValue(value));
+}
+
+template<>
+template<>
+void ConfigObject<ConfigValue>::setValue(const ConfigKey& key, const bool& value) {
+    set(key, ConfigValue(QString(value ? QLatin1String("1") : QLatin1String("0"))));
+}
+
+template class ConfigObject<ConfigValue>;
+template class ConfigObject<ConfigValueKeyboard>;

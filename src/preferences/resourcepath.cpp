@@ -1,0 +1,34 @@
+#include "preferences/resourcepath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString findResourceDirectory(const QString& applicationDir) {
+    if (applicationDir.isEmpty()) {
+        return QString();
+    }
+    QDir dir(applicationDir);
+    if (dir.exists(QStringLiteral("res"))) {
+        return QDir(dir.filePath(QStringLiteral("res"))).absolutePath();
+    }
+    QDir parent(dir);
+    if (dir.absolutePath().endsWith(QLatin1String("_build")) && parent.cdUp() &&
+            parent.exists(QStringLiteral("res"))) {
+        return QDir(parent.filePath(QStringLiteral("res"))).absolutePath();
+    }
+    return dir.absolutePath();
+}
+
+QString computeResourcePath() {
+    QString path = findResourceDirectory(QCoreApplication::applicationDirPath());
+    if (path.isEmpty()) {
+        qCritical() << "qConfigPath is empty, this can not be so -- did our developer "
+                       "forget to define one of __UNIX__, __WINDOWS__, __APPLE__??";
+        return path;
+    }
+    if (!path.endsWith(QLatin1Char('/'))) {
+        path.append(QLatin1Char('/'));
+    }
+    qDebug() << "Loading resources from " << path;
+    return path;
+}
