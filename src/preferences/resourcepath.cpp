@@ -29,6 +29,6 @@ QString computeResourcePath() {
     if (!path.endsWith(QLatin1Char('/'))) {
         path.append(QLatin1Char('/'));
     }
-    qDebug() << "Loading resources from " << path;
+    qDebug().noquote().nospace() << "Loading resources from " << path;
     return path;
 }

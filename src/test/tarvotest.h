@@ -7,6 +7,13 @@
 
 #include "preferences/usersettings.h"
 
+// Text equality of two QStrings (or texts convertible to QString), compared
+// as C strings in the local 8-bit encoding.
+#define EXPECT_QSTRING_EQ(expected, actual) \
+    EXPECT_STREQ(qPrintable(QString(expected)), qPrintable(QString(actual)))
+#define ASSERT_QSTRING_EQ(expected, actual) \
+    ASSERT_STREQ(qPrintable(QString(expected)), qPrintable(QString(actual)))
+
 // The base fixture of the suites: each test gets a settings store of its
 // own on a fresh "src/test/test_data/test.cfg" (relative to the working
 // directory), installed as the settings of persistent controls. After the
