@@ -1,0 +1,186 @@
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
+#include "util/types.h"
+
+// A lock-free queue between exactly one writing and one reading thread,
+// on a ring of fixed power-of-two capacity. Neither side blocks or
+// allocates after construction, so the real-time engine may use either
+// end. Indices run modulo twice the capacity, which tells a full ring from
+// an empty one. Elements are copied byte-wise, hence trivially copyable.
+//
+// A request above 2^30 elements gets no storage: such a FIFO reports 0
+// readable and 0 writable elements and its operations touch no memory.
+template<class DataType>
+class FIFO {
+    static_assert(std::is_trivially_copyable<DataType>::value,
+            "FIFO copies its elements byte-wise");
+
+  public:
+    static constexpr SINT kMaxCapacity = SINT(1) << 30;
+
+    explicit FIFO(SINT requestedSize)
+            : m_pData(nullptr),
+              m_capacity(0),
+              m_smallMask(0),
+              m_bigMask(0),
+              m_writeIndex(0),
+              m_readIndex(0) {
+        const SINT capacity = roundUpCapacity(requestedSize);
+        if (capacity > 0) {
+            m_pData = new DataType[capacity];
+            std::memset(static_cast<void*>(m_pData), 0, sizeof(DataType) * capacity);
+            m_capacity = capacity;
+            m_smallMask = capacity - 1;
+            m_bigMask = 2 * capacity - 1;
+        }
+    }
+    FIFO(const FIFO&) = delete;
+    FIFO& operator=(const FIFO&) = delete;
+
+    virtual ~FIFO() {
+        delete[] m_pData;
+    }
+
+    // The capacity for a requested size: the smallest power of two that is
+    // not below it (1 for 0 or 1), or 0 when that exceeds kMaxCapacity.
+    static constexpr SINT roundUpCapacity(SINT requestedSize) {
+        int64_t capacity = 1;
+        while (capacity < requestedSize) {
+            capacity *= 2;
+        }
+        return capacity > kMaxCapacity ? 0 : static_cast<SINT>(capacity);
+    }
+
+    // Either side.
+    SINT readAvailable() const {
+        return (m_writeIndex.load(std::memory_order_acquire) -
+                       m_readIndex.load(std::memory_order_acquire)) &
+                m_bigMask;
+    }
+    SINT writeAvailable() const {
+        return m_capacity - readAvailable();
+    }
+
+    // Reader: copies out at most count elements (in up to two pieces
+    // around the end of the ring) and returns how many.
+    SINT read(DataType* pData, SINT count) {
+        DataType* pRegion1;
+        SINT size1;
+        DataType* pRegion2;
+        SINT size2;
+        const SINT n = acquireReadRegions(count, &pRegion1, &size1, &pRegion2, &size2);
+        if (n <= 0) {
+            return 0;
+        }
+        std::memcpy(static_cast<void*>(pData), pRegion1, sizeof(DataType) * size1);
+        if (size2 > 0) {
+            std::memcpy(static_cast<void*>(pData + size1), pRegion2, sizeof(DataType) * size2);
+        }
+        releaseReadRegions(n);
+        return n;
+    }
+
+    // Writer: copies in at most count elements and publishes them; returns
+    // how many were written.
+    SINT write(const DataType* pData, SINT count) {
+        DataType* pRegion1;
+        SINT size1;
+        DataType* pRegion2;
+        SINT size2;
+        const SINT n = acquireWriteRegions(count, &pRegion1, &size1, &pRegion2, &size2);
+        if (n <= 0) {
+            return 0;
+        }
+        std::memcpy(static_cast<void*>(pRegion1), pData, sizeof(DataType) * size1);
+        if (size2 > 0) {
+            std::memcpy(static_cast<void*>(pRegion2), pData + size1, sizeof(DataType) * size2);
+        }
+        releaseWriteRegions(n);
+        return n;
+    }
+
+    // Writer: the regions into which at most count elements can be written
+    // directly; the second is the wrap-around part (null and 0 when there
+    // is none). Returns the sum of both sizes. releaseWriteRegions then
+    // publishes the elements actually written.
+    SINT acquireWriteRegions(SINT count,
+            DataType** ppRegion1,
+            SINT* pSize1,
+            DataType** ppRegion2,
+            SINT* pSize2) {
+        const SINT writeIndex = m_writeIndex.load(std::memory_order_relaxed);
+        const SINT readIndex = m_readIndex.load(std::memory_order_acquire);
+        const SINT available = m_capacity - ((writeIndex - readIndex) & m_bigMask);
+        return regions(writeIndex, count, available, ppRegion1, pSize1, ppRegion2, pSize2);
+    }
+    void releaseWriteRegions(SINT count) {
+        if (count <= 0 || !m_pData) {
+            return;
+        }
+        const SINT writeIndex = m_writeIndex.load(std::memory_order_relaxed);
+        m_writeIndex.store((writeIndex + count) & m_bigMask, std::memory_order_release);
+    }
+
+    // Reader: the regions from which at most count elements can be read
+    // (or skipped) directly. releaseReadRegions frees them for the writer.
+    SINT acquireReadRegions(SINT count,
+            DataType** ppRegion1,
+            SINT* pSize1,
+            DataType** ppRegion2,
+            SINT* pSize2) {
+        const SINT readIndex = m_readIndex.load(std::memory_order_relaxed);
+        const SINT writeIndex = m_writeIndex.load(std::memory_order_acquire);
+        const SINT available = (writeIndex - readIndex) & m_bigMask;
+        return regions(readIndex, count, available, ppRegion1, pSize1, ppRegion2, pSize2);
+    }
+    void releaseReadRegions(SINT count) {
+        if (count <= 0 || !m_pData) {
+            return;
+        }
+        const SINT readIndex = m_readIndex.load(std::memory_order_relaxed);
+        m_readIndex.store((readIndex + count) & m_bigMask, std::memory_order_release);
+    }
+
+  private:
+    SINT regions(SINT index,
+            SINT count,
+            SINT available,
+            DataType** ppRegion1,
+            SINT* pSize1,
+            DataType** ppRegion2,
+            SINT* pSize2) const {
+        const SINT n = (count < available) ? count : available;
+        if (n <= 0 || !m_pData) {
+            *ppRegion1 = nullptr;
+            *pSize1 = 0;
+            *ppRegion2 = nullptr;
+            *pSize2 = 0;
+            return 0;
+        }
+        const SINT offset = index & m_smallMask;
+        if (offset + n > m_capacity) {
+            const SINT first = m_capacity - offset;
+            *ppRegion1 = m_pData + offset;
+            *pSize1 = first;
+            *ppRegion2 = m_pData;
+            *pSize2 = n - first;
+        } else {
+            *ppRegion1 = m_pData + offset;
+            *pSize1 = n;
+            *ppRegion2 = nullptr;
+            *pSize2 = 0;
+        }
+        return n;
+    }
+
+    DataType* m_pData; // owned; null without storage
+    SINT m_capacity;
+    SINT m_smallMask;
+    SINT m_bigMask;
+    std::atomic<SINT> m_writeIndex; // written by the writer only
+    std::atomic<SINT> m_readIndex;  // written by the reader only
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtDebug>
+#include <atomic>
+#include <utility>
+
+// A process-wide instance of T, created and destroyed explicitly by its
+// owner. instance() is safe from any thread; before createInstance() and
+// after destroy() it warns and returns null.
+template<class T>
+class Singleton {
+  public:
+    template<typename... Args>
+    static T* createInstance(Args&&... args) {
+        T* pInstance = s_pInstance.load(std::memory_order_acquire);
+        if (!pInstance) {
+            pInstance = new T(std::forward<Args>(args)...);
+            s_pInstance.store(pInstance, std::memory_order_release);
+        }
+        return pInstance;
+    }
+
+    static T* instance() {
+        T* pInstance = s_pInstance.load(std::memory_order_acquire);
+        if (!pInstance) {
+            qWarning() << "Singleton class has not been created yet, returning NULL";
+        }
+        return pInstance;
+    }
+
+    static void destroy() {
+        T* pInstance = s_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+        delete pInstance;
+    }
+
+  protected:
+    Singleton() = default;
+    virtual ~Singleton() = default;
+
+  private:
+    Singleton(const Singleton&) = delete;
+    Singleton& operator=(const Singleton&) = delete;
+
+    static inline std::atomic<T*> s_pInstance{nullptr};
+};
