@@ -1,0 +1,141 @@
+#include "track/cue.h"
+
+#include <QMutexLocker>
+
+const QColor Cue::kDefaultColor = QColor(0xFF, 0x00, 0x00);
+
+Cue::Cue(TrackId trackId)
+        : m_bDirty(false),
+          m_iId(-1),
+          m_trackId(trackId),
+          m_iType(kTypeInvalid),
+          m_samplePosition(-1.0),
+          m_length(0.0),
+          m_iHotCue(-1),
+          m_color(kDefaultColor) {
+}
+
+Cue::Cue(int id, TrackId trackId, int type, double position, double length,
+        int hotCue, const QString& label, const QColor& color)
+        : m_bDirty(false),
+          m_iId(id),
+          m_trackId(trackId),
+          m_iType(type),
+          m_samplePosition(position),
+          m_length(length),
+          m_iHotCue(hotCue),
+          m_label(label),
+          m_color(color) {
+}
+
+int Cue::getId() const {
+    QMutexLocker lock(&m_mutex);
+    return m_iId;
+}
+
+TrackId Cue::getTrackId() const {
+    QMutexLocker lock(&m_mutex);
+    return m_trackId;
+}
+
+int Cue::getType() const {
+    QMutexLocker lock(&m_mutex);
+    return m_iType;
+}
+
+double Cue::getPosition() const {
+    QMutexLocker lock(&m_mutex);
+    return m_samplePosition;
+}
+
+double Cue::getLength() const {
+    QMutexLocker lock(&m_mutex);
+    return m_length;
+}
+
+int Cue::getHotCue() const {
+    QMutexLocker lock(&m_mutex);
+    return m_iHotCue;
+}
+
+QString Cue::getLabel() const {
+    QMutexLocker lock(&m_mutex);
+    return m_label;
+}
+
+QColor Cue::getColor() const {
+    QMutexLocker lock(&m_mutex);
+    return m_color;
+}
+
+bool Cue::isDirty() const {
+    QMutexLocker lock(&m_mutex);
+    return m_bDirty;
+}
+
+void Cue::setId(int id) {
+    QMutexLocker lock(&m_mutex);
+    m_iId = id;
+    m_bDirty = true;
+    lock.unlock();
+    emit updated();
+}
+
+void Cue::setTrackId(TrackId trackId) {
+    QMutexLocker lock(&m_mutex);
+    m_trackId = trackId;
+    m_bDirty = true;
+    lock.unlock();
+    emit updated();
+}
+
+void Cue::setType(int type) {
+    QMutexLocker lock(&m_mutex);
+    m_iType = type;
+    m_bDirty = true;
+    lock.unlock();
+    emit updated();
+}
+
+void Cue::setPosition(double samplePosition) {
+    QMutexLocker lock(&m_mutex);
+    m_samplePosition = samplePosition;
+    m_bDirty = true;
+    lock.unlock();
+    emit updated();
+}
+
+void Cue::setLength(double length) {
+    QMutexLocker lock(&m_mutex);
+    m_length = length;
+    m_bDirty = true;
+    lock.unlock();
+    emit updated();
+}
+
+void Cue::setHotCue(int hotCue) {
+    QMutexLocker lock(&m_mutex);
+    m_iHotCue = hotCue;
+    m_bDirty = true;
+    lock.unlock();
+    emit updated();
+}
+
+void Cue::setLabel(const QString& label) {
+    QMutexLocker lock(&m_mutex);
+    m_label = label;
+    m_bDirty = true;
+    lock.unlock();
+    emit updated();
+}
+
+void Cue::setDirty(bool dirty) {
+    QMutexLocker lock(&m_mutex);
+    m_bDirty = dirty;
+}
+
+void CuePointer::deleteLater(Cue* pCue) {
+    if (pCue) {
+        pCue->deleteLater();
+    }
+}
