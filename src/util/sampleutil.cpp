@@ -1,0 +1,771 @@
+#include "util/sampleutil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+// The inner loops below are written so that the compiler vectorises them:
+// restrict-qualified pointers, no branches per sample. Each kernel is built
+// twice, for AVX2 and for the x86-64 baseline; the loader picks the clone
+// that the processor runs. This file is compiled without floating-point
+// contraction, so both clones give the same results.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && \
+        !defined(__SANITIZE_THREAD__)
+#define TARVO_SAMPLE_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define TARVO_SAMPLE_KERNEL
+#endif
+
+namespace {
+
+// Alignment of blocks from alloc: at least 16 bytes; a cache line keeps
+// vector loads from splitting lines.
+constexpr std::size_t kAlignment = 64;
+
+// Samples per step when a destination overlaps a source: the result is
+// computed into this scratch block first. Even, so frames stay whole.
+constexpr SINT kScratchSamples = 1024;
+
+bool overlaps(const CSAMPLE* pDest, const CSAMPLE* pSrc, SINT count) {
+    const auto dest = reinterpret_cast<std::uintptr_t>(pDest);
+    const auto src = reinterpret_cast<std::uintptr_t>(pSrc);
+    const auto bytes = static_cast<std::uintptr_t>(count) * sizeof(CSAMPLE);
+    return dest < src + bytes && src < dest + bytes;
+}
+
+// Computes count samples block by block into a scratch buffer with
+// compute(pScratch, offset, length) and then copies (or, when accumulate is
+// set, adds) them into pDest. Used when pDest overlaps a source.
+template<typename Compute>
+void viaScratch(CSAMPLE* pDest, SINT count, bool accumulate, Compute compute);
+
+TARVO_SAMPLE_KERNEL
+void kernelScale(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc,
+        CSAMPLE_GAIN gain, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] = pSrc[i] * gain;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelScaleInPlace(CSAMPLE* __restrict pBuffer, CSAMPLE_GAIN gain, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pBuffer[i] *= gain;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelScale2(CSAMPLE* __restrict pDest,
+        const CSAMPLE* __restrict pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* __restrict pSrc2, CSAMPLE_GAIN gain2, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] = pSrc1[i] * gain1 + pSrc2[i] * gain2;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelScale3(CSAMPLE* __restrict pDest,
+        const CSAMPLE* __restrict pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* __restrict pSrc2, CSAMPLE_GAIN gain2,
+        const CSAMPLE* __restrict pSrc3, CSAMPLE_GAIN gain3, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] = pSrc1[i] * gain1 + pSrc2[i] * gain2 + pSrc3[i] * gain3;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelAdd(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] += pSrc[i];
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelAddScaled(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc,
+        CSAMPLE_GAIN gain, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] += pSrc[i] * gain;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelAddScaled2(CSAMPLE* __restrict pDest,
+        const CSAMPLE* __restrict pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* __restrict pSrc2, CSAMPLE_GAIN gain2, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] += pSrc1[i] * gain1 + pSrc2[i] * gain2;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelAddScaled3(CSAMPLE* __restrict pDest,
+        const CSAMPLE* __restrict pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* __restrict pSrc2, CSAMPLE_GAIN gain2,
+        const CSAMPLE* __restrict pSrc3, CSAMPLE_GAIN gain3, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] += pSrc1[i] * gain1 + pSrc2[i] * gain2 + pSrc3[i] * gain3;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelAlternatingInPlace(CSAMPLE* __restrict pBuffer,
+        CSAMPLE_GAIN gainLeft, CSAMPLE_GAIN gainRight, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        pBuffer[2 * i] *= gainLeft;
+        pBuffer[2 * i + 1] *= gainRight;
+    }
+}
+
+// The ramp kernels give frame firstFrame + i the gain
+// old + (firstFrame + i + 1) * step.
+TARVO_SAMPLE_KERNEL
+void kernelRampInPlace(CSAMPLE* __restrict pBuffer,
+        CSAMPLE_GAIN oldGain, CSAMPLE_GAIN step, SINT firstFrame, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const CSAMPLE_GAIN gain =
+                oldGain + static_cast<CSAMPLE_GAIN>(firstFrame + i + 1) * step;
+        pBuffer[2 * i] *= gain;
+        pBuffer[2 * i + 1] *= gain;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelRampAlternatingInPlace(CSAMPLE* __restrict pBuffer,
+        CSAMPLE_GAIN oldGainLeft, CSAMPLE_GAIN stepLeft,
+        CSAMPLE_GAIN oldGainRight, CSAMPLE_GAIN stepRight, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const auto frame = static_cast<CSAMPLE_GAIN>(i + 1);
+        pBuffer[2 * i] *= oldGainLeft + frame * stepLeft;
+        pBuffer[2 * i + 1] *= oldGainRight + frame * stepRight;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelRampScale(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc,
+        CSAMPLE_GAIN oldGain, CSAMPLE_GAIN step, SINT firstFrame, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const CSAMPLE_GAIN gain =
+                oldGain + static_cast<CSAMPLE_GAIN>(firstFrame + i + 1) * step;
+        pDest[2 * i] = pSrc[2 * i] * gain;
+        pDest[2 * i + 1] = pSrc[2 * i + 1] * gain;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelRampAddScaled(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc,
+        CSAMPLE_GAIN oldGain, CSAMPLE_GAIN step, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const CSAMPLE_GAIN gain = oldGain + static_cast<CSAMPLE_GAIN>(i + 1) * step;
+        pDest[2 * i] += pSrc[2 * i] * gain;
+        pDest[2 * i + 1] += pSrc[2 * i + 1] * gain;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelRampScale2(CSAMPLE* __restrict pDest,
+        const CSAMPLE* __restrict pSrc1, CSAMPLE_GAIN oldGain1, CSAMPLE_GAIN step1,
+        const CSAMPLE* __restrict pSrc2, CSAMPLE_GAIN oldGain2, CSAMPLE_GAIN step2,
+        SINT firstFrame, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const auto frame = static_cast<CSAMPLE_GAIN>(firstFrame + i + 1);
+        const CSAMPLE_GAIN gain1 = oldGain1 + frame * step1;
+        const CSAMPLE_GAIN gain2 = oldGain2 + frame * step2;
+        pDest[2 * i] = pSrc1[2 * i] * gain1 + pSrc2[2 * i] * gain2;
+        pDest[2 * i + 1] = pSrc1[2 * i + 1] * gain1 + pSrc2[2 * i + 1] * gain2;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelS16ToFloat32(CSAMPLE* __restrict pDest, const int16_t* __restrict pSrc,
+        SINT count) {
+    constexpr CSAMPLE kScale = 1.0f / 32768.0f;
+    for (SINT i = 0; i < count; ++i) {
+        pDest[i] = static_cast<CSAMPLE>(pSrc[i]) * kScale;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelFloat32ToS16(int16_t* __restrict pDest, const CSAMPLE* __restrict pSrc,
+        SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        CSAMPLE value = pSrc[i] * 32768.0f;
+        // NaN ends up at the lower limit.
+        value = value > -32768.0f ? value : -32768.0f;
+        value = value < 32767.0f ? value : 32767.0f;
+        pDest[i] = static_cast<int16_t>(static_cast<int32_t>(value));
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelClamp(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc, SINT count) {
+    for (SINT i = 0; i < count; ++i) {
+        CSAMPLE value = pSrc[i];
+        value = value > -CSAMPLE_PEAK ? value : -CSAMPLE_PEAK;
+        value = value < CSAMPLE_PEAK ? value : CSAMPLE_PEAK;
+        pDest[i] = value;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelCrossfade(CSAMPLE* __restrict pDest,
+        const CSAMPLE* __restrict pSrcFadeOut, const CSAMPLE* __restrict pSrcFadeIn,
+        CSAMPLE_GAIN crossfadeStep, SINT firstFrame, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const CSAMPLE_GAIN x = static_cast<CSAMPLE_GAIN>(firstFrame + i) * crossfadeStep;
+        const CSAMPLE_GAIN fadeOut = 1.0f - x;
+        pDest[2 * i] = pSrcFadeOut[2 * i] * fadeOut + pSrcFadeIn[2 * i] * x;
+        pDest[2 * i + 1] = pSrcFadeOut[2 * i + 1] * fadeOut + pSrcFadeIn[2 * i + 1] * x;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelMixStereoToMono(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc,
+        SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const CSAMPLE mono = (pSrc[2 * i] + pSrc[2 * i + 1]) * 0.5f;
+        pDest[2 * i] = mono;
+        pDest[2 * i + 1] = mono;
+    }
+}
+
+TARVO_SAMPLE_KERNEL
+void kernelMixStereoToMonoInPlace(CSAMPLE* __restrict pBuffer, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        const CSAMPLE mono = (pBuffer[2 * i] + pBuffer[2 * i + 1]) * 0.5f;
+        pBuffer[2 * i] = mono;
+        pBuffer[2 * i + 1] = mono;
+    }
+}
+
+// Eight lanes, four frames: even lanes sum the left channel, odd lanes the
+// right one. The lane structure is fixed here, so every clone adds in the
+// same order.
+constexpr SINT kSumLanes = 8;
+
+TARVO_SAMPLE_KERNEL
+void kernelSumAbs(CSAMPLE* __restrict pSums, CSAMPLE* __restrict pPeaks,
+        const CSAMPLE* __restrict pBuffer, SINT numBlocks) {
+    CSAMPLE sums[kSumLanes] = {};
+    CSAMPLE peaks[kSumLanes] = {};
+    for (SINT block = 0; block < numBlocks; ++block) {
+        const CSAMPLE* __restrict pBlock = pBuffer + block * kSumLanes;
+        for (SINT lane = 0; lane < kSumLanes; ++lane) {
+            const CSAMPLE magnitude = std::fabs(pBlock[lane]);
+            sums[lane] += magnitude;
+            peaks[lane] = peaks[lane] < magnitude ? magnitude : peaks[lane];
+        }
+    }
+    for (SINT lane = 0; lane < kSumLanes; ++lane) {
+        pSums[lane] = sums[lane];
+        pPeaks[lane] = peaks[lane];
+    }
+}
+
+template<typename Compute>
+void viaScratch(CSAMPLE* pDest, SINT count, bool accumulate, Compute compute) {
+    CSAMPLE scratch[kScratchSamples];
+    for (SINT offset = 0; offset < count; offset += kScratchSamples) {
+        const SINT length = std::min(kScratchSamples, count - offset);
+        compute(scratch, offset, length);
+        if (accumulate) {
+            kernelAdd(pDest + offset, scratch, length);
+        } else {
+            std::memcpy(pDest + offset, scratch, length * sizeof(CSAMPLE));
+        }
+    }
+}
+
+} // anonymous namespace
+
+CSAMPLE* SampleUtil::alloc(SINT count) {
+    if (count <= 0) {
+        return nullptr;
+    }
+    void* pMemory = nullptr;
+    if (posix_memalign(&pMemory, kAlignment, sizeof(CSAMPLE) * count) != 0) {
+        return nullptr;
+    }
+    return static_cast<CSAMPLE*>(pMemory);
+}
+
+void SampleUtil::free(CSAMPLE* pBuffer) {
+    std::free(pBuffer);
+}
+
+void SampleUtil::clear(CSAMPLE* pBuffer, SINT count) {
+    if (count > 0) {
+        std::memset(pBuffer, 0, sizeof(CSAMPLE) * count);
+    }
+}
+
+void SampleUtil::copy(CSAMPLE* pDest, const CSAMPLE* pSrc, SINT count) {
+    if (count > 0) {
+        std::memmove(pDest, pSrc, sizeof(CSAMPLE) * count);
+    }
+}
+
+void SampleUtil::add(CSAMPLE* pDest, const CSAMPLE* pSrc, SINT count) {
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc, count)) {
+        viaScratch(pDest, count, true, [pSrc](CSAMPLE* pScratch, SINT offset, SINT length) {
+            std::memcpy(pScratch, pSrc + offset, length * sizeof(CSAMPLE));
+        });
+        return;
+    }
+    kernelAdd(pDest, pSrc, count);
+}
+
+void SampleUtil::applyGain(CSAMPLE* pBuffer, CSAMPLE_GAIN gain, SINT count) {
+    if (gain == CSAMPLE_GAIN_ONE) {
+        return;
+    }
+    if (gain == CSAMPLE_GAIN_ZERO) {
+        clear(pBuffer, count);
+        return;
+    }
+    kernelScaleInPlace(pBuffer, gain, count);
+}
+
+void SampleUtil::applyAlternatingGain(CSAMPLE* pBuffer,
+        CSAMPLE_GAIN gainLeft, CSAMPLE_GAIN gainRight, SINT count) {
+    if (gainLeft == gainRight) {
+        applyGain(pBuffer, gainLeft, count);
+        return;
+    }
+    kernelAlternatingInPlace(pBuffer, gainLeft, gainRight, count / 2);
+}
+
+void SampleUtil::applyRampingGain(CSAMPLE* pBuffer,
+        CSAMPLE_GAIN oldGain, CSAMPLE_GAIN newGain, SINT count) {
+    if (oldGain == CSAMPLE_GAIN_ONE && newGain == CSAMPLE_GAIN_ONE) {
+        return;
+    }
+    if (oldGain == CSAMPLE_GAIN_ZERO && newGain == CSAMPLE_GAIN_ZERO) {
+        clear(pBuffer, count);
+        return;
+    }
+    // Equal gains, or a step that rounds to 0: the old gain throughout.
+    if (oldGain == newGain) {
+        applyGain(pBuffer, oldGain, count);
+        return;
+    }
+    const SINT numFrames = count / 2;
+    if (numFrames <= 0) {
+        return;
+    }
+    const CSAMPLE_GAIN step = (newGain - oldGain) / numFrames;
+    if (step == CSAMPLE_GAIN_ZERO) {
+        applyGain(pBuffer, oldGain, count);
+        return;
+    }
+    kernelRampInPlace(pBuffer, oldGain, step, 0, numFrames);
+}
+
+void SampleUtil::applyRampingAlternatingGain(CSAMPLE* pBuffer,
+        CSAMPLE_GAIN gainLeft, CSAMPLE_GAIN gainRight,
+        CSAMPLE_GAIN oldGainLeft, CSAMPLE_GAIN oldGainRight, SINT count) {
+    if (gainLeft == oldGainLeft && gainRight == oldGainRight) {
+        applyAlternatingGain(pBuffer, gainLeft, gainRight, count);
+        return;
+    }
+    const SINT numFrames = count / 2;
+    if (numFrames <= 0) {
+        return;
+    }
+    const CSAMPLE_GAIN frameFactor = CSAMPLE_GAIN_ONE / numFrames;
+    // A channel whose gains are equal gets a step of exactly 0, so it is
+    // multiplied by its old gain throughout.
+    const CSAMPLE_GAIN stepLeft = (gainLeft - oldGainLeft) * frameFactor;
+    const CSAMPLE_GAIN stepRight = (gainRight - oldGainRight) * frameFactor;
+    kernelRampAlternatingInPlace(pBuffer,
+            oldGainLeft, stepLeft, oldGainRight, stepRight, numFrames);
+}
+
+void SampleUtil::addWithGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
+        CSAMPLE_GAIN gain, SINT count) {
+    if (gain == CSAMPLE_GAIN_ZERO || count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc, count)) {
+        viaScratch(pDest, count, true, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelScale(pScratch, pSrc + offset, gain, length);
+        });
+        return;
+    }
+    kernelAddScaled(pDest, pSrc, gain, count);
+}
+
+void SampleUtil::addWithRampingGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
+        CSAMPLE_GAIN oldGain, CSAMPLE_GAIN newGain, SINT count) {
+    if (oldGain == CSAMPLE_GAIN_ZERO && newGain == CSAMPLE_GAIN_ZERO) {
+        return;
+    }
+    // Equal gains, or a step that rounds to 0: the old gain throughout.
+    if (oldGain == newGain) {
+        addWithGain(pDest, pSrc, oldGain, count);
+        return;
+    }
+    const SINT numFrames = count / 2;
+    if (numFrames <= 0) {
+        return;
+    }
+    const CSAMPLE_GAIN step = (newGain - oldGain) / numFrames;
+    if (step == CSAMPLE_GAIN_ZERO) {
+        addWithGain(pDest, pSrc, oldGain, count);
+        return;
+    }
+    if (overlaps(pDest, pSrc, 2 * numFrames)) {
+        viaScratch(pDest, 2 * numFrames, true,
+                [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+                    kernelRampScale(pScratch, pSrc + offset, oldGain, step,
+                            offset / 2, length / 2);
+                });
+        return;
+    }
+    kernelRampAddScaled(pDest, pSrc, oldGain, step, numFrames);
+}
+
+void SampleUtil::add2WithGain(CSAMPLE* pDest,
+        const CSAMPLE* pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2, SINT count) {
+    if (gain1 == CSAMPLE_GAIN_ZERO) {
+        addWithGain(pDest, pSrc2, gain2, count);
+        return;
+    }
+    if (gain2 == CSAMPLE_GAIN_ZERO) {
+        addWithGain(pDest, pSrc1, gain1, count);
+        return;
+    }
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count)) {
+        viaScratch(pDest, count, true, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelScale2(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2, length);
+        });
+        return;
+    }
+    kernelAddScaled2(pDest, pSrc1, gain1, pSrc2, gain2, count);
+}
+
+void SampleUtil::add3WithGain(CSAMPLE* pDest,
+        const CSAMPLE* pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2,
+        const CSAMPLE* pSrc3, CSAMPLE_GAIN gain3, SINT count) {
+    if (gain1 == CSAMPLE_GAIN_ZERO) {
+        add2WithGain(pDest, pSrc2, gain2, pSrc3, gain3, count);
+        return;
+    }
+    if (gain2 == CSAMPLE_GAIN_ZERO) {
+        add2WithGain(pDest, pSrc1, gain1, pSrc3, gain3, count);
+        return;
+    }
+    if (gain3 == CSAMPLE_GAIN_ZERO) {
+        add2WithGain(pDest, pSrc1, gain1, pSrc2, gain2, count);
+        return;
+    }
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count) ||
+            overlaps(pDest, pSrc3, count)) {
+        viaScratch(pDest, count, true, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelScale3(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2,
+                    pSrc3 + offset, gain3, length);
+        });
+        return;
+    }
+    kernelAddScaled3(pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
+}
+
+void SampleUtil::copyWithGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
+        CSAMPLE_GAIN gain, SINT count) {
+    if (gain == CSAMPLE_GAIN_ONE) {
+        copy(pDest, pSrc, count);
+        return;
+    }
+    if (gain == CSAMPLE_GAIN_ZERO) {
+        clear(pDest, count);
+        return;
+    }
+    if (count <= 0) {
+        return;
+    }
+    if (pDest == pSrc) {
+        kernelScaleInPlace(pDest, gain, count);
+        return;
+    }
+    if (overlaps(pDest, pSrc, count)) {
+        viaScratch(pDest, count, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelScale(pScratch, pSrc + offset, gain, length);
+        });
+        return;
+    }
+    kernelScale(pDest, pSrc, gain, count);
+}
+
+void SampleUtil::copyWithRampingGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
+        CSAMPLE_GAIN oldGain, CSAMPLE_GAIN newGain, SINT count) {
+    if (oldGain == CSAMPLE_GAIN_ONE && newGain == CSAMPLE_GAIN_ONE) {
+        copy(pDest, pSrc, count);
+        return;
+    }
+    if (oldGain == CSAMPLE_GAIN_ZERO && newGain == CSAMPLE_GAIN_ZERO) {
+        clear(pDest, count);
+        return;
+    }
+    // Equal gains, or a step that rounds to 0: the old gain throughout.
+    if (oldGain == newGain) {
+        copyWithGain(pDest, pSrc, oldGain, count);
+        return;
+    }
+    const SINT numFrames = count / 2;
+    if (numFrames <= 0) {
+        return;
+    }
+    const CSAMPLE_GAIN step = (newGain - oldGain) / numFrames;
+    if (step == CSAMPLE_GAIN_ZERO) {
+        copyWithGain(pDest, pSrc, oldGain, count);
+        return;
+    }
+    if (pDest == pSrc) {
+        kernelRampInPlace(pDest, oldGain, step, 0, numFrames);
+        return;
+    }
+    if (overlaps(pDest, pSrc, 2 * numFrames)) {
+        viaScratch(pDest, 2 * numFrames, false,
+                [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+                    kernelRampScale(pScratch, pSrc + offset, oldGain, step,
+                            offset / 2, length / 2);
+                });
+        return;
+    }
+    kernelRampScale(pDest, pSrc, oldGain, step, 0, numFrames);
+}
+
+void SampleUtil::copy2WithGain(CSAMPLE* pDest,
+        const CSAMPLE* pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2, SINT count) {
+    if (gain1 == CSAMPLE_GAIN_ZERO) {
+        copyWithGain(pDest, pSrc2, gain2, count);
+        return;
+    }
+    if (gain2 == CSAMPLE_GAIN_ZERO) {
+        copyWithGain(pDest, pSrc1, gain1, count);
+        return;
+    }
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count)) {
+        viaScratch(pDest, count, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelScale2(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2, length);
+        });
+        return;
+    }
+    kernelScale2(pDest, pSrc1, gain1, pSrc2, gain2, count);
+}
+
+void SampleUtil::copy2WithRampingGain(CSAMPLE* pDest,
+        const CSAMPLE* pSrc1, CSAMPLE_GAIN oldGain1, CSAMPLE_GAIN newGain1,
+        const CSAMPLE* pSrc2, CSAMPLE_GAIN oldGain2, CSAMPLE_GAIN newGain2,
+        SINT count) {
+    if (oldGain1 == CSAMPLE_GAIN_ZERO && newGain1 == CSAMPLE_GAIN_ZERO) {
+        copyWithRampingGain(pDest, pSrc2, oldGain2, newGain2, count);
+        return;
+    }
+    if (oldGain2 == CSAMPLE_GAIN_ZERO && newGain2 == CSAMPLE_GAIN_ZERO) {
+        copyWithRampingGain(pDest, pSrc1, oldGain1, newGain1, count);
+        return;
+    }
+    const SINT numFrames = count / 2;
+    if (numFrames <= 0) {
+        return;
+    }
+    const CSAMPLE_GAIN frameFactor = CSAMPLE_GAIN_ONE / numFrames;
+    const CSAMPLE_GAIN step1 = (newGain1 - oldGain1) * frameFactor;
+    const CSAMPLE_GAIN step2 = (newGain2 - oldGain2) * frameFactor;
+    const SINT length = 2 * numFrames;
+    if (overlaps(pDest, pSrc1, length) || overlaps(pDest, pSrc2, length)) {
+        viaScratch(pDest, length, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelRampScale2(pScratch, pSrc1 + offset, oldGain1, step1,
+                    pSrc2 + offset, oldGain2, step2, offset / 2, length / 2);
+        });
+        return;
+    }
+    kernelRampScale2(pDest, pSrc1, oldGain1, step1, pSrc2, oldGain2, step2, 0, numFrames);
+}
+
+void SampleUtil::copy3WithGain(CSAMPLE* pDest,
+        const CSAMPLE* pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2,
+        const CSAMPLE* pSrc3, CSAMPLE_GAIN gain3, SINT count) {
+    if (gain1 == CSAMPLE_GAIN_ZERO) {
+        copy2WithGain(pDest, pSrc2, gain2, pSrc3, gain3, count);
+        return;
+    }
+    if (gain2 == CSAMPLE_GAIN_ZERO) {
+        copy2WithGain(pDest, pSrc1, gain1, pSrc3, gain3, count);
+        return;
+    }
+    if (gain3 == CSAMPLE_GAIN_ZERO) {
+        copy2WithGain(pDest, pSrc1, gain1, pSrc2, gain2, count);
+        return;
+    }
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count) ||
+            overlaps(pDest, pSrc3, count)) {
+        viaScratch(pDest, count, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelScale3(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2,
+                    pSrc3 + offset, gain3, length);
+        });
+        return;
+    }
+    kernelScale3(pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
+}
+
+void SampleUtil::convertS16ToFloat32(CSAMPLE* pDest, const int16_t* pSrc, SINT count) {
+    kernelS16ToFloat32(pDest, pSrc, count);
+}
+
+void SampleUtil::convertFloat32ToS16(int16_t* pDest, const CSAMPLE* pSrc, SINT count) {
+    kernelFloat32ToS16(pDest, pSrc, count);
+}
+
+void SampleUtil::copyClampBuffer(CSAMPLE* pDest, const CSAMPLE* pSrc, SINT count) {
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc, count)) {
+        viaScratch(pDest, count, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelClamp(pScratch, pSrc + offset, length);
+        });
+        return;
+    }
+    kernelClamp(pDest, pSrc, count);
+}
+
+void SampleUtil::copyMonoToDualMono(CSAMPLE* pDest, const CSAMPLE* pSrc, SINT numFrames) {
+    // Backwards, so that pDest may start where pSrc starts.
+    for (SINT i = numFrames - 1; i >= 0; --i) {
+        const CSAMPLE mono = pSrc[i];
+        pDest[2 * i] = mono;
+        pDest[2 * i + 1] = mono;
+    }
+}
+
+void SampleUtil::copyMultiToStereo(CSAMPLE* pDest, const CSAMPLE* pSrc,
+        SINT numFrames, SINT numChannels) {
+    // Forwards, so that pDest may start where pSrc starts.
+    for (SINT i = 0; i < numFrames; ++i) {
+        pDest[2 * i] = pSrc[i * numChannels];
+        pDest[2 * i + 1] = pSrc[i * numChannels + 1];
+    }
+}
+
+void SampleUtil::copyReverse(CSAMPLE* pDest, const CSAMPLE* pSrc, SINT count) {
+    const SINT numFrames = count / 2;
+    for (SINT i = 0; i < numFrames; ++i) {
+        const SINT j = numFrames - 1 - i;
+        pDest[2 * i] = pSrc[2 * j];
+        pDest[2 * i + 1] = pSrc[2 * j + 1];
+    }
+}
+
+void SampleUtil::reverse(CSAMPLE* pBuffer, SINT count) {
+    const SINT numFrames = count / 2;
+    for (SINT i = 0; i < numFrames / 2; ++i) {
+        const SINT j = numFrames - 1 - i;
+        std::swap(pBuffer[2 * i], pBuffer[2 * j]);
+        std::swap(pBuffer[2 * i + 1], pBuffer[2 * j + 1]);
+    }
+}
+
+void SampleUtil::deinterleaveBuffer(CSAMPLE* pDestLeft, CSAMPLE* pDestRight,
+        const CSAMPLE* pSrc, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        pDestLeft[i] = pSrc[2 * i];
+        pDestRight[i] = pSrc[2 * i + 1];
+    }
+}
+
+void SampleUtil::interleaveBuffer(CSAMPLE* pDest,
+        const CSAMPLE* pSrcLeft, const CSAMPLE* pSrcRight, SINT numFrames) {
+    for (SINT i = 0; i < numFrames; ++i) {
+        pDest[2 * i] = pSrcLeft[i];
+        pDest[2 * i + 1] = pSrcRight[i];
+    }
+}
+
+void SampleUtil::linearCrossfadeBuffers(CSAMPLE* pDest,
+        const CSAMPLE* pSrcFadeOut, const CSAMPLE* pSrcFadeIn, SINT count) {
+    const SINT numFrames = count / 2;
+    if (numFrames <= 0) {
+        return;
+    }
+    const CSAMPLE_GAIN crossfadeStep = CSAMPLE_GAIN_ONE / numFrames;
+    const SINT length = 2 * numFrames;
+    if (overlaps(pDest, pSrcFadeOut, length) || overlaps(pDest, pSrcFadeIn, length)) {
+        viaScratch(pDest, length, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+            kernelCrossfade(pScratch, pSrcFadeOut + offset, pSrcFadeIn + offset,
+                    crossfadeStep, offset / 2, length / 2);
+        });
+        return;
+    }
+    kernelCrossfade(pDest, pSrcFadeOut, pSrcFadeIn, crossfadeStep, 0, numFrames);
+}
+
+void SampleUtil::mixStereoToMono(CSAMPLE* pDest, const CSAMPLE* pSrc, SINT count) {
+    const SINT numFrames = count / 2;
+    if (pDest == pSrc) {
+        kernelMixStereoToMonoInPlace(pDest, numFrames);
+        return;
+    }
+    if (overlaps(pDest, pSrc, 2 * numFrames)) {
+        viaScratch(pDest, 2 * numFrames, false,
+                [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+                    kernelMixStereoToMono(pScratch, pSrc + offset, length / 2);
+                });
+        return;
+    }
+    kernelMixStereoToMono(pDest, pSrc, numFrames);
+}
+
+void SampleUtil::sumAbsPerChannel(ClippingFlags* pClipping,
+        CSAMPLE* pSumAbsLeft, CSAMPLE* pSumAbsRight,
+        const CSAMPLE* pBuffer, SINT count) {
+    const SINT numFrames = count / 2;
+    const SINT numBlocks = (2 * numFrames) / kSumLanes;
+    CSAMPLE sums[kSumLanes];
+    CSAMPLE peaks[kSumLanes];
+    kernelSumAbs(sums, peaks, pBuffer, numBlocks);
+    CSAMPLE sumLeft = (sums[0] + sums[2]) + (sums[4] + sums[6]);
+    CSAMPLE sumRight = (sums[1] + sums[3]) + (sums[5] + sums[7]);
+    CSAMPLE peakLeft = std::max(std::max(peaks[0], peaks[2]), std::max(peaks[4], peaks[6]));
+    CSAMPLE peakRight = std::max(std::max(peaks[1], peaks[3]), std::max(peaks[5], peaks[7]));
+    for (SINT i = numBlocks * kSumLanes; i < 2 * numFrames; i += 2) {
+        const CSAMPLE left = std::fabs(pBuffer[i]);
+        const CSAMPLE right = std::fabs(pBuffer[i + 1]);
+        sumLeft += left;
+        sumRight += right;
+        peakLeft = std::max(peakLeft, left);
+        peakRight = std::max(peakRight, right);
+    }
+    ClippingFlags clipping = NoClipping;
+    if (peakLeft > CSAMPLE_PEAK) {
+        clipping |= LeftClipping;
+    }
+    if (peakRight > CSAMPLE_PEAK) {
+        clipping |= RightClipping;
+    }
+    *pClipping = clipping;
+    *pSumAbsLeft = sumLeft;
+    *pSumAbsRight = sumRight;
+}
