@@ -1,0 +1,346 @@
+#include "library/dao/analysisdao.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdio>
+
+#include "library/dao/queryutil.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("AnalysisDAO");
+
+const QString kTable = QStringLiteral("track_analysis");
+const ConfigKey kWaveformCachingKey(
+        QStringLiteral("[Library]"), QStringLiteral("EnableWaveformCaching"));
+
+// Refuse to inflate a stored file that claims more than this: the length
+// header is only protected by a 16-bit checksum.
+constexpr quint32 kMaxUncompressedBytes = 64u * 1024u * 1024u;
+
+quint16 checksum(const QByteArray& bytes) {
+    return qChecksum(bytes.constData(), static_cast<uint>(bytes.size()));
+}
+
+QByteArray uncompress(const QByteArray& compressed) {
+    if (compressed.size() < 4) {
+        return QByteArray();
+    }
+    const auto* pBytes = reinterpret_cast<const uchar*>(compressed.constData());
+    const quint32 declaredSize = (quint32(pBytes[0]) << 24) | (quint32(pBytes[1]) << 16) |
+            (quint32(pBytes[2]) << 8) | quint32(pBytes[3]);
+    if (declaredSize > kMaxUncompressedBytes) {
+        kLogger.warning() << "Refusing analysis data of" << declaredSize << "bytes";
+        return QByteArray();
+    }
+    return qUncompress(compressed);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const bool complete = file.write(bytes) == bytes.size();
+    file.close();
+    return complete && file.error() == QFileDevice::NoError;
+}
+
+QString joinTrackIds(const QList<TrackId>& trackIds) {
+    QStringList ids;
+    ids.reserve(trackIds.size());
+    for (const TrackId& trackId : trackIds) {
+        ids.append(trackId.toString());
+    }
+    return ids.join(',');
+}
+
+} // namespace
+
+AnalysisDao::AnalysisDao(UserSettingsPointer pConfig)
+        : m_pConfig(std::move(pConfig)) {
+    const QDir storageDir = getAnalysisStoragePath();
+    if (!storageDir.mkpath(storageDir.absolutePath())) {
+        kLogger.warning() << "WARNING: Could not create analysis storage path. "
+                             "Tarvo will be unable to store analyses.";
+    }
+}
+
+QDir AnalysisDao::getAnalysisStoragePath() const {
+    const QString settingsPath = m_pConfig ? m_pConfig->getSettingsPath() : QString();
+    QString path = QDir(settingsPath + QStringLiteral("/analysis/")).absolutePath();
+    if (!path.endsWith('/')) {
+        path.append('/');
+    }
+    return QDir(path);
+}
+
+QString AnalysisDao::analysisFilePath(int analysisId) const {
+    return getAnalysisStoragePath().absoluteFilePath(QString::number(analysisId));
+}
+
+QByteArray AnalysisDao::loadDataFromFile(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+bool AnalysisDao::saveDataToFile(const QString& path, const QByteArray& bytes) const {
+    if (!QFileInfo::exists(path)) {
+        return writeFile(path, bytes);
+    }
+    // The new bytes go to a temporary file first, which then replaces the
+    // old one in a single rename: a complete file is in place at any time.
+    const QString tempPath = path + QStringLiteral(".tmp");
+    if (!writeFile(tempPath, bytes)) {
+        return false;
+    }
+    return std::rename(QFile::encodeName(tempPath).constData(),
+                   QFile::encodeName(path).constData()) == 0;
+}
+
+QList<AnalysisDao::AnalysisInfo> AnalysisDao::getAnalysesForTrack(TrackId trackId) const {
+    QList<AnalysisInfo> analyses;
+    if (!m_database.isOpen() || !trackId.isValid()) {
+        return analyses;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT id, type, description, version, data_checksum "
+                                 "FROM %1 WHERE track_id=:trackId")
+                          .arg(kTable));
+    query.bindValue(":trackId", trackId.toVariant());
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't get analyses for track" << trackId;
+        return analyses;
+    }
+    int bytes = 0;
+    const QSqlRecord record = query.record();
+    const int idColumn = record.indexOf("id");
+    const int typeColumn = record.indexOf("type");
+    const int descriptionColumn = record.indexOf("description");
+    const int versionColumn = record.indexOf("version");
+    const int checksumColumn = record.indexOf("data_checksum");
+    while (query.next()) {
+        AnalysisInfo info;
+        info.analysisId = query.value(idColumn).toInt();
+        info.trackId = trackId;
+        info.type = static_cast<AnalysisType>(query.value(typeColumn).toInt());
+        info.description = query.value(descriptionColumn).toString();
+        info.version = query.value(versionColumn).toString();
+        const int storedChecksum = query.value(checksumColumn).toInt();
+        const QString path = analysisFilePath(info.analysisId);
+        const QByteArray compressed = loadDataFromFile(path);
+        if (checksum(compressed) != storedChecksum) {
+            kLogger.warning() << "WARNING: Corrupt analysis loaded from" << path
+                              << "length" << compressed.size();
+            continue;
+        }
+        info.data = uncompress(compressed);
+        bytes += info.data.size();
+        analyses.append(info);
+    }
+    kLogger.debug() << "AnalysisDAO fetched" << analyses.size() << "analyses,"
+                    << bytes << "bytes for track" << trackId << "in"
+                    << timer.elapsed() << "ms";
+    return analyses;
+}
+
+bool AnalysisDao::saveAnalysis(AnalysisInfo* pAnalysis) {
+    if (!m_database.isOpen() || !pAnalysis) {
+        return false;
+    }
+    if (!pAnalysis->trackId.isValid()) {
+        kLogger.debug() << "Can't save analysis since trackId is invalid.";
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray compressed = qCompress(pAnalysis->data);
+    const int compressedChecksum = checksum(compressed);
+
+    QSqlQuery query(m_database);
+    if (pAnalysis->analysisId == -1) {
+        query.prepare(QStringLiteral("INSERT INTO %1 (track_id, type, description, version, "
+                                     "data_checksum) VALUES (:trackId,:type,:description,"
+                                     ":version,:data_checksum)")
+                              .arg(kTable));
+    } else {
+        query.prepare(QStringLiteral("UPDATE %1 SET track_id = :trackId,type = :type,"
+                                     "description = :description,version = :version,"
+                                     "data_checksum = :data_checksum WHERE id = :analysisId")
+                              .arg(kTable));
+        query.bindValue(":analysisId", pAnalysis->analysisId);
+    }
+    query.bindValue(":trackId", pAnalysis->trackId.toVariant());
+    query.bindValue(":type", static_cast<int>(pAnalysis->type));
+    query.bindValue(":description", pAnalysis->description);
+    query.bindValue(":version", pAnalysis->version);
+    query.bindValue(":data_checksum", compressedChecksum);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << (pAnalysis->analysisId == -1
+                        ? "couldn't save new analysis"
+                        : "couldn't update existing analysis");
+        return false;
+    }
+    if (pAnalysis->analysisId == -1) {
+        pAnalysis->analysisId = query.lastInsertId().toInt();
+    }
+    const QString path = analysisFilePath(pAnalysis->analysisId);
+    if (!saveDataToFile(path, compressed)) {
+        kLogger.warning() << "WARNING: Couldn't save analysis data to file" << path;
+        return false;
+    }
+    kLogger.debug() << "AnalysisDAO saved analysis" << pAnalysis->analysisId
+                    << QString("%1 (%2 compressed)")
+                               .arg(pAnalysis->data.size())
+                               .arg(compressed.size())
+                    << "bytes for track" << pAnalysis->trackId << "in"
+                    << timer.elapsed() << "ms";
+    return true;
+}
+
+bool AnalysisDao::saveTrackAnalyses(TrackId trackId, ConstWaveformPointer pWaveform,
+        ConstWaveformPointer pWaveformSummary) {
+    if (!isWaveformCachingEnabled() || !pWaveform || !pWaveformSummary ||
+            pWaveform->getStoreState() != Waveform::StoreState::StorePending ||
+            pWaveformSummary->getStoreState() != Waveform::StoreState::StorePending) {
+        return true;
+    }
+    bool success = true;
+    const struct {
+        const ConstWaveformPointer& pWaveform;
+        AnalysisType type;
+        const char* name;
+    } entries[] = {
+            {pWaveform, AnalysisWaveform, "waveform analysis for trackId"},
+            {pWaveformSummary, AnalysisWaveformSummary,
+                    "waveform summary analysis for trackId"},
+    };
+    for (const auto& entry : entries) {
+        AnalysisInfo analysis;
+        analysis.trackId = trackId;
+        analysis.type = entry.type;
+        analysis.description = entry.pWaveform->getDescription();
+        analysis.version = entry.pWaveform->getVersion();
+        analysis.data = entry.pWaveform->toByteArray();
+        const int storedId = entry.pWaveform->getId();
+        analysis.analysisId = storedId >= 0 ? storedId : -1;
+        const bool saved = saveAnalysis(&analysis);
+        if (saved) {
+            // The analysis built this waveform without const; only the track
+            // hands it out as const. Id and store state are lock-guarded.
+            Waveform* pMutable = const_cast<Waveform*>(entry.pWaveform.get());
+            pMutable->setId(analysis.analysisId);
+            pMutable->setStoreState(Waveform::StoreState::Stored);
+        } else {
+            success = false;
+        }
+        kLogger.debug() << (saved ? "Saved" : "Failed to save") << entry.name
+                        << trackId << "analysisId" << analysis.analysisId;
+    }
+    return success;
+}
+
+bool AnalysisDao::deleteAnalysis(int analysisId) {
+    if (analysisId == -1) {
+        return false;
+    }
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(kTable));
+    query.bindValue(":id", analysisId);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't delete analysis";
+        return false;
+    }
+    QFile::remove(analysisFilePath(analysisId));
+    return true;
+}
+
+bool AnalysisDao::deleteAnalysesForTrack(TrackId trackId) {
+    if (!trackId.isValid()) {
+        return false;
+    }
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT id FROM %1 where track_id = :track_id").arg(kTable));
+    query.bindValue(":track_id", trackId.toVariant());
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't delete analyses for track" << trackId;
+        return false;
+    }
+    QList<int> analysisIds;
+    while (query.next()) {
+        analysisIds.append(query.value(0).toInt());
+    }
+    for (int analysisId : analysisIds) {
+        deleteAnalysis(analysisId);
+    }
+    return true;
+}
+
+void AnalysisDao::deleteAnalyses(const QList<TrackId>& trackIds) {
+    const QString ids = joinTrackIds(trackIds);
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral(
+            "SELECT track_analysis.id FROM track_analysis WHERE track_id in (%1)")
+                          .arg(ids));
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't delete analysis";
+    }
+    while (query.next()) {
+        QFile::remove(analysisFilePath(query.value(0).toInt()));
+    }
+    query.prepare(QStringLiteral("DELETE FROM track_analysis WHERE track_id in (%1)").arg(ids));
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't delete analysis";
+    }
+}
+
+bool AnalysisDao::deleteAnalysesByType(const QSqlDatabase& database, AnalysisType type) const {
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("SELECT id FROM %1 WHERE type=:type").arg(kTable));
+    query.bindValue(":type", static_cast<int>(type));
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't get analyses of type" << type;
+        return false;
+    }
+    while (query.next()) {
+        QFile::remove(analysisFilePath(query.value(0).toInt()));
+    }
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE type=:type").arg(kTable));
+    query.bindValue(":type", static_cast<int>(type));
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't delete analysis";
+        return false;
+    }
+    return true;
+}
+
+quint32 AnalysisDao::getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const {
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("SELECT id FROM %1 WHERE type=:type").arg(kTable));
+    query.bindValue(":type", static_cast<int>(type));
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "couldn't get analyses of type" << type;
+        return 0;
+    }
+    quint32 total = 0;
+    while (query.next()) {
+        total += static_cast<quint32>(QFileInfo(analysisFilePath(query.value(0).toInt())).size());
+    }
+    return total;
+}
+
+bool AnalysisDao::isWaveformCachingEnabled() const {
+    return m_pConfig ? m_pConfig->getValue(kWaveformCachingKey, true) : true;
+}

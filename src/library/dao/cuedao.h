@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+
+#include "library/dao/dao.h"
+#include "track/cue.h"
+#include "track/trackid.h"
+
+// The rows of "cues", with a cache so that every request for a row returns
+// the same Cue object. Used on the thread that owns its connection.
+class CueDAO : public DAO {
+  public:
+    ~CueDAO() override = default;
+
+    void initialize(const QSqlDatabase& database) override {
+        m_database = database;
+    }
+
+    // Of two rows with one hot-cue number only the one read last.
+    QList<CuePointer> getCuesForTrack(TrackId trackId) const;
+    bool saveCue(Cue* pCue);
+    // Saves the dirty cues and deletes the stored cues of the track that are
+    // not in the list. False when any statement failed; the caller's
+    // transaction then rolls back.
+    bool saveTrackCues(TrackId trackId, const QList<CuePointer>& cues);
+    bool deleteCuesForTracks(const QList<TrackId>& trackIds);
+
+  private:
+    CuePointer cueFromRow(const QSqlQuery& query) const;
+
+    QSqlDatabase m_database;
+    mutable QMap<int, CuePointer> m_cues;
+};

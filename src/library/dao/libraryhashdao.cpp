@@ -1,0 +1,109 @@
+#include "library/dao/libraryhashdao.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include "library/dao/queryutil.h"
+#include "util/db/fieldescaper.h"
+
+QHash<QString, int> LibraryHashDAO::getDirectoryHashes() {
+    QSqlQuery query(m_database);
+    query.prepare("SELECT hash, directory_path FROM LibraryHashes");
+    QHash<QString, int> hashes;
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query);
+        return hashes;
+    }
+    const int hashColumn = query.record().indexOf("hash");
+    const int directoryColumn = query.record().indexOf("directory_path");
+    while (query.next()) {
+        hashes[query.value(directoryColumn).toString()] = query.value(hashColumn).toInt();
+    }
+    return hashes;
+}
+
+void LibraryHashDAO::saveDirectoryHash(const QString& dirPath, int hash) {
+    QSqlQuery query(m_database);
+    query.prepare("INSERT INTO LibraryHashes (directory_path, hash, directory_deleted) "
+                  "VALUES (:directory_path, :hash, :directory_deleted)");
+    query.bindValue(":directory_path", dirPath);
+    query.bindValue(":hash", hash);
+    query.bindValue(":directory_deleted", 0);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "Creating new dirhash failed.";
+    }
+}
+
+void LibraryHashDAO::updateDirectoryHash(const QString& dirPath, int newHash, int dirDeleted) {
+    QSqlQuery query(m_database);
+    query.prepare("UPDATE LibraryHashes "
+                  "SET hash=:hash, directory_deleted=:directory_deleted, "
+                  "needs_verification=0 "
+                  "WHERE directory_path=:directory_path");
+    query.bindValue(":hash", newHash);
+    query.bindValue(":directory_deleted", dirDeleted);
+    query.bindValue(":directory_path", dirPath);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "Updating existing dirhash failed.";
+    }
+}
+
+void LibraryHashDAO::updateDirectoryStatuses(
+        const QStringList& dirPaths, bool deleted, bool verified) {
+    const FieldEscaper escaper(m_database);
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("UPDATE LibraryHashes "
+                                 "SET directory_deleted=:directory_deleted, "
+                                 "needs_verification=:needs_verification "
+                                 "WHERE directory_path IN (%1)")
+                          .arg(escaper.joinEscapedStrings(dirPaths)));
+    query.bindValue(":directory_deleted", deleted ? 1 : 0);
+    query.bindValue(":needs_verification", verified ? 0 : 1);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "Updating directory status failed.";
+    }
+}
+
+void LibraryHashDAO::invalidateAllDirectories() {
+    QSqlQuery query(m_database);
+    query.prepare("UPDATE LibraryHashes SET needs_verification=1");
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query)
+                << "Couldn't mark directories previously hashed as needing verification.";
+    }
+}
+
+void LibraryHashDAO::markUnverifiedDirectoriesAsDeleted() {
+    QSqlQuery query(m_database);
+    query.prepare("UPDATE LibraryHashes SET directory_deleted=:directory_deleted "
+                  "WHERE needs_verification=1");
+    query.bindValue(":directory_deleted", 1);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query);
+    }
+}
+
+void LibraryHashDAO::removeDeletedDirectoryHashes() {
+    QSqlQuery query(m_database);
+    query.prepare("DELETE FROM LibraryHashes WHERE directory_deleted=:directory_deleted");
+    query.bindValue(":directory_deleted", 1);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query);
+    }
+}
+
+QStringList LibraryHashDAO::getDeletedDirectories() {
+    QSqlQuery query(m_database);
+    query.prepare("SELECT directory_path FROM LibraryHashes WHERE directory_deleted=1");
+    QStringList directories;
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query);
+        return directories;
+    }
+    const int directoryColumn = query.record().indexOf("directory_path");
+    while (query.next()) {
+        directories.append(query.value(directoryColumn).toString());
+    }
+    return directories;
+}

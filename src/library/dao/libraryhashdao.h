@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include "library/dao/dao.h"
+
+// One content hash per scanned folder (table "LibraryHashes") with the
+// scan's "needs_verification" and "directory_deleted" flags. Opens no
+// transaction: the scanner's transaction covers its end-of-scan steps.
+class LibraryHashDAO : public DAO {
+  public:
+    ~LibraryHashDAO() override = default;
+
+    void initialize(const QSqlDatabase& database) override {
+        m_database = database;
+    }
+
+    QHash<QString, int> getDirectoryHashes();
+    void saveDirectoryHash(const QString& dirPath, int hash);
+    void updateDirectoryHash(const QString& dirPath, int newHash, int dirDeleted);
+    void updateDirectoryStatuses(const QStringList& dirPaths, bool deleted, bool verified);
+    void invalidateAllDirectories();
+    void markUnverifiedDirectoriesAsDeleted();
+    void removeDeletedDirectoryHashes();
+    QStringList getDeletedDirectories();
+
+  private:
+    QSqlDatabase m_database;
+};

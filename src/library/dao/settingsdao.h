@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+// Name/value rows of the database's own table "settings". Used on the
+// thread that owns the connection.
+class SettingsDAO : public QObject {
+  public:
+    explicit SettingsDAO(const QSqlDatabase& database);
+
+    // The default when the table, the row or a valid value is missing.
+    QString getValue(const QString& name, QString defaultValue = QString()) const;
+    // False when the value does not convert to text or the write fails.
+    bool setValue(const QString& name, const QVariant& value);
+
+  private:
+    QSqlDatabase m_database;
+};

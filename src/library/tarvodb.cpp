@@ -1,0 +1,115 @@
+#include "library/tarvodb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "library/libraryresources.h"
+#include "library/schemamanager.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("TarvoDb");
+
+const QString kType = QStringLiteral("QSQLITE");
+const QString kHostName = QStringLiteral("localhost");
+const QString kFileName = QStringLiteral("tarvodb.sqlite");
+const QString kInMemoryFilePath = QStringLiteral(":memory:");
+const QString kUserName = QStringLiteral("tarvo");
+const QString kConnectionName = QStringLiteral("TARVO");
+const QString kSupportContact = QStringLiteral("support@tarvo.org");
+
+// The password is a deployment setting (SQLite ignores it); it is never
+// written to the log.
+const ConfigKey kPasswordKey(QStringLiteral("[Library]"), QStringLiteral("DatabasePassword"));
+
+QString translate(const char* text) {
+    return QCoreApplication::translate("TarvoDb", text);
+}
+
+tarvo::DbConnection::Params makeParams(const UserSettingsPointer& pConfig,
+        bool inMemoryConnection) {
+    tarvo::DbConnection::Params params;
+    params.type = kType;
+    params.hostName = kHostName;
+    if (inMemoryConnection) {
+        params.filePath = kInMemoryFilePath;
+    } else {
+        params.filePath = QDir(pConfig ? pConfig->getSettingsPath() : QString())
+                                  .filePath(kFileName);
+    }
+    params.userName = kUserName;
+    if (pConfig) {
+        params.password = pConfig->getValueString(kPasswordKey);
+    }
+    return params;
+}
+
+// A modal box needs a window system; without one (the offscreen platform of
+// the tests) the text only goes to the log instead of blocking forever.
+void showUpgradeFailure(const QString& title, const QString& text) {
+    kLogger.warning() << title << ":" << text;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return;
+    }
+    QMessageBox::warning(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+} // namespace
+
+const QString TarvoDb::kDefaultSchemaFile = QStringLiteral(":/schema.xml");
+const int TarvoDb::kRequiredSchemaVersion = 28;
+
+TarvoDb::TarvoDb(UserSettingsPointer pConfig, bool inMemoryConnection)
+        : m_pDbConnectionPool(std::make_shared<DbConnectionPool>(
+                  makeParams(pConfig, inMemoryConnection), kConnectionName)) {
+    tarvo::initLibraryResources();
+}
+
+TarvoDb::~TarvoDb() = default;
+
+bool TarvoDb::initDatabaseSchema(const QSqlDatabase& database,
+        const QString& schemaFile, int schemaVersion) {
+    const QString okToExit = translate("Click OK to exit.");
+    const QString upgradeFailed = translate("Cannot upgrade database schema");
+    const QString upgradeToVersionFailed =
+            translate("Unable to upgrade your database schema to version %1")
+                    .arg(QString::number(schemaVersion));
+    const QString helpEmail = translate("For help with database issues contact:") + "\n" +
+            kSupportContact;
+
+    SchemaManager schemaManager(database);
+    switch (schemaManager.upgradeToSchemaVersion(schemaFile, schemaVersion)) {
+    case SchemaManager::Result::CurrentVersion:
+    case SchemaManager::Result::NewerVersionBackwardsCompatible:
+    case SchemaManager::Result::UpgradeSucceeded:
+        return true;
+    case SchemaManager::Result::NewerVersionIncompatible:
+        showUpgradeFailure(upgradeFailed,
+                upgradeToVersionFailed + "\n" +
+                        translate("Your tarvodb.sqlite file was created by a newer "
+                           "version of Tarvo and is incompatible.") +
+                        "\n\n" + okToExit);
+        return false;
+    case SchemaManager::Result::UpgradeFailed:
+        showUpgradeFailure(upgradeFailed,
+                upgradeToVersionFailed + "\n" +
+                        translate("Your tarvodb.sqlite file may be corrupt.") + "\n" +
+                        translate("Try renaming it and restarting Tarvo.") + "\n" +
+                        helpEmail + "\n\n" + okToExit);
+        return false;
+    case SchemaManager::Result::SchemaError:
+        showUpgradeFailure(upgradeFailed,
+                upgradeToVersionFailed + "\n" +
+                        translate("The database schema file is invalid.") + "\n" +
+                        helpEmail + "\n\n" + okToExit);
+        return false;
+    }
+    return false;
+}
