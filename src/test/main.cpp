@@ -3,10 +3,12 @@
 
 #include <QtGlobal>
 #include <clocale>
-#include <cstring>
 #include <memory>
 
+#include "test/benchmarkrun.h"
 #include "test/tarvoapplication.h"
+#include "util/console.h"
+#include "util/errordialoghandler.h"
 
 namespace {
 
@@ -30,15 +32,6 @@ class ApplicationScope {
     }
 };
 
-bool isBenchmarkRun(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--benchmark") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Without a display the program runs on Qt's offscreen platform.
 void selectPlatform() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
@@ -51,6 +44,10 @@ void selectPlatform() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Destroyed last, after the application object.
+    Console console;
+    // No test may wait on a modal box: every request is dropped.
+    ErrorDialogHandler::setEnabled(false);
     selectPlatform();
     const bool benchmarkRun = isBenchmarkRun(argc, argv);
     if (benchmarkRun) {

@@ -1,5 +1,10 @@
 #include "test/tarvoapplication.h"
 
+#include <QMetaType>
+
+#include "track/trackid.h"
+#include "util/duration.h"
+
 TarvoApplication::TarvoApplication(int& argc, char** argv)
         : QApplication(argc, argv) {
     registerMetaTypes();
@@ -10,4 +15,8 @@ TarvoApplication::~TarvoApplication() = default;
 void TarvoApplication::registerMetaTypes() {
     // Value types that travel through queued connections and QVariants;
     // each is registered under its own name, in a fixed order.
+    qRegisterMetaType<TrackId>("TrackId");
+    qRegisterMetaType<QList<TrackId>>("QList<TrackId>");
+    qRegisterMetaType<QSet<TrackId>>("QSet<TrackId>");
+    qRegisterMetaType<tarvo::Duration>("tarvo::Duration");
 }
