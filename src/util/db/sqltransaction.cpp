@@ -27,8 +27,10 @@ bool SqlTransaction::begin() {
         return false;
     }
     if (m_database.transaction()) {
-        kLogger.debug() << "Started new SQL database transaction on"
-                        << m_database.connectionName();
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "Started new SQL database transaction on"
+                            << m_database.connectionName();
+        }
         return true;
     }
     kLogger.warning() << "Failed to begin SQL database transaction on"
@@ -42,8 +44,10 @@ bool SqlTransaction::commit() {
         return false;
     }
     if (m_database.commit()) {
-        kLogger.debug() << "Committed SQL database transaction on"
-                        << m_database.connectionName();
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "Committed SQL database transaction on"
+                            << m_database.connectionName();
+        }
         m_active = false;
         return true;
     }
@@ -58,8 +62,10 @@ bool SqlTransaction::rollback() {
         return false;
     }
     if (m_database.rollback()) {
-        kLogger.debug() << "Rolled back SQL database transaction on"
-                        << m_database.connectionName();
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "Rolled back SQL database transaction on"
+                            << m_database.connectionName();
+        }
         m_active = false;
         return true;
     }
