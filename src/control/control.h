@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
+#include <type_traits>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -103,7 +104,10 @@ class ControlDoublePrivate : public QObject {
     bool connectValueChangeRequest(const QObject* pReceiver,
             const char* method,
             Qt::ConnectionType type = Qt::AutoConnection);
-    template<typename Receiver, typename Slot>
+    // For member functions and functors; SLOT() strings take the overload above.
+    template<typename Receiver,
+            typename Slot,
+            typename = std::enable_if_t<!std::is_convertible<Slot, const char*>::value>>
     bool connectValueChangeRequest(const Receiver* pReceiver,
             Slot method,
             Qt::ConnectionType type = Qt::AutoConnection) {

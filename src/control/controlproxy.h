@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSharedPointer>
+#include <type_traits>
 #include <QString>
 
 #include "control/control.h"
@@ -40,7 +41,10 @@ class ControlProxy : public QObject {
             Qt::ConnectionType mode = Qt::AutoConnection);
     // The same with the proxy's parent as receiver.
     bool connectValueChanged(const char* method, Qt::ConnectionType mode = Qt::AutoConnection);
-    template<typename Receiver, typename Slot>
+    // For member functions and functors; SLOT() strings take the overload above.
+    template<typename Receiver,
+            typename Slot,
+            typename = std::enable_if_t<!std::is_convertible<Slot, const char*>::value>>
     bool connectValueChanged(const Receiver* pReceiver,
             Slot method,
             Qt::ConnectionType mode = Qt::AutoConnection) {

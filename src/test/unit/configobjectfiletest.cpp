@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <unistd.h>
+
+#include "preferences/configkey.h"
+#include "preferences/resourcepath.h"
+#include "preferences/usersettings.h"
+#include "test/tarvotest.h"
+
+namespace {
+
+class ConfigObjectFileTest : public TarvoTest {
+  protected:
+    QString writeFile(const QString& name, const QByteArray& content) {
+        const QString path = testDataDir().filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    }
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        return file.readAll();
+    }
+};
+
+TEST_F(ConfigObjectFileTest, ParseRules) {
+    const QString path = writeFile("parse.cfg",
+            "orphan 1\n"
+            "   \n"
+            "[Group]\r\n"
+            "  plain   value with  inner  spaces  \n"
+            "\titem\ttabbed\n"
+            "itemonly\n"
+            "# 5\n"
+            "dup first\n"
+            "dup second\n"
+            "[NotAGroup] trailing\n"
+            "[Inner Space]\n"
+            "x 1\n");
+    UserSettings settings(path);
+
+    struct Case {
+        const char* group;
+        const char* item;
+        const char* value;
+    };
+    for (const Case c : {Case{"[Group]", "plain", "value with  inner  spaces"},
+                 Case{"[Group]", "item", "tabbed"},
+                 Case{"[Group]", "itemonly", ""},
+                 Case{"[Group]", "#", "5"},
+                 Case{"[Group]", "dup", "second"},
+                 Case{"[Group]", "[NotAGroup]", "trailing"},
+                 Case{"[Inner Space]", "x", "1"}}) {
+        SCOPED_TRACE(c.item);
+        const ConfigKey key(c.group, c.item);
+        EXPECT_TRUE(settings.exists(key));
+        const QString value = settings.getValueString(key);
+        EXPECT_FALSE(value.isNull());
+        EXPECT_QSTRING_EQ(c.value, value);
+    }
+    // Nothing before the first group line is read, under any group.
+    EXPECT_FALSE(settings.exists(ConfigKey("", "orphan")));
+    EXPECT_FALSE(settings.exists(ConfigKey("[Group]", "orphan")));
+}
+
+TEST_F(ConfigObjectFileTest, UnreadableFileKeepsStoreAndReturnsFalse) {
+    UserSettings settings(testDataDir().filePath("missing.cfg"));
+    EXPECT_FALSE(settings.exists(ConfigKey("[A]", "a")));
+    settings.setValue(ConfigKey("[A]", "a"), 1);
+    EXPECT_FALSE(settings.parse());
+    EXPECT_EQ(1, settings.getValue(ConfigKey("[A]", "a"), 0));
+
+    UserSettings unnamed{QString()};
+    EXPECT_FALSE(unnamed.parse());
+    EXPECT_TRUE(unnamed.getSettingsPath().isNull());
+    EXPECT_FALSE(unnamed.save());
+}
+
+TEST_F(ConfigObjectFileTest, SaveWritesGroupsInKeyOrder) {
+    const QString path = testDataDir().filePath("order.cfg");
+    UserSettings settings(path);
+    settings.setValue(ConfigKey("[b]", "x"), 1);
+    settings.setValue(ConfigKey("[a]", "a"), QString("lower"));
+    settings.setValue(ConfigKey("[a]", "B"), QString("upper"));
+    settings.setValue(ConfigKey("[B]", "y"), 0.1234567);
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(QByteArray("\n[B]\ny 0.123457\n"
+                         "\n[a]\nB upper\na lower\n"
+                         "\n[b]\nx 1\n"),
+            readFile(path));
+}
+
+TEST_F(ConfigObjectFileTest, SaveRoundTripsNullAndEmptyAsEmpty) {
+    const QString path = testDataDir().filePath("null.cfg");
+    UserSettings settings(path);
+    const ConfigKey nullKey("[T]", "null");
+    const ConfigKey emptyKey("[T]", "empty");
+    settings.set(nullKey, ConfigValue());
+    settings.set(emptyKey, ConfigValue(QString("")));
+    EXPECT_TRUE(settings.exists(nullKey));
+    EXPECT_EQ(7, settings.getValue(nullKey, 7));
+    EXPECT_QSTRING_EQ("d", settings.getValue(nullKey, QString("d")));
+    ASSERT_TRUE(settings.save());
+
+    UserSettings reloaded(path);
+    for (const ConfigKey& key : {nullKey, emptyKey}) {
+        SCOPED_TRACE(qPrintable(key.item));
+        EXPECT_TRUE(reloaded.exists(key));
+        EXPECT_FALSE(reloaded.getValueString(key).isNull());
+        EXPECT_TRUE(reloaded.getValueString(key).isEmpty());
+    }
+}
+
+TEST_F(ConfigObjectFileTest, SaveCreatesMissingDirectories) {
+    const QString path = testDataDir().filePath("a/b/c/settings.cfg");
+    UserSettings settings(path);
+    settings.setValue(ConfigKey("[X]", "y"), 2);
+    ASSERT_TRUE(settings.save());
+    UserSettings reloaded(path);
+    EXPECT_EQ(2, reloaded.getValue(ConfigKey("[X]", "y"), 0));
+    EXPECT_QSTRING_EQ(testDataDir().filePath("a/b/c"), reloaded.getSettingsPath());
+}
+
+TEST_F(ConfigObjectFileTest, SaveReplacesTheFileInsteadOfTruncatingIt) {
+    const QString path = writeFile("replace.cfg", "\n[Old]\nkey old\n");
+    // A hard link keeps the old file's contents visible: writing in place
+    // would change what it shows, replacing the file leaves it alone.
+    const QString oldName = testDataDir().filePath("replace-old.cfg");
+    ASSERT_EQ(0, ::link(QFile::encodeName(path).constData(),
+                         QFile::encodeName(oldName).constData()));
+
+    UserSettings settings(path);
+    settings.setValue(ConfigKey("[New]", "key"), QString("new"));
+    ASSERT_TRUE(settings.save());
+
+    EXPECT_EQ(QByteArray("\n[New]\nkey new\n\n[Old]\nkey old\n"), readFile(path));
+    EXPECT_EQ(QByteArray("\n[Old]\nkey old\n"), readFile(oldName));
+}
+
+TEST_F(ConfigObjectFileTest, UnwritableFileIsReportedAndChangesNothing) {
+    // A directory in place of the file cannot be opened for writing.
+    const QString path = testDataDir().filePath("isadir.cfg");
+    ASSERT_TRUE(QDir().mkpath(path));
+    UserSettings settings(path);
+    settings.setValue(ConfigKey("[X]", "y"), 3);
+    EXPECT_FALSE(settings.save());
+    EXPECT_EQ(3, settings.getValue(ConfigKey("[X]", "y"), 0));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST(ConfigKeyTest, ParseCommaSeparated) {
+    struct Case {
+        const char* text;
+        const char* group;
+        const char* item;
+    };
+    for (const Case c : {Case{"[Master],volume", "[Master]", "volume"},
+                 Case{"a,b,c", "a", "b,c"},
+                 Case{"abc", "abc", "abc"},
+                 Case{",x", "", "x"}}) {
+        SCOPED_TRACE(c.text);
+        const ConfigKey key = ConfigKey::parseCommaSeparated(c.text);
+        EXPECT_QSTRING_EQ(c.group, key.group);
+        EXPECT_QSTRING_EQ(c.item, key.item);
+    }
+}
+
+TEST(ConfigKeyTest, OrderIsByGroupThenItemInCodeUnits) {
+    EXPECT_TRUE(ConfigKey("[A]", "z") < ConfigKey("[B]", "a"));
+    EXPECT_TRUE(ConfigKey("[a]", "B") < ConfigKey("[a]", "a"));
+    EXPECT_FALSE(ConfigKey("[a]", "a") < ConfigKey("[a]", "a"));
+    EXPECT_TRUE(ConfigKey().isEmpty());
+    EXPECT_TRUE(ConfigKey("", "").isEmpty());
+    EXPECT_FALSE(ConfigKey("", "").isNull());
+    // Equal keys hash equally, also when built from different strings.
+    EXPECT_EQ(qHash(ConfigKey("[G]", "i")), qHash(ConfigKey(QString("[G]"), QString("i"))));
+}
+
+TEST(ConfigValueTest, NumbersAsText) {
+    EXPECT_QSTRING_EQ("0.333333", ConfigValue(1.0 / 3.0).value);
+    EXPECT_QSTRING_EQ("0.123457", ConfigValue(0.1234567).value);
+    EXPECT_QSTRING_EQ("1e+06", ConfigValue(1000000.0).value);
+    EXPECT_QSTRING_EQ("-42", ConfigValue(-42).value);
+    EXPECT_TRUE(ConfigValue().value.isNull());
+}
+
+TEST(ConfigObjectResourcePathTest, FindsResBesideProgramOrBuildDirectory) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath("withres/res"));
+    ASSERT_TRUE(dir.mkpath("repo/res"));
+    ASSERT_TRUE(dir.mkpath("repo/_x_build"));
+    ASSERT_TRUE(dir.mkpath("repo/plain"));
+    ASSERT_TRUE(dir.mkpath("nores/_y_build"));
+
+    struct Case {
+        const char* programDir;
+        const char* expected;
+    };
+    for (const Case c : {Case{"withres", "withres/res"},
+                 Case{"repo/_x_build", "repo/res"},
+                 Case{"repo/plain", "repo/plain"},
+                 Case{"nores/_y_build", "nores/_y_build"}}) {
+        SCOPED_TRACE(c.programDir);
+        EXPECT_QSTRING_EQ(
+                dir.absoluteFilePath(c.expected), findResourceDirectory(dir.filePath(c.programDir)));
+    }
+    EXPECT_TRUE(findResourceDirectory(QString()).isEmpty());
+}
+
+TEST_F(ConfigObjectFileTest, ResourcePathEndsWithSlash) {
+    EXPECT_TRUE(config()->getResourcePath().endsWith('/'));
+    EXPECT_QSTRING_EQ(testDataDir().absolutePath(), config()->getSettingsPath());
+}
+
+} // namespace

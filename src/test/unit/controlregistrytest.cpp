@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <memory>
+
+#include "control/control.h"
+#include "control/controlobject.h"
+#include "control/controlproxy.h"
+#include "test/tarvotest.h"
+#include "test/unit/controllogcapture.h"
+
+namespace {
+
+class ControlRegistryTest : public TarvoTest {
+  protected:
+    const ConfigKey m_key{"[Channel1]", "registry"};
+};
+
+TEST_F(ControlRegistryTest, PersistentControlWritesItsValueWhenItsCellDies) {
+    const ConfigKey key("[Test]", "third");
+    {
+        ControlObject control(key, true, false, true, 0.0);
+        control.set(1.0 / 3.0);
+        // A proxy keeps the cell alive beyond its creator; the value is
+        // written only when the last holder goes.
+        ControlProxy proxy(key);
+        EXPECT_FALSE(config()->exists(key));
+    }
+    EXPECT_QSTRING_EQ("0.333333", config()->getValueString(key));
+}
+
+TEST_F(ControlRegistryTest, PersistentControlStartsFromSettingsButResetsToDefault) {
+    const ConfigKey key("[Test]", "stored");
+    config()->setValue(key, QString("0.5"));
+    ControlObject control(key, true, false, true, 0.25);
+    EXPECT_DOUBLE_EQ(0.5, control.get());
+    EXPECT_DOUBLE_EQ(0.25, control.defaultValue());
+    control.reset();
+    EXPECT_DOUBLE_EQ(0.25, control.get());
+}
+
+TEST_F(ControlRegistryTest, NonPersistentControlIgnoresSettings) {
+    const ConfigKey key("[Test]", "notpersistent");
+    config()->setValue(key, QString("0.5"));
+    {
+        ControlObject control(key, true, false, false, 0.25);
+        EXPECT_DOUBLE_EQ(0.25, control.get());
+        control.set(0.75);
+    }
+    EXPECT_QSTRING_EQ("0.5", config()->getValueString(key));
+}
+
+TEST_F(ControlRegistryTest, SecondCreationReplacesTheEntryAndOlderDeathKeepsIt) {
+    auto pFirst = std::make_unique<ControlObject>(m_key);
+    pFirst->set(1.0);
+    auto pBefore = std::make_unique<ControlProxy>(m_key);
+
+    ControlLogCapture log;
+    auto pSecond = std::make_unique<ControlObject>(m_key);
+    EXPECT_TRUE(log.contains("already created"));
+    pSecond->set(2.0);
+    ControlProxy after(m_key);
+
+    EXPECT_DOUBLE_EQ(1.0, pBefore->get());
+    EXPECT_DOUBLE_EQ(2.0, after.get());
+    EXPECT_EQ(pSecond.get(), ControlObject::getControl(m_key));
+
+    // The older cell dies while the newer one lives: the newer one must
+    // stay registered under the key.
+    pBefore.reset();
+    pFirst.reset();
+    EXPECT_EQ(pSecond.get(), ControlObject::getControl(m_key));
+    EXPECT_DOUBLE_EQ(2.0, ControlObject::get(m_key));
+}
+
+TEST_F(ControlRegistryTest, LookupOfMissingControlWarnsOnlyWhenAsked) {
+    ControlLogCapture log;
+    EXPECT_TRUE(ControlDoublePrivate::getControl(m_key, false).isNull());
+    EXPECT_TRUE(log.messages().isEmpty());
+    EXPECT_TRUE(ControlDoublePrivate::getControl(m_key, true).isNull());
+    EXPECT_EQ(1, log.count("ControlDoublePrivate::getControl returning NULL for ("));
+    EXPECT_TRUE(ControlDoublePrivate::getControl(ConfigKey("", ""), true).isNull());
+    EXPECT_EQ(1, log.count("for empty ConfigKey."));
+}
+
+TEST_F(ControlRegistryTest, AliasNamesTheSameCell) {
+    const ConfigKey alias("[Alias]", "registry");
+    ControlObject control(m_key);
+    ControlDoublePrivate::insertAlias(alias, m_key);
+
+    ControlProxy viaAlias(alias);
+    viaAlias.set(0.5);
+    EXPECT_DOUBLE_EQ(0.5, control.get());
+    control.set(0.25);
+    EXPECT_DOUBLE_EQ(0.25, viaAlias.get());
+    EXPECT_EQ(m_key, ControlDoublePrivate::getControlAliases().keys(alias).value(0));
+
+    QList<QSharedPointer<ControlDoublePrivate>> controls;
+    ControlDoublePrivate::getControls(&controls);
+    EXPECT_EQ(2, controls.count(ControlDoublePrivate::getControl(m_key)));
+}
+
+TEST_F(ControlRegistryTest, AliasOfMissingOrExpiredControlIsRefused) {
+    ControlLogCapture log;
+    ControlDoublePrivate::insertAlias(ConfigKey("[Alias]", "x"), m_key);
+    EXPECT_EQ(1, log.count("insertAlias called for null control"));
+    EXPECT_TRUE(ControlDoublePrivate::getControl(ConfigKey("[Alias]", "x"), false).isNull());
+}
+
+TEST_F(ControlRegistryTest, CreatorGoneProxiesStillWork) {
+    auto pControl = std::make_unique<ControlObject>(m_key);
+    ControlProxy proxy(m_key);
+    pControl->set(4.0);
+    pControl.reset();
+    EXPECT_EQ(nullptr, ControlObject::getControl(m_key));
+    EXPECT_DOUBLE_EQ(4.0, proxy.get());
+    proxy.set(5.0);
+    EXPECT_DOUBLE_EQ(5.0, ControlObject::get(m_key));
+}
+
+TEST_F(ControlRegistryTest, ProxyMadeBeforeItsControlStaysEmpty) {
+    ControlProxy early(m_key);
+    ControlObject control(m_key);
+    control.set(3.0);
+    EXPECT_DOUBLE_EQ(0.0, early.get());
+    early.set(7.0);
+    EXPECT_DOUBLE_EQ(3.0, control.get());
+    QObject receiver;
+    EXPECT_FALSE(early.connectValueChanged(&receiver, [](double) {}));
+}
+
+TEST_F(ControlRegistryTest, IgnoreNopsDropsUnchangedValues) {
+    struct Case {
+        bool ignoreNops;
+        int expectedSignals;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 3}}) {
+        SCOPED_TRACE(c.ignoreNops);
+        ControlObject control(m_key, c.ignoreNops);
+        QSignalSpy spy(&control, &ControlObject::valueChangedFromEngine);
+        control.set(1.0);
+        control.set(1.0);
+        control.set(1.0);
+        EXPECT_EQ(c.expectedSignals, spy.count());
+    }
+}
+
+TEST_F(ControlRegistryTest, ChangeRequestReceiverDecides) {
+    ControlObject control(m_key);
+    ControlProxy proxy(m_key);
+    QObject receiver;
+    int changes = 0;
+    ASSERT_TRUE(proxy.connectValueChanged(
+            &receiver, [&changes](double) { ++changes; }, Qt::DirectConnection));
+
+    QList<double> requests;
+    ASSERT_TRUE(control.connectValueChangeRequest(
+            &receiver, [&requests](double v) { requests.append(v); }, Qt::DirectConnection));
+    proxy.set(0.5);
+    EXPECT_DOUBLE_EQ(0.0, control.get());
+    EXPECT_EQ(QList<double>{0.5}, requests);
+
+    control.setAndConfirm(0.5);
+    EXPECT_DOUBLE_EQ(0.5, control.get());
+    EXPECT_EQ(1, changes);
+}
+
+TEST_F(ControlRegistryTest, ReadOnlyRefusesSetButNotSetAndConfirm) {
+    ControlObject control(m_key);
+    control.setReadOnly();
+    ControlProxy proxy(m_key);
+    ControlLogCapture log;
+    proxy.set(1.0);
+    control.set(2.0);
+    ControlObject::set(m_key, 3.0);
+    EXPECT_DOUBLE_EQ(0.0, control.get());
+    EXPECT_EQ(3, log.count("is read-only. Ignoring set of value:"));
+    control.setAndConfirm(4.0);
+    EXPECT_DOUBLE_EQ(4.0, proxy.get());
+}
+
+TEST_F(ControlRegistryTest, NullKeyControlHasNoCell) {
+    ControlObject control{ConfigKey()};
+    control.set(1.0);
+    EXPECT_DOUBLE_EQ(0.0, control.get());
+    EXPECT_FALSE(control.connectValueChangeRequest(&control, SLOT(deleteLater())));
+    QList<QSharedPointer<ControlDoublePrivate>> controls;
+    ControlDoublePrivate::getControls(&controls);
+    EXPECT_TRUE(controls.isEmpty());
+}
+
+} // namespace
