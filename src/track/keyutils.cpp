@@ -163,28 +163,30 @@ KeyUtils::ChromaticKey KeyUtils::guessKeyFromText(const QString& text) {
         }
     }
 
-    const QRegularExpressionMatch openKeyMatch =
-            keyExpression(QStringLiteral("^\\s*(1[0-2]|[1-9])([dm])\\s*$")).match(trimmed);
-    if (openKeyMatch.hasMatch()) {
-        const int openKeyNumber = wheelNumber(openKeyMatch.captured(1));
-        if (openKeyNumber == 0) {
+    // A wheel notation: a number 1 to 12 and a mode letter.
+    struct WheelNotation {
+        QString pattern;
+        QLatin1String majorLetter;
+        int (*toOpenKeyNumber)(int);
+    };
+    const WheelNotation wheelNotations[] = {
+            {QStringLiteral("^\\s*(1[0-2]|[1-9])([dm])\\s*$"), QLatin1String("d"),
+                    [](int number) { return number; }},
+            {QStringLiteral("^\\s*(1[0-2]|[1-9])([ab])\\s*$"), QLatin1String("b"),
+                    lancelotNumberToOpenKeyNumber},
+    };
+    for (const WheelNotation& notation : wheelNotations) {
+        const QRegularExpressionMatch match = keyExpression(notation.pattern).match(trimmed);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const int number = wheelNumber(match.captured(1));
+        if (number == 0) {
             return INVALID;
         }
-        const bool major = openKeyMatch.captured(2).compare(
-                                   QLatin1String("d"), Qt::CaseInsensitive) == 0;
-        return openKeyNumberToKey(openKeyNumber, major);
-    }
-
-    const QRegularExpressionMatch lancelotMatch =
-            keyExpression(QStringLiteral("^\\s*(1[0-2]|[1-9])([ab])\\s*$")).match(trimmed);
-    if (lancelotMatch.hasMatch()) {
-        const int lancelotNumber = wheelNumber(lancelotMatch.captured(1));
-        if (lancelotNumber == 0) {
-            return INVALID;
-        }
-        const bool major = lancelotMatch.captured(2).compare(
-                                   QLatin1String("b"), Qt::CaseInsensitive) == 0;
-        return openKeyNumberToKey(lancelotNumberToOpenKeyNumber(lancelotNumber), major);
+        const bool major =
+                match.captured(2).compare(notation.majorLetter, Qt::CaseInsensitive) == 0;
+        return openKeyNumberToKey(notation.toOpenKeyNumber(number), major);
     }
 
     const QString traditionalPattern =

@@ -39,37 +39,32 @@ bool SqlTransaction::begin() {
 }
 
 bool SqlTransaction::commit() {
-    if (!m_database.isOpen()) {
-        kLogger.warning() << "Failed to commit transaction: No open SQL database connection";
-        return false;
-    }
-    if (m_database.commit()) {
-        if (kLogger.debugEnabled()) {
-            kLogger.debug() << "Committed SQL database transaction on"
-                            << m_database.connectionName();
-        }
-        m_active = false;
-        return true;
-    }
-    kLogger.warning() << "Failed to commit SQL database transaction on"
-                      << m_database.connectionName();
-    return false;
+    return finish(&QSqlDatabase::commit,
+            "Failed to commit transaction: No open SQL database connection",
+            "Committed SQL database transaction on",
+            "Failed to commit SQL database transaction on");
 }
 
 bool SqlTransaction::rollback() {
+    return finish(&QSqlDatabase::rollback,
+            "Failed to rollback transaction: No open SQL database connection",
+            "Rolled back SQL database transaction on",
+            "Failed to rollback SQL database transaction on");
+}
+
+bool SqlTransaction::finish(bool (QSqlDatabase::*pFinish)(), const char* noConnectionMessage,
+        const char* successMessage, const char* failureMessage) {
     if (!m_database.isOpen()) {
-        kLogger.warning() << "Failed to rollback transaction: No open SQL database connection";
+        kLogger.warning() << noConnectionMessage;
         return false;
     }
-    if (m_database.rollback()) {
+    if ((m_database.*pFinish)()) {
         if (kLogger.debugEnabled()) {
-            kLogger.debug() << "Rolled back SQL database transaction on"
-                            << m_database.connectionName();
+            kLogger.debug() << successMessage << m_database.connectionName();
         }
         m_active = false;
         return true;
     }
-    kLogger.warning() << "Failed to rollback SQL database transaction on"
-                      << m_database.connectionName();
+    kLogger.warning() << failureMessage << m_database.connectionName();
     return false;
 }

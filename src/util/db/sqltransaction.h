@@ -22,6 +22,9 @@ class SqlTransaction final {
 
   private:
     bool begin();
+    // Commits or rolls back; the texts name the operation in the log.
+    bool finish(bool (QSqlDatabase::*pFinish)(), const char* noConnectionMessage,
+            const char* successMessage, const char* failureMessage);
 
     QSqlDatabase m_database;
     bool m_active;
