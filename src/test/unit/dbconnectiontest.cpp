@@ -2,8 +2,6 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,7 +18,7 @@
 #include "util/db/dbconnectionpool.h"
 #include "util/db/dbconnectionpooled.h"
 #include "util/db/dbconnectionpooler.h"
-#include "util/logger.h"
+#include "test/unit/messagecapture.h"
 
 using tarvo::DbConnection;
 
@@ -107,55 +105,6 @@ TEST(DbConnectionLikeTest, CollateLexicographicallyAppendsTheCollation) {
     EXPECT_EQ(QStringLiteral("title COLLATE tarvoLexicographicalCollationFunc"),
             DbConnection::collateLexicographically(QStringLiteral("title")));
 }
-
-// Captures every message of the process while it lives.
-class MessageCapture {
-  public:
-    MessageCapture() {
-        s_pInstance = this;
-        m_previousHandler = qInstallMessageHandler(handle);
-    }
-    ~MessageCapture() {
-        qInstallMessageHandler(m_previousHandler);
-        s_pInstance = nullptr;
-    }
-
-    QStringList messages() const {
-        QMutexLocker locker(&m_mutex);
-        return m_messages;
-    }
-
-  private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        MessageCapture* pCapture = s_pInstance;
-        if (pCapture) {
-            QMutexLocker locker(&pCapture->m_mutex);
-            pCapture->m_messages.append(message);
-        }
-    }
-
-    static MessageCapture* s_pInstance;
-    QtMessageHandler m_previousHandler;
-    mutable QMutex m_mutex;
-    QStringList m_messages;
-};
-
-MessageCapture* MessageCapture::s_pInstance = nullptr;
-
-// Sets the process-wide log level for a scope.
-class LogLevelScope {
-  public:
-    explicit LogLevelScope(int level)
-            : m_previous(tarvo::g_logLevel) {
-        tarvo::g_logLevel = level;
-    }
-    ~LogLevelScope() {
-        tarvo::g_logLevel = m_previous;
-    }
-
-  private:
-    int m_previous;
-};
 
 class DbConnectionPoolTest : public testing::Test {
   protected:

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "test/unit/messagecapture.h"
 #include "util/db/dbconnectionpool.h"
 #include "util/db/dbconnectionpooled.h"
 #include "util/db/dbconnectionpooler.h"
@@ -216,6 +217,22 @@ TEST_F(QueryOnConnectionTest, FwdSqlQueryReportsItsFailures) {
     ASSERT_TRUE(query.next());
     EXPECT_TRUE(query.fieldValueBoolean(0)); // 7: reported, read as true
     EXPECT_FALSE(query.next());
+}
+
+TEST_F(QueryOnConnectionTest, TimingsOnlyAtTraceLevel) {
+    const auto timingLines = [this](int logLevel) {
+        const LogLevelScope scope(logLevel);
+        const MessageCapture capture;
+        FwdSqlQuery query(m_database, QStringLiteral("SELECT COUNT(*) FROM t"));
+        EXPECT_TRUE(query.execPrepared());
+        return capture.messages().filter(QStringLiteral("took"));
+    };
+    EXPECT_TRUE(timingLines(3).isEmpty());
+    const QStringList lines = timingLines(4);
+    ASSERT_EQ(2, lines.size());
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Preparing \"SELECT COUNT(*) FROM t\" took")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("Executing \"SELECT COUNT(*) FROM t\" took")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" us")));
 }
 
 TEST_F(QueryOnConnectionTest, SelectResultReleasesItsQuery) {

@@ -3,9 +3,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-#include <chrono>
-
 #include "util/logger.h"
+#include "util/performancetimer.h"
 
 namespace {
 
@@ -15,12 +14,6 @@ const tarvo::Logger kLogger("FwdSqlQuery");
 // pay nothing for it.
 bool measureTime() {
     return tarvo::Logger::traceEnabled();
-}
-
-qint64 elapsedMicros(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - start)
-            .count();
 }
 
 } // anonymous namespace
@@ -40,12 +33,14 @@ FwdSqlQuery::FwdSqlQuery(const QSqlDatabase& database, const QString& statement)
 bool FwdSqlQuery::prepareStatement(const QString& statement) {
     setForwardOnly(true);
     const bool timed = measureTime();
-    const auto start = timed ? std::chrono::steady_clock::now()
-                             : std::chrono::steady_clock::time_point();
+    PerformanceTimer timer;
+    if (timed) {
+        timer.start();
+    }
     const bool prepared = prepare(statement);
     if (prepared && timed) {
         kLogger.trace() << "Preparing" << statement << "took"
-                        << elapsedMicros(start) << "us";
+                        << timer.elapsed().toIntegerMicros() << "us";
     }
     return prepared;
 }
@@ -56,12 +51,14 @@ bool FwdSqlQuery::hasError() const {
 
 bool FwdSqlQuery::execPrepared() {
     const bool timed = measureTime();
-    const auto start = timed ? std::chrono::steady_clock::now()
-                             : std::chrono::steady_clock::time_point();
+    PerformanceTimer timer;
+    if (timed) {
+        timer.start();
+    }
     if (exec()) {
         if (timed) {
             kLogger.trace() << "Executing" << executedQuery() << "took"
-                            << elapsedMicros(start) << "us";
+                            << timer.elapsed().toIntegerMicros() << "us";
         }
         return true;
     }

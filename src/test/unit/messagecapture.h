@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <atomic>
+
+#include "util/logger.h"
+
+// Captures every message of the process while it lives (one at a time).
+class MessageCapture {
+  public:
+    MessageCapture() {
+        s_pInstance = this;
+        m_previousHandler = qInstallMessageHandler(handle);
+    }
+    ~MessageCapture() {
+        qInstallMessageHandler(m_previousHandler);
+        s_pInstance = nullptr;
+    }
+
+    QStringList messages() const {
+        QMutexLocker locker(&m_mutex);
+        return m_messages;
+    }
+
+  private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        MessageCapture* pCapture = s_pInstance;
+        if (pCapture) {
+            QMutexLocker locker(&pCapture->m_mutex);
+            pCapture->m_messages.append(message);
+        }
+    }
+
+    static inline std::atomic<MessageCapture*> s_pInstance{nullptr};
+    QtMessageHandler m_previousHandler;
+    mutable QMutex m_mutex;
+    QStringList m_messages;
+};
+
+// Sets the process-wide log level for a scope.
+class LogLevelScope {
+  public:
+    explicit LogLevelScope(int level)
+            : m_previous(tarvo::g_logLevel) {
+        tarvo::g_logLevel = level;
+    }
+    ~LogLevelScope() {
+        tarvo::g_logLevel = m_previous;
+    }
+
+  private:
+    int m_previous;
+};
+
