@@ -46,7 +46,7 @@ QByteArray Keys::toByteArray() const {
 bool Keys::readByteArray(const QByteArray& byteArray) {
     tarvo::track::io::key::KeyMap keyMap;
     if (!keyMap.ParseFromArray(byteArray.constData(), byteArray.size())) {
-        qDebug() << "ERROR: Could not parse Keys from QByteArray of size"
+        qWarning() << "ERROR: Could not parse Keys from QByteArray of size"
                  << byteArray.size();
         m_keyMap.Clear();
         return false;

@@ -30,7 +30,8 @@ class Keys final {
     QString getGlobalKeyText() const;
 
     QByteArray toByteArray() const;
-    // False (and an empty key map) for bytes that do not parse.
+    // False, with a warning and an empty key map, for bytes that do not
+    // parse.
     bool readByteArray(const QByteArray& byteArray);
 
     const tarvo::track::io::key::KeyMap& keyMap() const {
