@@ -1,0 +1,483 @@
+#include "sources/metadatasourcetaglib.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <memory>
+
+#include <taglib/aifffile.h>
+#include <taglib/apetag.h>
+#include <taglib/flacfile.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+
+#include "sources/safelywritablefile.h"
+#include "track/trackmetadataape.h"
+#include "track/trackmetadataid3v2.h"
+#include "track/trackmetadatamp4.h"
+#include "track/trackmetadatataglib.h"
+#include "track/trackmetadataxiph.h"
+#include "util/logger.h"
+
+namespace tarvo {
+
+namespace {
+
+const Logger kLogger("MetadataSourceTagLib");
+
+// Two exports of one file at the same time could corrupt it or lose its
+// backup; tracks outside the track cache are not serialised by a track
+// lock, so every export of the process takes this one.
+QMutex s_exportMutex;
+
+constexpr auto kReadStyle = TagLib::AudioProperties::Average;
+
+QDateTime getFileSynchronizedAt(const QFileInfo& fileInfo) {
+    const QDateTime lastModified = fileInfo.lastModified();
+    if (lastModified.isValid()) {
+        return lastModified.toUTC();
+    }
+    return QDateTime::currentDateTimeUtc();
+}
+
+// Text chunks of AIFF files that carry no ID3v2 chunk.
+class AiffFile : public TagLib::RIFF::AIFF::File {
+  public:
+    explicit AiffFile(TagLib::FileName fileName)
+            : TagLib::RIFF::AIFF::File(fileName, true, kReadStyle) {
+    }
+
+    bool importTrackMetadataFromTextChunks(TrackMetadata* pTrackMetadata) {
+        if (!pTrackMetadata) {
+            return false;
+        }
+        bool found = false;
+        for (unsigned int i = 0; i < chunkCount(); ++i) {
+            const TagLib::ByteVector name = chunkName(i);
+            if (name != "NAME" && name != "AUTH" && name != "ANNO") {
+                continue;
+            }
+            const TagLib::ByteVector data = chunkData(i);
+            const QString text = QString::fromLatin1(data.data(), static_cast<int>(data.size()));
+            if (name == "NAME") {
+                pTrackMetadata->refTrackInfo().setTitle(text);
+            } else if (name == "AUTH") {
+                pTrackMetadata->refTrackInfo().setArtist(text);
+            } else {
+                pTrackMetadata->refTrackInfo().setComment(text);
+            }
+            found = true;
+        }
+        return found;
+    }
+};
+
+// One export: writes the metadata into the tags of the (temporary) file
+// in its constructor; saving and closing happen later.
+class TagSaver {
+  public:
+    virtual ~TagSaver() = default;
+    virtual bool hasModifiedTags() const = 0;
+    virtual bool saveModifiedTags() = 0;
+};
+
+class MpegTagSaver : public TagSaver {
+  public:
+    MpegTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : m_file(fileName, true, kReadStyle),
+              m_modifiedTagsBitmask(exportTrackMetadata(&m_file, trackMetadata)) {
+    }
+    bool hasModifiedTags() const override {
+        return m_modifiedTagsBitmask != TagLib::MPEG::File::NoTags;
+    }
+    bool saveModifiedTags() override {
+        // Only the tags written; every other tag type, ID3v1 included, goes.
+        return m_file.save(m_modifiedTagsBitmask, TagLib::File::StripOthers,
+                TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+    }
+
+  private:
+    static int exportTrackMetadata(TagLib::MPEG::File* pFile, const TrackMetadata& trackMetadata) {
+        int modifiedTagsBitmask = TagLib::MPEG::File::NoTags;
+        if (!pFile->isValid()) {
+            return modifiedTagsBitmask;
+        }
+        const bool hasAPETag = pFile->hasAPETag();
+        if (hasAPETag &&
+                taglib::exportTrackMetadataIntoAPETag(pFile->APETag(), trackMetadata)) {
+            modifiedTagsBitmask |= TagLib::MPEG::File::APE;
+        }
+        if (taglib::exportTrackMetadataIntoID3v2Tag(pFile->ID3v2Tag(!hasAPETag), trackMetadata)) {
+            modifiedTagsBitmask |= TagLib::MPEG::File::ID3v2;
+        }
+        return modifiedTagsBitmask;
+    }
+
+    TagLib::MPEG::File m_file;
+    int m_modifiedTagsBitmask;
+};
+
+// Savers whose file class saves every tag it holds with File::save().
+template<typename FileType>
+class FileTagSaver : public TagSaver {
+  public:
+    bool hasModifiedTags() const override {
+        return m_modified;
+    }
+    bool saveModifiedTags() override {
+        return m_file.save();
+    }
+
+  protected:
+    explicit FileTagSaver(TagLib::FileName fileName)
+            : m_file(fileName, true, kReadStyle) {
+    }
+    FileType m_file;
+    bool m_modified = false;
+};
+
+class Mp4TagSaver : public FileTagSaver<TagLib::MP4::File> {
+  public:
+    Mp4TagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : FileTagSaver(fileName) {
+        m_modified = m_file.isValid() &&
+                taglib::exportTrackMetadataIntoMP4Tag(m_file.tag(), trackMetadata);
+    }
+};
+
+class FlacTagSaver : public FileTagSaver<TagLib::FLAC::File> {
+  public:
+    FlacTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : FileTagSaver(fileName) {
+        if (!m_file.isValid()) {
+            return;
+        }
+        const bool hasID3v2Tag = m_file.hasID3v2Tag();
+        if (hasID3v2Tag) {
+            m_modified = taglib::exportTrackMetadataIntoID3v2Tag(m_file.ID3v2Tag(), trackMetadata);
+        }
+        // A Xiph comment is created only for files without an ID3v2 tag.
+        if (taglib::exportTrackMetadataIntoXiphComment(
+                    m_file.xiphComment(!hasID3v2Tag), trackMetadata)) {
+            m_modified = true;
+        }
+    }
+};
+
+class OggTagSaver : public FileTagSaver<TagLib::Ogg::Vorbis::File> {
+  public:
+    OggTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : FileTagSaver(fileName) {
+        Q_UNUSED(trackMetadata);
+        kLogger.warning() << "Skipping export of metadata into Ogg file due to serious bug in TagLib 1.11.1"
+                          << "https://github.com/taglib/taglib/issues/864";
+    }
+};
+
+class OpusTagSaver : public FileTagSaver<TagLib::Ogg::Opus::File> {
+  public:
+    OpusTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : FileTagSaver(fileName) {
+        m_modified = m_file.isValid() &&
+                taglib::exportTrackMetadataIntoXiphComment(m_file.tag(), trackMetadata);
+    }
+};
+
+class WavPackTagSaver : public FileTagSaver<TagLib::WavPack::File> {
+  public:
+    WavPackTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : FileTagSaver(fileName) {
+        m_modified = m_file.isValid() &&
+                taglib::exportTrackMetadataIntoAPETag(m_file.APETag(true), trackMetadata);
+    }
+};
+
+class WavTagSaver : public FileTagSaver<TagLib::RIFF::WAV::File> {
+  public:
+    WavTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : FileTagSaver(fileName) {
+        if (!m_file.isValid()) {
+            return;
+        }
+        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(m_file.ID3v2Tag(), trackMetadata);
+        if (m_file.hasInfoTag()) {
+            taglib::exportTrackMetadataIntoTag(m_file.InfoTag(), trackMetadata,
+                    taglib::WRITE_TAG_OMIT_NONE);
+            m_modified = true;
+        }
+    }
+};
+
+class AiffTagSaver : public FileTagSaver<TagLib::RIFF::AIFF::File> {
+  public:
+    AiffTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
+            : FileTagSaver(fileName) {
+        m_modified = m_file.isValid() &&
+                taglib::exportTrackMetadataIntoID3v2Tag(m_file.tag(), trackMetadata);
+    }
+};
+
+std::unique_ptr<TagSaver> newTagSaver(taglib::FileType fileType,
+        TagLib::FileName fileName,
+        const TrackMetadata& trackMetadata) {
+    switch (fileType) {
+    case taglib::FileType::MP3:
+        return std::make_unique<MpegTagSaver>(fileName, trackMetadata);
+    case taglib::FileType::MP4:
+        return std::make_unique<Mp4TagSaver>(fileName, trackMetadata);
+    case taglib::FileType::FLAC:
+        return std::make_unique<FlacTagSaver>(fileName, trackMetadata);
+    case taglib::FileType::OGG:
+        return std::make_unique<OggTagSaver>(fileName, trackMetadata);
+    case taglib::FileType::OPUS:
+        return std::make_unique<OpusTagSaver>(fileName, trackMetadata);
+    case taglib::FileType::WV:
+        return std::make_unique<WavPackTagSaver>(fileName, trackMetadata);
+    case taglib::FileType::WAV:
+        return std::make_unique<WavTagSaver>(fileName, trackMetadata);
+    case taglib::FileType::AIFF:
+        return std::make_unique<AiffTagSaver>(fileName, trackMetadata);
+    case taglib::FileType::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+const char* whatToImport(const TrackMetadata* pTrackMetadata, const QImage* pCoverImage) {
+    if (pTrackMetadata && pCoverImage) {
+        return "track metadata and cover art";
+    }
+    return pTrackMetadata ? "track metadata" : "cover art";
+}
+
+// Tags found (true) or nothing to read (false), per file type.
+bool importFromFile(taglib::FileType fileType,
+        TagLib::FileName fileName,
+        TrackMetadata* pTrackMetadata,
+        QImage* pCoverImage) {
+    switch (fileType) {
+    case taglib::FileType::AIFF: {
+        AiffFile file(fileName);
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        const TagLib::ID3v2::Tag* pTag = file.hasID3v2Tag() ? file.tag() : nullptr;
+        if (pTag) {
+            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
+            return true;
+        }
+        return file.importTrackMetadataFromTextChunks(pTrackMetadata);
+    }
+    case taglib::FileType::FLAC: {
+        TagLib::FLAC::File file(fileName, true, kReadStyle);
+        // The picture blocks count whatever the audio properties say.
+        if (pCoverImage) {
+            *pCoverImage = taglib::importCoverImageFromVorbisCommentPictureList(file.pictureList());
+        }
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        if (taglib::hasXiphComment(file)) {
+            const TagLib::Ogg::XiphComment* pTag = file.xiphComment();
+            taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromVorbisCommentTag(pCoverImage, *pTag);
+            return true;
+        }
+        if (file.hasID3v2Tag()) {
+            const TagLib::ID3v2::Tag* pTag = file.ID3v2Tag();
+            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
+            return true;
+        }
+        if (const TagLib::Tag* pTag = file.tag()) {
+            taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
+            return true;
+        }
+        return false;
+    }
+    case taglib::FileType::MP3: {
+        TagLib::MPEG::File file(fileName, true, kReadStyle);
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        if (taglib::hasID3v2Tag(file)) {
+            const TagLib::ID3v2::Tag* pTag = file.ID3v2Tag();
+            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
+            return true;
+        }
+        if (taglib::hasAPETag(file)) {
+            const TagLib::APE::Tag* pTag = file.APETag();
+            taglib::importTrackMetadataFromAPETag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromAPETag(pCoverImage, *pTag);
+            return true;
+        }
+        if (const TagLib::Tag* pTag = file.tag()) {
+            taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
+            return true;
+        }
+        return false;
+    }
+    case taglib::FileType::MP4: {
+        TagLib::MP4::File file(fileName, true, kReadStyle);
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        if (const TagLib::MP4::Tag* pTag = file.tag()) {
+            taglib::importTrackMetadataFromMP4Tag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromMP4Tag(pCoverImage, *pTag);
+            return true;
+        }
+        return false;
+    }
+    case taglib::FileType::OGG: {
+        TagLib::Ogg::Vorbis::File file(fileName, true, kReadStyle);
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        if (const TagLib::Ogg::XiphComment* pTag = file.tag()) {
+            taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromVorbisCommentTag(pCoverImage, *pTag);
+            return true;
+        }
+        return false;
+    }
+    case taglib::FileType::OPUS: {
+        TagLib::Ogg::Opus::File file(fileName, true, kReadStyle);
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        if (const TagLib::Ogg::XiphComment* pTag = file.tag()) {
+            taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromVorbisCommentTag(pCoverImage, *pTag);
+            return true;
+        }
+        return false;
+    }
+    case taglib::FileType::WAV: {
+        TagLib::RIFF::WAV::File file(fileName, true, kReadStyle);
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        if (file.hasID3v2Tag()) {
+            const TagLib::ID3v2::Tag* pTag = file.ID3v2Tag();
+            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
+            return true;
+        }
+        if (file.hasInfoTag()) {
+            taglib::importTrackMetadataFromTagAllFields(pTrackMetadata, *file.InfoTag());
+            return true;
+        }
+        return false;
+    }
+    case taglib::FileType::WV: {
+        TagLib::WavPack::File file(fileName, true, kReadStyle);
+        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+            return false;
+        }
+        if (taglib::hasAPETagOfWavPackFile(file)) {
+            const TagLib::APE::Tag* pTag = file.APETag();
+            taglib::importTrackMetadataFromAPETag(pTrackMetadata, *pTag);
+            taglib::importCoverImageFromAPETag(pCoverImage, *pTag);
+            return true;
+        }
+        if (const TagLib::Tag* pTag = file.tag()) {
+            taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
+            return true;
+        }
+        return false;
+    }
+    case taglib::FileType::Unknown:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+MetadataSourceTagLib::MetadataSourceTagLib(QString fileName)
+        : m_fileName(std::move(fileName)),
+          m_fileType(taglib::getFileTypeFromFileName(m_fileName)) {
+}
+
+MetadataSourceTagLib::MetadataSourceTagLib(QString fileName, taglib::FileType fileType)
+        : m_fileName(std::move(fileName)),
+          m_fileType(fileType) {
+}
+
+std::pair<MetadataSource::ImportResult, QDateTime>
+MetadataSourceTagLib::importTrackMetadataAndCoverImage(
+        TrackMetadata* pTrackMetadata, QImage* pCoverImage) const {
+    if (!pTrackMetadata && !pCoverImage) {
+        kLogger.warning() << "Nothing to import" << "from file" << m_fileName
+                          << "with type" << m_fileType;
+        return std::make_pair(ImportResult::Unavailable, QDateTime());
+    }
+    if (Logger::traceEnabled()) {
+        kLogger.trace() << "Importing" << whatToImport(pTrackMetadata, pCoverImage)
+                        << "from file" << m_fileName << "with type" << m_fileType;
+    }
+    const QFileInfo fileInfo(m_fileName);
+    if (m_fileType == taglib::FileType::Unknown) {
+        kLogger.warning() << "Cannot import track metadata" << "from file" << m_fileName
+                          << "with unknown or unsupported type" << m_fileType;
+        return std::make_pair(ImportResult::Failed, getFileSynchronizedAt(fileInfo));
+    }
+    const QByteArray encodedFileName = QFile::encodeName(m_fileName);
+    if (importFromFile(m_fileType, encodedFileName.constData(), pTrackMetadata, pCoverImage)) {
+        return std::make_pair(ImportResult::Succeeded, getFileSynchronizedAt(fileInfo));
+    }
+    if (Logger::debugEnabled()) {
+        kLogger.debug() << "No track metadata or cover art found" << "in file" << m_fileName
+                        << "with type" << m_fileType;
+    }
+    return std::make_pair(ImportResult::Unavailable, getFileSynchronizedAt(fileInfo));
+}
+
+std::pair<MetadataSource::ExportResult, QDateTime>
+MetadataSourceTagLib::exportTrackMetadata(const TrackMetadata& trackMetadata) const {
+    const QMutexLocker locker(&s_exportMutex);
+    kLogger.debug() << "Exporting track metadata" << "into file" << m_fileName
+                    << "with type" << m_fileType;
+    ExportResult result = ExportResult::Failed;
+    {
+        SafelyWritableFile safelyWritableFile(m_fileName,
+                SafelyWritableFile::SafetyMode::Temporary);
+        if (!safelyWritableFile.isReady()) {
+            kLogger.warning() << "Unable to export track metadata into file" << m_fileName
+                              << "- Please check file permissions and storage space";
+            return std::make_pair(ExportResult::Failed, getFileSynchronizedAt(QFileInfo(m_fileName)));
+        }
+        const QByteArray encodedFileName = QFile::encodeName(safelyWritableFile.fileName());
+        std::unique_ptr<TagSaver> pTagSaver =
+                newTagSaver(m_fileType, encodedFileName.constData(), trackMetadata);
+        if (!pTagSaver) {
+            kLogger.warning() << "Cannot export track metadata" << "into file" << m_fileName
+                              << "with unknown or unsupported type" << m_fileType;
+            result = ExportResult::Unavailable;
+        } else if (!pTagSaver->hasModifiedTags()) {
+            kLogger.warning() << "Failed to modify tags of file" << m_fileName;
+        } else {
+            bool saved = pTagSaver->saveModifiedTags();
+            pTagSaver.reset(); // closes the file before it is renamed
+            if (saved && safelyWritableFile.commit()) {
+                result = ExportResult::Succeeded;
+            } else {
+                kLogger.warning() << "Failed to save tags of file" << m_fileName;
+            }
+        }
+        // The safe file goes here and removes a copy that is still there.
+    }
+    return std::make_pair(result, getFileSynchronizedAt(QFileInfo(m_fileName)));
+}
+
+} // namespace tarvo

@@ -1,0 +1,468 @@
+#include "track/trackmetadataid3v2.h"
+
+#include <taglib/id3v2header.h>
+
+#include "track/trackmetadatataglib.h"
+#include "track/tracknumbers.h"
+#include "util/logger.h"
+
+namespace tarvo {
+namespace taglib {
+
+namespace {
+
+// Tags read from ID3v2.3 files come with TYER/TDAT already merged into
+// TDRC by TagLib; version 4 keeps the year text in TDRC as it is.
+constexpr unsigned int kVersionTdrc = 4;
+
+// Above this a TBPM value is taken for a BPM written without its decimal
+// point ("1256" for 125.6).
+constexpr double kBpmScaleThreshold = 300.0;
+constexpr double kBpmMaxValid = 300000.0;
+
+bool isVersionAtLeast(const TagLib::ID3v2::Tag& tag, unsigned int majorVersion) {
+    return tag.header() && tag.header()->majorVersion() >= majorVersion;
+}
+
+TagLib::String::Type frameEncoding(const TagLib::ID3v2::Tag& tag, bool isNumericOrURL) {
+    if (isVersionAtLeast(tag, 4)) {
+        return TagLib::String::UTF8;
+    }
+    return isNumericOrURL ? TagLib::String::Latin1 : TagLib::String::UTF16;
+}
+
+QByteArray frameIdText(const TagLib::ByteVector& id) {
+    return QByteArray(id.data(), static_cast<int>(id.size()));
+}
+
+const TagLib::ID3v2::FrameList& framesOf(const TagLib::ID3v2::Tag& tag, const char* id) {
+    static const TagLib::ID3v2::FrameList kEmpty;
+    const TagLib::ID3v2::FrameListMap& frameListMap = tag.frameListMap();
+    const auto it = frameListMap.find(id);
+    return it == frameListMap.end() ? kEmpty : it->second;
+}
+
+// Calls the setter only when the tag has a frame with that id.
+template<typename Setter>
+void importTextFrameIfPresent(const TagLib::ID3v2::Tag& tag, const char* id, Setter setter) {
+    const TagLib::ID3v2::FrameList& frames = framesOf(tag, id);
+    if (!frames.isEmpty()) {
+        setter(firstNonEmptyFrameToQString(frames));
+    }
+}
+
+template<typename Setter>
+void importUuidIfPresent(const TagLib::ID3v2::Tag& tag, const char* description, Setter setter) {
+    const QString text = readFirstUserTextIdentificationFrame(tag, QString::fromLatin1(description));
+    if (!text.isNull()) {
+        setter(parseUuid(text));
+    }
+}
+
+void importBpm(TrackMetadata* pTrackMetadata, const QString& text) {
+    if (!parseBpm(pTrackMetadata, text)) {
+        return;
+    }
+    const double bpmAsRead = pTrackMetadata->getTrackInfo().getBpm().getValue();
+    if (bpmAsRead < 0 || bpmAsRead > kBpmMaxValid) {
+        logger().warning() << "Ignoring invalid bpm value" << bpmAsRead;
+        return;
+    }
+    double bpm = bpmAsRead;
+    bool adjusted = false;
+    while (bpm > kBpmScaleThreshold) {
+        const double scaled = bpm * 0.1;
+        if (!(scaled < bpm)) {
+            logger().warning() << "Ignoring invalid bpm value" << bpmAsRead;
+            bpm = 0;
+            break;
+        }
+        bpm = scaled;
+        adjusted = true;
+    }
+    if (adjusted) {
+        logger().info() << "Adjusted bpm value from" << bpmAsRead << "to" << bpm;
+    }
+    if (bpm != 0) {
+        pTrackMetadata->refTrackInfo().setBpm(Bpm(bpm));
+    }
+}
+
+void importYear(TrackMetadata* pTrackMetadata, const TagLib::ID3v2::Tag& tag) {
+    const QString tdrc = firstNonEmptyFrameToQString(framesOf(tag, "TDRC"));
+    if (isVersionAtLeast(tag, kVersionTdrc) && !tdrc.isEmpty()) {
+        pTrackMetadata->refTrackInfo().setYear(tdrc);
+        return;
+    }
+    QString year = firstNonEmptyFrameToQString(framesOf(tag, "TYER")).trimmed();
+    const QString tdat = firstNonEmptyFrameToQString(framesOf(tag, "TDAT")).trimmed();
+    if (year.length() == 4 && tdat.length() == 4) {
+        const QDate date = QDate::fromString(year + tdat, QStringLiteral("yyyyddMM"));
+        if (date.isValid()) {
+            year = TrackMetadata::formatDate(date);
+        }
+    }
+    if (!year.isEmpty()) {
+        pTrackMetadata->refTrackInfo().setYear(year);
+    } else if (!tdrc.isEmpty()) {
+        // An ID3v2.3 tag read from a file: TagLib has turned TYER into TDRC.
+        pTrackMetadata->refTrackInfo().setYear(tdrc);
+    }
+}
+
+void exportYear(TagLib::ID3v2::Tag* pTag, const QString& year) {
+    const bool isVersion4 = isVersionAtLeast(*pTag, kVersionTdrc);
+    if (isVersion4 || !framesOf(*pTag, "TDRC").isEmpty()) {
+        writeID3v2TextIdentificationFrame(pTag, "TDRC", year);
+    }
+    if (isVersion4) {
+        return;
+    }
+    const QDate date = TrackMetadata::parseDate(year);
+    if (date.isValid()) {
+        writeID3v2TextIdentificationFrame(pTag, "TYER", date.toString(QStringLiteral("yyyy")), true);
+        writeID3v2TextIdentificationFrame(pTag, "TDAT", date.toString(QStringLiteral("ddMM")), true);
+        return;
+    }
+    bool calendarYearValid = false;
+    const QString calendarYear = TrackMetadata::formatCalendarYear(year, &calendarYearValid);
+    if (calendarYearValid) {
+        writeID3v2TextIdentificationFrame(pTag, "TYER", calendarYear, true);
+    }
+}
+
+void writeTextFrameIfNotNull(TagLib::ID3v2::Tag* pTag, const char* id, const QString& text) {
+    if (!text.isNull()) {
+        writeID3v2TextIdentificationFrame(pTag, id, text);
+    }
+}
+
+void writeUuid(TagLib::ID3v2::Tag* pTag, const char* description, const QUuid& uuid) {
+    if (!uuid.isNull()) {
+        writeID3v2UserTextIdentificationFrame(pTag, QString::fromLatin1(description), formatUuid(uuid));
+    }
+}
+
+bool loadCoverFromFrame(QImage* pCoverArt, TagLib::ID3v2::AttachedPictureFrame* pFrame) {
+    const QImage image = loadImageFromByteVector(pFrame->picture());
+    if (image.isNull()) {
+        logger().warning() << "Failed to load image from ID3v2 APIC frame of type"
+                           << static_cast<int>(pFrame->type());
+        return false;
+    }
+    *pCoverArt = image;
+    return true;
+}
+
+} // namespace
+
+QString firstNonEmptyFrameToQString(const TagLib::ID3v2::FrameList& frameList) {
+    for (const TagLib::ID3v2::Frame* pFrame : frameList) {
+        if (pFrame) {
+            const TagLib::String text = pFrame->toString();
+            if (!text.isEmpty()) {
+                return toQString(text);
+            }
+        }
+    }
+    return QString();
+}
+
+TagLib::ID3v2::CommentsFrame* findFirstCommentsFrame(const TagLib::ID3v2::Tag& tag,
+        const QString& description,
+        bool preferNotEmpty) {
+    TagLib::ID3v2::CommentsFrame* pFirstMatch = nullptr;
+    for (TagLib::ID3v2::Frame* pFrame : framesOf(tag, "COMM")) {
+        auto* pCommentsFrame = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(pFrame);
+        if (!pCommentsFrame ||
+                toQString(pCommentsFrame->description())
+                                .compare(description, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        if (!preferNotEmpty || !pCommentsFrame->toString().isEmpty()) {
+            return pCommentsFrame;
+        }
+        if (!pFirstMatch) {
+            pFirstMatch = pCommentsFrame;
+        }
+    }
+    return pFirstMatch;
+}
+
+TagLib::ID3v2::UserTextIdentificationFrame* findFirstUserTextIdentificationFrame(
+        const TagLib::ID3v2::Tag& tag,
+        const QString& description,
+        bool preferNotEmpty) {
+    TagLib::ID3v2::UserTextIdentificationFrame* pFirstMatch = nullptr;
+    for (TagLib::ID3v2::Frame* pFrame : framesOf(tag, "TXXX")) {
+        auto* pTextFrame = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(pFrame);
+        if (!pTextFrame ||
+                toQString(pTextFrame->description())
+                                .compare(description, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const TagLib::StringList fields = pTextFrame->fieldList();
+        const bool isEmpty = fields.size() <= 1 || fields[1].isEmpty();
+        if (!preferNotEmpty || !isEmpty) {
+            return pTextFrame;
+        }
+        if (!pFirstMatch) {
+            pFirstMatch = pTextFrame;
+        }
+    }
+    return pFirstMatch;
+}
+
+QString readFirstUserTextIdentificationFrame(const TagLib::ID3v2::Tag& tag,
+        const QString& description) {
+    const TagLib::ID3v2::UserTextIdentificationFrame* pFrame =
+            findFirstUserTextIdentificationFrame(tag, description, true);
+    if (!pFrame) {
+        return QString();
+    }
+    const TagLib::StringList fields = pFrame->fieldList();
+    if (fields.size() <= 1) {
+        return QString();
+    }
+    return toQString(fields[1]);
+}
+
+int removeUserTextIdentificationFrames(TagLib::ID3v2::Tag* pTag, const QString& description) {
+    int count = 0;
+    while (TagLib::ID3v2::UserTextIdentificationFrame* pFrame =
+                    findFirstUserTextIdentificationFrame(*pTag, description, false)) {
+        logger().debug() << "Removing ID3v2 TXXX frame:" << toQString(pFrame->description());
+        pTag->removeFrame(pFrame);
+        ++count;
+    }
+    return count;
+}
+
+void writeID3v2TextIdentificationFrame(TagLib::ID3v2::Tag* pTag,
+        const TagLib::ByteVector& id,
+        const QString& text,
+        bool isNumericOrURL) {
+    pTag->removeFrames(id);
+    if (text.isEmpty()) {
+        return;
+    }
+    auto* pFrame = new TagLib::ID3v2::TextIdentificationFrame(
+            id, frameEncoding(*pTag, isNumericOrURL));
+    pFrame->setText(toTagLibString(text));
+    pTag->addFrame(pFrame); // the tag owns the frame
+}
+
+void writeID3v2CommentsFrame(TagLib::ID3v2::Tag* pTag,
+        const QString& text,
+        const QString& description,
+        bool isNumericOrURL) {
+    TagLib::ID3v2::CommentsFrame* pFrame = findFirstCommentsFrame(*pTag, description, true);
+    if (pFrame) {
+        if (text.isEmpty()) {
+            pTag->removeFrame(pFrame);
+        } else {
+            pFrame->setDescription(toTagLibString(description));
+            pFrame->setText(toTagLibString(text));
+        }
+    } else if (!text.isEmpty()) {
+        auto* pNewFrame = new TagLib::ID3v2::CommentsFrame(frameEncoding(*pTag, isNumericOrURL));
+        pNewFrame->setDescription(toTagLibString(description));
+        pNewFrame->setText(toTagLibString(text));
+        pTag->addFrame(pNewFrame);
+    }
+    const int removed = removeUserTextIdentificationFrames(pTag, QStringLiteral("COMMENT"));
+    if (removed > 0) {
+        logger().warning() << "Removed" << removed << "non-standard ID3v2 TXXX comment frames";
+    }
+}
+
+void writeID3v2UserTextIdentificationFrame(TagLib::ID3v2::Tag* pTag,
+        const QString& description,
+        const QString& text,
+        bool isNumericOrURL) {
+    TagLib::ID3v2::UserTextIdentificationFrame* pFrame =
+            findFirstUserTextIdentificationFrame(*pTag, description, true);
+    if (pFrame) {
+        if (text.isEmpty()) {
+            pTag->removeFrame(pFrame);
+        } else {
+            pFrame->setDescription(toTagLibString(description));
+            pFrame->setText(toTagLibString(text));
+        }
+    } else if (!text.isEmpty()) {
+        auto* pNewFrame = new TagLib::ID3v2::UserTextIdentificationFrame(
+                frameEncoding(*pTag, isNumericOrURL));
+        pNewFrame->setDescription(toTagLibString(description));
+        pNewFrame->setText(toTagLibString(text));
+        pTag->addFrame(pNewFrame);
+    }
+}
+
+TagLib::ID3v2::AttachedPictureFrame* toAttachedPictureFrame(TagLib::ID3v2::Frame* pFrame) {
+    auto* pPictureFrame = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(pFrame);
+    if (!pPictureFrame) {
+        logger().warning() << "Unexpected ID3v2"
+                           << (pFrame ? frameIdText(pFrame->frameID()) : QByteArray())
+                           << "frame type";
+    }
+    return pPictureFrame;
+}
+
+void importTrackMetadataFromID3v2Tag(TrackMetadata* pTrackMetadata,
+        const TagLib::ID3v2::Tag& tag) {
+    if (!pTrackMetadata) {
+        return;
+    }
+    importTrackMetadataFromTag(pTrackMetadata, tag, READ_TAG_OMIT_COMMENT);
+    TrackInfo& trackInfo = pTrackMetadata->refTrackInfo();
+    AlbumInfo& albumInfo = pTrackMetadata->refAlbumInfo();
+
+    if (const TagLib::ID3v2::CommentsFrame* pComment =
+                    findFirstCommentsFrameWithoutDescription(tag)) {
+        trackInfo.setComment(toQString(pComment->toString()));
+    } else {
+        const QString comment = readFirstUserTextIdentificationFrame(tag, QStringLiteral("COMMENT"));
+        if (!comment.isNull()) {
+            trackInfo.setComment(comment);
+        }
+    }
+
+    importYear(pTrackMetadata, tag);
+
+    const TagLib::ID3v2::FrameList& bpmFrames = framesOf(tag, "TBPM");
+    if (!bpmFrames.isEmpty()) {
+        importBpm(pTrackMetadata, firstNonEmptyFrameToQString(bpmFrames));
+    }
+
+    importTextFrameIfPresent(tag, "TPE2", [&](QString v) { albumInfo.setArtist(std::move(v)); });
+    if (albumInfo.getTitle().isEmpty()) {
+        importTextFrameIfPresent(tag, "TOAL", [&](QString v) { albumInfo.setTitle(std::move(v)); });
+    }
+    importTextFrameIfPresent(tag, "TCOM", [&](QString v) { trackInfo.setComposer(std::move(v)); });
+    importTextFrameIfPresent(tag, "TIT1", [&](QString v) { trackInfo.setGrouping(std::move(v)); });
+    importTextFrameIfPresent(tag, "TRCK", [&](const QString& v) {
+        QString trackNumber;
+        QString trackTotal;
+        TrackNumbers::splitString(v, &trackNumber, &trackTotal);
+        trackInfo.setTrackNumber(trackNumber);
+        trackInfo.setTrackTotal(trackTotal);
+    });
+    importTextFrameIfPresent(tag, "TKEY", [&](QString v) { trackInfo.setKey(std::move(v)); });
+
+    const QString trackGain = readFirstUserTextIdentificationFrame(tag, QStringLiteral("REPLAYGAIN_TRACK_GAIN"));
+    if (!trackGain.isNull()) {
+        parseReplayGainGain(&trackInfo.refReplayGain(), trackGain);
+    }
+    const QString trackPeak = readFirstUserTextIdentificationFrame(tag, QStringLiteral("REPLAYGAIN_TRACK_PEAK"));
+    if (!trackPeak.isNull()) {
+        parseReplayGainPeak(&trackInfo.refReplayGain(), trackPeak);
+    }
+    const QString albumGain = readFirstUserTextIdentificationFrame(tag, QStringLiteral("REPLAYGAIN_ALBUM_GAIN"));
+    if (!albumGain.isNull()) {
+        parseReplayGainGain(&albumInfo.refReplayGain(), albumGain);
+    }
+    const QString albumPeak = readFirstUserTextIdentificationFrame(tag, QStringLiteral("REPLAYGAIN_ALBUM_PEAK"));
+    if (!albumPeak.isNull()) {
+        parseReplayGainPeak(&albumInfo.refReplayGain(), albumPeak);
+    }
+
+    importUuidIfPresent(tag, "MusicBrainz Artist Id", [&](QUuid v) { trackInfo.setMusicBrainzArtistId(v); });
+    importUuidIfPresent(tag, "MusicBrainz Release Track Id", [&](QUuid v) { trackInfo.setMusicBrainzReleaseTrackId(v); });
+    importUuidIfPresent(tag, "MusicBrainz Album Artist Id", [&](QUuid v) { albumInfo.setMusicBrainzArtistId(v); });
+    importUuidIfPresent(tag, "MusicBrainz Album Id", [&](QUuid v) { albumInfo.setMusicBrainzReleaseId(v); });
+    importUuidIfPresent(tag, "MusicBrainz Release Group Id", [&](QUuid v) { albumInfo.setMusicBrainzReleaseGroupId(v); });
+
+    importTextFrameIfPresent(tag, "TPE3", [&](QString v) { trackInfo.setConductor(std::move(v)); });
+    importTextFrameIfPresent(tag, "TSRC", [&](QString v) { trackInfo.setIsrc(std::move(v)); });
+    importTextFrameIfPresent(tag, "TLAN", [&](QString v) { trackInfo.setLanguage(std::move(v)); });
+    importTextFrameIfPresent(tag, "TEXT", [&](QString v) { trackInfo.setLyricist(std::move(v)); });
+    importTextFrameIfPresent(tag, "TMOO", [&](QString v) { trackInfo.setMood(std::move(v)); });
+    importTextFrameIfPresent(tag, "TPUB", [&](QString v) { trackInfo.setRecordLabel(std::move(v)); });
+    importTextFrameIfPresent(tag, "TPE4", [&](QString v) { trackInfo.setRemixer(std::move(v)); });
+    importTextFrameIfPresent(tag, "TIT3", [&](QString v) { trackInfo.setSubtitle(std::move(v)); });
+}
+
+bool exportTrackMetadataIntoID3v2Tag(TagLib::ID3v2::Tag* pTag,
+        const TrackMetadata& trackMetadata) {
+    if (!pTag || !isVersionAtLeast(*pTag, 3)) {
+        return false;
+    }
+    const TrackInfo& trackInfo = trackMetadata.getTrackInfo();
+    const AlbumInfo& albumInfo = trackMetadata.getAlbumInfo();
+
+    exportTrackMetadataIntoTag(pTag, trackMetadata,
+            WRITE_TAG_OMIT_TRACK_NUMBER | WRITE_TAG_OMIT_YEAR | WRITE_TAG_OMIT_COMMENT);
+    writeID3v2CommentsFrameWithoutDescription(pTag, trackInfo.getComment());
+    writeID3v2TextIdentificationFrame(pTag, "TRCK",
+            TrackNumbers::joinStrings(trackInfo.getTrackNumber(), trackInfo.getTrackTotal()));
+    exportYear(pTag, trackInfo.getYear());
+
+    writeID3v2TextIdentificationFrame(pTag, "TPE2", albumInfo.getArtist());
+    writeID3v2TextIdentificationFrame(pTag, "TCOM", trackInfo.getComposer());
+    writeID3v2TextIdentificationFrame(pTag, "TIT1", trackInfo.getGrouping());
+    writeID3v2TextIdentificationFrame(pTag, "TBPM", formatBpmInteger(trackMetadata), true);
+    writeID3v2TextIdentificationFrame(pTag, "TKEY", trackInfo.getKey());
+
+    // The track gain is always written, so that an undefined one is removed.
+    writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
+            formatTrackGain(trackMetadata), true);
+    if (trackInfo.getReplayGain().hasPeak()) {
+        writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
+                formatTrackPeak(trackMetadata), true);
+    }
+    if (albumInfo.getReplayGain().hasRatio()) {
+        writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_ALBUM_GAIN"),
+                formatAlbumGain(trackMetadata), true);
+    }
+    if (albumInfo.getReplayGain().hasPeak()) {
+        writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_ALBUM_PEAK"),
+                formatAlbumPeak(trackMetadata), true);
+    }
+
+    writeUuid(pTag, "MusicBrainz Artist Id", trackInfo.getMusicBrainzArtistId());
+    writeUuid(pTag, "MusicBrainz Release Track Id", trackInfo.getMusicBrainzReleaseTrackId());
+    writeUuid(pTag, "MusicBrainz Album Artist Id", albumInfo.getMusicBrainzArtistId());
+    writeUuid(pTag, "MusicBrainz Album Id", albumInfo.getMusicBrainzReleaseId());
+    writeUuid(pTag, "MusicBrainz Release Group Id", albumInfo.getMusicBrainzReleaseGroupId());
+
+    writeTextFrameIfNotNull(pTag, "TPE3", trackInfo.getConductor());
+    writeTextFrameIfNotNull(pTag, "TSRC", trackInfo.getIsrc());
+    writeTextFrameIfNotNull(pTag, "TLAN", trackInfo.getLanguage());
+    writeTextFrameIfNotNull(pTag, "TEXT", trackInfo.getLyricist());
+    if (isVersionAtLeast(*pTag, 4)) {
+        writeTextFrameIfNotNull(pTag, "TMOO", trackInfo.getMood());
+    }
+    writeTextFrameIfNotNull(pTag, "TPUB", trackInfo.getRecordLabel());
+    writeTextFrameIfNotNull(pTag, "TPE4", trackInfo.getRemixer());
+    writeTextFrameIfNotNull(pTag, "TIT3", trackInfo.getSubtitle());
+    return true;
+}
+
+void importCoverImageFromID3v2Tag(QImage* pCoverArt, const TagLib::ID3v2::Tag& tag) {
+    if (!pCoverArt) {
+        return;
+    }
+    const TagLib::ID3v2::FrameList& pictureFrames = framesOf(tag, "APIC");
+    if (pictureFrames.isEmpty()) {
+        logger().debug() << "No cover art: None or empty list of ID3v2 APIC frames";
+        return;
+    }
+    for (const int pictureType : kPreferredPictureTypes) {
+        for (TagLib::ID3v2::Frame* pFrame : pictureFrames) {
+            TagLib::ID3v2::AttachedPictureFrame* pPicture = toAttachedPictureFrame(pFrame);
+            if (pPicture && static_cast<int>(pPicture->type()) == pictureType &&
+                    loadCoverFromFrame(pCoverArt, pPicture)) {
+                return;
+            }
+        }
+    }
+    for (TagLib::ID3v2::Frame* pFrame : pictureFrames) {
+        TagLib::ID3v2::AttachedPictureFrame* pPicture = toAttachedPictureFrame(pFrame);
+        if (pPicture && loadCoverFromFrame(pCoverArt, pPicture)) {
+            return;
+        }
+    }
+}
+
+} // namespace taglib
+} // namespace tarvo

@@ -1,0 +1,259 @@
+#include "track/trackmetadatataglib.h"
+
+#include <QByteArray>
+#include <QImageReader>
+#include <QBuffer>
+
+#include <taglib/xiphcomment.h>
+#include <cmath>
+
+#include "track/tracknumbers.h"
+#include "util/logger.h"
+
+namespace tarvo {
+namespace taglib {
+
+namespace {
+
+const Logger kLogger("TagLib");
+
+} // namespace
+
+const Logger& logger() {
+    return kLogger;
+}
+
+bool hasID3v1Tag(TagLib::MPEG::File& file) {
+    return file.hasID3v1Tag();
+}
+
+bool hasID3v2Tag(TagLib::MPEG::File& file) {
+    return file.hasID3v2Tag();
+}
+
+bool hasAPETag(TagLib::MPEG::File& file) {
+    return file.hasAPETag();
+}
+
+bool hasAPETagOfWavPackFile(TagLib::WavPack::File& file) {
+    return file.hasAPETag();
+}
+
+bool hasXiphComment(TagLib::FLAC::File& file) {
+    return file.hasXiphComment() && !file.xiphComment()->isEmpty();
+}
+
+bool readAudioProperties(TrackMetadata* pTrackMetadata, const TagLib::File& file) {
+    if (!file.isValid()) {
+        kLogger.warning() << "Cannot read audio properties from inaccessible/unreadable/invalid file:"
+                          << file.name();
+        return false;
+    }
+    if (!pTrackMetadata) {
+        return true;
+    }
+    const TagLib::AudioProperties* pProperties = file.audioProperties();
+    if (!pProperties) {
+        kLogger.warning() << "Failed to read audio properties from file" << file.name();
+        return false;
+    }
+    pTrackMetadata->setChannels(pProperties->channels());
+    pTrackMetadata->setSampleRate(pProperties->sampleRate());
+    pTrackMetadata->setBitrate(pProperties->bitrate());
+    pTrackMetadata->setDuration(
+            static_cast<int64_t>(pProperties->lengthInMilliseconds()) * 1000000);
+    return true;
+}
+
+void importTrackMetadataFromTag(TrackMetadata* pTrackMetadata,
+        const TagLib::Tag& tag,
+        int readMask) {
+    if (!pTrackMetadata) {
+        return;
+    }
+    TrackInfo& trackInfo = pTrackMetadata->refTrackInfo();
+    trackInfo.setTitle(toQString(tag.title()));
+    trackInfo.setArtist(toQString(tag.artist()));
+    trackInfo.setGenre(toQString(tag.genre()));
+    pTrackMetadata->refAlbumInfo().setTitle(toQString(tag.album()));
+    if ((readMask & READ_TAG_OMIT_COMMENT) == 0) {
+        trackInfo.setComment(toQString(tag.comment()));
+    }
+    if (tag.year() > 0) {
+        trackInfo.setYear(QString::number(tag.year()));
+    }
+    if (tag.track() >= 1) {
+        trackInfo.setTrackNumber(QString::number(tag.track()));
+    }
+}
+
+void exportTrackMetadataIntoTag(TagLib::Tag* pTag,
+        const TrackMetadata& trackMetadata,
+        int writeMask) {
+    if (!pTag) {
+        return;
+    }
+    const TrackInfo& trackInfo = trackMetadata.getTrackInfo();
+    pTag->setArtist(toTagLibString(trackInfo.getArtist()));
+    pTag->setTitle(toTagLibString(trackInfo.getTitle()));
+    pTag->setAlbum(toTagLibString(trackMetadata.getAlbumInfo().getTitle()));
+    pTag->setGenre(toTagLibString(trackInfo.getGenre()));
+    if ((writeMask & WRITE_TAG_OMIT_COMMENT) == 0) {
+        pTag->setComment(toTagLibString(trackInfo.getComment()));
+    }
+    if ((writeMask & WRITE_TAG_OMIT_YEAR) == 0) {
+        // Only a full ISO 8601 date sets the year; a bare "2014" does not.
+        const QDate date = TrackMetadata::parseDateTime(trackInfo.getYear()).date();
+        if (date.isValid() && date.year() > 0) {
+            pTag->setYear(static_cast<unsigned int>(date.year()));
+        }
+    }
+    if ((writeMask & WRITE_TAG_OMIT_TRACK_NUMBER) == 0) {
+        TrackNumbers trackNumbers;
+        if (TrackNumbers::parseFromString(trackInfo.getTrackNumber(), &trackNumbers) ==
+                TrackNumbers::ParseResult::VALID) {
+            pTag->setTrack(static_cast<unsigned int>(trackNumbers.getActual()));
+        }
+    }
+}
+
+QString toQString(const TagLib::String& str) {
+    // TagLib no longer tells a null text from an empty one.
+    if (str.isEmpty()) {
+        return QString();
+    }
+    return QString::fromUtf8(str.toCString(true));
+}
+
+QString toQString(const TagLib::StringList& strList) {
+    for (const auto& str : strList) {
+        if (!str.isEmpty()) {
+            return toQString(str);
+        }
+    }
+    return QString();
+}
+
+TagLib::String toTagLibString(const QString& str) {
+    if (str.isNull()) {
+        return TagLib::String();
+    }
+    const QByteArray utf8 = str.toUtf8();
+    return TagLib::String(utf8.constData(), TagLib::String::UTF8);
+}
+
+bool parseBpm(TrackMetadata* pTrackMetadata, const QString& sBpm) {
+    bool isBpmValid = false;
+    const double bpmValue = Bpm::valueFromString(sBpm, &isBpmValid);
+    if (isBpmValid && pTrackMetadata) {
+        pTrackMetadata->refTrackInfo().setBpm(Bpm(bpmValue));
+    }
+    return isBpmValid;
+}
+
+bool parseReplayGainGain(ReplayGain* pReplayGain, const QString& dbGain) {
+    bool isRatioValid = false;
+    double ratio = ReplayGain::ratioFromString(dbGain, &isRatioValid);
+    if (!isRatioValid) {
+        return false;
+    }
+    if (ratio == 1.0) {
+        // Some taggers write 0 dB where they know nothing.
+        kLogger.info() << "Ignoring possibly undefined gain:" << dbGain;
+        ratio = ReplayGain::kRatioUndefined;
+    }
+    if (pReplayGain) {
+        pReplayGain->setRatio(ratio);
+    }
+    return true;
+}
+
+bool parseReplayGainPeak(ReplayGain* pReplayGain, const QString& strPeak) {
+    bool isPeakValid = false;
+    const float peak = ReplayGain::peakFromString(strPeak, &isPeakValid);
+    if (isPeakValid && pReplayGain) {
+        pReplayGain->setPeak(peak);
+    }
+    return isPeakValid;
+}
+
+QUuid parseUuid(const QString& str) {
+    return QUuid(str.trimmed());
+}
+
+QString formatUuid(const QUuid& uuid) {
+    if (uuid.isNull()) {
+        return QString();
+    }
+    return uuid.toString();
+}
+
+QString formatBpm(const TrackMetadata& trackMetadata) {
+    return Bpm::valueToString(trackMetadata.getTrackInfo().getBpm().getValue());
+}
+
+QString formatBpmInteger(const TrackMetadata& trackMetadata) {
+    const double bpm = trackMetadata.getTrackInfo().getBpm().getValue();
+    if (!Bpm::isValidValue(bpm)) {
+        return QStringLiteral("0");
+    }
+    return QString::number(static_cast<qint64>(std::round(bpm)));
+}
+
+QString formatTrackGain(const TrackMetadata& trackMetadata) {
+    return ReplayGain::ratioToString(trackMetadata.getTrackInfo().getReplayGain().getRatio());
+}
+
+QString formatTrackPeak(const TrackMetadata& trackMetadata) {
+    return ReplayGain::peakToString(trackMetadata.getTrackInfo().getReplayGain().getPeak());
+}
+
+QString formatAlbumGain(const TrackMetadata& trackMetadata) {
+    return ReplayGain::ratioToString(trackMetadata.getAlbumInfo().getReplayGain().getRatio());
+}
+
+QString formatAlbumPeak(const TrackMetadata& trackMetadata) {
+    return ReplayGain::peakToString(trackMetadata.getAlbumInfo().getReplayGain().getPeak());
+}
+
+QImage loadImageFromByteVector(const TagLib::ByteVector& imageData, const char* format) {
+    const QByteArray bytes = QByteArray::fromRawData(imageData.data(),
+            static_cast<int>(imageData.size()));
+    QImage image;
+    if (format && image.loadFromData(bytes, format)) {
+        return image;
+    }
+    // A MIME type or a wrong hint: let the decoder recognise the content.
+    image.loadFromData(bytes);
+    return image;
+}
+
+QImage loadImageFromBase64String(const TagLib::String& base64) {
+    const QByteArray text(base64.toCString(), static_cast<int>(base64.size()));
+    const QByteArray decoded = QByteArray::fromBase64(text);
+    return loadImageFromByteVector(TagLib::ByteVector(decoded.constData(),
+            static_cast<unsigned int>(decoded.size())));
+}
+
+bool parseBase64EncodedVorbisCommentPicture(TagLib::FLAC::Picture* pPicture,
+        const TagLib::String& base64) {
+    if (!pPicture) {
+        return false;
+    }
+    const QByteArray text(base64.toCString(), static_cast<int>(base64.size()));
+    const QByteArray decoded = QByteArray::fromBase64(text);
+    return pPicture->parse(TagLib::ByteVector(decoded.constData(),
+            static_cast<unsigned int>(decoded.size())));
+}
+
+QImage loadImageFromVorbisCommentPicture(const TagLib::FLAC::Picture& picture) {
+    // "image/png" hints the format "png".
+    QByteArray format = toQString(picture.mimeType()).toLatin1().trimmed().toLower();
+    if (format.startsWith("image/")) {
+        format = format.mid(6);
+    }
+    return loadImageFromByteVector(picture.data(), format.isEmpty() ? nullptr : format.constData());
+}
+
+} // namespace taglib
+} // namespace tarvo

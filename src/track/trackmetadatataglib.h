@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <taglib/audioproperties.h>
+#include <taglib/flacpicture.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+#include <taglib/tfile.h>
+#include <taglib/tstring.h>
+#include <taglib/tstringlist.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/flacfile.h>
+
+#include "track/taglibfiletype.h"
+#include "track/trackmetadata.h"
+
+namespace tarvo {
+
+class Logger;
+
+// What every tag family shares: presence tests, audio properties, the
+// generic tag, text conversions, number formats and image loading. Works on
+// tag objects in memory only; opening and saving files is the metadata
+// source's job. Not thread-safe per tag; keeps no state.
+namespace taglib {
+
+// The logger of the whole tag layer, named "TagLib".
+const Logger& logger();
+
+// Picture types of ID3v2 APIC frames (shared by FLAC picture blocks) in
+// the order in which a cover is looked for.
+constexpr int kPreferredPictureTypes[] = {3, 6, 18, 0};
+
+// Import flags of the generic import.
+enum ReadTagMask {
+    READ_TAG_OMIT_NONE = 0x00,
+    READ_TAG_OMIT_COMMENT = 0x01,
+};
+// Export mask of the generic export.
+enum WriteTagMask {
+    WRITE_TAG_OMIT_NONE = 0x00,
+    WRITE_TAG_OMIT_TRACK_NUMBER = 0x01,
+    WRITE_TAG_OMIT_YEAR = 0x02,
+    WRITE_TAG_OMIT_COMMENT = 0x04,
+};
+
+bool hasID3v1Tag(TagLib::MPEG::File& file);
+bool hasID3v2Tag(TagLib::MPEG::File& file);
+bool hasAPETag(TagLib::MPEG::File& file);
+bool hasAPETagOfWavPackFile(TagLib::WavPack::File& file);
+// Vorbis comment data that is not empty.
+bool hasXiphComment(TagLib::FLAC::File& file);
+
+// Fails for a file that TagLib cannot read; succeeds without touching
+// anything for a null pointer.
+bool readAudioProperties(TrackMetadata* pTrackMetadata, const TagLib::File& file);
+
+void importTrackMetadataFromTag(TrackMetadata* pTrackMetadata,
+        const TagLib::Tag& tag,
+        int readMask = READ_TAG_OMIT_NONE);
+inline void importTrackMetadataFromTagAllFields(TrackMetadata* pTrackMetadata,
+        const TagLib::Tag& tag) {
+    importTrackMetadataFromTag(pTrackMetadata, tag, READ_TAG_OMIT_NONE);
+}
+void exportTrackMetadataIntoTag(TagLib::Tag* pTag,
+        const TrackMetadata& trackMetadata,
+        int writeMask);
+
+// An empty (or null) TagLib text gives a null QString.
+QString toQString(const TagLib::String& str);
+// The first element that is not empty; null when there is none.
+QString toQString(const TagLib::StringList& strList);
+// A null QString gives an empty TagLib text.
+TagLib::String toTagLibString(const QString& str);
+
+// Sets the track BPM when the text is a valid BPM; returns the validity.
+bool parseBpm(TrackMetadata* pTrackMetadata, const QString& sBpm);
+// Stores the ratio (leaving the peak) when valid; 0 dB counts as undefined.
+bool parseReplayGainGain(ReplayGain* pReplayGain, const QString& dbGain);
+// Stores the peak (leaving the ratio) when valid.
+bool parseReplayGainPeak(ReplayGain* pReplayGain, const QString& strPeak);
+// A MusicBrainz id with or without braces; null when unreadable.
+QUuid parseUuid(const QString& str);
+// 38 characters with braces; null for the null id.
+QString formatUuid(const QUuid& uuid);
+
+QString formatBpm(const TrackMetadata& trackMetadata);
+// Rounded half away from zero; "0" when undefined.
+QString formatBpmInteger(const TrackMetadata& trackMetadata);
+QString formatTrackGain(const TrackMetadata& trackMetadata);
+QString formatTrackPeak(const TrackMetadata& trackMetadata);
+QString formatAlbumGain(const TrackMetadata& trackMetadata);
+QString formatAlbumPeak(const TrackMetadata& trackMetadata);
+
+// A null image when the bytes do not decode; the format is only a hint.
+QImage loadImageFromByteVector(const TagLib::ByteVector& imageData, const char* format = nullptr);
+QImage loadImageFromBase64String(const TagLib::String& base64);
+bool parseBase64EncodedVorbisCommentPicture(TagLib::FLAC::Picture* pPicture,
+        const TagLib::String& base64);
+QImage loadImageFromVorbisCommentPicture(const TagLib::FLAC::Picture& picture);
+
+} // namespace taglib
+} // namespace tarvo
