@@ -1,0 +1,458 @@
+#include "sources/soundsourceflac.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "util/assert.h"
+#include "util/logger.h"
+#include "util/sampleutil.h"
+
+namespace tarvo {
+
+namespace {
+
+const Logger kLogger("SoundSourceFLAC");
+
+constexpr SINT kBitsPerSampleMin = 4;
+constexpr SINT kBitsPerSampleMax = 32;
+
+// 2 to the power -31: the full range of any bit depth, shifted to the top
+// of a 32-bit integer, maps onto [-1.0, 1.0).
+constexpr CSAMPLE kSampleScale = 1.0f / 2147483648.0f;
+
+// Shifting the unsigned pattern keeps negative samples well defined.
+inline CSAMPLE convertSample(FLAC__int32 sample, int shift) {
+    return static_cast<CSAMPLE>(static_cast<std::int32_t>(
+                   static_cast<std::uint32_t>(sample) << shift)) *
+            kSampleScale;
+}
+
+SoundSourceFLAC* source(void* clientData) {
+    return static_cast<SoundSourceFLAC*>(clientData);
+}
+
+FLAC__StreamDecoderReadStatus readCallback(const FLAC__StreamDecoder*,
+        FLAC__byte buffer[], size_t* bytes, void* clientData) {
+    return source(clientData)->flacRead(buffer, bytes);
+}
+
+FLAC__StreamDecoderSeekStatus seekCallback(const FLAC__StreamDecoder*,
+        FLAC__uint64 absoluteByteOffset, void* clientData) {
+    return source(clientData)->flacSeek(absoluteByteOffset);
+}
+
+FLAC__StreamDecoderTellStatus tellCallback(const FLAC__StreamDecoder*,
+        FLAC__uint64* absoluteByteOffset, void* clientData) {
+    return source(clientData)->flacTell(absoluteByteOffset);
+}
+
+FLAC__StreamDecoderLengthStatus lengthCallback(const FLAC__StreamDecoder*,
+        FLAC__uint64* streamLength, void* clientData) {
+    return source(clientData)->flacLength(streamLength);
+}
+
+FLAC__bool eofCallback(const FLAC__StreamDecoder*, void* clientData) {
+    return source(clientData)->flacEOF();
+}
+
+FLAC__StreamDecoderWriteStatus writeCallback(const FLAC__StreamDecoder*,
+        const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* clientData) {
+    return source(clientData)->flacWrite(frame, buffer);
+}
+
+void metadataCallback(const FLAC__StreamDecoder*,
+        const FLAC__StreamMetadata* metadata, void* clientData) {
+    source(clientData)->flacMetadata(metadata);
+}
+
+void errorCallback(const FLAC__StreamDecoder*,
+        FLAC__StreamDecoderErrorStatus status, void* clientData) {
+    source(clientData)->flacError(status);
+}
+
+QString errorStatusName(FLAC__StreamDecoderErrorStatus status) {
+    switch (status) {
+    case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
+        return QStringLiteral("STREAM_DECODER_ERROR_STATUS_LOST_SYNC");
+    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
+        return QStringLiteral("STREAM_DECODER_ERROR_STATUS_BAD_HEADER");
+    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
+        return QStringLiteral("STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH");
+    case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
+        return QStringLiteral("STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+SoundSourceFLAC::SoundSourceFLAC(const QUrl& url)
+        : SoundSource(url, QStringLiteral("flac")),
+          m_file(getLocalFileName()) {
+}
+
+SoundSourceFLAC::~SoundSourceFLAC() {
+    deleteDecoder();
+    m_file.close();
+}
+
+void SoundSourceFLAC::deleteDecoder() {
+    if (m_decoder) {
+        FLAC__stream_decoder_finish(m_decoder);
+        FLAC__stream_decoder_delete(m_decoder);
+        m_decoder = nullptr;
+    }
+}
+
+void SoundSourceFLAC::close() {
+    deleteDecoder();
+    m_file.close();
+}
+
+AudioSource::OpenResult SoundSourceFLAC::tryOpen(OpenMode, const OpenParams&) {
+    DEBUG_ASSERT(!m_file.isOpen());
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        kLogger.warning() << "Failed to open FLAC file:" << m_file.fileName();
+        return OpenResult::Failed;
+    }
+    m_decoder = FLAC__stream_decoder_new();
+    if (!m_decoder) {
+        kLogger.warning() << "Failed to create FLAC decoder!";
+        return OpenResult::Failed;
+    }
+    FLAC__stream_decoder_set_md5_checking(m_decoder, false);
+    const FLAC__StreamDecoderInitStatus initStatus = FLAC__stream_decoder_init_stream(
+            m_decoder,
+            readCallback,
+            seekCallback,
+            tellCallback,
+            lengthCallback,
+            eofCallback,
+            writeCallback,
+            metadataCallback,
+            errorCallback,
+            this);
+    if (initStatus != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        kLogger.warning() << "Failed to initialize FLAC decoder:" << initStatus;
+        return OpenResult::Failed;
+    }
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder)) {
+        kLogger.warning() << "Failed to process FLAC metadata:"
+                          << FLAC__stream_decoder_get_state(m_decoder);
+        return OpenResult::Failed;
+    }
+    // Every sample conversion shifts by 32 - bits per sample, and every
+    // block must fit into the sample buffer: a stream without valid values
+    // (or without stream information) cannot be decoded.
+    if (m_bitsPerSample < kBitsPerSampleMin || m_bitsPerSample > kBitsPerSampleMax) {
+        kLogger.warning() << "Corrupt or unsupported FLAC file:"
+                          << "Invalid bits per sample" << m_bitsPerSample
+                          << "in file" << m_file.fileName();
+        return OpenResult::Failed;
+    }
+    if (m_maxBlocksize < 1) {
+        kLogger.warning() << "Corrupt or unsupported FLAC file:"
+                          << "Invalid max. blocksize" << m_maxBlocksize
+                          << "in file" << m_file.fileName();
+        return OpenResult::Failed;
+    }
+    m_curFrameIndex = frameIndexRange().start();
+    return OpenResult::Succeeded;
+}
+
+ReadableSampleFrames SoundSourceFLAC::emptyResultAtCurrentFrameIndex() const {
+    return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
+}
+
+bool SoundSourceFLAC::seekTo(SINT frameIndex) {
+    const SINT rangeStart = frameIndexRange().start();
+    SINT seekFrameIndex = frameIndex;
+    // A decoder reset rewinds to the start; after the first one a failure
+    // at the start ends the read, so a corrupt file cannot loop forever.
+    bool decoderReset = false;
+    while (true) {
+        m_sampleBuffer.clear();
+        // Invalid until the seek succeeds.
+        m_curFrameIndex = frameIndexRange().end();
+        if (FLAC__stream_decoder_seek_absolute(m_decoder, seekFrameIndex)) {
+            // libFLAC has decoded the block holding the target into the
+            // sample buffer, starting at the target.
+            m_curFrameIndex = seekFrameIndex;
+            return true;
+        }
+        kLogger.warning() << "Seek error at" << seekFrameIndex << "in file" << m_file.fileName();
+        if (FLAC__stream_decoder_get_state(m_decoder) == FLAC__STREAM_DECODER_SEEK_ERROR &&
+                !FLAC__stream_decoder_flush(m_decoder)) {
+            kLogger.warning() << "Failed to flush input buffer of the FLAC decoder after seek failure"
+                              << "in file" << m_file.fileName();
+            m_curFrameIndex = frameIndexRange().end();
+            return false;
+        }
+        if (seekFrameIndex > rangeStart) {
+            seekFrameIndex = std::max(rangeStart, seekFrameIndex - m_maxBlocksize);
+            continue;
+        }
+        if (decoderReset) {
+            kLogger.warning() << "Giving up seeking after repeated errors"
+                              << "in file" << m_file.fileName();
+            m_curFrameIndex = frameIndexRange().end();
+            return false;
+        }
+        kLogger.info() << "Resetting decoder after seek errors";
+        if (!FLAC__stream_decoder_reset(m_decoder)) {
+            kLogger.critical() << "Failed to reset decoder after seek errors";
+            m_curFrameIndex = frameIndexRange().end();
+            return false;
+        }
+        decoderReset = true;
+        seekFrameIndex = rangeStart;
+    }
+}
+
+bool SoundSourceFLAC::skipTo(SINT frameIndex) {
+    const auto skipRange = IndexRange::between(m_curFrameIndex, frameIndex);
+    if (skipRange.empty()) {
+        return true;
+    }
+    if (skipRange.orientation() != IndexRange::Orientation::Forward) {
+        return false;
+    }
+    return readSampleFramesClamped(WritableSampleFrames(skipRange)).frameIndexRange() ==
+            skipRange;
+}
+
+ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
+        const WritableSampleFrames& writableSampleFrames) {
+    const SINT firstFrameIndex = writableSampleFrames.frameIndexRange().start();
+
+    if (m_curFrameIndex != firstFrameIndex) {
+        if (!seekTo(firstFrameIndex)) {
+            return emptyResultAtCurrentFrameIndex();
+        }
+        if (m_curFrameIndex < firstFrameIndex) {
+            const auto precedingFrames = IndexRange::between(m_curFrameIndex, firstFrameIndex);
+            if (!skipTo(firstFrameIndex)) {
+                kLogger.warning() << "Resetting decoder after failure to skip preceding frames"
+                                  << precedingFrames;
+                if (!FLAC__stream_decoder_reset(m_decoder)) {
+                    kLogger.critical() << "Failed to reset decoder after skip errors";
+                }
+                // Restart at the start with the next seek.
+                m_sampleBuffer.clear();
+                m_curFrameIndex = frameIndexRange().end();
+                return emptyResultAtCurrentFrameIndex();
+            }
+        }
+    }
+    DEBUG_ASSERT(m_curFrameIndex == firstFrameIndex);
+
+    const SINT numberOfSamplesTotal =
+            frames2samples(writableSampleFrames.frameIndexRange().length());
+    SINT numberOfSamplesRemaining = numberOfSamplesTotal;
+    SINT outputSampleOffset = 0;
+    while (numberOfSamplesRemaining > 0) {
+        if (m_sampleBuffer.empty()) {
+            const SINT frameIndexBefore = m_curFrameIndex;
+            if (!FLAC__stream_decoder_process_single(m_decoder)) {
+                kLogger.warning() << "Failed to decode FLAC file" << m_file.fileName();
+                break;
+            }
+            if (m_curFrameIndex != frameIndexBefore) {
+                if (m_curFrameIndex > frameIndexBefore) {
+                    kLogger.warning() << "Unexpected frame index" << m_curFrameIndex << ">"
+                                      << frameIndexBefore << "while decoding FLAC file"
+                                      << m_file.fileName();
+                    break;
+                }
+                kLogger.warning() << "Trying to adjust frame index" << m_curFrameIndex << "<"
+                                  << frameIndexBefore << "while decoding FLAC file"
+                                  << m_file.fileName();
+                const auto skipRange = IndexRange::between(m_curFrameIndex, frameIndexBefore);
+                if (!skipTo(frameIndexBefore)) {
+                    kLogger.warning() << "Failed to skip sample frames" << skipRange
+                                      << "while decoding FLAC file" << m_file.fileName();
+                    break;
+                }
+                continue;
+            }
+        }
+        if (m_sampleBuffer.empty()) {
+            break; // end of stream
+        }
+        const SampleBuffer::ReadableSlice readableSlice =
+                m_sampleBuffer.consumeForReading(numberOfSamplesRemaining);
+        DEBUG_ASSERT(readableSlice.length() > 0);
+        if (writableSampleFrames.writableData()) {
+            SampleUtil::copy(writableSampleFrames.writableData(outputSampleOffset),
+                    readableSlice.data(), readableSlice.length());
+            outputSampleOffset += readableSlice.length();
+        }
+        m_curFrameIndex += samples2frames(readableSlice.length());
+        numberOfSamplesRemaining -= readableSlice.length();
+    }
+    DEBUG_ASSERT(numberOfSamplesRemaining >= 0);
+    const SINT numberOfSamples = numberOfSamplesTotal - numberOfSamplesRemaining;
+    return ReadableSampleFrames(
+            IndexRange::forward(firstFrameIndex, samples2frames(numberOfSamples)),
+            SampleBuffer::ReadableSlice(writableSampleFrames.writableData(),
+                    std::min(writableSampleFrames.writableLength(), numberOfSamples)));
+}
+
+FLAC__StreamDecoderReadStatus SoundSourceFLAC::flacRead(FLAC__byte buffer[], size_t* bytes) {
+    if (*bytes == 0) {
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    const qint64 readBytes = m_file.read(reinterpret_cast<char*>(buffer), *bytes);
+    if (readBytes > 0) {
+        *bytes = static_cast<size_t>(readBytes);
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    *bytes = 0;
+    if (readBytes == 0) {
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+}
+
+FLAC__StreamDecoderSeekStatus SoundSourceFLAC::flacSeek(FLAC__uint64 offset) {
+    if (!m_file.seek(static_cast<qint64>(offset))) {
+        kLogger.warning() << "SoundSourceFLAC: An unrecoverable error occurred ("
+                          << m_file.fileName() << ")";
+        return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+    return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamDecoderTellStatus SoundSourceFLAC::flacTell(FLAC__uint64* offset) {
+    if (m_file.isSequential()) {
+        return FLAC__STREAM_DECODER_TELL_STATUS_UNSUPPORTED;
+    }
+    *offset = static_cast<FLAC__uint64>(m_file.pos());
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus SoundSourceFLAC::flacLength(FLAC__uint64* length) {
+    if (m_file.isSequential()) {
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_UNSUPPORTED;
+    }
+    *length = static_cast<FLAC__uint64>(m_file.size());
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool SoundSourceFLAC::flacEOF() {
+    if (m_file.isSequential()) {
+        return false;
+    }
+    return m_file.atEnd();
+}
+
+FLAC__StreamDecoderWriteStatus SoundSourceFLAC::flacWrite(
+        const FLAC__Frame* frame, const FLAC__int32* const buffer[]) {
+    const SINT numChannels = static_cast<SINT>(frame->header.channels);
+    if (numChannels < channelCount()) {
+        kLogger.warning() << "Corrupt or unsupported FLAC file:"
+                          << "Invalid number of channels in FLAC frame header"
+                          << numChannels << "<>" << channelCount();
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    if (static_cast<SINT>(frame->header.sample_rate) != sampleRate()) {
+        kLogger.warning() << "Corrupt or unsupported FLAC file:"
+                          << "Invalid sample rate in FLAC frame header"
+                          << frame->header.sample_rate << "<>" << sampleRate();
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const SINT blocksize = static_cast<SINT>(frame->header.blocksize);
+    if (blocksize > m_maxBlocksize) {
+        kLogger.warning() << "Corrupt or unsupported FLAC file:"
+                          << "Block size in FLAC frame header exceeds the maximum block size"
+                          << blocksize << ">" << m_maxBlocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    if (m_bitsPerSample < kBitsPerSampleMin || m_bitsPerSample > kBitsPerSampleMax) {
+        // Only reachable for a stream that failed to open.
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    if (frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) {
+        m_curFrameIndex = static_cast<SINT>(frame->header.number.sample_number);
+    } else {
+        m_curFrameIndex = static_cast<SINT>(frame->header.number.frame_number) * blocksize;
+    }
+
+    const SampleBuffer::WritableSlice writableSlice =
+            m_sampleBuffer.reserveForWriting(frames2samples(blocksize));
+    const SINT numWritableFrames = samples2frames(writableSlice.length());
+    if (numWritableFrames < blocksize) {
+        kLogger.warning() << "Sample buffer has not enough free space for all decoded FLAC samples:"
+                          << numWritableFrames << "<" << blocksize;
+    }
+    CSAMPLE* pSampleBuffer = writableSlice.data();
+    const int shift = static_cast<int>(32 - m_bitsPerSample);
+    switch (channelCount()) {
+    case 1: {
+        const FLAC__int32* pMono = buffer[0];
+        for (SINT i = 0; i < numWritableFrames; ++i) {
+            pSampleBuffer[i] = convertSample(pMono[i], shift);
+        }
+        break;
+    }
+    case 2: {
+        const FLAC__int32* pLeft = buffer[0];
+        const FLAC__int32* pRight = buffer[1];
+        for (SINT i = 0; i < numWritableFrames; ++i) {
+            pSampleBuffer[2 * i] = convertSample(pLeft[i], shift);
+            pSampleBuffer[2 * i + 1] = convertSample(pRight[i], shift);
+        }
+        break;
+    }
+    default: {
+        const SINT numOutChannels = channelCount();
+        for (SINT i = 0; i < numWritableFrames; ++i) {
+            for (SINT j = 0; j < numOutChannels; ++j) {
+                *pSampleBuffer++ = convertSample(buffer[j][i], shift);
+            }
+        }
+        break;
+    }
+    }
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void SoundSourceFLAC::flacMetadata(const FLAC__StreamMetadata* metadata) {
+    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO) {
+        return;
+    }
+    const FLAC__StreamMetadata_StreamInfo& streamInfo = metadata->data.stream_info;
+    setChannelCount(static_cast<SINT>(streamInfo.channels));
+    setSampleRate(static_cast<SINT>(streamInfo.sample_rate));
+    initFrameIndexRangeOnce(IndexRange::forward(0, static_cast<SINT>(streamInfo.total_samples)));
+
+    const SINT bitsPerSample = static_cast<SINT>(streamInfo.bits_per_sample);
+    if (m_bitsPerSample > 0) {
+        if (m_bitsPerSample != bitsPerSample) {
+            kLogger.warning() << "Unexpected bits per sample:" << bitsPerSample << " <> "
+                              << m_bitsPerSample;
+        }
+    } else if (bitsPerSample >= kBitsPerSampleMin && bitsPerSample <= kBitsPerSampleMax) {
+        m_bitsPerSample = bitsPerSample;
+    } else {
+        kLogger.warning() << "Invalid bits per sample:" << bitsPerSample;
+    }
+
+    m_maxBlocksize = static_cast<SINT>(streamInfo.max_blocksize);
+    if (m_maxBlocksize < 1) {
+        kLogger.warning() << "Invalid max. blocksize" << m_maxBlocksize;
+        return;
+    }
+    const SINT sampleBufferCapacity = frames2samples(m_maxBlocksize);
+    if (m_sampleBuffer.capacity() < sampleBufferCapacity) {
+        m_sampleBuffer.adjustCapacity(sampleBufferCapacity);
+    }
+}
+
+void SoundSourceFLAC::flacError(FLAC__StreamDecoderErrorStatus status) {
+    kLogger.warning() << "FLAC decoding error" << errorStatusName(status)
+                      << "in file" << m_file.fileName();
+}
+
+} // namespace tarvo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <FLAC/stream_decoder.h>
+
+#include <QFile>
+
+#include "sources/soundsource.h"
+#include "util/readaheadsamplebuffer.h"
+
+namespace tarvo {
+
+// Decodes FLAC files with libFLAC's stream decoder, fed from a QFile
+// through callbacks. Each decoded block is collected in a read-ahead
+// buffer from which reads are served. One thread at a time.
+class SoundSourceFLAC final : public SoundSource {
+  public:
+    explicit SoundSourceFLAC(const QUrl& url);
+    ~SoundSourceFLAC() override;
+
+    void close() override;
+
+    ReadableSampleFrames readSampleFramesClamped(
+            const WritableSampleFrames& writableSampleFrames) override;
+
+    // Callbacks of libFLAC, with this source as client data.
+    FLAC__StreamDecoderReadStatus flacRead(FLAC__byte buffer[], size_t* bytes);
+    FLAC__StreamDecoderSeekStatus flacSeek(FLAC__uint64 offset);
+    FLAC__StreamDecoderTellStatus flacTell(FLAC__uint64* offset);
+    FLAC__StreamDecoderLengthStatus flacLength(FLAC__uint64* length);
+    FLAC__bool flacEOF();
+    FLAC__StreamDecoderWriteStatus flacWrite(
+            const FLAC__Frame* frame, const FLAC__int32* const buffer[]);
+    void flacMetadata(const FLAC__StreamMetadata* metadata);
+    void flacError(FLAC__StreamDecoderErrorStatus status);
+
+  protected:
+    OpenResult tryOpen(OpenMode mode, const OpenParams& params) override;
+
+  private:
+    // Positions the decoder at the frame index; false when it cannot.
+    bool seekTo(SINT frameIndex);
+    // Decodes and discards [current frame index, end); false unless the
+    // whole range was skipped.
+    bool skipTo(SINT frameIndex);
+    ReadableSampleFrames emptyResultAtCurrentFrameIndex() const;
+    void deleteDecoder();
+
+    QFile m_file;
+    FLAC__StreamDecoder* m_decoder = nullptr;
+    SINT m_maxBlocksize = 0;   // frames
+    SINT m_bitsPerSample = 0;  // 4 to 32 once known
+    ReadAheadSampleBuffer m_sampleBuffer;
+    // Frame index of the first sample frame in the sample buffer, or where
+    // decoding continues.
+    SINT m_curFrameIndex = 0;
+};
+
+} // namespace tarvo
