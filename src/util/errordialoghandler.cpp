@@ -1,6 +1,7 @@
 #include "util/errordialoghandler.h"
 
 #include <QCoreApplication>
+#include <QMetaType>
 #include <QMutexLocker>
 #include <QSignalMapper>
 #include <QThread>
@@ -60,6 +61,9 @@ void ErrorDialogProperties::setType(ErrorDialogHandler::DialogType type) {
 ErrorDialogHandler::ErrorDialogHandler()
         : m_errorCondition(false),
           m_pSignalMapper(new QSignalMapper(this)) {
+    // Both signals may cross threads.
+    qRegisterMetaType<ErrorDialogProperties*>("ErrorDialogProperties*");
+    qRegisterMetaType<QMessageBox::StandardButton>("QMessageBox::StandardButton");
     connect(m_pSignalMapper,
             &QSignalMapper::mappedString,
             this,
