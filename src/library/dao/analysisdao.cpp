@@ -297,12 +297,18 @@ void AnalysisDao::deleteAnalyses(const QList<TrackId>& trackIds) {
     if (!query.exec()) {
         LOG_FAILED_QUERY(query) << "couldn't delete analysis";
     }
+    QList<int> analysisIds;
     while (query.next()) {
-        QFile::remove(analysisFilePath(query.value(0).toInt()));
+        analysisIds.append(query.value(0).toInt());
     }
     query.prepare(QStringLiteral("DELETE FROM track_analysis WHERE track_id in (%1)").arg(ids));
     if (!query.exec()) {
+        // The files stay with their rows.
         LOG_FAILED_QUERY(query) << "couldn't delete analysis";
+        return;
+    }
+    for (int analysisId : analysisIds) {
+        QFile::remove(analysisFilePath(analysisId));
     }
 }
 

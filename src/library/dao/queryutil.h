@@ -10,4 +10,4 @@
 // here, so a secret bound to a query never reaches the log.
 #define LOG_FAILED_QUERY(query)                                   \
     qWarning() << __FILE__ << __LINE__ << "FAILED QUERY ["        \
-               << (query).executedQuery() << "]" << (query).lastError()
+               << (query).lastQuery() << "]" << (query).lastError()

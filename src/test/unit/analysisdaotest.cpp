@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+#include "library/dao/analysisdao.h"
+#include "test/unit/librarydbfixture.h"
+#include "waveform/waveform.h"
+
+namespace {
+
+class AnalysisDaoTest : public LibraryDbFixture {
+  protected:
+    AnalysisDaoTest()
+            : m_analysisDao(config()) {
+        m_analysisDao.initialize(database());
+    }
+
+    QString filePath(int analysisId) const {
+        return m_analysisDao.getAnalysisStoragePath().absoluteFilePath(
+                QString::number(analysisId));
+    }
+
+    static std::shared_ptr<Waveform> makeWaveform(int seed) {
+        auto pWaveform = std::make_shared<Waveform>(44100, 88200, 441, -1);
+        for (int i = 0; i < pWaveform->getDataSize(); ++i) {
+            WaveformData& datum = pWaveform->at(i);
+            datum.filtered.low = static_cast<unsigned char>(i + seed);
+            datum.filtered.mid = static_cast<unsigned char>(i * 3 + seed);
+            datum.filtered.high = static_cast<unsigned char>(i * 7 + seed);
+            datum.filtered.all = static_cast<unsigned char>(255 - i);
+        }
+        pWaveform->setCompletion(pWaveform->getDataSize());
+        pWaveform->setVersion("Waveform-5.0");
+        pWaveform->setDescription("Waveform 5.0");
+        return pWaveform;
+    }
+
+    AnalysisDao m_analysisDao;
+};
+
+TEST_F(AnalysisDaoTest, AnalysisRoundTrip) {
+    AnalysisDao::AnalysisInfo info;
+    info.trackId = TrackId(7);
+    info.type = AnalysisDao::AnalysisWaveform;
+    info.description = "desc";
+    info.version = "v1";
+    info.data = QByteArray(10000, 'x') + QByteArray("tail");
+    ASSERT_TRUE(m_analysisDao.saveAnalysis(&info));
+    ASSERT_GE(info.analysisId, 0);
+    EXPECT_TRUE(QFileInfo::exists(filePath(info.analysisId)));
+
+    QList<AnalysisDao::AnalysisInfo> analyses = m_analysisDao.getAnalysesForTrack(TrackId(7));
+    ASSERT_EQ(1, analyses.size());
+    EXPECT_EQ(info.analysisId, analyses[0].analysisId);
+    EXPECT_EQ(info.data, analyses[0].data);
+    EXPECT_EQ("desc", analyses[0].description);
+    EXPECT_EQ("v1", analyses[0].version);
+    EXPECT_EQ(AnalysisDao::AnalysisWaveform, analyses[0].type);
+
+    // Saving again replaces the same row and file.
+    const int analysisId = info.analysisId;
+    info.data = "changed";
+    ASSERT_TRUE(m_analysisDao.saveAnalysis(&info));
+    EXPECT_EQ(analysisId, info.analysisId);
+    EXPECT_FALSE(QFileInfo::exists(filePath(analysisId) + ".tmp"));
+    analyses = m_analysisDao.getAnalysesForTrack(TrackId(7));
+    ASSERT_EQ(1, analyses.size());
+    EXPECT_EQ(QByteArray("changed"), analyses[0].data);
+
+    EXPECT_TRUE(m_analysisDao.deleteAnalysesForTrack(TrackId(7)));
+    EXPECT_TRUE(m_analysisDao.getAnalysesForTrack(TrackId(7)).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(filePath(analysisId)));
+    EXPECT_FALSE(m_analysisDao.deleteAnalysis(-1));
+}
+
+TEST_F(AnalysisDaoTest, CorruptFilesAreLeftOut) {
+    AnalysisDao::AnalysisInfo first;
+    first.trackId = TrackId(1);
+    first.data = "first analysis";
+    AnalysisDao::AnalysisInfo second = first;
+    second.data = "second analysis";
+    ASSERT_TRUE(m_analysisDao.saveAnalysis(&first));
+    ASSERT_TRUE(m_analysisDao.saveAnalysis(&second));
+    QFile file(filePath(first.analysisId));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 0x55);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    QFile::remove(filePath(second.analysisId));
+    EXPECT_TRUE(m_analysisDao.getAnalysesForTrack(TrackId(1)).isEmpty());
+    EXPECT_TRUE(m_analysisDao.getAnalysesForTrack(TrackId()).isEmpty());
+}
+
+TEST_F(AnalysisDaoTest, WaveformsRoundTripThroughTheStore) {
+    const auto pWaveform = makeWaveform(1);
+    const auto pSummary = makeWaveform(2);
+    ASSERT_TRUE(m_analysisDao.saveTrackAnalyses(TrackId(3), pWaveform, pSummary));
+    EXPECT_EQ(Waveform::StoreState::Stored, pWaveform->getStoreState());
+    EXPECT_EQ(Waveform::StoreState::Stored, pSummary->getStoreState());
+
+    const QList<AnalysisDao::AnalysisInfo> analyses =
+            m_analysisDao.getAnalysesForTrack(TrackId(3));
+    ASSERT_EQ(2, analyses.size());
+    for (const auto& analysis : analyses) {
+        const auto& pOriginal =
+                analysis.type == AnalysisDao::AnalysisWaveform ? pWaveform : pSummary;
+        EXPECT_EQ(pOriginal->getId(), analysis.analysisId);
+        EXPECT_EQ("Waveform-5.0", analysis.version);
+        const Waveform restored(analysis.data);
+        ASSERT_EQ(pOriginal->getDataSize(), restored.getDataSize());
+        EXPECT_EQ(pOriginal->getDataSize(), restored.getCompletion());
+        EXPECT_EQ(Waveform::StoreState::Stored, restored.getStoreState());
+        EXPECT_DOUBLE_EQ(pOriginal->getVisualSampleRate(), restored.getVisualSampleRate());
+        EXPECT_DOUBLE_EQ(pOriginal->getAudioVisualRatio(), restored.getAudioVisualRatio());
+        for (int i = 0; i < restored.getDataSize(); ++i) {
+            ASSERT_EQ(pOriginal->get(i).m_i, restored.get(i).m_i) << i;
+        }
+    }
+    // Stored waveforms are not written again.
+    EXPECT_TRUE(m_analysisDao.saveTrackAnalyses(TrackId(3), pWaveform, pSummary));
+    EXPECT_EQ(2, m_analysisDao.getAnalysesForTrack(TrackId(3)).size());
+}
+
+TEST_F(AnalysisDaoTest, CachingSwitchedOff) {
+    config()->set(ConfigKey("[Library]", "EnableWaveformCaching"), ConfigValue("0"));
+    const auto pWaveform = makeWaveform(1);
+    const auto pSummary = makeWaveform(2);
+    EXPECT_TRUE(m_analysisDao.saveTrackAnalyses(TrackId(3), pWaveform, pSummary));
+    EXPECT_EQ(Waveform::StoreState::StorePending, pWaveform->getStoreState());
+    EXPECT_TRUE(m_analysisDao.getAnalysesForTrack(TrackId(3)).isEmpty());
+}
+
+} // namespace

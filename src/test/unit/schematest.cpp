@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include "library/dao/scopedtransaction.h"
+#include "library/dao/settingsdao.h"
+#include "library/schemamanager.h"
+#include "library/tarvodb.h"
+#include "test/tarvotest.h"
+#include "util/db/dbconnectionpooled.h"
+#include "util/db/dbconnectionpooler.h"
+
+namespace {
+
+class SchemaFileTest : public TarvoTest {
+  protected:
+    SchemaFileTest()
+            : m_db(config(), true),
+              m_pooler(m_db.connectionPool()),
+              m_database(DbConnectionPooled(m_db.connectionPool())) {
+    }
+
+    QStringList columns(const QString& table) const {
+        QSqlQuery query(m_database);
+        EXPECT_TRUE(query.exec("PRAGMA table_info(" + table + ")"));
+        QStringList names;
+        while (query.next()) {
+            names << query.value(1).toString();
+        }
+        return names;
+    }
+
+    QStringList tables() const {
+        QSqlQuery query(m_database);
+        EXPECT_TRUE(query.exec("SELECT name FROM sqlite_master WHERE type='table' AND "
+                               "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY"));
+        QStringList names;
+        while (query.next()) {
+            names << query.value(0).toString();
+        }
+        return names;
+    }
+
+    QString writeSchemaFile(const QString& xml) const {
+        const QString path = testDataDir().filePath("schema-under-test.xml");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml.toUtf8());
+        return path;
+    }
+
+    const TarvoDb m_db;
+    const DbConnectionPooler m_pooler;
+    const QSqlDatabase m_database;
+};
+
+TEST_F(SchemaFileTest, FreshDatabaseMatchesTheFinalTables) {
+    SchemaManager schemaManager(m_database);
+    ASSERT_EQ(SchemaManager::Result::UpgradeSucceeded,
+            schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+
+    const QStringList expectedTables = {"LibraryHashes", "PlaylistTracks", "Playlists",
+            "crate_tracks", "crates", "cues", "directories", "itunes_library",
+            "itunes_playlist_tracks", "itunes_playlists", "library", "rhythmbox_library",
+            "rhythmbox_playlist_tracks", "rhythmbox_playlists", "settings", "track_analysis",
+            "track_locations", "traktor_library", "traktor_playlist_tracks",
+            "traktor_playlists"};
+    EXPECT_EQ(expectedTables, tables());
+
+    struct Case {
+        const char* table;
+        QStringList columns;
+    };
+    const QStringList importedLibrary = {"id", "artist", "title", "album", "year", "genre",
+            "tracknumber", "location", "comment", "duration", "bitrate", "bpm", "key", "rating"};
+    const QStringList importedPlaylistTracks = {"id", "playlist_id", "track_id", "position"};
+    const Case cases[] = {
+            {"settings", {"name", "value", "locked", "hidden"}},
+            {"track_locations", {"id", "location", "filename", "directory", "filesize",
+                                        "fs_deleted", "needs_verification"}},
+            {"LibraryHashes", {"directory_path", "hash", "directory_deleted",
+                                      "needs_verification"}},
+            {"library", {"id", "artist", "title", "album", "year", "genre", "tracknumber",
+                                "location", "comment", "url", "duration", "bitrate",
+                                "samplerate", "cuepoint", "bpm", "wavesummaryhex",
+                                "channels", "datetime_added", "tarvo_deleted", "played",
+                                "header_parsed", "filetype", "replaygain", "timesplayed",
+                                "rating", "key", "beats", "beats_version", "composer",
+                                "bpm_lock", "beats_sub_version", "keys", "keys_version",
+                                "keys_sub_version", "key_id", "grouping", "album_artist",
+                                "coverart_source", "coverart_type", "coverart_location",
+                                "coverart_hash", "replaygain_peak", "tracktotal"}},
+            {"Playlists", {"id", "name", "position", "hidden", "date_created",
+                                  "date_modified", "locked"}},
+            {"PlaylistTracks", {"id", "playlist_id", "track_id", "position",
+                                       "pl_datetime_added"}},
+            {"cues", {"id", "track_id", "type", "position", "length", "hotcue", "label",
+                             "color"}},
+            {"crates", {"id", "name", "count", "show", "locked", "autodj_source"}},
+            {"crate_tracks", {"crate_id", "track_id"}},
+            {"track_analysis", {"id", "track_id", "type", "description", "version",
+                                       "created", "data_checksum"}},
+            {"directories", {"directory"}},
+            {"itunes_library", {"id", "artist", "title", "album", "year", "genre",
+                                       "tracknumber", "location", "comment", "duration",
+                                       "bitrate", "bpm", "rating", "grouping",
+                                       "album_artist"}},
+            {"traktor_library", importedLibrary},
+            {"rhythmbox_library", importedLibrary},
+            {"itunes_playlists", {"id", "name"}},
+            {"traktor_playlists", {"id", "name"}},
+            {"rhythmbox_playlists", {"id", "name"}},
+            {"itunes_playlist_tracks", importedPlaylistTracks},
+            {"traktor_playlist_tracks", importedPlaylistTracks},
+            {"rhythmbox_playlist_tracks", importedPlaylistTracks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(c.columns, columns(c.table));
+    }
+
+    // Defaults that stored rows rely on.
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("INSERT INTO library (location) VALUES (1)"));
+    ASSERT_TRUE(query.exec("SELECT filetype, tracktotal, replaygain_peak, coverart_source, "
+                           "key_id FROM library"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ("?", query.value(0).toString());
+    EXPECT_EQ("//", query.value(1).toString());
+    EXPECT_EQ(-1.0, query.value(2).toDouble());
+    EXPECT_EQ(0, query.value(3).toInt());
+    EXPECT_EQ(0, query.value(4).toInt());
+    ASSERT_TRUE(query.exec("INSERT INTO cues (track_id) VALUES (1)"));
+    ASSERT_TRUE(query.exec("SELECT color, position, hotcue, label FROM cues"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(4294901760LL, query.value(0).toLongLong());
+    EXPECT_EQ(-1, query.value(1).toInt());
+    EXPECT_EQ(-1, query.value(2).toInt());
+    EXPECT_EQ("", query.value(3).toString());
+
+    SettingsDAO settings(m_database);
+    EXPECT_EQ("28", settings.getValue(SchemaManager::SETTINGS_VERSION_STRING));
+    EXPECT_EQ("3", settings.getValue(SchemaManager::SETTINGS_MINCOMPATIBLE_STRING));
+}
+
+TEST_F(SchemaFileTest, MinimumCompatibleVersionFollowsTheRevision) {
+    struct Case {
+        int target;
+        const char* minCompatible;
+    };
+    for (const Case c : {Case{6, "6"}, Case{7, "3"}}) {
+        SCOPED_TRACE(c.target);
+        QSqlQuery(m_database).exec("DROP TABLE IF EXISTS settings");
+        for (const QString& table : tables()) {
+            QSqlQuery(m_database).exec("DROP TABLE " + table);
+        }
+        SchemaManager schemaManager(m_database);
+        ASSERT_EQ(SchemaManager::Result::UpgradeSucceeded,
+                schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, c.target));
+        EXPECT_EQ(c.minCompatible,
+                SettingsDAO(m_database).getValue(SchemaManager::SETTINGS_MINCOMPATIBLE_STRING));
+    }
+}
+
+TEST_F(SchemaFileTest, CompatibilityWithoutStoredMinimum) {
+    SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 1);
+    SettingsDAO settings(m_database);
+    QSqlQuery(m_database).exec("DELETE FROM settings WHERE name = '" +
+            SchemaManager::SETTINGS_MINCOMPATIBLE_STRING + "'");
+    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING, 7);
+    EXPECT_TRUE(SchemaManager(m_database).isBackwardsCompatibleWithVersion(3));
+    EXPECT_FALSE(SchemaManager(m_database).isBackwardsCompatibleWithVersion(2));
+    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING, 8);
+    EXPECT_FALSE(SchemaManager(m_database).isBackwardsCompatibleWithVersion(7));
+    EXPECT_TRUE(SchemaManager(m_database).isBackwardsCompatibleWithVersion(8));
+}
+
+TEST_F(SchemaFileTest, InvalidStoredVersions) {
+    SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 1);
+    SettingsDAO settings(m_database);
+    // Not a number counts as 0: revision 1 then fails on its own tables.
+    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING, "abc");
+    EXPECT_EQ(SchemaManager::Result::UpgradeFailed,
+            SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING, -1);
+    EXPECT_EQ(SchemaManager::Result::UpgradeFailed,
+            SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+}
+
+TEST_F(SchemaFileTest, FailedRevisionKeepsThePreviousOne) {
+    const QString path = writeSchemaFile(
+            "<schema>"
+            "<revision version=\"1\"><sql>CREATE TABLE settings (name TEXT UNIQUE NOT NULL, "
+            "value TEXT, locked INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0);"
+            "CREATE TABLE a (x INTEGER)</sql></revision>"
+            "<revision version=\"2\"><sql>CREATE TABLE b (x INTEGER); "
+            "INSERT INTO nowhere VALUES (1)</sql></revision>"
+            "</schema>");
+    EXPECT_EQ(SchemaManager::Result::UpgradeFailed,
+            SchemaManager(m_database).upgradeToSchemaVersion(path, 2));
+    EXPECT_EQ(QStringList({"a", "settings"}), tables());
+    EXPECT_EQ("1", SettingsDAO(m_database).getValue(SchemaManager::SETTINGS_VERSION_STRING));
+}
+
+TEST_F(SchemaFileTest, FailedCommitIsAFailedUpgrade) {
+    // A deferred foreign key is only checked at the commit, which then fails.
+    QSqlQuery(m_database).exec("PRAGMA foreign_keys = ON");
+    const QString path = writeSchemaFile(
+            "<schema>"
+            "<revision version=\"1\"><sql>CREATE TABLE settings (name TEXT UNIQUE NOT NULL, "
+            "value TEXT, locked INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0);"
+            "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+            "CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) "
+            "DEFERRABLE INITIALLY DEFERRED);"
+            "INSERT INTO child VALUES (42)</sql></revision>"
+            "</schema>");
+    SchemaManager schemaManager(m_database);
+    EXPECT_EQ(SchemaManager::Result::UpgradeFailed, schemaManager.upgradeToSchemaVersion(path, 1));
+    EXPECT_EQ(0, schemaManager.currentVersion());
+    EXPECT_TRUE(tables().isEmpty());
+}
+
+TEST_F(SchemaFileTest, FileErrorsAreSchemaErrors) {
+    struct Case {
+        const char* xml;
+        int target;
+    };
+    const Case cases[] = {
+            {"<schema><revision version=\"1\"><sql>CREATE TABLE", 1},
+            {"<schema><!-- a comment --><revision version=\"1\"><sql>CREATE TABLE t (x)"
+             "</sql></revision></schema>",
+                    1},
+            {"<schema><revision><sql>CREATE TABLE t (x)</sql></revision></schema>", 1},
+            {"<schema><revision version=\"2\"><sql>CREATE TABLE t (x)</sql></revision></schema>",
+                    2},
+            {"<schema><revision version=\"1\"><description>no sql</description>"
+             "</revision></schema>",
+                    1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const QString path = writeSchemaFile(c.xml);
+        EXPECT_EQ(SchemaManager::Result::SchemaError,
+                SchemaManager(m_database).upgradeToSchemaVersion(path, c.target));
+        EXPECT_TRUE(tables().isEmpty());
+    }
+}
+
+TEST_F(SchemaFileTest, WholeSchemaIsCreatedQuickly) {
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(TarvoDb::initDatabaseSchema(m_database));
+    const qint64 elapsedMs = timer.elapsed();
+    RecordProperty("schema_creation_ms", static_cast<int>(elapsedMs));
+    EXPECT_LT(elapsedMs, 50);
+}
+
+TEST_F(SchemaFileTest, ScopedTransactionReportsAFailedCommit) {
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("PRAGMA foreign_keys = ON"));
+    ASSERT_TRUE(query.exec("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(query.exec("CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) "
+                           "DEFERRABLE INITIALLY DEFERRED)"));
+    {
+        ScopedTransaction transaction(m_database);
+        ASSERT_TRUE(transaction.isActive());
+        ASSERT_TRUE(query.exec("INSERT INTO child VALUES (7)"));
+        EXPECT_FALSE(transaction.commit());
+        EXPECT_FALSE(transaction.isActive());
+    }
+    ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM child"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(0, query.value(0).toInt());
+    // The connection is usable again.
+    ScopedTransaction next(m_database);
+    EXPECT_TRUE(next.isActive());
+    EXPECT_TRUE(next.commit());
+}
+
+TEST_F(SchemaFileTest, ScopedTransactionRollsBackUnlessCommitted) {
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("CREATE TABLE t (x INTEGER)"));
+    {
+        ScopedTransaction transaction(m_database);
+        ASSERT_TRUE(query.exec("INSERT INTO t VALUES (1)"));
+    }
+    {
+        ScopedTransaction transaction(m_database);
+        ASSERT_TRUE(query.exec("INSERT INTO t VALUES (2)"));
+        EXPECT_TRUE(transaction.commit());
+        EXPECT_FALSE(transaction.commit());
+        EXPECT_FALSE(transaction.rollback());
+    }
+    ASSERT_TRUE(query.exec("SELECT group_concat(x) FROM t"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ("2", query.value(0).toString());
+}
+
+TEST_F(SchemaFileTest, SettingsWithoutTableGiveTheDefault) {
+    SettingsDAO settings(m_database);
+    EXPECT_TRUE(settings.getValue("x").isNull());
+    EXPECT_EQ("fallback", settings.getValue("x", "fallback"));
+    EXPECT_FALSE(settings.setValue("x", 1));
+}
+
+} // namespace
