@@ -2,10 +2,9 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QSharedPointer>
 #include <QString>
 #include <QVector>
-
-#include <memory>
 
 // One entry of a waveform: four levels from 0 to 255.
 union WaveformData {
@@ -128,5 +127,5 @@ class Waveform {
     mutable QMutex m_mutex;
 };
 
-typedef std::shared_ptr<Waveform> WaveformPointer;
-typedef std::shared_ptr<const Waveform> ConstWaveformPointer;
+typedef QSharedPointer<Waveform> WaveformPointer;
+typedef QSharedPointer<const Waveform> ConstWaveformPointer;

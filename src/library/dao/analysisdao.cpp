@@ -240,7 +240,7 @@ bool AnalysisDao::saveTrackAnalyses(TrackId trackId, ConstWaveformPointer pWavef
         if (saved) {
             // The analysis built this waveform without const; only the track
             // hands it out as const. Id and store state are lock-guarded.
-            Waveform* pMutable = const_cast<Waveform*>(entry.pWaveform.get());
+            Waveform* pMutable = const_cast<Waveform*>(entry.pWaveform.data());
             pMutable->setId(analysis.analysisId);
             pMutable->setStoreState(Waveform::StoreState::Stored);
         } else {

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <memory>
 
 #include "library/dao/analysisdao.h"
 #include "test/unit/librarydbfixture.h"
@@ -24,8 +23,8 @@ class AnalysisDaoTest : public LibraryDbFixture {
                 QString::number(analysisId));
     }
 
-    static std::shared_ptr<Waveform> makeWaveform(int seed) {
-        auto pWaveform = std::make_shared<Waveform>(44100, 88200, 441, -1);
+    static WaveformPointer makeWaveform(int seed) {
+        WaveformPointer pWaveform(new Waveform(44100, 88200, 441, -1));
         for (int i = 0; i < pWaveform->getDataSize(); ++i) {
             WaveformData& datum = pWaveform->at(i);
             datum.filtered.low = static_cast<unsigned char>(i + seed);
