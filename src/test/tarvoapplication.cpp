@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 
+#include "library/crate/crateid.h"
 #include "track/trackid.h"
 #include "util/duration.h"
 
@@ -18,5 +19,8 @@ void TarvoApplication::registerMetaTypes() {
     qRegisterMetaType<TrackId>("TrackId");
     qRegisterMetaType<QList<TrackId>>("QList<TrackId>");
     qRegisterMetaType<QSet<TrackId>>("QSet<TrackId>");
+    qRegisterMetaType<CrateId>("CrateId");
+    qRegisterMetaType<QList<CrateId>>("QList<CrateId>");
+    qRegisterMetaType<QSet<CrateId>>("QSet<CrateId>");
     qRegisterMetaType<tarvo::Duration>("tarvo::Duration");
 }
