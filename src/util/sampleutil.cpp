@@ -119,16 +119,56 @@ void kernelAlternatingInPlace(CSAMPLE* __restrict pBuffer,
     }
 }
 
+// Eight samples, unaligned; may alias any float.
+typedef CSAMPLE SampleVector __attribute__((vector_size(32), aligned(4), may_alias));
+
+SampleVector& vectorAt(CSAMPLE* pSample) {
+    return *reinterpret_cast<SampleVector*>(pSample);
+}
+
+const SampleVector& vectorAt(const CSAMPLE* pSample) {
+    return *reinterpret_cast<const SampleVector*>(pSample);
+}
+
+// Frame numbers of a block of 32 samples: four vectors of eight lanes, two
+// lanes per frame. Counted in floats, which is exact below 2^24 frames and
+// so equal to converting the frame index; four independent sums keep the
+// additions from waiting on each other.
+constexpr SINT kRampBlock = 32;
+
+struct FrameCounter {
+    explicit FrameCounter(SINT firstFrame) {
+        for (int q = 0; q < 4; ++q) {
+            for (int lane = 0; lane < 8; ++lane) {
+                frames[q][lane] = static_cast<CSAMPLE_GAIN>(firstFrame + 4 * q + lane / 2);
+            }
+        }
+    }
+    void advance() {
+        for (auto& vector : frames) {
+            vector += static_cast<CSAMPLE_GAIN>(kRampBlock / 2);
+        }
+    }
+    SampleVector frames[4];
+};
+
 // The ramp kernels give frame firstFrame + i the gain
-// old + (firstFrame + i + 1) * step.
+// old + (firstFrame + i + 1) * step. Blocks of 32 samples, then the rest
+// one by one with the same arithmetic.
 TARVO_SAMPLE_KERNEL
 void kernelRampInPlace(CSAMPLE* __restrict pBuffer,
         CSAMPLE_GAIN oldGain, CSAMPLE_GAIN step, SINT firstFrame, SINT numFrames) {
-    for (SINT i = 0; i < numFrames; ++i) {
-        const CSAMPLE_GAIN gain =
-                oldGain + static_cast<CSAMPLE_GAIN>(firstFrame + i + 1) * step;
-        pBuffer[2 * i] *= gain;
-        pBuffer[2 * i + 1] *= gain;
+    const SINT count = 2 * numFrames;
+    SINT i = 0;
+    FrameCounter counter(firstFrame + 1);
+    for (; i + kRampBlock <= count; i += kRampBlock) {
+        for (int q = 0; q < 4; ++q) {
+            vectorAt(pBuffer + i + 8 * q) *= oldGain + counter.frames[q] * step;
+        }
+        counter.advance();
+    }
+    for (; i < count; ++i) {
+        pBuffer[i] *= oldGain + static_cast<CSAMPLE_GAIN>(firstFrame + i / 2 + 1) * step;
     }
 }
 
@@ -136,31 +176,60 @@ TARVO_SAMPLE_KERNEL
 void kernelRampAlternatingInPlace(CSAMPLE* __restrict pBuffer,
         CSAMPLE_GAIN oldGainLeft, CSAMPLE_GAIN stepLeft,
         CSAMPLE_GAIN oldGainRight, CSAMPLE_GAIN stepRight, SINT numFrames) {
-    for (SINT i = 0; i < numFrames; ++i) {
-        const auto frame = static_cast<CSAMPLE_GAIN>(i + 1);
-        pBuffer[2 * i] *= oldGainLeft + frame * stepLeft;
-        pBuffer[2 * i + 1] *= oldGainRight + frame * stepRight;
+    const SINT count = 2 * numFrames;
+    const SampleVector oldGains = {oldGainLeft, oldGainRight, oldGainLeft, oldGainRight,
+            oldGainLeft, oldGainRight, oldGainLeft, oldGainRight};
+    const SampleVector steps = {stepLeft, stepRight, stepLeft, stepRight,
+            stepLeft, stepRight, stepLeft, stepRight};
+    SINT i = 0;
+    FrameCounter counter(1);
+    for (; i + kRampBlock <= count; i += kRampBlock) {
+        for (int q = 0; q < 4; ++q) {
+            vectorAt(pBuffer + i + 8 * q) *= oldGains + counter.frames[q] * steps;
+        }
+        counter.advance();
+    }
+    for (; i < count; i += 2) {
+        const auto frame = static_cast<CSAMPLE_GAIN>(i / 2 + 1);
+        pBuffer[i] *= oldGainLeft + frame * stepLeft;
+        pBuffer[i + 1] *= oldGainRight + frame * stepRight;
     }
 }
 
 TARVO_SAMPLE_KERNEL
 void kernelRampScale(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc,
         CSAMPLE_GAIN oldGain, CSAMPLE_GAIN step, SINT firstFrame, SINT numFrames) {
-    for (SINT i = 0; i < numFrames; ++i) {
-        const CSAMPLE_GAIN gain =
-                oldGain + static_cast<CSAMPLE_GAIN>(firstFrame + i + 1) * step;
-        pDest[2 * i] = pSrc[2 * i] * gain;
-        pDest[2 * i + 1] = pSrc[2 * i + 1] * gain;
+    const SINT count = 2 * numFrames;
+    SINT i = 0;
+    FrameCounter counter(firstFrame + 1);
+    for (; i + kRampBlock <= count; i += kRampBlock) {
+        for (int q = 0; q < 4; ++q) {
+            vectorAt(pDest + i + 8 * q) =
+                    vectorAt(pSrc + i + 8 * q) * (oldGain + counter.frames[q] * step);
+        }
+        counter.advance();
+    }
+    for (; i < count; ++i) {
+        pDest[i] = pSrc[i] *
+                (oldGain + static_cast<CSAMPLE_GAIN>(firstFrame + i / 2 + 1) * step);
     }
 }
 
 TARVO_SAMPLE_KERNEL
 void kernelRampAddScaled(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc,
         CSAMPLE_GAIN oldGain, CSAMPLE_GAIN step, SINT numFrames) {
-    for (SINT i = 0; i < numFrames; ++i) {
-        const CSAMPLE_GAIN gain = oldGain + static_cast<CSAMPLE_GAIN>(i + 1) * step;
-        pDest[2 * i] += pSrc[2 * i] * gain;
-        pDest[2 * i + 1] += pSrc[2 * i + 1] * gain;
+    const SINT count = 2 * numFrames;
+    SINT i = 0;
+    FrameCounter counter(1);
+    for (; i + kRampBlock <= count; i += kRampBlock) {
+        for (int q = 0; q < 4; ++q) {
+            vectorAt(pDest + i + 8 * q) +=
+                    vectorAt(pSrc + i + 8 * q) * (oldGain + counter.frames[q] * step);
+        }
+        counter.advance();
+    }
+    for (; i < count; ++i) {
+        pDest[i] += pSrc[i] * (oldGain + static_cast<CSAMPLE_GAIN>(i / 2 + 1) * step);
     }
 }
 
@@ -169,12 +238,22 @@ void kernelRampScale2(CSAMPLE* __restrict pDest,
         const CSAMPLE* __restrict pSrc1, CSAMPLE_GAIN oldGain1, CSAMPLE_GAIN step1,
         const CSAMPLE* __restrict pSrc2, CSAMPLE_GAIN oldGain2, CSAMPLE_GAIN step2,
         SINT firstFrame, SINT numFrames) {
-    for (SINT i = 0; i < numFrames; ++i) {
-        const auto frame = static_cast<CSAMPLE_GAIN>(firstFrame + i + 1);
-        const CSAMPLE_GAIN gain1 = oldGain1 + frame * step1;
-        const CSAMPLE_GAIN gain2 = oldGain2 + frame * step2;
-        pDest[2 * i] = pSrc1[2 * i] * gain1 + pSrc2[2 * i] * gain2;
-        pDest[2 * i + 1] = pSrc1[2 * i + 1] * gain1 + pSrc2[2 * i + 1] * gain2;
+    const SINT count = 2 * numFrames;
+    SINT i = 0;
+    FrameCounter counter(firstFrame + 1);
+    for (; i + kRampBlock <= count; i += kRampBlock) {
+        for (int q = 0; q < 4; ++q) {
+            const SampleVector& frames = counter.frames[q];
+            vectorAt(pDest + i + 8 * q) =
+                    vectorAt(pSrc1 + i + 8 * q) * (oldGain1 + frames * step1) +
+                    vectorAt(pSrc2 + i + 8 * q) * (oldGain2 + frames * step2);
+        }
+        counter.advance();
+    }
+    for (; i < count; ++i) {
+        const auto frame = static_cast<CSAMPLE_GAIN>(firstFrame + i / 2 + 1);
+        pDest[i] = pSrc1[i] * (oldGain1 + frame * step1) +
+                pSrc2[i] * (oldGain2 + frame * step2);
     }
 }
 
@@ -209,15 +288,25 @@ void kernelClamp(CSAMPLE* __restrict pDest, const CSAMPLE* __restrict pSrc, SINT
     }
 }
 
+// Frame firstFrame + i fades in by x = (firstFrame + i) * crossfadeStep.
 TARVO_SAMPLE_KERNEL
 void kernelCrossfade(CSAMPLE* __restrict pDest,
         const CSAMPLE* __restrict pSrcFadeOut, const CSAMPLE* __restrict pSrcFadeIn,
         CSAMPLE_GAIN crossfadeStep, SINT firstFrame, SINT numFrames) {
-    for (SINT i = 0; i < numFrames; ++i) {
-        const CSAMPLE_GAIN x = static_cast<CSAMPLE_GAIN>(firstFrame + i) * crossfadeStep;
-        const CSAMPLE_GAIN fadeOut = 1.0f - x;
-        pDest[2 * i] = pSrcFadeOut[2 * i] * fadeOut + pSrcFadeIn[2 * i] * x;
-        pDest[2 * i + 1] = pSrcFadeOut[2 * i + 1] * fadeOut + pSrcFadeIn[2 * i + 1] * x;
+    const SINT count = 2 * numFrames;
+    SINT i = 0;
+    FrameCounter counter(firstFrame);
+    for (; i + kRampBlock <= count; i += kRampBlock) {
+        for (int q = 0; q < 4; ++q) {
+            const SampleVector x = counter.frames[q] * crossfadeStep;
+            vectorAt(pDest + i + 8 * q) = vectorAt(pSrcFadeOut + i + 8 * q) * (1.0f - x) +
+                    vectorAt(pSrcFadeIn + i + 8 * q) * x;
+        }
+        counter.advance();
+    }
+    for (; i < count; ++i) {
+        const CSAMPLE_GAIN x = static_cast<CSAMPLE_GAIN>(firstFrame + i / 2) * crossfadeStep;
+        pDest[i] = pSrcFadeOut[i] * (1.0f - x) + pSrcFadeIn[i] * x;
     }
 }
 
