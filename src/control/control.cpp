@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include "control/controlnumericbehavior.h"
+#include "util/stat.h"
 
 namespace {
 
@@ -259,5 +260,5 @@ bool ControlDoublePrivate::connectValueChangeRequest(
 }
 
 void ControlDoublePrivate::reportTrack(double value) const {
-    Q_UNUSED(value);
+    Stat::track(m_trackKey, static_cast<Stat::StatType>(m_trackType), m_trackFlags, value);
 }

@@ -4,6 +4,22 @@
 
 #include "control/controlproxy.h"
 
+namespace {
+
+// Seconds on and off of a blinking value; 0 for the steady ones.
+double blinkPeriod(ControlIndicator::BlinkValue value) {
+    switch (value) {
+    case ControlIndicator::BLINK_500MS:
+        return 0.5;
+    case ControlIndicator::BLINK_250MS:
+        return 0.25;
+    default:
+        return 0.0;
+    }
+}
+
+} // namespace
+
 ControlIndicator::ControlIndicator(const ConfigKey& key)
         : ControlObject(key, false, false, false, 0.0),
           m_blinkValue(BLINK_OFF),
@@ -29,18 +45,9 @@ void ControlIndicator::setBlinkValue(BlinkValue value) {
 }
 
 void ControlIndicator::slotGuiTick50ms(double cpuTime) {
-    if (cpuTime < m_nextSwitchTime) {
-        return;
-    }
-    switch (m_blinkValue) {
-    case BLINK_500MS:
-        toggle(0.5);
-        break;
-    case BLINK_250MS:
-        toggle(0.25);
-        break;
-    default:
-        break;
+    const double period = blinkPeriod(m_blinkValue);
+    if (period > 0.0 && cpuTime >= m_nextSwitchTime) {
+        toggle(period);
     }
 }
 
@@ -57,10 +64,8 @@ void ControlIndicator::slotBlinkValueChanged() {
         }
         break;
     case BLINK_500MS:
-        toggle(0.5);
-        break;
     case BLINK_250MS:
-        toggle(0.25);
+        toggle(blinkPeriod(m_blinkValue));
         break;
     }
 }

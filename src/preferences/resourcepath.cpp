@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "util/cmdlineargs.h"
+#include "util/errordialoghandler.h"
+
 QString findResourceDirectory(const QString& applicationDir) {
     if (applicationDir.isEmpty()) {
         return QString();
@@ -20,10 +23,14 @@ QString findResourceDirectory(const QString& applicationDir) {
 }
 
 QString computeResourcePath() {
-    QString path = findResourceDirectory(QCoreApplication::applicationDirPath());
+    QString path = CommandLineArgs::instance().getResourcePath();
     if (path.isEmpty()) {
-        qCritical() << "qConfigPath is empty, this can not be so -- did our developer "
-                       "forget to define one of __UNIX__, __WINDOWS__, __APPLE__??";
+        path = findResourceDirectory(QCoreApplication::applicationDirPath());
+    }
+    if (path.isEmpty()) {
+        reportCriticalErrorAndQuit(QStringLiteral(
+                "qConfigPath is empty, this can not be so -- did our developer "
+                "forget to define one of __UNIX__, __WINDOWS__, __APPLE__??"));
         return path;
     }
     if (!path.endsWith(QLatin1Char('/'))) {
