@@ -10,6 +10,9 @@ ControlObject::ControlObject(const ConfigKey& key,
 
 ControlObject::~ControlObject() {
     if (m_pControl) {
+        // Other threads may still set the cell; stop hearing it before this
+        // object is taken apart.
+        m_pControl->disconnect(this);
         m_pControl->clearCreatorCO();
     }
     // Releasing the cell ends the control unless proxies still hold it.
