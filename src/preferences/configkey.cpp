@@ -36,6 +36,6 @@ uint qHash(const ConfigKey& key, uint seed) {
 
 QDebug operator<<(QDebug dbg, const ConfigKey& key) {
     QDebugStateSaver saver(dbg);
-    dbg.nospace() << key.group << "," << key.item;
+    dbg.nospace().noquote() << key.group << "," << key.item;
     return dbg;
 }

@@ -180,6 +180,9 @@ TEST(ConfigKeyTest, OrderIsByGroupThenItemInCodeUnits) {
     EXPECT_TRUE(ConfigKey().isEmpty());
     EXPECT_TRUE(ConfigKey("", "").isEmpty());
     EXPECT_FALSE(ConfigKey("", "").isNull());
+    QString debugForm;
+    QDebug(&debugForm) << ConfigKey("[Master]", "volume");
+    EXPECT_QSTRING_EQ("[Master],volume", debugForm.trimmed());
     // Equal keys hash equally, also when built from different strings.
     EXPECT_EQ(qHash(ConfigKey("[G]", "i")), qHash(ConfigKey(QString("[G]"), QString("i"))));
 }
