@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "sources/metadatasource.h"
+#include "track/metadatasource.h"
 #include "track/taglibfiletype.h"
 
 namespace tarvo {
