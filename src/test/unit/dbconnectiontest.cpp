@@ -106,6 +106,35 @@ TEST(DbConnectionLikeTest, CollateLexicographicallyAppendsTheCollation) {
             DbConnection::collateLexicographically(QStringLiteral("title")));
 }
 
+// The collation orders exactly as the connection's collator does.
+void expectCollatorOrder(const QSqlDatabase& database) {
+    const QStringList names = {QStringLiteral("zebra"), QString::fromUtf8("\u00c9mile"),
+            QStringLiteral("emile"), QStringLiteral("Zulu"), QStringLiteral("apple"),
+            QString::fromUtf8("\u00e4rger"), QStringLiteral("Banana"), QStringLiteral("10"),
+            QStringLiteral("9")};
+    QSqlQuery query(database);
+    ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE names (name TEXT)")));
+    for (const QString& name : names) {
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO names VALUES (:name)")));
+        query.bindValue(QStringLiteral(":name"), name);
+        ASSERT_TRUE(query.exec());
+    }
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT name FROM names ORDER BY ") +
+            DbConnection::collateLexicographically(QStringLiteral("name"))))
+            << qPrintable(query.lastError().text());
+    QStringList sorted;
+    while (query.next()) {
+        sorted.append(query.value(0).toString());
+    }
+    QStringList expected = names;
+    QCollator collator;
+    std::stable_sort(expected.begin(), expected.end(),
+            [&collator](const QString& lhs, const QString& rhs) {
+                return collator.compare(lhs, rhs) < 0;
+            });
+    EXPECT_EQ(expected, sorted);
+}
+
 class DbConnectionPoolTest : public testing::Test {
   protected:
     static constexpr const char* kPassword = "s3cretPassw0rd";
@@ -162,32 +191,21 @@ TEST_F(DbConnectionPoolTest, SqlLikeAndCollationAreInstalled) {
     EXPECT_TRUE(nullQuery.value(0).isNull());
     EXPECT_TRUE(nullQuery.value(1).isNull());
 
-    // The collation orders exactly as the connection's collator does.
-    const QStringList names = {QStringLiteral("zebra"), QString::fromUtf8("\u00c9mile"),
-            QStringLiteral("emile"), QStringLiteral("Zulu"), QStringLiteral("apple"),
-            QString::fromUtf8("\u00e4rger"), QStringLiteral("Banana"), QStringLiteral("10"),
-            QStringLiteral("9")};
+    expectCollatorOrder(database);
+}
+
+// Texts stored as UTF-16 reach the collation without conversion.
+TEST_F(DbConnectionPoolTest, CollationOnUtf16Database) {
+    const auto pPool = makePool(QStringLiteral("UTF16"));
+    const DbConnectionPooler pooler(pPool);
+    ASSERT_TRUE(pooler.isPooling());
+    const QSqlDatabase database = DbConnectionPooled(pPool);
     QSqlQuery query(database);
-    ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE names (name TEXT)")));
-    for (const QString& name : names) {
-        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO names VALUES (:name)")));
-        query.bindValue(QStringLiteral(":name"), name);
-        ASSERT_TRUE(query.exec());
-    }
-    ASSERT_TRUE(query.exec(QStringLiteral("SELECT name FROM names ORDER BY ") +
-            DbConnection::collateLexicographically(QStringLiteral("name"))))
-            << qPrintable(query.lastError().text());
-    QStringList sorted;
-    while (query.next()) {
-        sorted.append(query.value(0).toString());
-    }
-    QStringList expected = names;
-    QCollator collator;
-    std::stable_sort(expected.begin(), expected.end(),
-            [&collator](const QString& lhs, const QString& rhs) {
-                return collator.compare(lhs, rhs) < 0;
-            });
-    EXPECT_EQ(expected, sorted);
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'")));
+    expectCollatorOrder(database);
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA encoding")));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(QStringLiteral("UTF-16le"), query.value(0).toString());
 }
 
 TEST_F(DbConnectionPoolTest, OneConnectionPerThread) {

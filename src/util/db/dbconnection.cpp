@@ -173,8 +173,9 @@ bool DbConnection::initialize() {
         return false;
     }
 
+    // Aligned: the comparison reads the texts as QChar arrays.
     int result = sqlite3_create_collation(pSqlite, kLexicographicalCollationFunc,
-            SQLITE_UTF16, &m_collator, sqliteStringCompareUTF16);
+            SQLITE_UTF16_ALIGNED, &m_collator, sqliteStringCompareUTF16);
     if (result != SQLITE_OK) {
         kLogger.warning()
                 << "Failed to install locale-aware lexicographical collation "
