@@ -3,6 +3,8 @@
 #include <QMetaType>
 
 #include "library/crate/crateid.h"
+#include "track/bpm.h"
+#include "track/replaygain.h"
 #include "track/trackid.h"
 #include "util/duration.h"
 
@@ -22,5 +24,7 @@ void TarvoApplication::registerMetaTypes() {
     qRegisterMetaType<CrateId>("CrateId");
     qRegisterMetaType<QList<CrateId>>("QList<CrateId>");
     qRegisterMetaType<QSet<CrateId>>("QSet<CrateId>");
+    qRegisterMetaType<tarvo::ReplayGain>("tarvo::ReplayGain");
+    qRegisterMetaType<tarvo::Bpm>("tarvo::Bpm");
     qRegisterMetaType<tarvo::Duration>("tarvo::Duration");
 }
