@@ -122,8 +122,10 @@ bool likeMatch(const QChar* p, int pn, const QChar* s, int sn, QChar escape) {
 } // anonymous namespace
 
 DbConnection::DbConnection(const Params& params, const QString& connectionName) {
-    kLogger.info() << "Available drivers for database connections:"
-                   << QSqlDatabase::drivers();
+    if (kLogger.infoEnabled()) {
+        kLogger.info() << "Available drivers for database connections:"
+                       << QSqlDatabase::drivers();
+    }
     m_sqlDatabase = QSqlDatabase::addDatabase(params.type, connectionName);
     m_sqlDatabase.setHostName(params.hostName);
     m_sqlDatabase.setDatabaseName(params.filePath);
@@ -143,7 +145,9 @@ DbConnection::~DbConnection() {
 }
 
 bool DbConnection::open() {
-    kLogger.debug() << "Opening database connection" << *this;
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "Opening database connection" << *this;
+    }
     if (!m_sqlDatabase.open()) {
         kLogger.warning() << "Failed to open database connection" << *this
                           << m_sqlDatabase.lastError().text();
@@ -206,7 +210,9 @@ void DbConnection::close() {
                 << "Rolled back open transaction before closing database connection:"
                 << *this;
     }
-    kLogger.debug() << "Closing database connection:" << *this;
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "Closing database connection:" << *this;
+    }
     m_sqlDatabase.close();
 }
 

@@ -40,7 +40,9 @@ bool DbConnectionPool::createThreadLocalConnection() {
         return false;
     }
     m_threadLocalConnections.setLocalData(pConnection);
-    kLogger.info() << "Cloned thread-local database connection" << *pConnection;
+    if (kLogger.infoEnabled()) {
+        kLogger.info() << "Cloned thread-local database connection" << *pConnection;
+    }
     return true;
 }
 

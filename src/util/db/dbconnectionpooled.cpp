@@ -18,6 +18,8 @@ DbConnectionPooled::operator QSqlDatabase() const {
         kLogger.critical() << "Thread-local database connection not found";
         return QSqlDatabase();
     }
-    kLogger.debug() << "Found thread-local database connection" << *pConnection;
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "Found thread-local database connection" << *pConnection;
+    }
     return *pConnection;
 }
