@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "track/keyutils.h"
+#include "util/logger.h"
 
 using namespace tarvo::track::io::key;
 
@@ -43,8 +44,10 @@ QString KeyFactory::getPreferredSubVersion(const QHash<QString, QString>& extraV
     for (auto it = extraVersionInfo.constBegin(); it != extraVersionInfo.constEnd(); ++it) {
         if (it.key().contains(kEquals) || it.key().contains(kSeparator) ||
                 it.value().contains(kEquals) || it.value().contains(kSeparator)) {
-            qDebug() << "ERROR: Your analyzer key/value contains invalid characters:"
-                     << it.key() << ":" << it.value() << "Skipping.";
+            if (tarvo::Logger::debugEnabled()) {
+                qDebug() << "ERROR: Your analyzer key/value contains invalid characters:"
+                         << it.key() << ":" << it.value() << "Skipping.";
+            }
             continue;
         }
         fragments << QStringLiteral("%1%2%3").arg(it.key(), QString(kEquals), it.value());
@@ -61,7 +64,9 @@ Keys KeyFactory::loadKeysFromByteArray(const QString& version,
     }
     Keys keys(pByteArray);
     keys.setSubVersion(subVersion);
-    qDebug() << "Successfully deserialized KeyMap";
+    if (tarvo::Logger::debugEnabled()) {
+        qDebug() << "Successfully deserialized KeyMap";
+    }
     return keys;
 }
 

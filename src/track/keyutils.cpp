@@ -10,6 +10,7 @@
 #include <map>
 
 #include "track/keys.h"
+#include "util/logger.h"
 
 using namespace tarvo::track::io::key;
 
@@ -238,11 +239,17 @@ KeyUtils::ChromaticKey KeyUtils::calculateGlobalKey(
         keyHistogram[keyChanges[i].first] += end - start;
     }
 
-    qDebug() << "Key Histogram";
+    const bool debug = tarvo::Logger::debugEnabled();
+    if (debug) {
+        qDebug() << "Key Histogram";
+    }
     ChromaticKey globalKey = INVALID;
     double maxDuration = 0;
     for (const auto& [key, duration] : keyHistogram) {
-        qDebug() << static_cast<int>(key) << ":" << keyToString(key, Traditional) << duration;
+        if (debug) {
+            qDebug() << static_cast<int>(key) << ":" << keyToString(key, Traditional)
+                     << duration;
+        }
         if (duration > maxDuration) {
             globalKey = key;
             maxDuration = duration;
