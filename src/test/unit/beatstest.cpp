@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSignalSpy>
+#include <QVector>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "test/unit/messagecapture.h"
+#include "track/beatfactory.h"
+#include "track/beatgrid.h"
+#include "track/beatmap.h"
+#include "track/track.h"
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+
+TrackPointer newTrack(int sampleRate = kSampleRate) {
+    TrackPointer pTrack = Track::createUncached(QFileInfo());
+    pTrack->setSampleRate(sampleRate);
+    return pTrack;
+}
+
+// 120 BPM at 44100 Hz: one beat every 44100 samples from sample 0.
+std::unique_ptr<BeatGrid> makeGrid(const Track& track, double bpm, double firstBeatSample) {
+    auto pGrid = std::make_unique<BeatGrid>(track, 0);
+    pGrid->setGrid(bpm, firstBeatSample);
+    return pGrid;
+}
+
+TEST(BeatGridQueryTest, QueriesAtAndAroundBeats) {
+    const TrackPointer pTrack = newTrack();
+    const auto pGrid = makeGrid(*pTrack, 120, 0);
+    struct Case {
+        double position;
+        int n;
+        double expected;
+    };
+    const Case cases[] = {
+            {0, 1, 0},
+            {0, 2, 44100},
+            {0, -1, 0},
+            {0, -2, -44100},
+            {0, 0, -1},
+            // A two-hundredth of a beat off counts as on the beat...
+            {44100 - 220.5, 1, 44100},
+            {44100 + 220.5, -1, 44100},
+            {44100 + 220.5, 1, 44100},
+            // ...two hundredths do not.
+            {44100 + 882, 1, 88200},
+            {44100 + 882, -1, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " n=" << c.n);
+        EXPECT_EQ(c.expected, pGrid->findNthBeat(c.position, c.n));
+    }
+
+    double prev = 0;
+    double next = 0;
+    EXPECT_TRUE(pGrid->findPrevNextBeats(44100, &prev, &next));
+    EXPECT_EQ(44100, prev);
+    EXPECT_EQ(88200, next);
+    // A tie goes to the later beat.
+    EXPECT_EQ(44100, pGrid->findClosestBeat(22050));
+    EXPECT_EQ(0, pGrid->findClosestBeat(22048));
+}
+
+TEST(BeatGridQueryTest, PositionsAreEven) {
+    const TrackPointer pTrack = newTrack();
+    // Beat length 41669.29 samples.
+    const auto pGrid = makeGrid(*pTrack, 127, 0);
+    for (double position = 0; position < 2e6; position += 12345.6) {
+        SCOPED_TRACE(position);
+        for (const double beat : {pGrid->findNextBeat(position),
+                     pGrid->findPrevBeat(position),
+                     pGrid->findNthBeat(position, 3),
+                     pGrid->findClosestBeat(position)}) {
+            EXPECT_EQ(0, std::fmod(beat, 2.0));
+        }
+    }
+}
+
+TEST(BeatGridQueryTest, InvalidGridFindsNothing) {
+    const TrackPointer pTrack = newTrack();
+    BeatGrid grid(*pTrack, 0);
+    QSignalSpy updated(&grid, &BeatGrid::updated);
+    double prev = 0;
+    double next = 0;
+    EXPECT_EQ(0, grid.getBpm());
+    EXPECT_EQ(-1, grid.getBpmRange(0, 100));
+    EXPECT_EQ(-1, grid.findNextBeat(0));
+    EXPECT_EQ(-1, grid.findClosestBeat(0));
+    EXPECT_FALSE(grid.findPrevNextBeats(0, &prev, &next));
+    EXPECT_EQ(-1, prev);
+    EXPECT_EQ(-1, next);
+    EXPECT_FALSE(grid.hasBeatInRange(0, 1e6));
+    EXPECT_FALSE(grid.findBeats(0, 1e6));
+    grid.translate(100);
+    EXPECT_EQ(0, updated.count());
+    // scale sets the BPM (0) and so emits.
+    grid.scale(Beats::ScaleDouble);
+    EXPECT_EQ(1, updated.count());
+}
+
+// A tempo that is not finite must never give a "valid" grid whose beat
+// length is 0 (every query would divide by zero).
+TEST(BeatGridQueryTest, NonFiniteTempoGivesNoBeats) {
+    const TrackPointer pTrack = newTrack();
+    for (const double bpm : {std::numeric_limits<double>::infinity(),
+                 std::numeric_limits<double>::quiet_NaN(), -5.0}) {
+        SCOPED_TRACE(bpm);
+        const auto pGrid = makeGrid(*pTrack, bpm, 0);
+        EXPECT_EQ(0, pGrid->getBpm());
+        EXPECT_EQ(-1, pGrid->findNextBeat(1000));
+        pGrid->setBpm(bpm);
+        EXPECT_EQ(0, pGrid->getBpm());
+        EXPECT_EQ(-1, pGrid->findNextBeat(1000));
+    }
+}
+
+TEST(BeatGridQueryTest, BeatsInRangeAndTranslation) {
+    const TrackPointer pTrack = newTrack();
+    const auto pGrid = makeGrid(*pTrack, 120, 20);
+    auto pIterator = pGrid->findBeats(0, 100000);
+    ASSERT_TRUE(pIterator);
+    QVector<double> beats;
+    while (pIterator->hasNext()) {
+        beats << pIterator->next();
+    }
+    EXPECT_EQ(QVector<double>({20, 44120, 88220}), beats);
+    EXPECT_TRUE(pGrid->hasBeatInRange(44000, 44200));
+    EXPECT_FALSE(pGrid->hasBeatInRange(44700, 88000));
+
+    QSignalSpy updated(pGrid.get(), &BeatGrid::updated);
+    // Frame 10, +3 samples: 23 * 0.5 truncated is frame 11.
+    pGrid->translate(3);
+    EXPECT_EQ(22, pGrid->findNextBeat(0));
+    // -25 samples from frame 11: -3 * 0.5 truncated toward zero is -1.
+    pGrid->translate(-25);
+    EXPECT_EQ(-2, pGrid->findNthBeat(0, -1));
+    EXPECT_EQ(2, updated.count());
+}
+
+TEST(BeatGridQueryTest, BpmIsLimitedTo500) {
+    const TrackPointer pTrack = newTrack();
+    const auto pGrid = makeGrid(*pTrack, 120, 0);
+    QSignalSpy updated(pGrid.get(), &BeatGrid::updated);
+    pGrid->setBpm(600);
+    EXPECT_EQ(500, pGrid->getBpm());
+    EXPECT_EQ(1, updated.count());
+    pGrid->setBpm(300);
+    pGrid->scale(Beats::ScaleDouble);
+    EXPECT_EQ(500, pGrid->getBpm());
+}
+
+QByteArray legacyGridBytes(double bpm, double firstBeatFrame) {
+    QByteArray bytes(16, '\0');
+    quint64 bits;
+    std::memcpy(&bits, &bpm, sizeof(bits));
+    qToLittleEndian(bits, bytes.data());
+    std::memcpy(&bits, &firstBeatFrame, sizeof(bits));
+    qToLittleEndian(bits, bytes.data() + 8);
+    return bytes;
+}
+
+TEST(BeatsSerializationTest, RoundTripsKeepVersionAndBeats) {
+    const TrackPointer pTrack = newTrack();
+    const auto pGrid = makeGrid(*pTrack, 128, 200);
+    const BeatsPointer pLoadedGrid = BeatFactory::loadBeatsFromByteArray(
+            *pTrack, pGrid->getVersion(), "sub", pGrid->toByteArray());
+    ASSERT_TRUE(pLoadedGrid);
+    EXPECT_EQ(QString("BeatGrid-2.0"), pLoadedGrid->getVersion());
+    EXPECT_EQ(QString("sub"), pLoadedGrid->getSubVersion());
+    EXPECT_EQ(128, pLoadedGrid->getBpm());
+    EXPECT_EQ(200, pLoadedGrid->findNextBeat(0));
+    EXPECT_EQ(pGrid->toByteArray(), pLoadedGrid->toByteArray());
+
+    BeatMap map(*pTrack, 0, QVector<double>({100, 22150, 44200, 66250}));
+    map.moveBeat(2 * 44200, 2 * 44300);
+    const BeatsPointer pLoadedMap = BeatFactory::loadBeatsFromByteArray(
+            *pTrack, map.getVersion(), QString(), map.toByteArray());
+    ASSERT_TRUE(pLoadedMap);
+    EXPECT_EQ(QString("BeatMap-1.0"), pLoadedMap->getVersion());
+    EXPECT_EQ(map.toByteArray(), pLoadedMap->toByteArray());
+    EXPECT_EQ(2 * 44300, pLoadedMap->findNthBeat(0, 3));
+    EXPECT_DOUBLE_EQ(map.getBpm(), pLoadedMap->getBpm());
+}
+
+TEST(BeatsSerializationTest, LegacyGridBytesAndUnknownVersions) {
+    const TrackPointer pTrack = newTrack();
+    const BeatsPointer pLegacy = BeatFactory::loadBeatsFromByteArray(
+            *pTrack, "BeatGrid-1.0", QString(), legacyGridBytes(128.0, 100.0));
+    ASSERT_TRUE(pLegacy);
+    EXPECT_EQ(QString("BeatGrid-2.0"), pLegacy->getVersion());
+    EXPECT_EQ(128, pLegacy->getBpm());
+    EXPECT_EQ(200, pLegacy->findNextBeat(0));
+
+    EXPECT_FALSE(BeatFactory::loadBeatsFromByteArray(
+            *pTrack, "BeatGrid-3.0", QString(), pLegacy->toByteArray()));
+}
+
+TEST(BeatFactoryTest, SubVersionFragments) {
+    EXPECT_EQ(QString("max_bpm=140|min_bpm=70|offset_correction=1|rounding=0.05"),
+            BeatFactory::getPreferredSubVersion(true, true, 70, 140, {}));
+    EXPECT_EQ(QString("rounding=0.05"),
+            BeatFactory::getPreferredSubVersion(false, true, 70, 140, {}));
+    QHash<QString, QString> extra;
+    extra.insert("vamp_plugin_id", "qm-tempotracker:0");
+    extra.insert("bad", "a|b");
+    MessageCapture capture;
+    EXPECT_EQ(QString("rounding=0.05|vamp_plugin_id=qm-tempotracker:0"),
+            BeatFactory::getPreferredSubVersion(false, false, 70, 140, extra));
+}
+
+TEST(BeatFactoryTest, PreferredBeatsCarryVersionAndSubVersion) {
+    const TrackPointer pTrack = newTrack();
+    QVector<double> beatFrames;
+    for (int i = 0; i < 40; ++i) {
+        beatFrames << 1000 + i * 22050.0;
+    }
+    const BeatsPointer pGrid = BeatFactory::makePreferredBeats(
+            *pTrack, beatFrames, {}, true, false, kSampleRate, 40 * 22050 + 2000, 70, 140);
+    ASSERT_TRUE(pGrid);
+    EXPECT_EQ(QString("BeatGrid-2.0"), pGrid->getVersion());
+    EXPECT_EQ(BeatFactory::getPreferredSubVersion(true, false, 70, 140, {}),
+            pGrid->getSubVersion());
+    EXPECT_EQ(120, pGrid->getBpm());
+    EXPECT_EQ(2000, pGrid->findNextBeat(0));
+
+    const BeatsPointer pMap = BeatFactory::makePreferredBeats(
+            *pTrack, beatFrames, {}, false, false, kSampleRate, 40 * 22050 + 2000, 70, 140);
+    ASSERT_TRUE(pMap);
+    EXPECT_EQ(QString("BeatMap-1.0"), pMap->getVersion());
+    EXPECT_EQ(QString("rounding=0.05"), pMap->getSubVersion());
+}
+
+// Coinciding beats have no tempo: no beats, with a warning.
+TEST(BeatFactoryTest, BeatsWithoutTempoGiveNoGrid) {
+    const TrackPointer pTrack = newTrack();
+    MessageCapture capture;
+    EXPECT_FALSE(BeatFactory::makePreferredBeats(*pTrack, QVector<double>({500, 500}),
+            {}, true, false, kSampleRate, 100000, 70, 140));
+    EXPECT_FALSE(BeatFactory::makePreferredBeats(*pTrack, QVector<double>({500}),
+            {}, true, false, kSampleRate, 100000, 70, 140));
+    EXPECT_TRUE(capture.messages().join('\n').contains("no tempo"));
+}
+
+TEST(BeatsNonVirtualTest, BeatsFromSampleAndBeatCounts) {
+    const TrackPointer pTrack = newTrack();
+    const auto pGrid = makeGrid(*pTrack, 120, 0);
+    // Halfway between two beats, 0 beats away: the position itself.
+    EXPECT_EQ(22050, pGrid->findNBeatsFromSample(22050, 0));
+    // On a beat, 1.5 beats: halfway between the next beat and the one after.
+    EXPECT_EQ(44100 + 22050, pGrid->findNBeatsFromSample(0, 1.5));
+    EXPECT_EQ(-1, pGrid->numBeatsInRange(0, 0));
+    EXPECT_EQ(3, pGrid->numBeatsInRange(0, 3 * 44100));
+}
+
+class BeatMapEditTest : public testing::Test {
+  protected:
+    BeatMapEditTest()
+            : m_pTrack(newTrack(100)) {
+    }
+
+    static QVector<double> beatsOf(const Beats& beats) {
+        QVector<double> result;
+        auto pIterator = beats.findBeats(0, 1e9);
+        while (pIterator && pIterator->hasNext()) {
+            result << pIterator->next();
+        }
+        return result;
+    }
+
+    TrackPointer m_pTrack;
+};
+
+TEST_F(BeatMapEditTest, CreationDropsOutOfOrderAndNegativeBeats) {
+    MessageCapture capture;
+    BeatMap map(*m_pTrack, 0, QVector<double>({100.7, 100.2, 50, -1, 200}));
+    EXPECT_EQ(QVector<double>({200, 400}), beatsOf(map));
+    EXPECT_EQ(6, capture.messages().filter("BeatMap::createFromVector").size() +
+                    capture.messages().filter("discarding beat").size());
+}
+
+TEST_F(BeatMapEditTest, QueriesAtTheEnds) {
+    BeatMap empty(*m_pTrack, 0);
+    EXPECT_EQ(-1, empty.getBpm());
+    EXPECT_EQ(-1, empty.findNextBeat(0));
+    BeatMap single(*m_pTrack, 0, QVector<double>({50}));
+    EXPECT_EQ(0, single.getBpm());
+    BeatMap map(*m_pTrack, 0, QVector<double>({0, 100, 200}));
+    EXPECT_EQ(-1, map.findNthBeat(400, 2));
+    EXPECT_EQ(-1, map.findNthBeat(0, -2));
+    EXPECT_FALSE(map.hasBeatInRange(500, 1000));
+}
+
+TEST_F(BeatMapEditTest, OnBeatWithinATenthOfASecond) {
+    const TrackPointer pTrack = newTrack();
+    BeatMap map(*pTrack, 0, QVector<double>({0, 22050, 44100}));
+    // Frame 20000 is 2050 frames (< 4410) before the beat at 22050.
+    EXPECT_EQ(44100, map.findNextBeat(2 * 20000));
+    EXPECT_EQ(44100, map.findPrevBeat(2 * 20000));
+    double prev = 0;
+    double next = 0;
+    EXPECT_TRUE(map.findPrevNextBeats(2 * 20000, &prev, &next));
+    EXPECT_EQ(44100, prev);
+    EXPECT_EQ(88200, next);
+}
+
+TEST_F(BeatMapEditTest, EditsSignalAndKeepOrder) {
+    BeatMap map(*m_pTrack, 0, QVector<double>({100, 200}));
+    QSignalSpy updated(&map, &BeatMap::updated);
+
+    map.addBeat(2 * 200);
+    EXPECT_EQ(0, updated.count());
+    map.addBeat(2 * 300);
+    EXPECT_EQ(QVector<double>({200, 400, 600}), beatsOf(map));
+    map.removeBeat(2 * 250);
+    EXPECT_EQ(QVector<double>({200, 400, 600}), beatsOf(map));
+    EXPECT_EQ(2, updated.count());
+
+    map.translate(-2 * 150);
+    EXPECT_EQ(QVector<double>({100, 300}), beatsOf(map));
+
+    map.setBpm(200);
+    EXPECT_EQ(3, updated.count());
+}
+
+TEST_F(BeatMapEditTest, ScaleKeepsTheFirstBeat) {
+    QVector<double> frames;
+    for (int i = 0; i < 10; ++i) {
+        frames << i * 100.0;
+    }
+    BeatMap halved(*m_pTrack, 0, frames);
+    halved.scale(Beats::ScaleHalve);
+    EXPECT_EQ(QVector<double>({0, 400, 800, 1200, 1600}), beatsOf(halved));
+
+    BeatMap twoThirds(*m_pTrack, 0, frames.mid(0, 7));
+    twoThirds.scale(Beats::ScaleTwoThirds);
+    EXPECT_EQ(QVector<double>({0, 300, 600, 900, 1200}), beatsOf(twoThirds));
+}
+
+} // anonymous namespace

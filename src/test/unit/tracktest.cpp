@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <functional>
+
+#include "test/unit/messagecapture.h"
+#include "track/beatfactory.h"
+#include "track/beatgrid.h"
+#include "track/cue.h"
+#include "track/keyfactory.h"
+#include "track/track.h"
+
+namespace {
+
+// Records the names of the track's signals in emission order.
+class SignalRecorder {
+  public:
+    explicit SignalRecorder(Track* pTrack) {
+        const auto record = [this](const char* name) {
+            return [this, name]() { m_signals << QString::fromLatin1(name); };
+        };
+        QObject::connect(pTrack, &Track::waveformUpdated, record("waveformUpdated"));
+        QObject::connect(pTrack, &Track::waveformSummaryUpdated, record("waveformSummaryUpdated"));
+        QObject::connect(pTrack, &Track::coverArtUpdated, record("coverArtUpdated"));
+        QObject::connect(pTrack, &Track::analyzerProgress, record("analyzerProgress"));
+        QObject::connect(pTrack, &Track::bpmUpdated, [this](double bpm) {
+            m_signals << QStringLiteral("bpmUpdated(%1)").arg(bpm);
+        });
+        QObject::connect(pTrack, &Track::beatsUpdated, record("beatsUpdated"));
+        QObject::connect(pTrack, &Track::keyUpdated, record("keyUpdated"));
+        QObject::connect(pTrack, &Track::keysUpdated, record("keysUpdated"));
+        QObject::connect(pTrack, &Track::ReplayGainUpdated, record("ReplayGainUpdated"));
+        QObject::connect(pTrack, &Track::cuesUpdated, record("cuesUpdated"));
+        QObject::connect(pTrack, &Track::changed, record("changed"));
+        QObject::connect(pTrack, &Track::dirty, record("dirty"));
+        QObject::connect(pTrack, &Track::clean, record("clean"));
+    }
+
+    QStringList take() {
+        QStringList result = m_signals;
+        m_signals.clear();
+        return result;
+    }
+
+  private:
+    QStringList m_signals;
+};
+
+TrackPointer newTrack() {
+    return Track::createUncached(QFileInfo());
+}
+
+// Every persistent field: its first change makes a clean track dirty and
+// emits dirty, changed and the field's own signal; the same value again
+// changes nothing and emits nothing.
+TEST(TrackDirtyRuleTest, PersistentFieldsMarkDirtyOnce) {
+    struct Case {
+        const char* field;
+        std::function<void(Track*)> set;
+        QStringList extraSignals;
+    };
+    const Case cases[] = {
+            {"artist", [](Track* t) { t->setArtist("a"); }, {}},
+            {"title", [](Track* t) { t->setTitle("t"); }, {}},
+            {"album", [](Track* t) { t->setAlbum("al"); }, {}},
+            {"album artist", [](Track* t) { t->setAlbumArtist("aa"); }, {}},
+            {"genre", [](Track* t) { t->setGenre("g"); }, {}},
+            {"composer", [](Track* t) { t->setComposer("c"); }, {}},
+            {"grouping", [](Track* t) { t->setGrouping("gr"); }, {}},
+            {"year", [](Track* t) { t->setYear("2001"); }, {}},
+            {"track number", [](Track* t) { t->setTrackNumber("3"); }, {}},
+            {"track total", [](Track* t) { t->setTrackTotal("12"); }, {}},
+            {"comment", [](Track* t) { t->setComment(" c "); }, {}},
+            {"file type", [](Track* t) { t->setType("flac"); }, {}},
+            {"URL", [](Track* t) { t->setURL("http://x"); }, {}},
+            {"bitrate", [](Track* t) { t->setBitrate(320); }, {}},
+            {"channels", [](Track* t) { t->setChannels(2); }, {}},
+            {"sample rate", [](Track* t) { t->setSampleRate(44100); }, {}},
+            {"duration", [](Track* t) { t->setDuration(2.5); }, {}},
+            {"BPM lock", [](Track* t) { t->setBpmLocked(true); }, {}},
+            {"rating", [](Track* t) { t->setRating(4); }, {}},
+            {"metadata synchronized", [](Track* t) { t->setMetadataSynchronized(true); }, {}},
+            {"play counter", [](Track* t) { t->setPlayCounter(PlayCounter(3)); }, {}},
+            {"ReplayGain",
+                    [](Track* t) { t->setReplayGain(tarvo::ReplayGain(0.5, 0.9f)); },
+                    {"ReplayGainUpdated"}},
+            {"cover info",
+                    [](Track* t) {
+                        CoverInfoRelative info;
+                        info.type = CoverInfoRelative::METADATA;
+                        info.hash = 42;
+                        t->setCoverInfo(info);
+                    },
+                    {"coverArtUpdated"}},
+            // The new main cue's updated() reaches the track directly while
+            // the setter holds the lock, so its signals come first.
+            {"cue point",
+                    [](Track* t) { t->setCuePoint(500); },
+                    {"cuesUpdated", "changed", "cuesUpdated"}},
+            {"key text",
+                    [](Track* t) { t->setKeyText("Am", tarvo::track::io::key::USER); },
+                    {"keyUpdated", "keysUpdated"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const TrackPointer pTrack = newTrack();
+        SignalRecorder recorder(pTrack.get());
+
+        c.set(pTrack.get());
+        EXPECT_TRUE(pTrack->isDirty());
+        EXPECT_EQ(QStringList({"dirty", "changed"}) + c.extraSignals, recorder.take());
+
+        c.set(pTrack.get());
+        EXPECT_EQ(QStringList(), recorder.take());
+
+        pTrack->markClean();
+        EXPECT_FALSE(pTrack->isDirty());
+        EXPECT_EQ(QStringList({"clean"}), recorder.take());
+    }
+}
+
+// Fields that are not persistent, or not the track's to save, change
+// without the dirty flag and without dirty() or changed().
+TEST(TrackDirtyRuleTest, RunTimeFieldsLeaveTheTrackClean) {
+    struct Case {
+        const char* field;
+        std::function<void(Track*)> set;
+        QStringList expectedSignals;
+    };
+    const Case cases[] = {
+            {"date added",
+                    [](Track* t) { t->setDateAdded(QDateTime::fromSecsSinceEpoch(1000)); },
+                    {}},
+            {"id", [](Track* t) { t->setId(TrackId(5)); }, {}},
+            {"id reset", [](Track* t) { t->resetId(); }, {}},
+            {"relocation", [](Track* t) { t->relocate(QFileInfo("/tmp/moved.flac")); }, {}},
+            {"export mark", [](Track* t) { t->markForMetadataExport(); }, {}},
+            {"waveform",
+                    [](Track* t) { t->setWaveform(ConstWaveformPointer()); },
+                    {"waveformUpdated"}},
+            {"waveform summary",
+                    [](Track* t) { t->setWaveformSummary(ConstWaveformPointer()); },
+                    {"waveformSummaryUpdated"}},
+            {"analyzer progress",
+                    [](Track* t) { t->setAnalyzerProgress(50); },
+                    {"analyzerProgress"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const TrackPointer pTrack = newTrack();
+        SignalRecorder recorder(pTrack.get());
+        c.set(pTrack.get());
+        EXPECT_FALSE(pTrack->isDirty());
+        EXPECT_EQ(c.expectedSignals, recorder.take());
+    }
+}
+
+TEST(TrackDirtyRuleTest, SecondChangeEmitsOnlyChanged) {
+    const TrackPointer pTrack = newTrack();
+    SignalRecorder recorder(pTrack.get());
+    pTrack->setTitle("one");
+    pTrack->setTitle("two");
+    EXPECT_EQ(QStringList({"dirty", "changed", "changed"}), recorder.take());
+    pTrack->markClean();
+    pTrack->markClean();
+    EXPECT_EQ(QStringList({"clean"}), recorder.take());
+    pTrack->markDirty();
+    pTrack->markDirty();
+    EXPECT_EQ(QStringList({"dirty", "changed", "changed"}), recorder.take());
+}
+
+TEST(TrackDirtyRuleTest, TextsAreTrimmedExceptCommentTypeAndUrl) {
+    const TrackPointer pTrack = newTrack();
+    pTrack->setArtist("  Artist \t");
+    EXPECT_EQ(QString("Artist"), pTrack->getArtist());
+    pTrack->markClean();
+    SignalRecorder recorder(pTrack.get());
+    // The trimmed text equals the stored one.
+    pTrack->setArtist(" Artist ");
+    EXPECT_EQ(QStringList(), recorder.take());
+    EXPECT_FALSE(pTrack->isDirty());
+
+    pTrack->setComment("  with blanks ");
+    EXPECT_EQ(QString("  with blanks "), pTrack->getComment());
+    pTrack->setType(" mp3 ");
+    EXPECT_EQ(QString(" mp3 "), pTrack->getType());
+}
+
+TEST(TrackDirtyRuleTest, SetKeysMarksDirtyEvenWhenEqual) {
+    const TrackPointer pTrack = newTrack();
+    const Keys keys = KeyFactory::makeBasicKeysFromText("C", tarvo::track::io::key::USER);
+    pTrack->setKeys(keys);
+    pTrack->markClean();
+    SignalRecorder recorder(pTrack.get());
+    pTrack->setKeys(keys);
+    EXPECT_TRUE(pTrack->isDirty());
+    EXPECT_EQ(QStringList({"dirty", "changed", "keyUpdated", "keysUpdated"}), recorder.take());
+}
+
+TEST(TrackBpmTest, SetBpmWithoutBeatsMakesGridAtCuePoint) {
+    const TrackPointer pTrack = newTrack();
+    pTrack->setSampleRate(44100);
+    pTrack->setCuePoint(1000);
+    SignalRecorder recorder(pTrack.get());
+
+    pTrack->setBpm(120);
+    EXPECT_EQ(120, pTrack->getBpm());
+    EXPECT_EQ(QString("120.0"), pTrack->getBpmText());
+    ASSERT_TRUE(pTrack->getBeats());
+    EXPECT_EQ(QString("BeatGrid-2.0"), pTrack->getBeats()->getVersion());
+    EXPECT_EQ(1000, pTrack->getBeats()->findNextBeat(1000));
+    EXPECT_EQ(QStringList({"changed", "bpmUpdated(120)", "beatsUpdated"}), recorder.take());
+}
+
+TEST(TrackBpmTest, SetBpmZeroRemovesBeats) {
+    const TrackPointer pTrack = newTrack();
+    pTrack->setSampleRate(44100);
+    pTrack->setBpm(128);
+    pTrack->markClean();
+    SignalRecorder recorder(pTrack.get());
+
+    pTrack->setBpm(0);
+    EXPECT_FALSE(pTrack->getBeats());
+    EXPECT_EQ(0, pTrack->getBpm());
+    EXPECT_EQ(QString("0.0"), pTrack->getBpmText());
+    EXPECT_EQ(QStringList({"dirty", "changed", "bpmUpdated(0)", "beatsUpdated"}), recorder.take());
+}
+
+TEST(TrackBpmTest, ChangingTheBpmOfBeatsRunsTheBeatsSlotFirst) {
+    const TrackPointer pTrack = newTrack();
+    pTrack->setSampleRate(44100);
+    pTrack->setBpm(100);
+    pTrack->markClean();
+    SignalRecorder recorder(pTrack.get());
+
+    // The grid's updated() reaches the track directly while the setter
+    // still holds the lock: the slot's signals come first.
+    pTrack->setBpm(110);
+    EXPECT_EQ(110, pTrack->getBpm());
+    EXPECT_EQ(QStringList({"dirty", "changed", "bpmUpdated(110)", "beatsUpdated",
+                      "changed", "bpmUpdated(110)"}),
+            recorder.take());
+    tarvo::TrackMetadata metadata;
+    pTrack->getTrackMetadata(&metadata);
+    EXPECT_EQ(110, metadata.getTrackInfo().getBpm().getValue());
+
+    // The same BPM again changes nothing.
+    pTrack->setBpm(110);
+    EXPECT_EQ(QStringList(), recorder.take());
+}
+
+TEST(TrackCueTest, CuePointIsMirroredByTheMainCue) {
+    const TrackPointer pTrack = newTrack();
+    pTrack->setCuePoint(500);
+    QList<CuePointer> cues = pTrack->getCuePoints();
+    ASSERT_EQ(1, cues.size());
+    EXPECT_EQ(Cue::kTypeMainCue, cues.first()->getType());
+    EXPECT_EQ(500, cues.first()->getPosition());
+
+    pTrack->setCuePoint(700);
+    cues = pTrack->getCuePoints();
+    ASSERT_EQ(1, cues.size());
+    EXPECT_EQ(700, cues.first()->getPosition());
+
+    SignalRecorder recorder(pTrack.get());
+    pTrack->setCuePoint(-1);
+    EXPECT_TRUE(pTrack->getCuePoints().isEmpty());
+    EXPECT_EQ(QStringList({"changed", "cuesUpdated"}), recorder.take());
+}
+
+TEST(TrackCueTest, RemoveCuesOfTypeSignalsOnlyARemoval) {
+    const TrackPointer pTrack = newTrack();
+    const CuePointer pHotCue = pTrack->createAndAddCue();
+    pHotCue->setType(Cue::kTypeCue);
+    pTrack->createAndAddCue()->setType(Cue::kTypeLoop);
+    pTrack->markClean();
+    SignalRecorder recorder(pTrack.get());
+
+    pTrack->removeCuesOfType(Cue::kTypeMainCue);
+    EXPECT_EQ(QStringList(), recorder.take());
+
+    pTrack->removeCuesOfType(Cue::kTypeLoop);
+    EXPECT_EQ(QList<CuePointer>({pHotCue}), pTrack->getCuePoints());
+    EXPECT_EQ(QStringList({"dirty", "changed", "cuesUpdated"}), recorder.take());
+
+    // A removed cue no longer reaches the track.
+    pTrack->removeCue(pHotCue);
+    recorder.take();
+    pHotCue->setLabel("gone");
+    EXPECT_EQ(QStringList(), recorder.take());
+}
+
+TEST(TrackIdentityTest, IdChangesOnlyFromInvalid) {
+    const TrackPointer pTrack = Track::createUncachedWithId(QFileInfo(), TrackId(5));
+    pTrack->setId(TrackId(5));
+    EXPECT_EQ(TrackId(5), pTrack->getId());
+    {
+        MessageCapture capture;
+        pTrack->setId(TrackId(6));
+        EXPECT_TRUE(capture.messages().join('\n').contains("Cannot change id from"));
+    }
+    EXPECT_EQ(TrackId(5), pTrack->getId());
+    pTrack->resetId();
+    EXPECT_FALSE(pTrack->getId().isValid());
+    EXPECT_FALSE(pTrack->isDirty());
+}
+
+TEST(TrackDurationTest, RoundsHalvesAwayFromZero) {
+    const TrackPointer pTrack = newTrack();
+    pTrack->setDuration(2.5);
+    EXPECT_EQ(3, pTrack->getDuration(Track::DurationRounding::SECONDS));
+    EXPECT_EQ(2.5, pTrack->getDuration(Track::DurationRounding::NONE));
+    pTrack->setDuration(2.4999);
+    EXPECT_EQ(2, pTrack->getDuration(Track::DurationRounding::SECONDS));
+}
+
+TEST(TrackAnalyzerProgressTest, EmitsOnlyOnChange) {
+    const TrackPointer pTrack = newTrack();
+    EXPECT_EQ(-1, pTrack->getAnalyzerProgress());
+    SignalRecorder recorder(pTrack.get());
+    pTrack->setAnalyzerProgress(50);
+    pTrack->setAnalyzerProgress(50);
+    EXPECT_EQ(QStringList({"analyzerProgress"}), recorder.take());
+}
+
+TEST(TrackImportTest, EqualMetadataWithoutTimeStampClearsSynchronizedFlag) {
+    const TrackPointer pTrack = newTrack();
+    tarvo::TrackMetadata metadata;
+    metadata.refTrackInfo().setTitle("Title");
+    pTrack->importMetadata(metadata, QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(pTrack->isMetadataSynchronized());
+    pTrack->markClean();
+    SignalRecorder recorder(pTrack.get());
+
+    pTrack->importMetadata(metadata, QDateTime());
+    EXPECT_FALSE(pTrack->isMetadataSynchronized());
+    EXPECT_TRUE(pTrack->isDirty());
+    EXPECT_EQ(QStringList({"dirty", "changed"}), recorder.take());
+}
+
+TEST(TrackImportTest, ImportedBpmMakesGridOnlyWithoutBeats) {
+    const TrackPointer pTrack = newTrack();
+    tarvo::TrackMetadata metadata;
+    metadata.setSampleRate(44100);
+    metadata.refTrackInfo().setBpm(tarvo::Bpm(125));
+    pTrack->importMetadata(metadata);
+    EXPECT_EQ(125, pTrack->getBpm());
+
+    metadata.refTrackInfo().setBpm(tarvo::Bpm(90));
+    pTrack->importMetadata(metadata);
+    // The beats win over the tags.
+    EXPECT_EQ(125, pTrack->getBpm());
+}
+
+// Stored bytes that do not parse leave the track without beats or keys.
+TEST(TrackStoredFormsTest, UnparsableBeatsAndKeysLeaveTheTrackWithoutThem) {
+    const TrackPointer pTrack = newTrack();
+    pTrack->setSampleRate(44100);
+    const QByteArray garbage("\xff\xff\xff", 3);
+    for (const char* version : {"BeatGrid-2.0", "BeatMap-1.0"}) {
+        SCOPED_TRACE(version);
+        MessageCapture capture;
+        const BeatsPointer pBeats =
+                BeatFactory::loadBeatsFromByteArray(*pTrack, version, QString(), garbage);
+        EXPECT_FALSE(pBeats);
+        EXPECT_TRUE(capture.messages().join('\n').contains("do not parse"));
+        pTrack->setBeats(pBeats);
+        EXPECT_FALSE(pTrack->getBeats());
+        EXPECT_EQ(0, pTrack->getBpm());
+    }
+
+    QByteArray keyGarbage = garbage;
+    MessageCapture capture;
+    pTrack->setKeys(KeyFactory::loadKeysFromByteArray("KeyMap-1.0", QString(), &keyGarbage));
+    EXPECT_FALSE(capture.messages().isEmpty());
+    EXPECT_EQ(tarvo::track::io::key::INVALID, pTrack->getKey());
+    EXPECT_FALSE(pTrack->getKeys().isValid());
+}
+
+} // anonymous namespace
