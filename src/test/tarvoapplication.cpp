@@ -6,6 +6,7 @@
 #include "track/bpm.h"
 #include "track/replaygain.h"
 #include "track/trackid.h"
+#include "track/trackpointer.h"
 #include "util/duration.h"
 
 TarvoApplication::TarvoApplication(int& argc, char** argv)
@@ -24,6 +25,7 @@ void TarvoApplication::registerMetaTypes() {
     qRegisterMetaType<CrateId>("CrateId");
     qRegisterMetaType<QList<CrateId>>("QList<CrateId>");
     qRegisterMetaType<QSet<CrateId>>("QSet<CrateId>");
+    qRegisterMetaType<TrackPointer>("TrackPointer");
     qRegisterMetaType<tarvo::ReplayGain>("tarvo::ReplayGain");
     qRegisterMetaType<tarvo::Bpm>("tarvo::Bpm");
     qRegisterMetaType<tarvo::Duration>("tarvo::Duration");
