@@ -1,0 +1,101 @@
+#include "util/xmlparse.h"
+
+#include <QFile>
+
+#include "util/errordialoghandler.h"
+#include "util/errordialogproperties.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("XmlParse");
+
+} // anonymous namespace
+
+QDomElement XmlParse::openXMLFile(const QString& path, const QString& name) {
+    QDomDocument document(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        kLogger.debug() << "Could not open xml file:" << file.fileName();
+        return QDomElement();
+    }
+    QString errorMessage;
+    int errorLine = 0;
+    int errorColumn = 0;
+    if (!document.setContent(&file, &errorMessage, &errorLine, &errorColumn)) {
+        const QString errorLog = QStringLiteral("%1 at line %2, column %3")
+                                         .arg(errorMessage)
+                                         .arg(errorLine)
+                                         .arg(errorColumn);
+        const QString errorText = QStringLiteral("Error parsing XML file %1: %2")
+                                          .arg(file.fileName(), errorLog);
+        kLogger.warning().noquote() << errorText;
+
+        ErrorDialogHandler* pHandler = ErrorDialogHandler::instance();
+        ErrorDialogProperties* pProps = pHandler->newDialogProperties();
+        pProps->setType(ErrorDialogHandler::DLG_WARNING);
+        pProps->setTitle(QStringLiteral("Error parsing XML file"));
+        pProps->setText(QStringLiteral("There was a problem parsing the XML file %1.")
+                                .arg(file.fileName()));
+        pProps->setDetails(errorLog);
+        pProps->setModal(false);
+        pHandler->requestErrorDialog(pProps);
+
+        file.close();
+        return QDomElement();
+    }
+    file.close();
+    return document.documentElement();
+}
+
+QDomNode XmlParse::selectElement(const QDomNode& node, const QString& name) {
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.nodeName() == name) {
+            return child;
+        }
+    }
+    return QDomNode();
+}
+
+QString XmlParse::selectNodeQString(const QDomNode& node, const QString& name) {
+    const QDomNode child = selectElement(node, name);
+    if (child.isNull()) {
+        return QString();
+    }
+    return child.toElement().text();
+}
+
+int XmlParse::selectNodeInt(const QDomNode& node, const QString& name, bool* ok) {
+    bool converted = false;
+    const int value = selectNodeQString(node, name).toInt(&converted);
+    if (ok) {
+        *ok = converted;
+    }
+    return converted ? value : 0;
+}
+
+float XmlParse::selectNodeFloat(const QDomNode& node, const QString& name, bool* ok) {
+    bool converted = false;
+    const float value = selectNodeQString(node, name).toFloat(&converted);
+    if (ok) {
+        *ok = converted;
+    }
+    return converted ? value : 0.0f;
+}
+
+double XmlParse::selectNodeDouble(const QDomNode& node, const QString& name, bool* ok) {
+    bool converted = false;
+    const double value = selectNodeQString(node, name).toDouble(&converted);
+    if (ok) {
+        *ok = converted;
+    }
+    return converted ? value : 0.0;
+}
+
+QDomElement XmlParse::addElement(QDomDocument& document, QDomElement& parent,
+        const QString& tagName, const QString& text) {
+    QDomElement element = document.createElement(tagName);
+    element.appendChild(document.createTextNode(text));
+    parent.appendChild(element);
+    return element;
+}
