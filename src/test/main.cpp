@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QtGlobal>
 #include <clocale>
 #include <memory>
@@ -23,6 +24,9 @@ class ApplicationScope {
     ApplicationScope(int& argc, char** argv) {
         auto pApplication = std::make_unique<TarvoApplication>(argc, argv);
         applicationHolder() = std::move(pApplication);
+        // The platform's own styles differ between machines; Fusion is
+        // Qt's built-in style everywhere, so widget tests see one look.
+        QApplication::setStyle(QStringLiteral("Fusion"));
         // Number parsing must not depend on the user's locale.
         std::setlocale(LC_NUMERIC, "C");
     }
