@@ -1,6 +1,7 @@
 #include "util/logger.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMessageLogger>
 #include <QMutex>
 #include <QMutexLocker>
@@ -22,6 +23,18 @@ QMutex& logFileMutex() {
     return s_mutex;
 }
 
+// A stream from a logger whose level is closed composes into nothing:
+// messages of this category are never written.
+const QLoggingCategory& closedCategory() {
+    static QLoggingCategory* s_pCategory = [] {
+        auto* pCategory = new QLoggingCategory("default");
+        pCategory->setEnabled(QtDebugMsg, false);
+        pCategory->setEnabled(QtInfoMsg, false);
+        return pCategory;
+    }();
+    return *s_pCategory;
+}
+
 } // namespace
 
 Logger::Logger(const char* name) {
@@ -38,15 +51,18 @@ QDebug Logger::stream(QDebug dbg) const {
 }
 
 QDebug Logger::trace() const {
-    return stream(QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, "default").debug());
+    QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+    return stream(traceEnabled() ? logger.debug() : logger.debug(closedCategory()));
 }
 
 QDebug Logger::debug() const {
-    return stream(QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, "default").debug());
+    QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+    return stream(debugEnabled() ? logger.debug() : logger.debug(closedCategory()));
 }
 
 QDebug Logger::info() const {
-    return stream(QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, "default").info());
+    QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+    return stream(infoEnabled() ? logger.info() : logger.info(closedCategory()));
 }
 
 QDebug Logger::warning() const {

@@ -12,7 +12,9 @@ extern int g_logLevel;
 extern int g_logFlushLevel;
 
 // A named logger: writes "<name> -" in front of every message. Immutable
-// after construction, usable from any thread.
+// after construction, usable from any thread. Callers test the gate of
+// trace, debug and info before composing a message; a stream taken while
+// its gate is closed writes nothing.
 class Logger final {
   public:
     explicit Logger(const char* name);
