@@ -10,6 +10,8 @@
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/flacfile.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -114,7 +116,10 @@ class MpegTagSaver : public TagSaver {
                 taglib::exportTrackMetadataIntoAPETag(pFile->APETag(), trackMetadata)) {
             modifiedTagsBitmask |= TagLib::MPEG::File::APE;
         }
-        if (taglib::exportTrackMetadataIntoID3v2Tag(pFile->ID3v2Tag(!hasAPETag), trackMetadata)) {
+        // TagLib keeps an (empty) ID3v2 tag object for every file, so ask
+        // whether the file has one: it is created only without an APE tag.
+        if ((!hasAPETag || pFile->hasID3v2Tag()) &&
+                taglib::exportTrackMetadataIntoID3v2Tag(pFile->ID3v2Tag(true), trackMetadata)) {
             modifiedTagsBitmask |= TagLib::MPEG::File::ID3v2;
         }
         return modifiedTagsBitmask;
@@ -163,9 +168,11 @@ class FlacTagSaver : public FileTagSaver<TagLib::FLAC::File> {
         if (hasID3v2Tag) {
             m_modified = taglib::exportTrackMetadataIntoID3v2Tag(m_file.ID3v2Tag(), trackMetadata);
         }
-        // A Xiph comment is created only for files without an ID3v2 tag.
-        if (taglib::exportTrackMetadataIntoXiphComment(
-                    m_file.xiphComment(!hasID3v2Tag), trackMetadata)) {
+        // A Xiph comment is created only for files without an ID3v2 tag
+        // (TagLib keeps an empty comment object for every file).
+        if ((!hasID3v2Tag || m_file.hasXiphComment()) &&
+                taglib::exportTrackMetadataIntoXiphComment(
+                        m_file.xiphComment(true), trackMetadata)) {
             m_modified = true;
         }
     }
@@ -250,6 +257,17 @@ std::unique_ptr<TagSaver> newTagSaver(taglib::FileType fileType,
     return nullptr;
 }
 
+// TagLib reads what there is of a tag that ends before its header says;
+// the import keeps those fields and says so. MP3 files start with the tag.
+void warnIfTruncated(TagLib::MPEG::File& file, const TagLib::ID3v2::Tag& tag) {
+    const long tagSize = tag.header() ? static_cast<long>(tag.header()->completeTagSize()) : 0;
+    if (tagSize > file.length()) {
+        kLogger.warning() << "Truncated ID3v2 tag of" << tagSize << "bytes in file of"
+                          << file.length() << "bytes:" << file.name()
+                          << "- importing the frames that could be read";
+    }
+}
+
 const char* whatToImport(const TrackMetadata* pTrackMetadata, const QImage* pCoverImage) {
     if (pTrackMetadata && pCoverImage) {
         return "track metadata and cover art";
@@ -310,6 +328,7 @@ bool importFromFile(taglib::FileType fileType,
         }
         if (taglib::hasID3v2Tag(file)) {
             const TagLib::ID3v2::Tag* pTag = file.ID3v2Tag();
+            warnIfTruncated(file, *pTag);
             taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
             taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
             return true;

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <thread>
+
+#include <taglib/apetag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include "sources/metadatasourcetaglib.h"
+#include "sources/safelywritablefile.h"
+#include "test/unit/messagecapture.h"
+#include "track/trackmetadata.h"
+#include "track/trackmetadatataglib.h"
+
+// The file-level flow of the TagLib metadata source: which tags it reads,
+// and an export that either succeeds or leaves the original file byte for
+// byte as it was, with nothing left behind in its folder.
+
+namespace {
+
+using tarvo::MetadataSource;
+using tarvo::MetadataSourceTagLib;
+using tarvo::SafelyWritableFile;
+using tarvo::TrackMetadata;
+
+QString testDataPath(const QString& fileName) {
+    return QDir::current().absoluteFilePath(QStringLiteral("src/test/id3-test-data/") + fileName);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool containsMessage(const QStringList& messages, const QString& text) {
+    for (const QString& message : messages) {
+        if (message.contains(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TrackMetadata titled(const QString& title) {
+    TrackMetadata metadata;
+    metadata.refTrackInfo().setTitle(title);
+    return metadata;
+}
+
+class MetadataSourceTagLibTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_tempDir.isValid());
+    }
+
+    QString copyOf(const QString& fileName, const QString& copyName = QString()) {
+        const QString path = m_tempDir.filePath(copyName.isEmpty() ? fileName : copyName);
+        EXPECT_TRUE(QFile::copy(testDataPath(fileName), path));
+        return path;
+    }
+
+    QStringList files() const {
+        return QDir(m_tempDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir m_tempDir;
+};
+
+// Every way an export can fail before the final rename: the file keeps its
+// bytes and only what was there before stays in the folder.
+TEST_F(MetadataSourceTagLibTest, FailedExportLeavesOriginalUntouched) {
+    struct Case {
+        const char* what;
+        const char* source;      // a test data file, or null for text bytes
+        const char* fileName;
+        tarvo::taglib::FileType fileType;
+        const char* staleFile;   // already beside the file, not ours
+        MetadataSource::ExportResult result;
+        const char* message;
+    };
+    const Case cases[] = {
+            {"stale temporary copy", "cover-test-png.mp3", "a.mp3", tarvo::taglib::FileType::MP3,
+                    "a.mp3_temp", MetadataSource::ExportResult::Failed,
+                    "Unable to export track metadata into file"},
+            {"stale backup", "cover-test-png.mp3", "b.mp3", tarvo::taglib::FileType::MP3,
+                    "b.mp3_orig", MetadataSource::ExportResult::Failed,
+                    "Failed to save tags of file"},
+            {"not a FLAC file", nullptr, "c.flac", tarvo::taglib::FileType::FLAC, nullptr,
+                    MetadataSource::ExportResult::Failed, "Failed to modify tags of file"},
+            {"Ogg Vorbis", "cover-test.ogg", "d.ogg", tarvo::taglib::FileType::OGG, nullptr,
+                    MetadataSource::ExportResult::Failed, "Failed to modify tags of file"},
+            {"unknown type", "cover-test.wav", "e.xyz", tarvo::taglib::FileType::Unknown, nullptr,
+                    MetadataSource::ExportResult::Unavailable, "with unknown or unsupported type"},
+            {"FLAC bytes as MP4", "cover-test.flac", "f.m4a", tarvo::taglib::FileType::MP4, nullptr,
+                    MetadataSource::ExportResult::Failed, "Failed to modify tags of file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = m_tempDir.filePath(c.fileName);
+        if (c.source) {
+            ASSERT_TRUE(QFile::copy(testDataPath(c.source), path));
+        } else {
+            ASSERT_TRUE(writeBytes(path, QByteArray("no audio in here\n").repeated(64)));
+        }
+        const QByteArray staleBytes("left over by an earlier crash");
+        if (c.staleFile) {
+            ASSERT_TRUE(writeBytes(m_tempDir.filePath(c.staleFile), staleBytes));
+        }
+        const QStringList filesBefore = files();
+        const QByteArray original = readBytes(path);
+
+        MessageCapture capture;
+        const auto exported = MetadataSourceTagLib(path, c.fileType).exportTrackMetadata(
+                titled(QStringLiteral("changed")));
+        EXPECT_EQ(c.result, exported.first);
+        EXPECT_FALSE(exported.second.isNull());
+        EXPECT_EQ(original, readBytes(path));
+        EXPECT_EQ(filesBefore, files());
+        if (c.staleFile) {
+            EXPECT_EQ(staleBytes, readBytes(m_tempDir.filePath(c.staleFile)));
+        }
+        EXPECT_TRUE(containsMessage(capture.messages(), c.message)) << c.message;
+    }
+}
+
+TEST_F(MetadataSourceTagLibTest, MissingFileFailsWithoutCreatingAnything) {
+    const QString path = m_tempDir.filePath("missing.mp3");
+    const auto exported = MetadataSourceTagLib(path).exportTrackMetadata(titled("x"));
+    EXPECT_EQ(MetadataSource::ExportResult::Failed, exported.first);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(MetadataSourceTagLibTest, SuccessfulExportReportsTheNewModificationTime) {
+    const QString path = copyOf("cover-test.flac");
+    const auto exported = MetadataSourceTagLib(path).exportTrackMetadata(titled("new title"));
+    ASSERT_EQ(MetadataSource::ExportResult::Succeeded, exported.first);
+    EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), exported.second);
+    EXPECT_EQ(QStringList{"cover-test.flac"}, files());
+}
+
+TEST_F(MetadataSourceTagLibTest, SafelyWritableFileRestoresOriginalWhenRenameFails) {
+    const QString path = m_tempDir.filePath("track.mp3");
+    ASSERT_TRUE(writeBytes(path, "original"));
+    {
+        SafelyWritableFile file(path, SafelyWritableFile::SafetyMode::Temporary);
+        ASSERT_TRUE(file.isReady());
+        EXPECT_EQ(path + "_temp", file.fileName());
+        ASSERT_TRUE(writeBytes(file.fileName(), "changed"));
+        // The temporary copy vanishes before the swap.
+        ASSERT_TRUE(QFile::remove(file.fileName()));
+        EXPECT_FALSE(file.commit());
+    }
+    EXPECT_EQ(QByteArray("original"), readBytes(path));
+    EXPECT_EQ(QStringList{"track.mp3"}, files());
+    {
+        SafelyWritableFile file(path, SafelyWritableFile::SafetyMode::Temporary);
+        ASSERT_TRUE(writeBytes(file.fileName(), "changed"));
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(QByteArray("changed"), readBytes(path));
+    EXPECT_EQ(QStringList{"track.mp3"}, files());
+    {
+        SafelyWritableFile file(path, SafelyWritableFile::SafetyMode::Temporary);
+        ASSERT_TRUE(writeBytes(file.fileName(), "never committed"));
+    }
+    EXPECT_EQ(QByteArray("changed"), readBytes(path));
+    EXPECT_EQ(QStringList{"track.mp3"}, files());
+}
+
+// Exports of one file from several threads are serialised: every result
+// is a success, the file stays readable and nothing is left behind.
+TEST_F(MetadataSourceTagLibTest, ConcurrentExportsOfOneFile) {
+    const QString path = copyOf("cover-test-png.mp3");
+    constexpr int kThreads = 4;
+    constexpr int kExportsPerThread = 5;
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kExportsPerThread; ++i) {
+                const auto exported = MetadataSourceTagLib(path).exportTrackMetadata(
+                        titled(QStringLiteral("thread %1 export %2").arg(t).arg(i)));
+                if (exported.first == MetadataSource::ExportResult::Succeeded) {
+                    ++succeeded;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(kThreads * kExportsPerThread, succeeded.load());
+    EXPECT_EQ(QStringList{"cover-test-png.mp3"}, files());
+    TrackMetadata metadata;
+    ASSERT_EQ(MetadataSource::ImportResult::Succeeded,
+            MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
+    EXPECT_TRUE(metadata.getTrackInfo().getTitle().startsWith("thread "));
+}
+
+TEST_F(MetadataSourceTagLibTest, ImportWithoutTargetsReadsNothing) {
+    const auto imported = MetadataSourceTagLib(m_tempDir.filePath("missing.mp3"))
+                                  .importTrackMetadataAndCoverImage(nullptr, nullptr);
+    EXPECT_EQ(MetadataSource::ImportResult::Unavailable, imported.first);
+    EXPECT_TRUE(imported.second.isNull());
+}
+
+// An MP3 file with an APE tag: the export updates the APE tag (and an
+// ID3v2 tag only where one exists); the import prefers ID3v2.
+TEST_F(MetadataSourceTagLibTest, Mp3WithApeTag) {
+    const QString path = copyOf("empty.mp3", "ape.mp3");
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        file.APETag(true)->setTitle("ape title");
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::APE));
+    }
+    ASSERT_EQ(MetadataSource::ExportResult::Succeeded,
+            MetadataSourceTagLib(path).exportTrackMetadata(titled("exported")).first);
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        EXPECT_TRUE(file.hasAPETag());
+        EXPECT_FALSE(file.hasID3v2Tag());
+        EXPECT_FALSE(file.hasID3v1Tag());
+        EXPECT_EQ(TagLib::String("exported"), file.APETag()->title());
+        // Now both tags: the import reads the ID3v2 one.
+        file.ID3v2Tag(true)->setTitle("id3 title");
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::APE | TagLib::MPEG::File::ID3v2));
+    }
+    TrackMetadata metadata;
+    ASSERT_EQ(MetadataSource::ImportResult::Succeeded,
+            MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
+    EXPECT_EQ("id3 title", metadata.getTrackInfo().getTitle());
+}
+
+// A tag that ends before its header says it does, or a picture whose
+// bytes are cut off, imports what can be read; nothing crashes.
+TEST_F(MetadataSourceTagLibTest, TruncatedTagImportsWhatItCan) {
+    const QByteArray full = readBytes(testDataPath("cover-test-png.mp3"));
+    ASSERT_GT(full.size(), 4096);
+    const int apicOffset = full.indexOf("APIC");
+    ASSERT_GT(apicOffset, 0);
+    // ID3v2 header: "ID3", version, flags, then a synchsafe size.
+    int tagEnd = 10;
+    for (int i = 6; i < 10; ++i) {
+        tagEnd += (static_cast<unsigned char>(full[i]) & 0x7F) << (7 * (9 - i));
+    }
+    ASSERT_LT(tagEnd, full.size());
+    for (const int cut : {apicOffset + 40, apicOffset + 4000, tagEnd - 1}) {
+        SCOPED_TRACE(cut);
+        const QString path = m_tempDir.filePath(QStringLiteral("cut%1.mp3").arg(cut));
+        ASSERT_TRUE(writeBytes(path, full.left(cut)));
+        TrackMetadata metadata;
+        QImage cover;
+        MessageCapture capture;
+        MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, &cover);
+        // The text frames come before the picture.
+        EXPECT_EQ("Cover Test", metadata.getTrackInfo().getTitle());
+        EXPECT_EQ("Cover Artist", metadata.getTrackInfo().getArtist());
+        EXPECT_TRUE(containsMessage(capture.messages(), "Truncated ID3v2 tag"));
+    }
+    // Garbage in place of the picture's bytes: the text frames still count.
+    QByteArray corrupt = full;
+    const int pngOffset = corrupt.indexOf("\x89PNG");
+    ASSERT_GT(pngOffset, 0);
+    corrupt.replace(pngOffset + 16, 64, QByteArray(64, '\x55'));
+    const QString path = m_tempDir.filePath("corrupt.mp3");
+    ASSERT_TRUE(writeBytes(path, corrupt));
+    TrackMetadata metadata;
+    QImage cover;
+    MessageCapture capture;
+    EXPECT_EQ(MetadataSource::ImportResult::Succeeded,
+            MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, &cover).first);
+    EXPECT_EQ("Cover Artist", metadata.getTrackInfo().getArtist());
+    EXPECT_TRUE(cover.isNull());
+    EXPECT_TRUE(containsMessage(capture.messages(), "Failed to load image from ID3v2 APIC frame of type"));
+}
+
+} // namespace
