@@ -1,0 +1,231 @@
+#include "track/coverartutils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include "track/track.h"
+
+namespace {
+
+QMutex s_readerMutex;
+CoverArtUtils::EmbeddedCoverReader s_embeddedCoverReader;
+
+// Ranks of a candidate's base name; lower is better.
+enum class CoverRank {
+    TrackBaseName = 0,
+    AlbumName = 1,
+    Cover = 2,
+    Front = 3,
+    Album = 4,
+    Folder = 5,
+    None = 6,
+};
+
+bool equalsIgnoringCase(const QString& lhs, const QString& rhs) {
+    return lhs.compare(rhs, Qt::CaseInsensitive) == 0;
+}
+
+} // anonymous namespace
+
+QString fileExtensionsRegex(const QStringList& extensions) {
+    QStringList escaped;
+    escaped.reserve(extensions.size());
+    for (const QString& extension : extensions) {
+        escaped << QRegularExpression::escape(extension);
+    }
+    return QStringLiteral("\\.(%1)$").arg(escaped.join(QLatin1Char('|')));
+}
+
+void CoverArtUtils::setEmbeddedCoverReader(EmbeddedCoverReader reader) {
+    QMutexLocker lock(&s_readerMutex);
+    s_embeddedCoverReader = std::move(reader);
+}
+
+QString CoverArtUtils::defaultCoverLocation() {
+    return QStringLiteral(":/images/library/cover_default.svg");
+}
+
+QStringList CoverArtUtils::supportedCoverArtExtensions() {
+    return {QStringLiteral("jpg"),
+            QStringLiteral("jpeg"),
+            QStringLiteral("png"),
+            QStringLiteral("gif"),
+            QStringLiteral("bmp")};
+}
+
+QString CoverArtUtils::supportedCoverArtExtensionsRegex() {
+    return fileExtensionsRegex(supportedCoverArtExtensions());
+}
+
+quint16 CoverArtUtils::calculateHash(const QImage& image) {
+    if (image.isNull()) {
+        return 0;
+    }
+    return qChecksum(reinterpret_cast<const char*>(image.constBits()),
+            static_cast<uint>(image.sizeInBytes()));
+}
+
+QImage CoverArtUtils::extractEmbeddedCover(const QFileInfo& fileInfo) {
+    return extractEmbeddedCoverWithToken(fileInfo, Sandbox::openSecurityToken(fileInfo, true));
+}
+
+QImage CoverArtUtils::extractEmbeddedCoverWithToken(const QFileInfo& fileInfo,
+        const SecurityTokenPointer& pToken) {
+    EmbeddedCoverReader reader;
+    {
+        QMutexLocker lock(&s_readerMutex);
+        reader = s_embeddedCoverReader;
+    }
+    if (!reader) {
+        qWarning() << "CoverArtUtils: no reader of embedded covers installed for"
+                   << fileInfo.absoluteFilePath();
+        return QImage();
+    }
+    return reader(fileInfo, pToken);
+}
+
+QList<QFileInfo> CoverArtUtils::findPossibleCoversInFolder(const QString& folder) {
+    const QRegularExpression coverArtFilenames(supportedCoverArtExtensionsRegex(),
+            QRegularExpression::CaseInsensitiveOption);
+    QList<QFileInfo> possibleCovers;
+    QDirIterator it(folder, QDir::NoDotAndDotDot | QDir::Files | QDir::Dirs);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fileInfo = it.fileInfo();
+        if (fileInfo.isFile() && coverArtFilenames.match(fileInfo.fileName()).hasMatch()) {
+            possibleCovers.append(fileInfo);
+        }
+    }
+    return possibleCovers;
+}
+
+CoverInfoRelative CoverArtUtils::selectCoverArtForTrackByNames(
+        const QString& trackBaseName,
+        const QString& albumName,
+        const QList<QFileInfo>& covers) {
+    CoverInfoRelative coverInfoRelative;
+    coverInfoRelative.source = CoverInfo::GUESSED;
+    if (covers.isEmpty()) {
+        return coverInfoRelative;
+    }
+
+    const QFileInfo* pBestInfo = nullptr;
+    if (covers.size() == 1) {
+        pBestInfo = &covers.first();
+    } else {
+        CoverRank bestRank = CoverRank::None;
+        const auto beats = [&bestRank](CoverRank rank) {
+            return static_cast<int>(rank) < static_cast<int>(bestRank);
+        };
+        for (const QFileInfo& file : covers) {
+            const QString coverBaseName = file.baseName();
+            CoverRank rank = CoverRank::None;
+            if (beats(CoverRank::TrackBaseName) &&
+                    equalsIgnoringCase(coverBaseName, trackBaseName)) {
+                rank = CoverRank::TrackBaseName;
+            } else if (beats(CoverRank::AlbumName) &&
+                    equalsIgnoringCase(coverBaseName, albumName)) {
+                rank = CoverRank::AlbumName;
+            } else if (beats(CoverRank::Cover) &&
+                    equalsIgnoringCase(coverBaseName, QStringLiteral("cover"))) {
+                rank = CoverRank::Cover;
+            } else if (beats(CoverRank::Front) &&
+                    equalsIgnoringCase(coverBaseName, QStringLiteral("front"))) {
+                rank = CoverRank::Front;
+            } else if (beats(CoverRank::Album) &&
+                    equalsIgnoringCase(coverBaseName, QStringLiteral("album"))) {
+                rank = CoverRank::Album;
+            } else if (beats(CoverRank::Folder) &&
+                    equalsIgnoringCase(coverBaseName, QStringLiteral("folder"))) {
+                rank = CoverRank::Folder;
+            }
+            if (rank == CoverRank::None) {
+                continue;
+            }
+            bestRank = rank;
+            pBestInfo = &file;
+            if (rank == CoverRank::TrackBaseName) {
+                break;
+            }
+        }
+    }
+
+    if (pBestInfo) {
+        const QImage image(pBestInfo->filePath());
+        if (!image.isNull()) {
+            coverInfoRelative.type = CoverInfo::FILE;
+            coverInfoRelative.hash = calculateHash(image);
+            coverInfoRelative.coverLocation = pBestInfo->fileName();
+        }
+    }
+    return coverInfoRelative;
+}
+
+CoverInfo CoverArtUtils::selectCoverArtForTrack(const Track& track,
+        const QList<QFileInfo>& covers) {
+    const CoverInfoRelative relative = selectCoverArtForTrackByNames(
+            track.getFileInfo().baseName(), track.getAlbum(), covers);
+    return CoverInfo(relative, track.getLocation());
+}
+
+CoverInfo CoverArtUtils::guessCoverInfo(const Track& track) {
+    CoverInfo coverInfo;
+    coverInfo.trackLocation = track.getLocation();
+    coverInfo.source = CoverInfo::GUESSED;
+
+    const QFileInfo fileInfo = track.getFileInfo();
+    const QImage image = extractEmbeddedCoverWithToken(fileInfo, track.getSecurityToken());
+    if (!image.isNull()) {
+        coverInfo.type = CoverInfo::METADATA;
+        coverInfo.coverLocation = QString();
+        coverInfo.hash = calculateHash(image);
+        qDebug() << "CoverArtUtils::guessCover found metadata art" << coverInfo;
+        return coverInfo;
+    }
+
+    const QList<QFileInfo> possibleCovers = findPossibleCoversInFolder(fileInfo.absolutePath());
+    coverInfo = selectCoverArtForTrack(track, possibleCovers);
+    if (coverInfo.type == CoverInfo::FILE) {
+        qDebug() << "CoverArtUtils::guessCover found file art" << coverInfo;
+    } else {
+        qDebug() << "CoverArtUtils::guessCover didn't find art" << coverInfo;
+    }
+    return coverInfo;
+}
+
+QImage CoverArtUtils::loadCover(const CoverInfo& info) {
+    switch (info.type) {
+    case CoverInfo::NONE:
+        return QImage();
+    case CoverInfo::METADATA:
+        if (info.trackLocation.isEmpty()) {
+            qDebug() << "CoverArtUtils::loadCover METADATA cover with empty trackLocation.";
+            return QImage();
+        }
+        return extractEmbeddedCover(QFileInfo(info.trackLocation));
+    case CoverInfo::FILE: {
+        if (info.trackLocation.isEmpty()) {
+            qDebug() << "CoverArtUtils::loadCover FILE cover with empty trackLocation."
+                     << "Relative paths will not work.";
+            const SecurityTokenPointer pToken =
+                    Sandbox::openSecurityToken(QFileInfo(info.coverLocation), true);
+            return QImage(info.coverLocation);
+        }
+        // Relative to the track's folder; an absolute location stays.
+        const QFileInfo coverFile(QFileInfo(info.trackLocation).dir(), info.coverLocation);
+        if (!coverFile.exists()) {
+            qDebug() << "CoverArtUtils::loadCover FILE cover does not exist:"
+                     << info.coverLocation << info.trackLocation;
+            return QImage();
+        }
+        const SecurityTokenPointer pToken = Sandbox::openSecurityToken(coverFile, true);
+        return QImage(coverFile.filePath());
+    }
+    }
+    qDebug() << "CoverArtUtils::loadCover unhandled type";
+    return QImage();
+}
