@@ -367,6 +367,69 @@ void viaScratch(CSAMPLE* pDest, SINT count, bool accumulate, Compute compute) {
     }
 }
 
+// Copy writes the weighted sum of the sources into the destination, Add
+// adds it. A destination that overlaps a source goes through the scratch
+// block.
+enum class Mix {
+    Copy,
+    Add,
+};
+
+void mixWeighted(Mix mix, CSAMPLE* pDest, const CSAMPLE* pSrc, CSAMPLE_GAIN gain, SINT count) {
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc, count)) {
+        viaScratch(pDest, count, mix == Mix::Add,
+                [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+                    kernelScale(pScratch, pSrc + offset, gain, length);
+                });
+    } else if (mix == Mix::Add) {
+        kernelAddScaled(pDest, pSrc, gain, count);
+    } else {
+        kernelScale(pDest, pSrc, gain, count);
+    }
+}
+
+void mixWeighted(Mix mix, CSAMPLE* pDest,
+        const CSAMPLE* pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2, SINT count) {
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count)) {
+        viaScratch(pDest, count, mix == Mix::Add,
+                [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+                    kernelScale2(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2, length);
+                });
+    } else if (mix == Mix::Add) {
+        kernelAddScaled2(pDest, pSrc1, gain1, pSrc2, gain2, count);
+    } else {
+        kernelScale2(pDest, pSrc1, gain1, pSrc2, gain2, count);
+    }
+}
+
+void mixWeighted(Mix mix, CSAMPLE* pDest,
+        const CSAMPLE* pSrc1, CSAMPLE_GAIN gain1,
+        const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2,
+        const CSAMPLE* pSrc3, CSAMPLE_GAIN gain3, SINT count) {
+    if (count <= 0) {
+        return;
+    }
+    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count) ||
+            overlaps(pDest, pSrc3, count)) {
+        viaScratch(pDest, count, mix == Mix::Add,
+                [=](CSAMPLE* pScratch, SINT offset, SINT length) {
+                    kernelScale3(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2,
+                            pSrc3 + offset, gain3, length);
+                });
+    } else if (mix == Mix::Add) {
+        kernelAddScaled3(pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
+    } else {
+        kernelScale3(pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
+    }
+}
+
 } // anonymous namespace
 
 CSAMPLE* SampleUtil::alloc(SINT count) {
@@ -477,16 +540,10 @@ void SampleUtil::applyRampingAlternatingGain(CSAMPLE* pBuffer,
 
 void SampleUtil::addWithGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
         CSAMPLE_GAIN gain, SINT count) {
-    if (gain == CSAMPLE_GAIN_ZERO || count <= 0) {
+    if (gain == CSAMPLE_GAIN_ZERO) {
         return;
     }
-    if (overlaps(pDest, pSrc, count)) {
-        viaScratch(pDest, count, true, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
-            kernelScale(pScratch, pSrc + offset, gain, length);
-        });
-        return;
-    }
-    kernelAddScaled(pDest, pSrc, gain, count);
+    mixWeighted(Mix::Add, pDest, pSrc, gain, count);
 }
 
 void SampleUtil::addWithRampingGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
@@ -524,22 +581,11 @@ void SampleUtil::add2WithGain(CSAMPLE* pDest,
         const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2, SINT count) {
     if (gain1 == CSAMPLE_GAIN_ZERO) {
         addWithGain(pDest, pSrc2, gain2, count);
-        return;
-    }
-    if (gain2 == CSAMPLE_GAIN_ZERO) {
+    } else if (gain2 == CSAMPLE_GAIN_ZERO) {
         addWithGain(pDest, pSrc1, gain1, count);
-        return;
+    } else {
+        mixWeighted(Mix::Add, pDest, pSrc1, gain1, pSrc2, gain2, count);
     }
-    if (count <= 0) {
-        return;
-    }
-    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count)) {
-        viaScratch(pDest, count, true, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
-            kernelScale2(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2, length);
-        });
-        return;
-    }
-    kernelAddScaled2(pDest, pSrc1, gain1, pSrc2, gain2, count);
 }
 
 void SampleUtil::add3WithGain(CSAMPLE* pDest,
@@ -548,54 +594,26 @@ void SampleUtil::add3WithGain(CSAMPLE* pDest,
         const CSAMPLE* pSrc3, CSAMPLE_GAIN gain3, SINT count) {
     if (gain1 == CSAMPLE_GAIN_ZERO) {
         add2WithGain(pDest, pSrc2, gain2, pSrc3, gain3, count);
-        return;
-    }
-    if (gain2 == CSAMPLE_GAIN_ZERO) {
+    } else if (gain2 == CSAMPLE_GAIN_ZERO) {
         add2WithGain(pDest, pSrc1, gain1, pSrc3, gain3, count);
-        return;
-    }
-    if (gain3 == CSAMPLE_GAIN_ZERO) {
+    } else if (gain3 == CSAMPLE_GAIN_ZERO) {
         add2WithGain(pDest, pSrc1, gain1, pSrc2, gain2, count);
-        return;
+    } else {
+        mixWeighted(Mix::Add, pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
     }
-    if (count <= 0) {
-        return;
-    }
-    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count) ||
-            overlaps(pDest, pSrc3, count)) {
-        viaScratch(pDest, count, true, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
-            kernelScale3(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2,
-                    pSrc3 + offset, gain3, length);
-        });
-        return;
-    }
-    kernelAddScaled3(pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
 }
 
 void SampleUtil::copyWithGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
         CSAMPLE_GAIN gain, SINT count) {
     if (gain == CSAMPLE_GAIN_ONE) {
         copy(pDest, pSrc, count);
-        return;
-    }
-    if (gain == CSAMPLE_GAIN_ZERO) {
+    } else if (gain == CSAMPLE_GAIN_ZERO) {
         clear(pDest, count);
-        return;
-    }
-    if (count <= 0) {
-        return;
-    }
-    if (pDest == pSrc) {
+    } else if (pDest == pSrc) {
         kernelScaleInPlace(pDest, gain, count);
-        return;
+    } else {
+        mixWeighted(Mix::Copy, pDest, pSrc, gain, count);
     }
-    if (overlaps(pDest, pSrc, count)) {
-        viaScratch(pDest, count, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
-            kernelScale(pScratch, pSrc + offset, gain, length);
-        });
-        return;
-    }
-    kernelScale(pDest, pSrc, gain, count);
 }
 
 void SampleUtil::copyWithRampingGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
@@ -642,22 +660,11 @@ void SampleUtil::copy2WithGain(CSAMPLE* pDest,
         const CSAMPLE* pSrc2, CSAMPLE_GAIN gain2, SINT count) {
     if (gain1 == CSAMPLE_GAIN_ZERO) {
         copyWithGain(pDest, pSrc2, gain2, count);
-        return;
-    }
-    if (gain2 == CSAMPLE_GAIN_ZERO) {
+    } else if (gain2 == CSAMPLE_GAIN_ZERO) {
         copyWithGain(pDest, pSrc1, gain1, count);
-        return;
+    } else {
+        mixWeighted(Mix::Copy, pDest, pSrc1, gain1, pSrc2, gain2, count);
     }
-    if (count <= 0) {
-        return;
-    }
-    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count)) {
-        viaScratch(pDest, count, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
-            kernelScale2(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2, length);
-        });
-        return;
-    }
-    kernelScale2(pDest, pSrc1, gain1, pSrc2, gain2, count);
 }
 
 void SampleUtil::copy2WithRampingGain(CSAMPLE* pDest,
@@ -696,28 +703,13 @@ void SampleUtil::copy3WithGain(CSAMPLE* pDest,
         const CSAMPLE* pSrc3, CSAMPLE_GAIN gain3, SINT count) {
     if (gain1 == CSAMPLE_GAIN_ZERO) {
         copy2WithGain(pDest, pSrc2, gain2, pSrc3, gain3, count);
-        return;
-    }
-    if (gain2 == CSAMPLE_GAIN_ZERO) {
+    } else if (gain2 == CSAMPLE_GAIN_ZERO) {
         copy2WithGain(pDest, pSrc1, gain1, pSrc3, gain3, count);
-        return;
-    }
-    if (gain3 == CSAMPLE_GAIN_ZERO) {
+    } else if (gain3 == CSAMPLE_GAIN_ZERO) {
         copy2WithGain(pDest, pSrc1, gain1, pSrc2, gain2, count);
-        return;
+    } else {
+        mixWeighted(Mix::Copy, pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
     }
-    if (count <= 0) {
-        return;
-    }
-    if (overlaps(pDest, pSrc1, count) || overlaps(pDest, pSrc2, count) ||
-            overlaps(pDest, pSrc3, count)) {
-        viaScratch(pDest, count, false, [=](CSAMPLE* pScratch, SINT offset, SINT length) {
-            kernelScale3(pScratch, pSrc1 + offset, gain1, pSrc2 + offset, gain2,
-                    pSrc3 + offset, gain3, length);
-        });
-        return;
-    }
-    kernelScale3(pDest, pSrc1, gain1, pSrc2, gain2, pSrc3, gain3, count);
 }
 
 void SampleUtil::convertS16ToFloat32(CSAMPLE* pDest, const int16_t* pSrc, SINT count) {
