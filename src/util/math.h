@@ -11,24 +11,9 @@ constexpr T math_clamp(T value, T min, T max) {
     return upper > min ? upper : min;
 }
 
-template<typename T>
-constexpr T math_min(T a, T b) {
-    return b < a ? b : a;
-}
-
-template<typename T>
-constexpr T math_max(T a, T b) {
-    return a < b ? b : a;
-}
-
 // 10^(dB / 20)
 inline double db2ratio(double dB) {
     return std::pow(10.0, dB / 20.0);
-}
-
-// 20 * log10(ratio)
-inline double ratio2db(double ratio) {
-    return 20.0 * std::log10(ratio);
 }
 
 namespace tarvo {
