@@ -212,7 +212,7 @@ bool AnalysisDao::saveAnalysis(AnalysisInfo* pAnalysis) {
 
 bool AnalysisDao::saveTrackAnalyses(TrackId trackId, ConstWaveformPointer pWaveform,
         ConstWaveformPointer pWaveformSummary) {
-    if (!isWaveformCachingEnabled() || !pWaveform || !pWaveformSummary ||
+    if (!pWaveform || !pWaveformSummary || !isWaveformCachingEnabled() ||
             pWaveform->getStoreState() != Waveform::StoreState::StorePending ||
             pWaveformSummary->getStoreState() != Waveform::StoreState::StorePending) {
         return true;

@@ -28,8 +28,12 @@ CuePointer CueDAO::cueFromRow(const QSqlQuery& query) const {
 
 QList<CuePointer> CueDAO::getCuesForTrack(TrackId trackId) const {
     QList<CuePointer> cues;
-    QSqlQuery query(m_database);
-    query.prepare("SELECT * FROM cues WHERE track_id = :id");
+    if (!m_pSelectCues) {
+        m_pSelectCues = std::make_unique<QSqlQuery>(m_database);
+        m_pSelectCues->setForwardOnly(true);
+        m_pSelectCues->prepare("SELECT * FROM cues WHERE track_id = :id");
+    }
+    QSqlQuery& query = *m_pSelectCues;
     query.bindValue(":id", trackId.toVariant());
     if (!query.exec()) {
         LOG_FAILED_QUERY(query);
@@ -55,6 +59,7 @@ QList<CuePointer> CueDAO::getCuesForTrack(TrackId trackId) const {
         }
         cues.append(pCue);
     }
+    query.finish();
     return cues;
 }
 

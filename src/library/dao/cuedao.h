@@ -3,6 +3,9 @@
 #include <QList>
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <memory>
 
 #include "library/dao/dao.h"
 #include "track/cue.h"
@@ -15,6 +18,7 @@ class CueDAO : public DAO {
     ~CueDAO() override = default;
 
     void initialize(const QSqlDatabase& database) override {
+        m_pSelectCues.reset();
         m_database = database;
     }
 
@@ -32,4 +36,6 @@ class CueDAO : public DAO {
 
     QSqlDatabase m_database;
     mutable QMap<int, CuePointer> m_cues;
+    // Prepared once: every track that is loaded reads its cues.
+    mutable std::unique_ptr<QSqlQuery> m_pSelectCues;
 };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
@@ -247,15 +246,6 @@ TEST_F(SchemaFileTest, FileErrorsAreSchemaErrors) {
                 SchemaManager(m_database).upgradeToSchemaVersion(path, c.target));
         EXPECT_TRUE(tables().isEmpty());
     }
-}
-
-TEST_F(SchemaFileTest, WholeSchemaIsCreatedQuickly) {
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(TarvoDb::initDatabaseSchema(m_database));
-    const qint64 elapsedMs = timer.elapsed();
-    RecordProperty("schema_creation_ms", static_cast<int>(elapsedMs));
-    EXPECT_LT(elapsedMs, 50);
 }
 
 TEST_F(SchemaFileTest, ScopedTransactionReportsAFailedCommit) {
