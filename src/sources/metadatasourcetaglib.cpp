@@ -275,6 +275,57 @@ const char* whatToImport(const TrackMetadata* pTrackMetadata, const QImage* pCov
     return pTrackMetadata ? "track metadata" : "cover art";
 }
 
+// Each reads metadata and cover from one tag; true: tags found.
+bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+        const TagLib::ID3v2::Tag& tag) {
+    taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, tag);
+    taglib::importCoverImageFromID3v2Tag(pCoverImage, tag);
+    return true;
+}
+
+bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+        const TagLib::APE::Tag& tag) {
+    taglib::importTrackMetadataFromAPETag(pTrackMetadata, tag);
+    taglib::importCoverImageFromAPETag(pCoverImage, tag);
+    return true;
+}
+
+bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+        const TagLib::Ogg::XiphComment& tag) {
+    taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, tag);
+    taglib::importCoverImageFromVorbisCommentTag(pCoverImage, tag);
+    return true;
+}
+
+bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+        const TagLib::MP4::Tag& tag) {
+    taglib::importTrackMetadataFromMP4Tag(pTrackMetadata, tag);
+    taglib::importCoverImageFromMP4Tag(pCoverImage, tag);
+    return true;
+}
+
+// The generic tag, which carries no cover.
+bool importFromGenericTag(TrackMetadata* pTrackMetadata, const TagLib::Tag* pTag) {
+    if (!pTag) {
+        return false;
+    }
+    taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
+    return true;
+}
+
+// MP4, Ogg Vorbis and Opus files: their one tag, when it exists.
+template<typename FileType>
+bool importFromFileTag(TagLib::FileName fileName,
+        TrackMetadata* pTrackMetadata,
+        QImage* pCoverImage) {
+    FileType file(fileName, true, kReadStyle);
+    if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+        return false;
+    }
+    const auto* pTag = file.tag();
+    return pTag && importFromTag(pTrackMetadata, pCoverImage, *pTag);
+}
+
 // Tags found (true) or nothing to read (false), per file type.
 bool importFromFile(taglib::FileType fileType,
         TagLib::FileName fileName,
@@ -286,11 +337,8 @@ bool importFromFile(taglib::FileType fileType,
         if (!taglib::readAudioProperties(pTrackMetadata, file)) {
             return false;
         }
-        const TagLib::ID3v2::Tag* pTag = file.hasID3v2Tag() ? file.tag() : nullptr;
-        if (pTag) {
-            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
-            return true;
+        if (file.hasID3v2Tag() && file.tag()) {
+            return importFromTag(pTrackMetadata, pCoverImage, *file.tag());
         }
         return file.importTrackMetadataFromTextChunks(pTrackMetadata);
     }
@@ -304,22 +352,12 @@ bool importFromFile(taglib::FileType fileType,
             return false;
         }
         if (taglib::hasXiphComment(file)) {
-            const TagLib::Ogg::XiphComment* pTag = file.xiphComment();
-            taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromVorbisCommentTag(pCoverImage, *pTag);
-            return true;
+            return importFromTag(pTrackMetadata, pCoverImage, *file.xiphComment());
         }
         if (file.hasID3v2Tag()) {
-            const TagLib::ID3v2::Tag* pTag = file.ID3v2Tag();
-            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
-            return true;
+            return importFromTag(pTrackMetadata, pCoverImage, *file.ID3v2Tag());
         }
-        if (const TagLib::Tag* pTag = file.tag()) {
-            taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
-            return true;
-        }
-        return false;
+        return importFromGenericTag(pTrackMetadata, file.tag());
     }
     case taglib::FileType::MP3: {
         TagLib::MPEG::File file(fileName, true, kReadStyle);
@@ -327,70 +365,27 @@ bool importFromFile(taglib::FileType fileType,
             return false;
         }
         if (taglib::hasID3v2Tag(file)) {
-            const TagLib::ID3v2::Tag* pTag = file.ID3v2Tag();
-            warnIfTruncated(file, *pTag);
-            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
-            return true;
+            warnIfTruncated(file, *file.ID3v2Tag());
+            return importFromTag(pTrackMetadata, pCoverImage, *file.ID3v2Tag());
         }
         if (taglib::hasAPETag(file)) {
-            const TagLib::APE::Tag* pTag = file.APETag();
-            taglib::importTrackMetadataFromAPETag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromAPETag(pCoverImage, *pTag);
-            return true;
+            return importFromTag(pTrackMetadata, pCoverImage, *file.APETag());
         }
-        if (const TagLib::Tag* pTag = file.tag()) {
-            taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
-            return true;
-        }
-        return false;
+        return importFromGenericTag(pTrackMetadata, file.tag());
     }
-    case taglib::FileType::MP4: {
-        TagLib::MP4::File file(fileName, true, kReadStyle);
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
-        }
-        if (const TagLib::MP4::Tag* pTag = file.tag()) {
-            taglib::importTrackMetadataFromMP4Tag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromMP4Tag(pCoverImage, *pTag);
-            return true;
-        }
-        return false;
-    }
-    case taglib::FileType::OGG: {
-        TagLib::Ogg::Vorbis::File file(fileName, true, kReadStyle);
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
-        }
-        if (const TagLib::Ogg::XiphComment* pTag = file.tag()) {
-            taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromVorbisCommentTag(pCoverImage, *pTag);
-            return true;
-        }
-        return false;
-    }
-    case taglib::FileType::OPUS: {
-        TagLib::Ogg::Opus::File file(fileName, true, kReadStyle);
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
-        }
-        if (const TagLib::Ogg::XiphComment* pTag = file.tag()) {
-            taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromVorbisCommentTag(pCoverImage, *pTag);
-            return true;
-        }
-        return false;
-    }
+    case taglib::FileType::MP4:
+        return importFromFileTag<TagLib::MP4::File>(fileName, pTrackMetadata, pCoverImage);
+    case taglib::FileType::OGG:
+        return importFromFileTag<TagLib::Ogg::Vorbis::File>(fileName, pTrackMetadata, pCoverImage);
+    case taglib::FileType::OPUS:
+        return importFromFileTag<TagLib::Ogg::Opus::File>(fileName, pTrackMetadata, pCoverImage);
     case taglib::FileType::WAV: {
         TagLib::RIFF::WAV::File file(fileName, true, kReadStyle);
         if (!taglib::readAudioProperties(pTrackMetadata, file)) {
             return false;
         }
         if (file.hasID3v2Tag()) {
-            const TagLib::ID3v2::Tag* pTag = file.ID3v2Tag();
-            taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromID3v2Tag(pCoverImage, *pTag);
-            return true;
+            return importFromTag(pTrackMetadata, pCoverImage, *file.ID3v2Tag());
         }
         if (file.hasInfoTag()) {
             taglib::importTrackMetadataFromTagAllFields(pTrackMetadata, *file.InfoTag());
@@ -404,16 +399,9 @@ bool importFromFile(taglib::FileType fileType,
             return false;
         }
         if (taglib::hasAPETagOfWavPackFile(file)) {
-            const TagLib::APE::Tag* pTag = file.APETag();
-            taglib::importTrackMetadataFromAPETag(pTrackMetadata, *pTag);
-            taglib::importCoverImageFromAPETag(pCoverImage, *pTag);
-            return true;
+            return importFromTag(pTrackMetadata, pCoverImage, *file.APETag());
         }
-        if (const TagLib::Tag* pTag = file.tag()) {
-            taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
-            return true;
-        }
-        return false;
+        return importFromGenericTag(pTrackMetadata, file.tag());
     }
     case taglib::FileType::Unknown:
         break;

@@ -42,6 +42,32 @@ const TagLib::ID3v2::FrameList& framesOf(const TagLib::ID3v2::Tag& tag, const ch
     return it == frameListMap.end() ? kEmpty : it->second;
 }
 
+// Among the frames with the id whose description equals the given one
+// ignoring case: the first that is not empty (when preferred), else the
+// first at all.
+template<typename FrameType, typename IsEmpty>
+FrameType* findFirstFrame(const TagLib::ID3v2::Tag& tag,
+        const char* id,
+        const QString& description,
+        bool preferNotEmpty,
+        IsEmpty isEmpty) {
+    FrameType* pFirstMatch = nullptr;
+    for (TagLib::ID3v2::Frame* pFrame : framesOf(tag, id)) {
+        auto* pTypedFrame = dynamic_cast<FrameType*>(pFrame);
+        if (!pTypedFrame ||
+                toQString(pTypedFrame->description()).compare(description, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        if (!preferNotEmpty || !isEmpty(*pTypedFrame)) {
+            return pTypedFrame;
+        }
+        if (!pFirstMatch) {
+            pFirstMatch = pTypedFrame;
+        }
+    }
+    return pFirstMatch;
+}
+
 // Calls the setter only when the tag has a frame with that id.
 template<typename Setter>
 void importTextFrameIfPresent(const TagLib::ID3v2::Tag& tag, const char* id, Setter setter) {
@@ -171,46 +197,20 @@ QString firstNonEmptyFrameToQString(const TagLib::ID3v2::FrameList& frameList) {
 TagLib::ID3v2::CommentsFrame* findFirstCommentsFrame(const TagLib::ID3v2::Tag& tag,
         const QString& description,
         bool preferNotEmpty) {
-    TagLib::ID3v2::CommentsFrame* pFirstMatch = nullptr;
-    for (TagLib::ID3v2::Frame* pFrame : framesOf(tag, "COMM")) {
-        auto* pCommentsFrame = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(pFrame);
-        if (!pCommentsFrame ||
-                toQString(pCommentsFrame->description())
-                                .compare(description, Qt::CaseInsensitive) != 0) {
-            continue;
-        }
-        if (!preferNotEmpty || !pCommentsFrame->toString().isEmpty()) {
-            return pCommentsFrame;
-        }
-        if (!pFirstMatch) {
-            pFirstMatch = pCommentsFrame;
-        }
-    }
-    return pFirstMatch;
+    return findFirstFrame<TagLib::ID3v2::CommentsFrame>(tag, "COMM", description, preferNotEmpty,
+            [](const TagLib::ID3v2::CommentsFrame& frame) { return frame.toString().isEmpty(); });
 }
 
 TagLib::ID3v2::UserTextIdentificationFrame* findFirstUserTextIdentificationFrame(
         const TagLib::ID3v2::Tag& tag,
         const QString& description,
         bool preferNotEmpty) {
-    TagLib::ID3v2::UserTextIdentificationFrame* pFirstMatch = nullptr;
-    for (TagLib::ID3v2::Frame* pFrame : framesOf(tag, "TXXX")) {
-        auto* pTextFrame = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(pFrame);
-        if (!pTextFrame ||
-                toQString(pTextFrame->description())
-                                .compare(description, Qt::CaseInsensitive) != 0) {
-            continue;
-        }
-        const TagLib::StringList fields = pTextFrame->fieldList();
-        const bool isEmpty = fields.size() <= 1 || fields[1].isEmpty();
-        if (!preferNotEmpty || !isEmpty) {
-            return pTextFrame;
-        }
-        if (!pFirstMatch) {
-            pFirstMatch = pTextFrame;
-        }
-    }
-    return pFirstMatch;
+    return findFirstFrame<TagLib::ID3v2::UserTextIdentificationFrame>(tag, "TXXX", description,
+            preferNotEmpty,
+            [](const TagLib::ID3v2::UserTextIdentificationFrame& frame) {
+                const TagLib::StringList fields = frame.fieldList();
+                return fields.size() <= 1 || fields[1].isEmpty();
+            });
 }
 
 QString readFirstUserTextIdentificationFrame(const TagLib::ID3v2::Tag& tag,

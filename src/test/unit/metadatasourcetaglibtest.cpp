@@ -8,11 +8,15 @@
 
 #include <taglib/apetag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/wavfile.h>
 
 #include "sources/metadatasourcetaglib.h"
 #include "sources/safelywritablefile.h"
+#include "sources/soundsource.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/tagtesthelpers.h"
 #include "track/trackmetadata.h"
 #include "track/trackmetadatataglib.h"
 
@@ -26,29 +30,6 @@ using tarvo::MetadataSource;
 using tarvo::MetadataSourceTagLib;
 using tarvo::SafelyWritableFile;
 using tarvo::TrackMetadata;
-
-QString testDataPath(const QString& fileName) {
-    return QDir::current().absoluteFilePath(QStringLiteral("src/test/id3-test-data/") + fileName);
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool containsMessage(const QStringList& messages, const QString& text) {
-    for (const QString& message : messages) {
-        if (message.contains(text)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 TrackMetadata titled(const QString& title) {
     TrackMetadata metadata;
@@ -281,6 +262,56 @@ TEST_F(MetadataSourceTagLibTest, TruncatedTagImportsWhatItCan) {
     EXPECT_EQ("Cover Artist", metadata.getTrackInfo().getArtist());
     EXPECT_TRUE(cover.isNull());
     EXPECT_TRUE(containsMessage(capture.messages(), "Failed to load image from ID3v2 APIC frame of type"));
+}
+
+// Without an ID3v2 chunk, AIFF text chunks and RIFF INFO tags are read.
+TEST_F(MetadataSourceTagLibTest, FallbackTagsOfPcmFiles) {
+    // FORM/AIFF with COMM, NAME, AUTH, ANNO (twice: the later wins), SSND.
+    auto chunk = [](const char* id, const QByteArray& data) {
+        QByteArray bytes(id, 4);
+        const quint32 size = static_cast<quint32>(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.append(static_cast<char>((size >> shift) & 0xFF));
+        }
+        bytes.append(data);
+        if (data.size() % 2) {
+            bytes.append('\0');
+        }
+        return bytes;
+    };
+    const QByteArray comm = QByteArray::fromHex("0002" "00000400" "0010" "400EAC44000000000000");
+    const QByteArray body = QByteArray("AIFF") + chunk("COMM", comm) +
+            chunk("NAME", QByteArray("Chunk Title")) + chunk("AUTH", QByteArray("Chunk Artist")) +
+            chunk("ANNO", QByteArray("first")) + chunk("ANNO", QByteArray("caf\xe9")) +
+            chunk("SSND", QByteArray(8 + 4 * 1024, '\0'));
+    const QString aiff = m_tempDir.filePath("chunks.aiff");
+    ASSERT_TRUE(writeBytes(aiff, chunk("FORM", body)));
+    TrackMetadata metadata;
+    ASSERT_EQ(MetadataSource::ImportResult::Succeeded,
+            MetadataSourceTagLib(aiff).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
+    EXPECT_EQ("Chunk Title", metadata.getTrackInfo().getTitle());
+    EXPECT_EQ("Chunk Artist", metadata.getTrackInfo().getArtist());
+    EXPECT_EQ(QString::fromUtf8("café"), metadata.getTrackInfo().getComment());
+    EXPECT_EQ(44100, metadata.getSampleRate());
+
+    const QString wav = copyOf("cover-test.wav");
+    {
+        TagLib::RIFF::WAV::File file(QFile::encodeName(wav).constData());
+        file.strip(TagLib::RIFF::WAV::File::ID3v2);
+        file.InfoTag()->setTitle("Info Title");
+        file.InfoTag()->setComment("Info Comment");
+        ASSERT_TRUE(file.save(TagLib::RIFF::WAV::File::Info));
+    }
+    metadata = TrackMetadata();
+    ASSERT_EQ(MetadataSource::ImportResult::Succeeded,
+            MetadataSourceTagLib(wav).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
+    EXPECT_EQ("Info Title", metadata.getTrackInfo().getTitle());
+    EXPECT_EQ("Info Comment", metadata.getTrackInfo().getComment());
+}
+
+TEST(SoundSourceTypeTest, TypeFromUrl) {
+    EXPECT_EQ("flac", tarvo::SoundSource::getTypeFromUrl(QUrl("file:///music/a.b/Track.FLAC ")));
+    EXPECT_EQ("mp3", tarvo::SoundSource::getTypeFromUrl(QUrl::fromLocalFile("/music/track.Mp3")));
 }
 
 } // namespace

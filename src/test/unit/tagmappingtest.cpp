@@ -15,6 +15,7 @@
 #include <taglib/xiphcomment.h>
 
 #include "test/unit/messagecapture.h"
+#include "test/unit/tagtesthelpers.h"
 #include "track/trackmetadataape.h"
 #include "track/trackmetadataid3v2.h"
 #include "track/trackmetadatamp4.h"
@@ -29,15 +30,6 @@ namespace {
 using namespace tarvo::taglib;
 using tarvo::ReplayGain;
 using tarvo::TrackMetadata;
-
-bool containsMessage(const QStringList& messages, const QString& text) {
-    for (const QString& message : messages) {
-        if (message.contains(text)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 QByteArray pngBytes(QRgb color) {
     QImage image(4, 4, QImage::Format_RGB32);

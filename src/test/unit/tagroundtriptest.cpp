@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "sources/metadatasourcetaglib.h"
+#include "test/unit/tagtesthelpers.h"
 #include "track/trackmetadata.h"
 
 // Import and export through TagLib, one table over the committed test
@@ -19,15 +20,6 @@ using tarvo::MetadataSource;
 using tarvo::MetadataSourceTagLib;
 using tarvo::ReplayGain;
 using tarvo::TrackMetadata;
-
-QString testDataPath(const QString& fileName) {
-    return QDir::current().absoluteFilePath(QStringLiteral("src/test/id3-test-data/") + fileName);
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 enum class Export { Succeeds, FailsUnchanged };
 
