@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "library/crate/crateschema.h"
+#include "library/dao/queryutil.h"
 #include "util/db/dbconnection.h"
 #include "util/db/fieldescaper.h"
 #include "util/db/fwdsqlquery.h"
@@ -39,15 +40,6 @@ const QString kCrateSummaryViewQuery =
         QStringLiteral("CREATE TEMPORARY VIEW IF NOT EXISTS %1 AS %2 %3 GROUP BY %4.%5")
                 .arg(CRATE_SUMMARY_VIEW, kCrateSummaryViewSelect, kLibraryTracksJoin,
                         CRATE_TABLE, CRATETABLE_ID);
-
-QString joinTrackIds(const QList<TrackId>& trackIds) {
-    QStringList texts;
-    texts.reserve(trackIds.size());
-    for (const TrackId& trackId : trackIds) {
-        texts.append(trackId.toString());
-    }
-    return texts.join(',');
-}
 
 // Runs a statement that changes rows; -1 when it failed, else the count.
 int execChange(const QSqlDatabase& database, const QString& statement) {
@@ -362,28 +354,22 @@ bool CrateStorage::deleteCrate(CrateId crateId) {
 }
 
 bool CrateStorage::addCrateTracks(CrateId crateId, const QList<TrackId>& trackIds) {
-    FwdSqlQuery query(m_database,
-            QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (:crateId,:trackId)")
-                    .arg(CRATE_TRACKS_TABLE, CRATETRACKSTABLE_CRATEID,
-                            CRATETRACKSTABLE_TRACKID));
-    query.bindValue(":crateId", crateId.toVariant());
-    for (const TrackId& trackId : trackIds) {
-        query.bindValue(":trackId", trackId.toVariant());
-        if (!query.execPrepared()) {
-            return false;
-        }
-        if (query.numRowsAffected() == 0) {
-            kLogger.debug() << "Track" << trackId << "not added to crate" << crateId;
-        }
-    }
-    return true;
+    return execForCrateTracks(crateId, trackIds,
+            QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (:crateId,:trackId)"),
+            "not added to crate");
 }
 
 bool CrateStorage::removeCrateTracks(CrateId crateId, const QList<TrackId>& trackIds) {
+    return execForCrateTracks(crateId, trackIds,
+            QStringLiteral("DELETE FROM %1 WHERE %2=:crateId AND %3=:trackId"),
+            "not removed from crate");
+}
+
+bool CrateStorage::execForCrateTracks(CrateId crateId, const QList<TrackId>& trackIds,
+        const QString& statementTemplate, const char* unchangedText) {
     FwdSqlQuery query(m_database,
-            QStringLiteral("DELETE FROM %1 WHERE %2=:crateId AND %3=:trackId")
-                    .arg(CRATE_TRACKS_TABLE, CRATETRACKSTABLE_CRATEID,
-                            CRATETRACKSTABLE_TRACKID));
+            statementTemplate.arg(CRATE_TRACKS_TABLE, CRATETRACKSTABLE_CRATEID,
+                    CRATETRACKSTABLE_TRACKID));
     query.bindValue(":crateId", crateId.toVariant());
     for (const TrackId& trackId : trackIds) {
         query.bindValue(":trackId", trackId.toVariant());
@@ -391,7 +377,7 @@ bool CrateStorage::removeCrateTracks(CrateId crateId, const QList<TrackId>& trac
             return false;
         }
         if (query.numRowsAffected() == 0) {
-            kLogger.debug() << "Track" << trackId << "not removed from crate" << crateId;
+            kLogger.debug() << "Track" << trackId << unchangedText << crateId;
         }
     }
     return true;

@@ -67,6 +67,9 @@ class CrateStorage : public virtual SqlStorage {
 
   private:
     void createViews();
+    // Runs the statement once per track with :crateId and :trackId bound.
+    bool execForCrateTracks(CrateId crateId, const QList<TrackId>& trackIds,
+            const QString& statementTemplate, const char* unchangedText);
 
     QSqlDatabase m_database;
 };

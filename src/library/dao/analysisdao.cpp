@@ -53,15 +53,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return complete && file.error() == QFileDevice::NoError;
 }
 
-QString joinTrackIds(const QList<TrackId>& trackIds) {
-    QStringList ids;
-    ids.reserve(trackIds.size());
-    for (const TrackId& trackId : trackIds) {
-        ids.append(trackId.toString());
-    }
-    return ids.join(',');
-}
-
 } // namespace
 
 AnalysisDao::AnalysisDao(UserSettingsPointer pConfig)

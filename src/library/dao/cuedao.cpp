@@ -128,13 +128,9 @@ bool CueDAO::saveTrackCues(TrackId trackId, const QList<CuePointer>& cues) {
 bool CueDAO::deleteCuesForTracks(const QList<TrackId>& trackIds) {
     qDebug() << "CueDAO::deleteCuesForTracks" << QThread::currentThread()
              << m_database.connectionName();
-    QStringList ids;
-    ids.reserve(trackIds.size());
-    for (const TrackId& trackId : trackIds) {
-        ids.append(trackId.toString());
-    }
     QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("DELETE FROM cues WHERE track_id in (%1)").arg(ids.join(',')));
+    query.prepare(QStringLiteral("DELETE FROM cues WHERE track_id in (%1)")
+                          .arg(joinTrackIds(trackIds)));
     if (!query.exec()) {
         LOG_FAILED_QUERY(query);
         return false;

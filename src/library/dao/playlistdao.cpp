@@ -475,16 +475,9 @@ void PlaylistDAO::removeTrackFromPlaylist(int playlistId, int position) {
 }
 
 void PlaylistDAO::removeTracksFromPlaylist(int playlistId, QList<int> positions) {
-    // Descending, so that an earlier removal does not shift a later one.
-    std::sort(positions.begin(), positions.end(), std::greater<int>());
     ScopedTransaction transaction(m_database);
     QList<RemovedEntry> removed;
-    for (int position : positions) {
-        if (!removeTracksFromPlaylistInner(playlistId, position, &removed)) {
-            return;
-        }
-    }
-    if (!transaction.commit()) {
+    if (!removePositionsInner(playlistId, positions, &removed) || !transaction.commit()) {
         return;
     }
     announceRemoved(removed);
@@ -506,7 +499,12 @@ bool PlaylistDAO::removeTracksFromPlaylistByIdInner(
     while (query.next()) {
         positions.append(query.value(0).toInt());
     }
-    // Removing closes gaps, so remove from the back.
+    return removePositionsInner(playlistId, positions, pRemoved);
+}
+
+bool PlaylistDAO::removePositionsInner(
+        int playlistId, QList<int> positions, QList<RemovedEntry>* pRemoved) {
+    // Descending, so that closing one gap does not shift a later position.
     std::sort(positions.begin(), positions.end(), std::greater<int>());
     for (int position : positions) {
         if (!removeTracksFromPlaylistInner(playlistId, position, pRemoved)) {
@@ -558,14 +556,8 @@ void PlaylistDAO::removeHiddenTracks(int playlistId) {
     while (query.next()) {
         positions.append(query.value(0).toInt());
     }
-    std::sort(positions.begin(), positions.end(), std::greater<int>());
     QList<RemovedEntry> removed;
-    for (int position : positions) {
-        if (!removeTracksFromPlaylistInner(playlistId, position, &removed)) {
-            return;
-        }
-    }
-    if (!transaction.commit()) {
+    if (!removePositionsInner(playlistId, positions, &removed) || !transaction.commit()) {
         return;
     }
     announceRemoved(removed);

@@ -104,6 +104,8 @@ class PlaylistDAO : public QObject, public DAO {
             QList<RemovedEntry>* pRemoved);
     bool removeTracksFromPlaylistByIdInner(int playlistId, TrackId trackId,
             QList<RemovedEntry>* pRemoved);
+    bool removePositionsInner(int playlistId, QList<int> positions,
+            QList<RemovedEntry>* pRemoved);
     // After the commit: one cache value per entry, then the signals.
     void announceRemoved(const QList<RemovedEntry>& removed);
     bool execPositionUpdate(const QString& statement);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDebug>
+#include <QList>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include "track/trackid.h"
 
 // The failed-query warning of the library storage: source position,
 // "FAILED QUERY [", the executed statement, "]" and the driver's error. The
@@ -11,3 +16,14 @@
 #define LOG_FAILED_QUERY(query)                                   \
     qWarning() << __FILE__ << __LINE__ << "FAILED QUERY ["        \
                << (query).lastQuery() << "]" << (query).lastError()
+
+// The ids in decimal joined with ",", for the IN lists of the statements
+// (numbers only, never text).
+inline QString joinTrackIds(const QList<TrackId>& trackIds) {
+    QStringList ids;
+    ids.reserve(trackIds.size());
+    for (const TrackId& trackId : trackIds) {
+        ids.append(trackId.toString());
+    }
+    return ids.join(',');
+}
