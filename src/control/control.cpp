@@ -3,9 +3,12 @@
 #include <QMutexLocker>
 
 #include "control/controlnumericbehavior.h"
+#include "util/logger.h"
 #include "util/stat.h"
 
 namespace {
+
+const tarvo::Logger kLogger("ControlDoublePrivate");
 
 // The registry: one weak entry per key, aliases included. Guarded by
 // s_registryMutex together with the alias map.
@@ -85,8 +88,8 @@ QSharedPointer<ControlDoublePrivate> ControlDoublePrivate::getControl(const Conf
         double defaultValue) {
     if (key.isEmpty()) {
         if (warn) {
-            qWarning() << "ControlDoublePrivate::getControl returning NULL"
-                       << "for empty ConfigKey.";
+            kLogger.warning() << "ControlDoublePrivate::getControl returning NULL"
+                              << "for empty ConfigKey.";
         }
         return QSharedPointer<ControlDoublePrivate>();
     }
@@ -97,8 +100,9 @@ QSharedPointer<ControlDoublePrivate> ControlDoublePrivate::getControl(const Conf
         const auto it = s_registry.constFind(key);
         if (it != s_registry.constEnd()) {
             if (pCreatorCO) {
-                if (warn) {
-                    qDebug() << "ControlObject" << key.group << key.item << "already created";
+                if (warn && kLogger.debugEnabled()) {
+                    kLogger.debug() << "ControlObject" << key.group << key.item
+                                    << "already created";
                 }
             } else {
                 pControl = it.value().toStrongRef();
@@ -123,8 +127,8 @@ QSharedPointer<ControlDoublePrivate> ControlDoublePrivate::getControl(const Conf
     }
 
     if (warn) {
-        qWarning() << "ControlDoublePrivate::getControl returning NULL for ("
-                   << key.group << "," << key.item << ")";
+        kLogger.warning() << "ControlDoublePrivate::getControl returning NULL for ("
+                          << key.group << "," << key.item << ")";
     }
     return QSharedPointer<ControlDoublePrivate>();
 }
@@ -135,14 +139,15 @@ void ControlDoublePrivate::insertAlias(const ConfigKey& alias, const ConfigKey& 
     QMutexLocker locker(&s_registryMutex);
     const auto it = s_registry.constFind(key);
     if (it == s_registry.constEnd()) {
-        qWarning() << "WARNING: ControlDoublePrivate::insertAlias called for null control"
-                   << key;
+        kLogger.warning() << "WARNING: ControlDoublePrivate::insertAlias called for null control"
+                          << key;
         return;
     }
     pControl = it.value().toStrongRef();
     if (!pControl) {
-        qWarning() << "WARNING: ControlDoublePrivate::insertAlias called for expired control"
-                   << key;
+        kLogger.warning()
+                << "WARNING: ControlDoublePrivate::insertAlias called for expired control"
+                << key;
         return;
     }
     s_aliases.insert(key, alias);
@@ -219,7 +224,7 @@ double ControlDoublePrivate::getParameterForValue(double value) const {
 double ControlDoublePrivate::getParameterForMidi(double midiValue) const {
     ControlNumericBehavior* pBehavior = behavior();
     if (!pBehavior) {
-        qWarning() << "Cannot set" << m_key << "by Midi";
+        kLogger.warning() << "Cannot set" << m_key << "by Midi";
         return 0.0;
     }
     return pBehavior->midiToParameter(midiValue);
@@ -228,7 +233,7 @@ double ControlDoublePrivate::getParameterForMidi(double midiValue) const {
 double ControlDoublePrivate::getMidiParameter() const {
     ControlNumericBehavior* pBehavior = behavior();
     if (!pBehavior) {
-        qWarning() << "Cannot get" << m_key << "by Midi";
+        kLogger.warning() << "Cannot get" << m_key << "by Midi";
         return 0.0;
     }
     return pBehavior->valueToMidi(get());
@@ -237,7 +242,7 @@ double ControlDoublePrivate::getMidiParameter() const {
 void ControlDoublePrivate::setValueFromMidi(MidiOpCode opcode, double midiValue) {
     ControlNumericBehavior* pBehavior = behavior();
     if (!pBehavior) {
-        qWarning() << "Cannot set" << m_key << "by Midi";
+        kLogger.warning() << "Cannot set" << m_key << "by Midi";
         return;
     }
     pBehavior->setValueFromMidi(opcode, midiValue, this);

@@ -1,5 +1,13 @@
 #include "control/controlobject.h"
 
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("ControlObject");
+
+} // namespace
+
 ControlObject::ControlObject(const ConfigKey& key,
         bool ignoreNops,
         bool track,
@@ -123,5 +131,5 @@ void ControlObject::privateValueChanged(double value, QObject* pSetter) {
 }
 
 void ControlObject::readOnlyHandler(double value) {
-    qWarning() << m_key << "is read-only. Ignoring set of value:" << value;
+    kLogger.warning() << m_key << "is read-only. Ignoring set of value:" << value;
 }

@@ -1,9 +1,12 @@
 #include "control/controlpotmeterbehavior.h"
 
-#include <QtDebug>
 #include <cmath>
 
+#include "util/logger.h"
+
 namespace {
+
+const tarvo::Logger kLogger("ControlPotmeterBehavior");
 
 constexpr double kOneBy126 = 0.007936507936507936;
 constexpr double kOneBy128 = 0.0078125;
@@ -82,8 +85,8 @@ ControlLogPotmeterBehavior::ControlLogPotmeterBehavior(
         : ControlPotmeterBehavior(minValue, maxValue, false),
           m_minDB(minDB) {
     if (m_minDB >= 0) {
-        qWarning() << "ControlLogPotmeterBehavior::ControlLogPotmeterBehavior() minDB "
-                      "must be negative";
+        kLogger.warning() << "ControlLogPotmeterBehavior::ControlLogPotmeterBehavior() minDB "
+                             "must be negative";
         m_minDB = -1;
     }
     m_minOffset = dbToRatio(m_minDB);

@@ -8,6 +8,7 @@
 #include <QTextStream>
 
 #include "preferences/resourcepath.h"
+#include "util/logger.h"
 
 uint qHash(const ConfigValue& value, uint seed) {
     return qHash(value.value, seed);
@@ -18,6 +19,8 @@ uint qHash(const ConfigValueKeyboard& value, uint seed) {
 }
 
 namespace {
+
+const tarvo::Logger kLogger("ConfigObject");
 
 // Splits a trimmed line inside a group into its item (the first word) and
 // its value (the rest, trimmed; empty but never null).
@@ -30,6 +33,12 @@ void splitEntryLine(const QString& line, QString* pItem, QString* pValue) {
     *pValue = line.mid(end).trimmed();
     if (pValue->isNull()) {
         *pValue = QString(QLatin1String(""));
+    }
+}
+
+void logWriteFailure(const QString& fileName) {
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "Could not write file" << fileName << ", don't worry.";
     }
 }
 
@@ -49,7 +58,9 @@ template<class ValueType>
 bool ConfigObject<ValueType>::parse() {
     QFile file(m_fileName);
     if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        qDebug() << "ConfigObject: Could not read" << m_fileName;
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "ConfigObject: Could not read" << m_fileName;
+        }
         return false;
     }
     QTextStream stream(&file);
@@ -83,14 +94,14 @@ bool ConfigObject<ValueType>::save() {
     const QFileInfo fileInfo(m_fileName);
     QDir directory = fileInfo.absoluteDir();
     if (!directory.exists() && !directory.mkpath(directory.absolutePath())) {
-        qDebug() << "Could not write file" << m_fileName << ", don't worry.";
+        logWriteFailure(m_fileName);
         return false;
     }
     // QSaveFile writes a temporary file and renames it over the old one on
     // commit, so a crash or a full disk never truncates the settings.
     QSaveFile file(m_fileName);
     if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qDebug() << "Could not write file" << m_fileName << ", don't worry.";
+        logWriteFailure(m_fileName);
         return false;
     }
     QTextStream stream(&file);
@@ -105,7 +116,9 @@ bool ConfigObject<ValueType>::save() {
     }
     stream.flush();
     if (stream.status() != QTextStream::Ok || !file.commit()) {
-        qDebug() << "Error while writing configuration file:" << file.errorString();
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "Error while writing configuration file:" << file.errorString();
+        }
         return false;
     }
     return true;

@@ -5,6 +5,13 @@
 
 #include "util/cmdlineargs.h"
 #include "util/errordialoghandler.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("ConfigObject");
+
+} // namespace
 
 QString findResourceDirectory(const QString& applicationDir) {
     if (applicationDir.isEmpty()) {
@@ -36,6 +43,8 @@ QString computeResourcePath() {
     if (!path.endsWith(QLatin1Char('/'))) {
         path.append(QLatin1Char('/'));
     }
-    qDebug().noquote().nospace() << "Loading resources from " << path;
+    if (kLogger.debugEnabled()) {
+        kLogger.debug().noquote() << "Loading resources from" << path;
+    }
     return path;
 }

@@ -1,6 +1,5 @@
 #include "track/keyfactory.h"
 
-#include <QDebug>
 #include <QStringList>
 
 #include <cmath>
@@ -11,6 +10,8 @@
 using namespace tarvo::track::io::key;
 
 namespace {
+
+const tarvo::Logger kLogger("KeyFactory");
 
 const char kKeyMapVersionString[] = "KeyMap-1.0";
 
@@ -44,9 +45,9 @@ QString KeyFactory::getPreferredSubVersion(const QHash<QString, QString>& extraV
     for (auto it = extraVersionInfo.constBegin(); it != extraVersionInfo.constEnd(); ++it) {
         if (it.key().contains(kEquals) || it.key().contains(kSeparator) ||
                 it.value().contains(kEquals) || it.value().contains(kSeparator)) {
-            if (tarvo::Logger::debugEnabled()) {
-                qDebug() << "ERROR: Your analyzer key/value contains invalid characters:"
-                         << it.key() << ":" << it.value() << "Skipping.";
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "ERROR: Your analyzer key/value contains invalid characters:"
+                                << it.key() << ":" << it.value() << "Skipping.";
             }
             continue;
         }
@@ -64,8 +65,8 @@ Keys KeyFactory::loadKeysFromByteArray(const QString& version,
     }
     Keys keys(pByteArray);
     keys.setSubVersion(subVersion);
-    if (tarvo::Logger::debugEnabled()) {
-        qDebug() << "Successfully deserialized KeyMap";
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "Successfully deserialized KeyMap";
     }
     return keys;
 }

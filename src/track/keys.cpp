@@ -1,10 +1,12 @@
 #include "track/keys.h"
 
-#include <QDebug>
-
 #include <string>
 
+#include "util/logger.h"
+
 namespace {
+
+const tarvo::Logger kLogger("Keys");
 
 const char kKeyMapVersionString[] = "KeyMap-1.0";
 
@@ -46,8 +48,8 @@ QByteArray Keys::toByteArray() const {
 bool Keys::readByteArray(const QByteArray& byteArray) {
     tarvo::track::io::key::KeyMap keyMap;
     if (!keyMap.ParseFromArray(byteArray.constData(), byteArray.size())) {
-        qWarning() << "ERROR: Could not parse Keys from QByteArray of size"
-                 << byteArray.size();
+        kLogger.warning() << "ERROR: Could not parse Keys from QByteArray of size"
+                          << byteArray.size();
         m_keyMap.Clear();
         return false;
     }

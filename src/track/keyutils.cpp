@@ -1,6 +1,5 @@
 #include "track/keyutils.h"
 
-#include <QDebug>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
@@ -15,6 +14,8 @@
 using namespace tarvo::track::io::key;
 
 namespace {
+
+const tarvo::Logger kLogger("KeyUtils");
 
 // Indexed by key value.
 const char* const kTraditionalNames[] = {
@@ -239,16 +240,16 @@ KeyUtils::ChromaticKey KeyUtils::calculateGlobalKey(
         keyHistogram[keyChanges[i].first] += end - start;
     }
 
-    const bool debug = tarvo::Logger::debugEnabled();
+    const bool debug = kLogger.debugEnabled();
     if (debug) {
-        qDebug() << "Key Histogram";
+        kLogger.debug() << "Key Histogram";
     }
     ChromaticKey globalKey = INVALID;
     double maxDuration = 0;
     for (const auto& [key, duration] : keyHistogram) {
         if (debug) {
-            qDebug() << static_cast<int>(key) << ":" << keyToString(key, Traditional)
-                     << duration;
+            kLogger.debug() << static_cast<int>(key) << ":" << keyToString(key, Traditional)
+                            << duration;
         }
         if (duration > maxDuration) {
             globalKey = key;

@@ -10,6 +10,7 @@
 #include "preferences/resourcepath.h"
 #include "preferences/usersettings.h"
 #include "test/tarvotest.h"
+#include "test/unit/messagecapture.h"
 
 namespace {
 
@@ -154,6 +155,28 @@ TEST_F(ConfigObjectFileTest, UnwritableFileIsReportedAndChangesNothing) {
     EXPECT_FALSE(settings.save());
     EXPECT_EQ(3, settings.getValue(ConfigKey("[X]", "y"), 0));
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST_F(ConfigObjectFileTest, FailuresAndPathsAreDebugLinesOfItsLogger) {
+    const QString missing = testDataDir().filePath("missing.cfg");
+    const QString directory = testDataDir().filePath("isadir.cfg");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    {
+        // Closed debug gate (the start level): nothing is written.
+        MessageCapture log;
+        UserSettings unread(missing);
+        UserSettings unwritable(directory);
+        EXPECT_FALSE(unwritable.save());
+        EXPECT_TRUE(log.messages().isEmpty()) << qPrintable(log.messages().join('\n'));
+    }
+    const LogLevelScope debugLevel(3);
+    MessageCapture log;
+    UserSettings unread(missing);
+    UserSettings unwritable(directory);
+    EXPECT_FALSE(unwritable.save());
+    EXPECT_TRUE(log.contains("ConfigObject - Loading resources from"));
+    EXPECT_TRUE(log.contains("ConfigObject: Could not read"));
+    EXPECT_TRUE(log.contains("Could not write file"));
 }
 
 TEST(ConfigKeyTest, ParseCommaSeparated) {

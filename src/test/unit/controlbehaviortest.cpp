@@ -13,7 +13,7 @@
 #include "control/controlttrotary.h"
 #include "control/controlttrotarybehavior.h"
 #include "test/tarvotest.h"
-#include "test/unit/controllogcapture.h"
+#include "test/unit/messagecapture.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(ControlBehaviorTest, LogarithmicRoundTripsAndEnds) {
 }
 
 TEST(ControlBehaviorTest, LogarithmicWithoutNegativeMinDbWarnsAndUsesMinusOne) {
-    ControlLogCapture capture;
+    MessageCapture capture;
     const ControlLogPotmeterBehavior log(0.0, 1.0, 3.0);
     EXPECT_TRUE(capture.contains("minDB must be negative"));
     const ControlLogPotmeterBehavior reference(0.0, 1.0, -1.0);
@@ -158,7 +158,7 @@ TEST_F(ControlMidiTest, TurntableRotaryFromMidi) {
 
 TEST_F(ControlMidiTest, ControlWithoutBehaviourWarns) {
     ControlObject plain(m_key);
-    ControlLogCapture log;
+    MessageCapture log;
     plain.setValueFromMidi(MIDI_CC, 10);
     EXPECT_DOUBLE_EQ(0.0, plain.getParameterForMidi(10));
     EXPECT_DOUBLE_EQ(0.0, plain.getMidiParameter());

@@ -7,7 +7,7 @@
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
 #include "test/tarvotest.h"
-#include "test/unit/controllogcapture.h"
+#include "test/unit/messagecapture.h"
 
 namespace {
 
@@ -55,9 +55,17 @@ TEST_F(ControlRegistryTest, SecondCreationReplacesTheEntryAndOlderDeathKeepsIt) 
     pFirst->set(1.0);
     auto pBefore = std::make_unique<ControlProxy>(m_key);
 
-    ControlLogCapture log;
-    auto pSecond = std::make_unique<ControlObject>(m_key);
-    EXPECT_TRUE(log.contains("already created"));
+    std::unique_ptr<ControlObject> pSecond;
+    {
+        // A debug line: written only when the log level lets debug through.
+        MessageCapture log;
+        const ControlObject quiet(ConfigKey("[Channel1]", "quiet"));
+        const ControlObject quietAgain(ConfigKey("[Channel1]", "quiet"));
+        EXPECT_FALSE(log.contains("already created"));
+        const LogLevelScope debugLevel(3);
+        pSecond = std::make_unique<ControlObject>(m_key);
+        EXPECT_EQ(1, log.count("already created"));
+    }
     pSecond->set(2.0);
     ControlProxy after(m_key);
 
@@ -74,7 +82,7 @@ TEST_F(ControlRegistryTest, SecondCreationReplacesTheEntryAndOlderDeathKeepsIt) 
 }
 
 TEST_F(ControlRegistryTest, LookupOfMissingControlWarnsOnlyWhenAsked) {
-    ControlLogCapture log;
+    MessageCapture log;
     EXPECT_TRUE(ControlDoublePrivate::getControl(m_key, false).isNull());
     EXPECT_TRUE(log.messages().isEmpty());
     EXPECT_TRUE(ControlDoublePrivate::getControl(m_key, true).isNull());
@@ -101,7 +109,7 @@ TEST_F(ControlRegistryTest, AliasNamesTheSameCell) {
 }
 
 TEST_F(ControlRegistryTest, AliasOfMissingOrExpiredControlIsRefused) {
-    ControlLogCapture log;
+    MessageCapture log;
     ControlDoublePrivate::insertAlias(ConfigKey("[Alias]", "x"), m_key);
     EXPECT_EQ(1, log.count("insertAlias called for null control"));
     EXPECT_TRUE(ControlDoublePrivate::getControl(ConfigKey("[Alias]", "x"), false).isNull());
@@ -169,7 +177,7 @@ TEST_F(ControlRegistryTest, ReadOnlyRefusesSetButNotSetAndConfirm) {
     ControlObject control(m_key);
     control.setReadOnly();
     ControlProxy proxy(m_key);
-    ControlLogCapture log;
+    MessageCapture log;
     proxy.set(1.0);
     control.set(2.0);
     ControlObject::set(m_key, 3.0);

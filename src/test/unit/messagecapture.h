@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -24,6 +25,13 @@ class MessageCapture {
     QStringList messages() const {
         QMutexLocker locker(&m_mutex);
         return m_messages;
+    }
+    // The number of messages that contain the text.
+    int count(const QString& text) const {
+        return messages().filter(text).size();
+    }
+    bool contains(const QString& text) const {
+        return count(text) > 0;
     }
 
   private:
