@@ -276,7 +276,9 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
 }
 
 void SoundSourceMp3::restartDecoding(const SeekFrameType& seekFrame) {
-    kLogger.debug() << "restartDecoding @" << seekFrame.frameIndex;
+    if (Logger::debugEnabled()) {
+        kLogger.debug() << "restartDecoding @" << seekFrame.frameIndex;
+    }
     const bool atStart = seekFrame.frameIndex == frameIndexRange().start();
     m_madSynthCount = 0;
     if (atStart) {
@@ -417,7 +419,9 @@ ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
                         break;
                     }
                     madRetryFrameIndex = m_curFrameIndex;
-                    kLogger.debug() << "Retry decoding MP3 frame @" << m_curFrameIndex;
+                    if (Logger::debugEnabled()) {
+                        kLogger.debug() << "Retry decoding MP3 frame @" << m_curFrameIndex;
+                    }
                     continue;
                 }
                 decoded = true;

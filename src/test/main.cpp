@@ -6,6 +6,7 @@
 #include <clocale>
 #include <memory>
 
+#include "sources/soundsourceproxy.h"
 #include "test/benchmarkrun.h"
 #include "test/tarvoapplication.h"
 #include "util/console.h"
@@ -24,6 +25,8 @@ class ApplicationScope {
     ApplicationScope(int& argc, char** argv) {
         auto pApplication = std::make_unique<TarvoApplication>(argc, argv);
         applicationHolder() = std::move(pApplication);
+        // Once, before any file is opened.
+        SoundSourceProxy::registerSoundSourceProviders();
         // The platform's own styles differ between machines; Fusion is
         // Qt's built-in style everywhere, so widget tests see one look.
         QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "sources/soundsourceproviderregistry.h"
+#include "track/track.h"
+#include "track/trackpointer.h"
+#include "util/sandboxsecuritytoken.h"
+
+// The one door through which the system opens audio files. At start it
+// registers the built-in providers and the plug-in libraries; for one file
+// (a track or a URL) it tries the providers of the file's extension in
+// priority order, first strictly, then permissively, and hands out the
+// opened audio source wrapped so that it keeps the track alive. It also
+// imports a file's tags and embedded cover into a track and exports the
+// track's metadata back.
+//
+// Registration runs once on the main thread before any file is opened;
+// afterwards the static state is only read, from any thread. A proxy
+// belongs to the thread that made it and lives for one task.
+class SoundSourceProxy final {
+  public:
+    enum class ImportTrackMetadataMode {
+        // Only into a track whose metadata are not yet synchronized.
+        Once = 0,
+        // Even then (re-import of the file tags).
+        Again = 1,
+    };
+
+    static void registerSoundSourceProviders();
+
+    // The command-line plug-in folder, then <application folder>/plugins/
+    // soundsource when it exists; no other folder is ever searched.
+    static QList<QDir> getSoundSourcePluginPaths();
+
+    // Ascending.
+    static QStringList getSupportedFileExtensions();
+    // "*.<extension>" for file dialogs.
+    static QStringList getSupportedFileNamePatterns();
+    // The name ends in "." and a registered extension, ignoring case.
+    static bool isFileNameSupported(const QString& fileName);
+    static bool isFileSupported(const QFileInfo& fileInfo);
+
+    static QList<tarvo::SoundSourceProviderRegistration> findProviderRegistrationsForUrl(
+            const QUrl& url);
+    // Empty for a null track or one without canonical location.
+    static QUrl getCanonicalUrlForTrack(const TrackPointer& pTrack);
+
+    // Both hold the global track cache lock while they read the file.
+    static TrackPointer importUncachedTrack(
+            const QFileInfo& fileInfo, const SecurityTokenPointer& pSecurityToken);
+    static QImage importUncachedCoverImage(
+            const QFileInfo& fileInfo, const SecurityTokenPointer& pSecurityToken);
+
+    static Track::ExportTrackMetadataResult exportTrackMetadata(Track* pTrack);
+
+    explicit SoundSourceProxy(TrackPointer pTrack);
+    explicit SoundSourceProxy(const QUrl& url);
+    // Closes nothing: a handed-out audio source stays open and readable.
+    ~SoundSourceProxy() = default;
+
+    SoundSourceProxy(const SoundSourceProxy&) = delete;
+    SoundSourceProxy& operator=(const SoundSourceProxy&) = delete;
+
+    const TrackPointer& getTrack() const {
+        return m_pTrack;
+    }
+    const QUrl& getUrl() const {
+        return m_url;
+    }
+
+    // Null when every provider has been used up.
+    tarvo::SoundSourceProviderPointer getSoundSourceProvider() const;
+
+    // Needs a proxy made from a track.
+    void updateTrackFromSource(
+            ImportTrackMetadataMode importTrackMetadataMode = ImportTrackMetadataMode::Once);
+
+    // Unavailable without a sound source.
+    tarvo::MetadataSource::ImportResult importTrackMetadata(
+            tarvo::TrackMetadata* pTrackMetadata) const;
+    // Null without a sound source or without an embedded cover.
+    QImage importCoverImage() const;
+
+    // Null when no provider opens the file. A second call returns the
+    // source already open.
+    tarvo::AudioSourcePointer openAudioSource(
+            const tarvo::AudioSource::OpenParams& params = tarvo::AudioSource::OpenParams());
+    void closeAudioSource();
+
+  private:
+    void initSoundSource();
+    void nextSoundSourceProvider();
+
+    TrackPointer m_pTrack;
+    QUrl m_url;
+    QList<tarvo::SoundSourceProviderRegistration> m_soundSourceProviderRegistrations;
+    int m_soundSourceProviderRegistrationIndex = 0;
+    tarvo::SoundSourcePointer m_pSoundSource;
+    tarvo::AudioSourcePointer m_pAudioSource;
+};
