@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "util/cmdlineargs.h"
 #include "util/errordialoghandler.h"
@@ -11,6 +12,11 @@ namespace {
 
 const tarvo::Logger kLogger("ConfigObject");
 
+// A plain file named "res" is no resource directory.
+bool hasResourceSubdirectory(const QDir& dir) {
+    return QFileInfo(dir.filePath(QStringLiteral("res"))).isDir();
+}
+
 } // namespace
 
 QString findResourceDirectory(const QString& applicationDir) {
@@ -18,12 +24,12 @@ QString findResourceDirectory(const QString& applicationDir) {
         return QString();
     }
     QDir dir(applicationDir);
-    if (dir.exists(QStringLiteral("res"))) {
+    if (hasResourceSubdirectory(dir)) {
         return QDir(dir.filePath(QStringLiteral("res"))).absolutePath();
     }
     QDir parent(dir);
     if (dir.absolutePath().endsWith(QLatin1String("_build")) && parent.cdUp() &&
-            parent.exists(QStringLiteral("res"))) {
+            hasResourceSubdirectory(parent)) {
         return QDir(parent.filePath(QStringLiteral("res"))).absolutePath();
     }
     return dir.absolutePath();

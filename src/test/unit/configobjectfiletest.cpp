@@ -227,6 +227,14 @@ TEST(ConfigObjectResourcePathTest, FindsResBesideProgramOrBuildDirectory) {
     ASSERT_TRUE(dir.mkpath("repo/_x_build"));
     ASSERT_TRUE(dir.mkpath("repo/plain"));
     ASSERT_TRUE(dir.mkpath("nores/_y_build"));
+    // A file named "res" is not a resource directory.
+    ASSERT_TRUE(dir.mkpath("fileres/_z_build"));
+    QFile resFile(dir.filePath("fileres/res"));
+    ASSERT_TRUE(resFile.open(QIODevice::WriteOnly));
+    resFile.close();
+    QFile innerResFile(dir.filePath("fileres/_z_build/res"));
+    ASSERT_TRUE(innerResFile.open(QIODevice::WriteOnly));
+    innerResFile.close();
 
     struct Case {
         const char* programDir;
@@ -235,7 +243,8 @@ TEST(ConfigObjectResourcePathTest, FindsResBesideProgramOrBuildDirectory) {
     for (const Case c : {Case{"withres", "withres/res"},
                  Case{"repo/_x_build", "repo/res"},
                  Case{"repo/plain", "repo/plain"},
-                 Case{"nores/_y_build", "nores/_y_build"}}) {
+                 Case{"nores/_y_build", "nores/_y_build"},
+                 Case{"fileres/_z_build", "fileres/_z_build"}}) {
         SCOPED_TRACE(c.programDir);
         EXPECT_QSTRING_EQ(
                 dir.absoluteFilePath(c.expected), findResourceDirectory(dir.filePath(c.programDir)));
