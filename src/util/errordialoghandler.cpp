@@ -224,7 +224,7 @@ void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
     }
 }
 
-void ErrorDialogHandler::boxClosed(const QString& key) {
+void ErrorDialogHandler::boxClosed(QString key) {
     QMessageBox* pMsgBox;
     {
         QMutexLocker locker(&m_mutex);

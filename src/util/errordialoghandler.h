@@ -56,7 +56,8 @@ class ErrorDialogHandler : public QObject {
 
   private slots:
     void errorDialog(ErrorDialogProperties* pProps);
-    void boxClosed(const QString& key);
+    // By value: the mapper frees its copy of the key while this runs.
+    void boxClosed(QString key);
 
   private:
     ErrorDialogHandler();
