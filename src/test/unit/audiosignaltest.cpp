@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test/unit/controllogcapture.h"
+#include "test/unit/messagecapture.h"
 #include "util/audiosignal.h"
 #include "util/readaheadsamplebuffer.h"
 
@@ -21,7 +21,7 @@ TEST(AudioSignalTest, VerifyReadableWarnsOncePerBrokenRule) {
         tarvo::AudioSignal signal;
         ASSERT_TRUE(signal.setChannelCount(c.channelCount));
         ASSERT_TRUE(signal.setSampleRate(c.sampleRate));
-        ControlLogCapture log;
+        MessageCapture log;
         EXPECT_EQ(c.readable, signal.verifyReadable());
         EXPECT_EQ(c.channelWarnings, log.count("Invalid number of channels:"));
         EXPECT_EQ(c.rateWarnings, log.count("Invalid sample rate [Hz]:"));
@@ -30,7 +30,7 @@ TEST(AudioSignalTest, VerifyReadableWarnsOncePerBrokenRule) {
 
 TEST(AudioSignalTest, NegativeValuesAreRefusedAndKeepTheOldOnes) {
     tarvo::AudioSignal signal(2, 44100);
-    ControlLogCapture log;
+    MessageCapture log;
     EXPECT_FALSE(signal.setChannelCount(-1));
     EXPECT_FALSE(signal.setSampleRate(-44100));
     EXPECT_EQ(2, signal.channelCount());

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "test/unit/controllogcapture.h"
+#include "test/unit/messagecapture.h"
 #include "util/xmlparse.h"
 
 namespace {
@@ -22,7 +22,7 @@ class XmlParseTest : public testing::Test {
 };
 
 TEST_F(XmlParseTest, OpenReportsOnlyParseErrors) {
-    ControlLogCapture log;
+    MessageCapture log;
     EXPECT_TRUE(XmlParse::openXMLFile(m_dir.filePath("missing.xml"), "doc").isNull());
     EXPECT_FALSE(log.contains("Error parsing XML file"));
 
