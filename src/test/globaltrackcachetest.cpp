@@ -30,6 +30,9 @@ class TrackTitleThread : public QThread {
     }
 
     ~TrackTitleThread() override {
+        // Pairs with the store at the end of run(): QThread::wait() orders
+        // nothing that a thread checker can see (Qt is not instrumented).
+        m_stop.load();
         m_recentTrackPtr.reset();
     }
 
@@ -60,6 +63,8 @@ class TrackTitleThread : public QThread {
         // An empty cache implies that this thread holds no track.
         ASSERT_TRUE(!m_recentTrackPtr);
         qDebug() << "Finished" << loopCount << " thread loops";
+        // Publishes the end of the loop to the destructor.
+        m_stop.store(true);
     }
 
   private:

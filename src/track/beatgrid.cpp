@@ -1,6 +1,6 @@
 #include "track/beatgrid.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QtEndian>
 
 #include <cmath>
@@ -87,7 +87,7 @@ BeatGrid::BeatGrid(const Track& track, int sampleRate, const QByteArray& byteArr
 BeatGrid::BeatGrid(const BeatGrid& other)
         : Beats(),
           QObject() {
-    QMutexLocker lock(&other.m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(other.m_mutex);
     m_subVersion = other.m_subVersion;
     m_iSampleRate = other.m_iSampleRate;
     m_grid = other.m_grid;
@@ -97,7 +97,7 @@ BeatGrid::BeatGrid(const BeatGrid& other)
 }
 
 void BeatGrid::setGrid(double dBpm, double dFirstBeatSample) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!(dBpm >= 0.0) || !std::isfinite(dBpm)) {
         // Negative, NaN or infinite: no tempo, an invalid grid.
         dBpm = 0.0;
@@ -116,13 +116,13 @@ void BeatGrid::moveBeat(double dBeatSample, double dNewBeatSample) {
 }
 
 QByteArray BeatGrid::toByteArray() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     const std::string output = m_grid.SerializeAsString();
     return QByteArray(output.data(), static_cast<int>(output.length()));
 }
 
 BeatsPointer BeatGrid::clone() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     return BeatsPointer(new BeatGrid(*this));
 }
 
@@ -131,7 +131,7 @@ QString BeatGrid::getVersion() const {
 }
 
 QString BeatGrid::getSubVersion() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     return m_subVersion;
 }
 
@@ -146,7 +146,7 @@ double BeatGrid::findPrevBeat(double dSamples) const {
 bool BeatGrid::findPrevNextBeats(double dSamples,
         double* dpPrevBeatSamples,
         double* dpNextBeatSamples) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         *dpPrevBeatSamples = -1;
         *dpNextBeatSamples = -1;
@@ -170,23 +170,18 @@ bool BeatGrid::findPrevNextBeats(double dSamples,
 }
 
 double BeatGrid::findClosestBeat(double dSamples) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return -1;
     }
     double prevBeat;
     double nextBeat;
     findPrevNextBeats(dSamples, &prevBeat, &nextBeat);
-    if (prevBeat == -1) {
-        return nextBeat;
-    } else if (nextBeat == -1) {
-        return prevBeat;
-    }
-    return (nextBeat - dSamples > dSamples - prevBeat) ? prevBeat : nextBeat;
+    return closerBeat(dSamples, prevBeat, nextBeat);
 }
 
 double BeatGrid::findNthBeat(double dSamples, int n) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid() || n == 0) {
         return -1;
     }
@@ -211,7 +206,7 @@ double BeatGrid::findNthBeat(double dSamples, int n) const {
 
 std::unique_ptr<BeatIterator> BeatGrid::findBeats(
         double startSample, double stopSample) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid() || startSample > stopSample) {
         return nullptr;
     }
@@ -223,7 +218,7 @@ std::unique_ptr<BeatIterator> BeatGrid::findBeats(
 }
 
 bool BeatGrid::hasBeatInRange(double startSample, double stopSample) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid() || startSample > stopSample) {
         return false;
     }
@@ -232,7 +227,7 @@ bool BeatGrid::hasBeatInRange(double startSample, double stopSample) const {
 }
 
 double BeatGrid::getBpm() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return 0;
     }
@@ -240,7 +235,7 @@ double BeatGrid::getBpm() const {
 }
 
 double BeatGrid::getBpmRange(double startSample, double stopSample) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid() || startSample > stopSample) {
         return -1;
     }
@@ -250,7 +245,7 @@ double BeatGrid::getBpmRange(double startSample, double stopSample) const {
 double BeatGrid::getBpmAroundPosition(double curSample, int n) const {
     Q_UNUSED(curSample);
     Q_UNUSED(n);
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return -1;
     }
@@ -266,7 +261,7 @@ void BeatGrid::removeBeat(double dBeatSample) {
 }
 
 void BeatGrid::translate(double dNumSamples) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return;
     }
@@ -308,7 +303,7 @@ void BeatGrid::setBpm(double dBpm) {
         // A non-finite tempo would make a "valid" grid of beat length 0.
         dBpm = 0.0;
     }
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (dBpm > getMaxBpm()) {
         dBpm = getMaxBpm();
     }
@@ -320,7 +315,7 @@ void BeatGrid::setBpm(double dBpm) {
 bool BeatGrid::readByteArray(const QByteArray& byteArray) {
     tarvo::track::io::BeatGrid grid;
     if (grid.ParseFromArray(byteArray.constData(), byteArray.size())) {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::recursive_mutex> lock(m_mutex);
         m_grid = grid;
         updateBeatLength();
         return true;

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QString>
 
 #include "proto/beats.pb.h"
@@ -86,7 +86,7 @@ class BeatGrid final : public QObject, public virtual Beats {
     void setBpmAndBeatLength(double dBpm);
     void updateBeatLength();
 
-    mutable QRecursiveMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     QString m_subVersion;
     int m_iSampleRate;
     tarvo::track::io::BeatGrid m_grid;

@@ -1,6 +1,6 @@
 #include "track/beatmap.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QtDebug>
 
 #include <cmath>
@@ -103,7 +103,7 @@ BeatMap::BeatMap(const Track& track, int sampleRate, const QByteArray& byteArray
 BeatMap::BeatMap(const BeatMap& other)
         : Beats(),
           QObject() {
-    QMutexLocker lock(&other.m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(other.m_mutex);
     m_subVersion = other.m_subVersion;
     m_iSampleRate = other.m_iSampleRate;
     m_dCachedBpm = other.m_dCachedBpm;
@@ -113,7 +113,7 @@ BeatMap::BeatMap(const BeatMap& other)
 }
 
 void BeatMap::createFromBeatVector(const QVector<double>& beats) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     qint64 previousFrame = -1;
     for (const double beatFrames : beats) {
         const qint64 frame = std::isnan(beatFrames)
@@ -140,7 +140,7 @@ bool BeatMap::readByteArray(const QByteArray& byteArray) {
                  << byteArray.size();
         return false;
     }
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     m_beats.insert(m_beats.end(), map.beat().begin(), map.beat().end());
     refreshCachedBpm();
     return true;
@@ -151,7 +151,7 @@ void BeatMap::setSubVersion(const QString& subVersion) {
 }
 
 QByteArray BeatMap::toByteArray() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     tarvo::track::io::BeatMap map;
     for (const Beat& beat : m_beats) {
         *map.add_beat() = beat;
@@ -161,7 +161,7 @@ QByteArray BeatMap::toByteArray() const {
 }
 
 BeatsPointer BeatMap::clone() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     return BeatsPointer(new BeatMap(*this));
 }
 
@@ -170,7 +170,7 @@ QString BeatMap::getVersion() const {
 }
 
 QString BeatMap::getSubVersion() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     return m_subVersion;
 }
 
@@ -232,7 +232,7 @@ double BeatMap::findPrevBeat(double dSamples) const {
 bool BeatMap::findPrevNextBeats(double dSamples,
         double* dpPrevBeatSamples,
         double* dpNextBeatSamples) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     *dpPrevBeatSamples = -1;
     *dpNextBeatSamples = -1;
     if (!isValid()) {
@@ -268,23 +268,18 @@ bool BeatMap::findPrevNextBeats(double dSamples,
 }
 
 double BeatMap::findClosestBeat(double dSamples) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return -1;
     }
     double prevBeat;
     double nextBeat;
     findPrevNextBeats(dSamples, &prevBeat, &nextBeat);
-    if (prevBeat == -1) {
-        return nextBeat;
-    } else if (nextBeat == -1) {
-        return prevBeat;
-    }
-    return (nextBeat - dSamples > dSamples - prevBeat) ? prevBeat : nextBeat;
+    return closerBeat(dSamples, prevBeat, nextBeat);
 }
 
 double BeatMap::findNthBeat(double dSamples, int n) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid() || n == 0) {
         return -1;
     }
@@ -320,7 +315,7 @@ double BeatMap::findNthBeat(double dSamples, int n) const {
 
 std::unique_ptr<BeatIterator> BeatMap::findBeats(
         double startSample, double stopSample) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid() || startSample > stopSample) {
         return nullptr;
     }
@@ -333,7 +328,7 @@ std::unique_ptr<BeatIterator> BeatMap::findBeats(
 }
 
 bool BeatMap::hasBeatInRange(double startSample, double stopSample) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid() || startSample > stopSample) {
         return false;
     }
@@ -342,7 +337,7 @@ bool BeatMap::hasBeatInRange(double startSample, double stopSample) const {
 }
 
 double BeatMap::getBpm() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return -1;
     }
@@ -350,7 +345,7 @@ double BeatMap::getBpm() const {
 }
 
 double BeatMap::getBpmRange(double startSample, double stopSample) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return -1;
     }
@@ -358,7 +353,7 @@ double BeatMap::getBpmRange(double startSample, double stopSample) const {
 }
 
 double BeatMap::getBpmAroundPosition(double curSample, int n) const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return -1;
     }
@@ -408,7 +403,7 @@ double BeatMap::calculateBpmBetween(qint64 startFrame, qint64 stopFrame) const {
 }
 
 void BeatMap::addBeat(double dBeatSample) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     const qint64 frame = sampleToFrame(dBeatSample);
     if (frame < kMinFrame || frame > kMaxFrame) {
         return;
@@ -427,7 +422,7 @@ void BeatMap::addBeat(double dBeatSample) {
 }
 
 void BeatMap::removeBeat(double dBeatSample) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     const qint64 frame = sampleToFrame(dBeatSample);
     const auto first = lowerBound(frame);
     auto last = first;
@@ -441,7 +436,7 @@ void BeatMap::removeBeat(double dBeatSample) {
 }
 
 void BeatMap::moveBeat(double dBeatSample, double dNewBeatSample) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     const qint64 fromFrame = sampleToFrame(dBeatSample);
     const qint32 toFrame = clampFrame(sampleToFrame(dNewBeatSample));
     Beat movedBeat;
@@ -469,7 +464,7 @@ void BeatMap::moveBeat(double dBeatSample, double dNewBeatSample) {
 }
 
 void BeatMap::translate(double dNumSamples) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return;
     }
@@ -490,7 +485,7 @@ void BeatMap::translate(double dNumSamples) {
 }
 
 void BeatMap::scale(enum BpmScale scale) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     if (!isValid()) {
         return;
     }

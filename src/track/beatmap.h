@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QString>
 #include <QVector>
 
@@ -109,7 +109,7 @@ class BeatMap final : public QObject, public virtual Beats {
     // Keeps the beats at list positions 0, step, 2 * step, ...
     void keepEveryNthBeat(int step);
 
-    mutable QRecursiveMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     QString m_subVersion;
     int m_iSampleRate;
     double m_dCachedBpm;

@@ -47,3 +47,12 @@ int Beats::numBeatsInRange(double startSample, double endSample) const {
     }
     return counter - 2;
 }
+
+double Beats::closerBeat(double dSamples, double prevBeat, double nextBeat) {
+    if (prevBeat == -1) {
+        return nextBeat;
+    } else if (nextBeat == -1) {
+        return prevBeat;
+    }
+    return (nextBeat - dSamples > dSamples - prevBeat) ? prevBeat : nextBeat;
+}

@@ -95,6 +95,10 @@ class Beats {
 
   protected:
     static constexpr double kMaxBpm = 500.0;
+
+    // The nearer of two neighbours of a position (either may be -1 for
+    // none); a tie goes to the next beat.
+    static double closerBeat(double dSamples, double prevBeat, double nextBeat);
 };
 
 Q_DECLARE_INTERFACE(Beats, "Beats")

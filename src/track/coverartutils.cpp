@@ -2,8 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QRegularExpression>
 #include <QtDebug>
 
@@ -11,7 +10,7 @@
 
 namespace {
 
-QMutex s_readerMutex;
+std::mutex s_readerMutex;
 CoverArtUtils::EmbeddedCoverReader s_embeddedCoverReader;
 
 // Ranks of a candidate's base name; lower is better.
@@ -41,7 +40,7 @@ QString fileExtensionsRegex(const QStringList& extensions) {
 }
 
 void CoverArtUtils::setEmbeddedCoverReader(EmbeddedCoverReader reader) {
-    QMutexLocker lock(&s_readerMutex);
+    std::unique_lock<std::mutex> lock(s_readerMutex);
     s_embeddedCoverReader = std::move(reader);
 }
 
@@ -77,7 +76,7 @@ QImage CoverArtUtils::extractEmbeddedCoverWithToken(const QFileInfo& fileInfo,
         const SecurityTokenPointer& pToken) {
     EmbeddedCoverReader reader;
     {
-        QMutexLocker lock(&s_readerMutex);
+        std::unique_lock<std::mutex> lock(s_readerMutex);
         reader = s_embeddedCoverReader;
     }
     if (!reader) {

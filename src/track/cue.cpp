@@ -1,6 +1,6 @@
 #include "track/cue.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 const QColor Cue::kDefaultColor = QColor(0xFF, 0x00, 0x00);
 
@@ -29,52 +29,52 @@ Cue::Cue(int id, TrackId trackId, int type, double position, double length,
 }
 
 int Cue::getId() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_iId;
 }
 
 TrackId Cue::getTrackId() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_trackId;
 }
 
 int Cue::getType() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_iType;
 }
 
 double Cue::getPosition() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_samplePosition;
 }
 
 double Cue::getLength() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_length;
 }
 
 int Cue::getHotCue() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_iHotCue;
 }
 
 QString Cue::getLabel() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_label;
 }
 
 QColor Cue::getColor() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_color;
 }
 
 bool Cue::isDirty() const {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     return m_bDirty;
 }
 
 void Cue::setId(int id) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_iId = id;
     m_bDirty = true;
     lock.unlock();
@@ -82,7 +82,7 @@ void Cue::setId(int id) {
 }
 
 void Cue::setTrackId(TrackId trackId) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_trackId = trackId;
     m_bDirty = true;
     lock.unlock();
@@ -90,7 +90,7 @@ void Cue::setTrackId(TrackId trackId) {
 }
 
 void Cue::setType(int type) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_iType = type;
     m_bDirty = true;
     lock.unlock();
@@ -98,7 +98,7 @@ void Cue::setType(int type) {
 }
 
 void Cue::setPosition(double samplePosition) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_samplePosition = samplePosition;
     m_bDirty = true;
     lock.unlock();
@@ -106,7 +106,7 @@ void Cue::setPosition(double samplePosition) {
 }
 
 void Cue::setLength(double length) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_length = length;
     m_bDirty = true;
     lock.unlock();
@@ -114,7 +114,7 @@ void Cue::setLength(double length) {
 }
 
 void Cue::setHotCue(int hotCue) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_iHotCue = hotCue;
     m_bDirty = true;
     lock.unlock();
@@ -122,7 +122,7 @@ void Cue::setHotCue(int hotCue) {
 }
 
 void Cue::setLabel(const QString& label) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_label = label;
     m_bDirty = true;
     lock.unlock();
@@ -130,7 +130,7 @@ void Cue::setLabel(const QString& label) {
 }
 
 void Cue::setDirty(bool dirty) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_bDirty = dirty;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 
@@ -62,7 +62,7 @@ class Cue : public QObject {
     void updated();
 
   private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_bDirty;
     int m_iId;
     TrackId m_trackId;

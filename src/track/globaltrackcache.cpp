@@ -204,17 +204,42 @@ void GlobalTrackCache::destroyInstance() {
 //static
 void GlobalTrackCache::evictAndSaveCachedTrack(GlobalTrackCacheEntryPointer cacheEntryPtr) {
     GlobalTrackCache* pInstance = s_pInstance.load();
-    if (pInstance) {
-        // Runs at once on the cache's thread, queued from any other.
-        QMetaObject::invokeMethod(pInstance,
-                "evictAndSave",
-                Qt::AutoConnection,
-                Q_ARG(GlobalTrackCacheEntryPointer, std::move(cacheEntryPtr)));
-    } else {
+    if (!pInstance) {
         kLogger.warning() << "Cannot evict and save" << cacheEntryPtr->getPlainPtr()
                           << "after singleton has already been destroyed!";
         // Released here: the track is deleted unsaved when this was the
         // entry's last reference.
+        return;
+    }
+    if (QThread::currentThread() == pInstance->thread()) {
+        // On the cache's thread the eviction runs at once.
+        QMetaObject::invokeMethod(pInstance,
+                "evictAndSave",
+                Qt::DirectConnection,
+                Q_ARG(GlobalTrackCacheEntryPointer, std::move(cacheEntryPtr)));
+        return;
+    }
+    // From any other thread it is queued to the cache's thread. The entry
+    // travels through a queue of our own, and the event is posted with its
+    // lock held, so that the whole hand-over is ordered by a lock that
+    // thread checkers can see (Qt's own event queue is invisible to them).
+    // One posted event drains every entry queued before it runs.
+    std::lock_guard<std::mutex> lock(pInstance->m_pendingMutex);
+    const bool wasEmpty = pInstance->m_pendingEvictions.empty();
+    pInstance->m_pendingEvictions.push_back(std::move(cacheEntryPtr));
+    if (wasEmpty) {
+        QMetaObject::invokeMethod(pInstance, "slotEvictAndSavePending", Qt::QueuedConnection);
+    }
+}
+
+void GlobalTrackCache::slotEvictAndSavePending() {
+    std::vector<GlobalTrackCacheEntryPointer> pendingEvictions;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        pendingEvictions.swap(m_pendingEvictions);
+    }
+    for (auto& cacheEntryPtr : pendingEvictions) {
+        evictAndSave(std::move(cacheEntryPtr));
     }
 }
 
@@ -226,7 +251,7 @@ GlobalTrackCache::GlobalTrackCache(GlobalTrackCacheSaver* pSaver, DeleteTrackFn 
 }
 
 GlobalTrackCache::~GlobalTrackCache() {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     // Every track still indexed is saved exactly once, also when its
     // location entry names it under another key (after a move).
     std::set<const GlobalTrackCacheEntry*> savedEntries;
@@ -248,6 +273,10 @@ GlobalTrackCache::~GlobalTrackCache() {
     // Entries that no pending eviction holds go with their tracks.
     m_tracksById.clear();
     m_tracksByCanonicalLocation.clear();
+    {
+        std::lock_guard<std::mutex> pendingLock(m_pendingMutex);
+        m_pendingEvictions.clear();
+    }
     m_pSaver = nullptr;
 }
 

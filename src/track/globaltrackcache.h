@@ -3,13 +3,14 @@
 #include <QFileInfo>
 #include <QMetaType>
 #include <QObject>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QString>
 
 #include <atomic>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "track/trackid.h"
 #include "track/trackpointer.h"
@@ -201,7 +202,10 @@ class GlobalTrackCache : public QObject {
     static void evictAndSaveCachedTrack(GlobalTrackCacheEntryPointer cacheEntryPtr);
 
   private slots:
+    // On the cache's thread, with the cache locked.
     void evictAndSave(GlobalTrackCacheEntryPointer cacheEntryPtr);
+    // Evicts what other threads released; queued to the cache's thread.
+    void slotEvictAndSavePending();
 
   private:
     friend class GlobalTrackCacheLocker;
@@ -235,9 +239,13 @@ class GlobalTrackCache : public QObject {
 
     static std::atomic<GlobalTrackCache*> s_pInstance;
 
-    mutable QRecursiveMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     GlobalTrackCacheSaver* m_pSaver;
     DeleteTrackFn m_deleteTrackFn;
     std::unordered_map<TrackId, GlobalTrackCacheEntryPointer, TrackIdHash> m_tracksById;
     std::map<QString, GlobalTrackCacheEntryPointer> m_tracksByCanonicalLocation;
+
+    // Released by other threads, waiting for slotEvictAndSavePending().
+    std::mutex m_pendingMutex;
+    std::vector<GlobalTrackCacheEntryPointer> m_pendingEvictions;
 };

@@ -1,7 +1,7 @@
 #include "track/track.h"
 
 #include <QDir>
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cmath>
 #include <limits>
@@ -73,7 +73,7 @@ TrackPointer Track::createUncachedWithId(const QFileInfo& fileInfo, TrackId trac
     return TrackPointer(new Track(fileInfo, SecurityTokenPointer(), trackId));
 }
 
-void Track::markDirtyAndUnlock(QMutexLocker* pLock, bool bDirty) {
+void Track::markDirtyAndUnlock(Locker* pLock, bool bDirty) {
     const bool wasClean = !m_bDirty;
     m_bDirty = bDirty;
     pLock->unlock();
@@ -84,7 +84,7 @@ void Track::markDirtyAndUnlock(QMutexLocker* pLock, bool bDirty) {
 }
 
 template<typename Getter, typename Setter, typename T>
-bool Track::setRecordValueAndUnlock(QMutexLocker* pLock, Getter getter, Setter setter,
+bool Track::setRecordValueAndUnlock(Locker* pLock, Getter getter, Setter setter,
         const T& value) {
     if ((m_record.*getter)() == value) {
         return false;
@@ -95,7 +95,7 @@ bool Track::setRecordValueAndUnlock(QMutexLocker* pLock, Getter getter, Setter s
 }
 
 template<typename T>
-bool Track::compareAndSetAndUnlock(QMutexLocker* pLock, T* pField, const T& value) {
+bool Track::compareAndSetAndUnlock(Locker* pLock, T* pField, const T& value) {
     if (*pField == value) {
         return false;
     }
@@ -107,22 +107,22 @@ bool Track::compareAndSetAndUnlock(QMutexLocker* pLock, T* pField, const T& valu
 // Location and file
 
 QFileInfo Track::getFileInfo() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_fileInfo;
 }
 
 SecurityTokenPointer Track::getSecurityToken() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_pSecurityToken;
 }
 
 QString Track::getLocation() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return TrackRef::location(m_fileInfo);
 }
 
 QString Track::getCanonicalLocation() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     QString canonicalLocation = TrackRef::canonicalLocation(m_fileInfo);
     if (canonicalLocation.isEmpty()) {
         // The file may have appeared since the file info was taken.
@@ -133,28 +133,28 @@ QString Track::getCanonicalLocation() const {
 }
 
 QString Track::getDirectory() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_fileInfo.absolutePath();
 }
 
 QString Track::getFileName() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_fileInfo.fileName();
 }
 
 int Track::getFileSize() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return static_cast<int>(m_fileInfo.size());
 }
 
 bool Track::exists() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     // A new QFileInfo: the file system is asked anew, not a cached answer.
     return QFileInfo::exists(m_fileInfo.absoluteFilePath());
 }
 
 QString Track::getInfo() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     const tarvo::TrackInfo& trackInfo = m_record.getMetadata().getTrackInfo();
     if (trackInfo.getArtist().trimmed().isEmpty()) {
         return trackInfo.getTitle();
@@ -163,7 +163,7 @@ QString Track::getInfo() const {
 }
 
 void Track::relocate(const QFileInfo& fileInfo, SecurityTokenPointer pSecurityToken) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     m_fileInfo = fileInfo;
     m_pSecurityToken = std::move(pSecurityToken);
 }
@@ -171,12 +171,12 @@ void Track::relocate(const QFileInfo& fileInfo, SecurityTokenPointer pSecurityTo
 // Identity
 
 TrackId Track::getId() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getId();
 }
 
 void Track::setId(TrackId id) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     const TrackId oldId = m_record.getId();
     if (oldId.isValid() && oldId != id) {
         kLogger.warning() << "Cannot change id from" << oldId << "to" << id;
@@ -186,7 +186,7 @@ void Track::setId(TrackId id) {
 }
 
 void Track::resetId() {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     m_record.setId(TrackId());
 }
 
@@ -194,12 +194,12 @@ void Track::resetId() {
 
 #define TARVO_TRACK_INFO_TEXT(GETTER, SETTER, REF)                                       \
     QString Track::GETTER() const {                                                      \
-        QMutexLocker lock(&m_qMutex);                                                    \
+        Locker lock(m_mutex);                                                    \
         return m_record.getMetadata().getTrackInfo().GETTER();                           \
     }                                                                                    \
     void Track::SETTER(const QString& text) {                                           \
         const QString trimmed = text.trimmed();                                          \
-        QMutexLocker lock(&m_qMutex);                                                    \
+        Locker lock(m_mutex);                                                    \
         compareAndSetAndUnlock(&lock, &m_record.refMetadata().refTrackInfo().REF(), trimmed); \
     }
 
@@ -215,61 +215,61 @@ TARVO_TRACK_INFO_TEXT(getTrackTotal, setTrackTotal, refTrackTotal)
 #undef TARVO_TRACK_INFO_TEXT
 
 QString Track::getAlbum() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadata().getAlbumInfo().getTitle();
 }
 
 void Track::setAlbum(const QString& album) {
     const QString trimmed = album.trimmed();
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     compareAndSetAndUnlock(&lock, &m_record.refMetadata().refAlbumInfo().refTitle(), trimmed);
 }
 
 QString Track::getAlbumArtist() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadata().getAlbumInfo().getArtist();
 }
 
 void Track::setAlbumArtist(const QString& albumArtist) {
     const QString trimmed = albumArtist.trimmed();
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     compareAndSetAndUnlock(&lock, &m_record.refMetadata().refAlbumInfo().refArtist(), trimmed);
 }
 
 QString Track::getComment() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadata().getTrackInfo().getComment();
 }
 
 void Track::setComment(const QString& comment) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     compareAndSetAndUnlock(&lock, &m_record.refMetadata().refTrackInfo().refComment(), comment);
 }
 
 QString Track::getType() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getFileType();
 }
 
 void Track::setType(const QString& type) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     setRecordValueAndUnlock(&lock, &TrackRecord::getFileType, &TrackRecord::setFileType, type);
 }
 
 QString Track::getURL() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getUrl();
 }
 
 void Track::setURL(const QString& url) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     setRecordValueAndUnlock(&lock, &TrackRecord::getUrl, &TrackRecord::setUrl, url);
 }
 
 // Audio properties
 
 int Track::getBitrate() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadata().getBitrate();
 }
 
@@ -278,7 +278,7 @@ QString Track::getBitrateText() const {
 }
 
 void Track::setBitrate(int bitrate) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     tarvo::TrackMetadata& metadata = m_record.refMetadata();
     if (metadata.getBitrate() != bitrate) {
         metadata.setBitrate(bitrate);
@@ -287,12 +287,12 @@ void Track::setBitrate(int bitrate) {
 }
 
 int Track::getChannels() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadata().getChannels();
 }
 
 void Track::setChannels(int channels) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     tarvo::TrackMetadata& metadata = m_record.refMetadata();
     if (metadata.getChannels() != channels) {
         metadata.setChannels(channels);
@@ -301,12 +301,12 @@ void Track::setChannels(int channels) {
 }
 
 int Track::getSampleRate() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadata().getSampleRate();
 }
 
 void Track::setSampleRate(int sampleRate) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     tarvo::TrackMetadata& metadata = m_record.refMetadata();
     if (metadata.getSampleRate() != sampleRate) {
         metadata.setSampleRate(sampleRate);
@@ -315,7 +315,7 @@ void Track::setSampleRate(int sampleRate) {
 }
 
 double Track::getDuration(DurationRounding rounding) const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     const double seconds = m_record.getMetadata().getDuration() * 1e-9;
     if (rounding == DurationRounding::SECONDS) {
         return std::round(seconds);
@@ -331,7 +331,7 @@ QString Track::getDurationText(tarvo::Duration::Precision precision) const {
 }
 
 void Track::setDuration(qint64 durationNanos) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     tarvo::TrackMetadata& metadata = m_record.refMetadata();
     if (metadata.getDuration() != durationNanos) {
         metadata.setDuration(durationNanos);
@@ -360,33 +360,33 @@ QString Track::getDurationTextMilliseconds() const {
 }
 
 bool Track::isBpmLocked() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getBpmLocked();
 }
 
 void Track::setBpmLocked(bool bpmLocked) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     setRecordValueAndUnlock(
             &lock, &TrackRecord::getBpmLocked, &TrackRecord::setBpmLocked, bpmLocked);
 }
 
 int Track::getRating() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getRating();
 }
 
 void Track::setRating(int rating) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     setRecordValueAndUnlock(&lock, &TrackRecord::getRating, &TrackRecord::setRating, rating);
 }
 
 bool Track::isMetadataSynchronized() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadataSynchronized();
 }
 
 void Track::setMetadataSynchronized(bool metadataSynchronized) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     setRecordValueAndUnlock(&lock,
             &TrackRecord::getMetadataSynchronized,
             &TrackRecord::setMetadataSynchronized,
@@ -394,17 +394,17 @@ void Track::setMetadataSynchronized(bool metadataSynchronized) {
 }
 
 PlayCounter Track::getPlayCounter() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getPlayCounter();
 }
 
 void Track::setPlayCounter(const PlayCounter& playCounter) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     compareAndSetAndUnlock(&lock, &m_record.refPlayCounter(), playCounter);
 }
 
 void Track::updatePlayCounter(bool bPlayed) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     PlayCounter playCounter(m_record.getPlayCounter());
     playCounter.setPlayedAndUpdateTimesPlayed(bPlayed);
     compareAndSetAndUnlock(&lock, &m_record.refPlayCounter(), playCounter);
@@ -415,12 +415,12 @@ int Track::getTimesPlayed() const {
 }
 
 tarvo::ReplayGain Track::getReplayGain() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getMetadata().getTrackInfo().getReplayGain();
 }
 
 void Track::setReplayGain(const tarvo::ReplayGain& replayGain) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     if (compareAndSetAndUnlock(&lock,
                 &m_record.refMetadata().refTrackInfo().refReplayGain(),
                 replayGain)) {
@@ -429,22 +429,22 @@ void Track::setReplayGain(const tarvo::ReplayGain& replayGain) {
 }
 
 CoverInfoRelative Track::getCoverInfo() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getCoverInfo();
 }
 
 quint16 Track::getCoverHash() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getCoverInfo().hash;
 }
 
 CoverInfo Track::getCoverInfoWithLocation() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return CoverInfo(m_record.getCoverInfo(), TrackRef::location(m_fileInfo));
 }
 
 void Track::setCoverInfo(const CoverInfoRelative& coverInfo) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     if (setRecordValueAndUnlock(
                 &lock, &TrackRecord::getCoverInfo, &TrackRecord::setCoverInfo, coverInfo)) {
         emit coverArtUpdated();
@@ -452,12 +452,12 @@ void Track::setCoverInfo(const CoverInfoRelative& coverInfo) {
 }
 
 QDateTime Track::getDateAdded() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getDateAdded();
 }
 
 void Track::setDateAdded(const QDateTime& dateAdded) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     m_record.setDateAdded(dateAdded);
 }
 
@@ -465,7 +465,7 @@ void Track::setDateAdded(const QDateTime& dateAdded) {
 
 void Track::getTrackMetadata(tarvo::TrackMetadata* pTrackMetadata,
         bool* pMetadataSynchronized) const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     if (pTrackMetadata) {
         *pTrackMetadata = m_record.getMetadata();
     }
@@ -477,7 +477,7 @@ void Track::getTrackMetadata(tarvo::TrackMetadata* pTrackMetadata,
 void Track::importMetadata(const tarvo::TrackMetadata& importedMetadata,
         const QDateTime& metadataSynchronized) {
     {
-        QMutexLocker lock(&m_qMutex);
+        Locker lock(m_mutex);
         const bool synchronized = !metadataSynchronized.isNull();
         bool synchronizedChanged = false;
         if (m_record.getMetadataSynchronized() != synchronized) {
@@ -515,12 +515,12 @@ void Track::importMetadata(const tarvo::TrackMetadata& importedMetadata,
 }
 
 void Track::markForMetadataExport() {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     m_bMarkedForMetadataExport = true;
 }
 
 bool Track::isMarkedForMetadataExport() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_bMarkedForMetadataExport;
 }
 
@@ -531,7 +531,7 @@ Track::ExportTrackMetadataResult Track::exportMetadata(
         return ExportTrackMetadataResult::Failed;
     }
     // Held for the whole read and write of the file.
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     const QString location = TrackRef::location(m_fileInfo);
 
     // Prepare the metadata in place, without dirty flag and signals.
@@ -589,7 +589,7 @@ Track::ExportTrackMetadataResult Track::exportMetadata(
 // BPM and beats
 
 double Track::getBpm() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     if (m_pBeats) {
         const double bpm = m_pBeats->getBpm();
         if (bpm > 0) {
@@ -610,7 +610,7 @@ double Track::setBpm(double bpmValue) {
         return bpmValue;
     }
 
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     if (!m_pBeats) {
         const double cuePoint = m_record.getCuePoint();
         setBeatsAndUnlock(&lock, BeatFactory::makeBeatGrid(*this, bpmValue, cuePoint));
@@ -627,16 +627,16 @@ double Track::setBpm(double bpmValue) {
 }
 
 BeatsPointer Track::getBeats() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_pBeats;
 }
 
 void Track::setBeats(BeatsPointer pBeats) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     setBeatsAndUnlock(&lock, std::move(pBeats));
 }
 
-void Track::setBeatsAndUnlock(QMutexLocker* pLock, BeatsPointer pBeats) {
+void Track::setBeatsAndUnlock(Locker* pLock, BeatsPointer pBeats) {
     if (m_pBeats == pBeats) {
         pLock->unlock();
         return;
@@ -663,7 +663,7 @@ void Track::setBeatsAndUnlock(QMutexLocker* pLock, BeatsPointer pBeats) {
 }
 
 void Track::slotBeatsUpdated() {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     const double bpm = m_pBeats ? std::max(m_pBeats->getBpm(), 0.0) : 0.0;
     m_record.refMetadata().refTrackInfo().setBpm(tarvo::Bpm(bpm));
     markDirtyAndUnlock(&lock);
@@ -674,12 +674,12 @@ void Track::slotBeatsUpdated() {
 // Keys
 
 Keys Track::getKeys() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getKeys();
 }
 
 tarvo::track::io::key::ChromaticKey Track::getKey() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     const Keys& keys = m_record.getKeys();
     if (!keys.isValid()) {
         return tarvo::track::io::key::INVALID;
@@ -688,19 +688,19 @@ tarvo::track::io::key::ChromaticKey Track::getKey() const {
 }
 
 QString Track::getKeyText() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getGlobalKeyText();
 }
 
 void Track::setKeys(const Keys& keys) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     m_record.setKeys(keys);
     afterKeysUpdated(&lock);
 }
 
 void Track::setKeyText(const QString& keyText,
         tarvo::track::io::key::Source keySource) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     if (m_record.updateGlobalKeyText(keyText, keySource)) {
         afterKeysUpdated(&lock);
     }
@@ -710,7 +710,7 @@ void Track::setKeyTextByUser(const QString& keyText) {
     setKeyText(keyText, tarvo::track::io::key::USER);
 }
 
-void Track::afterKeysUpdated(QMutexLocker* pLock) {
+void Track::afterKeysUpdated(Locker* pLock) {
     const Keys& keys = m_record.getKeys();
     const tarvo::track::io::key::ChromaticKey key =
             keys.isValid() ? keys.getGlobalKey() : tarvo::track::io::key::INVALID;
@@ -722,12 +722,12 @@ void Track::afterKeysUpdated(QMutexLocker* pLock) {
 // Cues
 
 double Track::getCuePoint() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_record.getCuePoint();
 }
 
 void Track::setCuePoint(double cue) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     if (m_record.getCuePoint() == cue) {
         return;
     }
@@ -760,12 +760,12 @@ void Track::setCuePoint(double cue) {
 }
 
 QList<CuePointer> Track::getCuePoints() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_cuePoints;
 }
 
 void Track::setCuePoints(const QList<CuePointer>& cuePoints) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     for (const CuePointer& pCue : qAsConst(m_cuePoints)) {
         disconnectCue(pCue);
     }
@@ -778,7 +778,7 @@ void Track::setCuePoints(const QList<CuePointer>& cuePoints) {
 }
 
 CuePointer Track::createAndAddCue() {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     CuePointer pCue(new Cue(m_record.getId()));
     connectCue(pCue);
     m_cuePoints.push_back(pCue);
@@ -788,7 +788,7 @@ CuePointer Track::createAndAddCue() {
 }
 
 void Track::removeCue(const CuePointer& pCue) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     disconnectCue(pCue);
     m_cuePoints.removeOne(pCue);
     markDirtyAndUnlock(&lock);
@@ -796,7 +796,7 @@ void Track::removeCue(const CuePointer& pCue) {
 }
 
 void Track::removeCuesOfType(int type) {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     bool removed = false;
     for (auto it = m_cuePoints.begin(); it != m_cuePoints.end();) {
         if ((*it)->getType() == type) {
@@ -833,17 +833,17 @@ void Track::slotCueUpdated() {
 // Dirty state
 
 bool Track::isDirty() const {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     return m_bDirty;
 }
 
 void Track::markDirty() {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     markDirtyAndUnlock(&lock);
 }
 
 void Track::markClean() {
-    QMutexLocker lock(&m_qMutex);
+    Locker lock(m_mutex);
     const bool wasDirty = m_bDirty;
     m_bDirty = false;
     lock.unlock();
@@ -855,24 +855,24 @@ void Track::markClean() {
 // Waveforms and analysis
 
 ConstWaveformPointer Track::getWaveform() const {
-    QMutexLocker lock(&m_waveformMutex);
+    std::unique_lock<std::mutex> lock(m_waveformMutex);
     return m_waveform;
 }
 
 void Track::setWaveform(ConstWaveformPointer pWaveform) {
-    QMutexLocker lock(&m_waveformMutex);
+    std::unique_lock<std::mutex> lock(m_waveformMutex);
     m_waveform = std::move(pWaveform);
     lock.unlock();
     emit waveformUpdated();
 }
 
 ConstWaveformPointer Track::getWaveformSummary() const {
-    QMutexLocker lock(&m_waveformMutex);
+    std::unique_lock<std::mutex> lock(m_waveformMutex);
     return m_waveformSummary;
 }
 
 void Track::setWaveformSummary(ConstWaveformPointer pWaveformSummary) {
-    QMutexLocker lock(&m_waveformMutex);
+    std::unique_lock<std::mutex> lock(m_waveformMutex);
     m_waveformSummary = std::move(pWaveformSummary);
     lock.unlock();
     emit waveformSummaryUpdated();

@@ -5,9 +5,8 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QSharedPointer>
 #include <QString>
 
@@ -27,7 +26,6 @@
 #include "util/duration.h"
 #include "util/sandbox.h"
 
-class QMutexLocker;
 class Waveform;
 
 // As in waveform/waveform.h; the track only stores and hands them out.
@@ -261,6 +259,8 @@ class Track : public QObject {
   private:
     friend class GlobalTrackCache;
 
+    typedef std::unique_lock<std::recursive_mutex> Locker;
+
     // Cached tracks are made only by the GlobalTrackCache.
     Track(const QFileInfo& fileInfo,
             SecurityTokenPointer pSecurityToken,
@@ -269,16 +269,16 @@ class Track : public QObject {
     // With the lock held: stores a differing value, then marks dirty and
     // unlocks. Returns false (and keeps the lock) for an equal value.
     template<typename T>
-    bool compareAndSetAndUnlock(QMutexLocker* pLock, T* pField, const T& value);
+    bool compareAndSetAndUnlock(Locker* pLock, T* pField, const T& value);
     // The same for record fields with a getter and a setter.
     template<typename Getter, typename Setter, typename T>
-    bool setRecordValueAndUnlock(QMutexLocker* pLock, Getter getter, Setter setter,
+    bool setRecordValueAndUnlock(Locker* pLock, Getter getter, Setter setter,
             const T& value);
     // Sets the dirty flag, unlocks and emits dirty() (when the track was
     // clean) and changed().
-    void markDirtyAndUnlock(QMutexLocker* pLock, bool bDirty = true);
-    void setBeatsAndUnlock(QMutexLocker* pLock, BeatsPointer pBeats);
-    void afterKeysUpdated(QMutexLocker* pLock);
+    void markDirtyAndUnlock(Locker* pLock, bool bDirty = true);
+    void setBeatsAndUnlock(Locker* pLock, BeatsPointer pBeats);
+    void afterKeysUpdated(Locker* pLock);
     // Connects the cue's updated() to slotCueUpdated().
     void connectCue(const CuePointer& pCue);
     void disconnectCue(const CuePointer& pCue);
@@ -290,7 +290,9 @@ class Track : public QObject {
     QString getDurationTextCentiseconds() const;
     QString getDurationTextMilliseconds() const;
 
-    mutable QRecursiveMutex m_qMutex;
+    // Recursive: slots of the track's own cues and beats lock again on the
+    // same thread. A std mutex, so that thread checkers see it.
+    mutable std::recursive_mutex m_mutex;
     // Mutable: getCanonicalLocation refreshes it when the path is empty.
     mutable QFileInfo m_fileInfo;
     SecurityTokenPointer m_pSecurityToken;
@@ -303,7 +305,7 @@ class Track : public QObject {
     // Not under the track's lock, so that the analyzer never waits for
     // it; a pointer-sized critical section of their own keeps the shared
     // pointers race-free.
-    mutable QMutex m_waveformMutex;
+    mutable std::mutex m_waveformMutex;
     ConstWaveformPointer m_waveform;
     ConstWaveformPointer m_waveformSummary;
     QAtomicInt m_analyzerProgress;

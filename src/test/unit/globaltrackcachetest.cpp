@@ -4,11 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <atomic>
+#include <thread>
 
 #include "test/unit/messagecapture.h"
 #include "track/globaltrackcache.h"
@@ -110,12 +109,11 @@ TEST_F(CacheFixture, ZombieIsRevivedAcrossThreads) {
     TrackPointer pTrack = resolve(m_file1, TrackId(3));
     Track* const pPlainTrack = pTrack.get();
 
-    QThread* pThread = QThread::create([pTrack = std::move(pTrack)]() mutable {
+    // A std::thread: its join orders the release for thread checkers.
+    std::thread releasingThread([pTrack = std::move(pTrack)]() mutable {
         pTrack.reset();
     });
-    pThread->start();
-    pThread->wait();
-    delete pThread;
+    releasingThread.join();
     EXPECT_EQ(0, m_saveCount);
 
     TrackPointer pRevived = GlobalTrackCacheLocker().lookupTrackById(TrackId(3));
@@ -137,7 +135,7 @@ TEST_F(CacheFixture, ZombieIsRevivedAcrossThreads) {
 TEST_F(CacheFixture, ConcurrentReleaseAndLookupNeverDuplicates) {
     std::atomic<bool> stop{false};
     std::atomic<int> wrongIds{0};
-    QThread* pThread = QThread::create([&]() {
+    std::thread lookupThread([&]() {
         while (!stop.load()) {
             const TrackPointer pTrack = GlobalTrackCacheLocker().lookupTrackById(TrackId(1));
             if (pTrack && pTrack->getId() != TrackId(1)) {
@@ -145,8 +143,6 @@ TEST_F(CacheFixture, ConcurrentReleaseAndLookupNeverDuplicates) {
             }
         }
     });
-    pThread->start();
-    QSet<Track*> liveTracks;
     for (int i = 0; i < 20000; ++i) {
         TrackPointer pTrack = resolve(m_file1, TrackId(1));
         ASSERT_TRUE(pTrack);
@@ -157,8 +153,7 @@ TEST_F(CacheFixture, ConcurrentReleaseAndLookupNeverDuplicates) {
         QCoreApplication::processEvents();
     }
     stop.store(true);
-    pThread->wait();
-    delete pThread;
+    lookupThread.join();
     while (!GlobalTrackCacheLocker().isEmpty()) {
         QCoreApplication::processEvents();
     }
