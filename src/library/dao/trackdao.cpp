@@ -1,0 +1,1075 @@
+#include "library/dao/trackdao.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QVariant>
+
+#include "library/dao/analysisdao.h"
+#include "library/dao/cuedao.h"
+#include "library/dao/librarytablerow.h"
+#include "library/dao/libraryhashdao.h"
+#include "library/dao/playlistdao.h"
+#include "library/dao/queryutil.h"
+#include "sources/soundsourceproxy.h"
+#include "track/coverartutils.h"
+#include "track/trackmetadata.h"
+#include "util/assert.h"
+#include "util/db/fieldescaper.h"
+#include "util/db/fwdsqlquery.h"
+#include "util/db/sqltransaction.h"
+#include "util/logger.h"
+#include "util/mdir.h"
+#include "util/scopedtimer.h"
+
+namespace {
+
+const tarvo::Logger kLogger("TrackDAO");
+
+// The placeholder that the schema gave every existing row when the column
+// "tracktotal" was introduced.
+const QString kTrackTotalPlaceholder = QStringLiteral("//");
+
+// False when the query has an error after preparing, else its execution.
+bool runQuery(FwdSqlQuery& query) {
+    return !query.hasError() && query.execPrepared();
+}
+
+// An exact path-prefix test in SQL: the connection's LIKE folds case and
+// accents and treats "%" and "_" in folder names as wildcards, so it would
+// match the tracks of other folders.
+const QString kLocationBelowPrefix =
+        QStringLiteral("substr(track_locations.location, 1, length(:prefix)) = :prefix");
+
+bool insertTrackLocation(QSqlQuery* pTrackLocationInsert, const Track& track) {
+    pTrackLocationInsert->bindValue(":location", track.getLocation());
+    pTrackLocationInsert->bindValue(":directory", track.getDirectory());
+    pTrackLocationInsert->bindValue(":filename", track.getFileName());
+    pTrackLocationInsert->bindValue(":filesize", static_cast<int>(track.getFileSize()));
+    pTrackLocationInsert->bindValue(":fs_deleted", 0);
+    pTrackLocationInsert->bindValue(":needs_verification", 0);
+    if (!pTrackLocationInsert->exec()) {
+        LOG_FAILED_QUERY(*pTrackLocationInsert)
+                << "Skip inserting duplicate track location" << track.getLocation();
+        return false;
+    }
+    return true;
+}
+
+bool insertTrackLibrary(QSqlQuery* pTrackLibraryInsert, const Track& track,
+        DbId trackLocationId, const QDateTime& trackDateAdded) {
+    LibraryTableRow::bindValues(pTrackLibraryInsert, track);
+    if (!track.getDateAdded().isNull()) {
+        kLogger.debug() << "insertTrackLibrary: Track was added" << track.getDateAdded() << "and purged";
+    }
+    pTrackLibraryInsert->bindValue(":datetime_added", trackDateAdded);
+    pTrackLibraryInsert->bindValue(":location", trackLocationId.toVariant());
+    pTrackLibraryInsert->bindValue(":tarvo_deleted", 0);
+    pTrackLibraryInsert->bindValue(":wavesummaryhex", QByteArray());
+    if (!pTrackLibraryInsert->exec()) {
+        LOG_FAILED_QUERY(*pTrackLibraryInsert)
+                << "Failed to insert new track into library:" << track.getLocation();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TrackDAO::TrackDAO(CueDAO& cueDao, PlaylistDAO& playlistDao, AnalysisDao& analysisDao,
+        LibraryHashDAO& libraryHashDao, UserSettingsPointer pConfig)
+        : m_cueDao(cueDao),
+          m_playlistDao(playlistDao),
+          m_analysisDao(analysisDao),
+          m_libraryHashDao(libraryHashDao),
+          m_pConfig(std::move(pConfig)),
+          m_trackLocationIdColumn(-2),
+          m_queryLibraryIdColumn(-2),
+          m_queryLibraryTarvoDeletedColumn(-2) {
+}
+
+TrackDAO::~TrackDAO() {
+    kLogger.debug() << "~TrackDAO()";
+    m_pQueryTrackSelect.reset();
+    if (m_pTransaction) {
+        addTracksFinish(true);
+    }
+}
+
+void TrackDAO::initialize(const QSqlDatabase& database) {
+    m_pQueryTrackSelect.reset();
+    m_database = database;
+}
+
+void TrackDAO::finish() {
+    m_pQueryTrackSelect.reset();
+    kLogger.debug() << "TrackDAO::finish()";
+    kLogger.debug() << "Clearing played information for this session";
+    QSqlQuery query(m_database);
+    if (!query.exec("UPDATE library SET played=0 where played>0")) {
+        LOG_FAILED_QUERY(query) << "Error clearing played value";
+    }
+    kLogger.debug() << "Cleaning LibraryHashes/track_locations tables.";
+    SqlTransaction transaction(m_database);
+    const QStringList deletedDirs = m_libraryHashDao.getDeletedDirectories();
+    m_libraryHashDao.removeDeletedDirectoryHashes();
+    for (const QString& dir : deletedDirs) {
+        markTrackLocationsAsDeleted(m_database, dir);
+    }
+    transaction.commit();
+}
+
+TrackId TrackDAO::getTrackId(const QString& absoluteFilePath) const {
+    QSqlQuery query(m_database);
+    query.prepare("SELECT library.id FROM library INNER JOIN track_locations ON "
+                  "library.location = track_locations.id "
+                  "WHERE track_locations.location=:location");
+    query.bindValue(":location", absoluteFilePath);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query);
+        return TrackId();
+    }
+    if (query.next()) {
+        return TrackId(query.value(query.record().indexOf("id")));
+    }
+    if (tarvo::Logger::debugEnabled()) {
+        kLogger.debug() << "TrackDAO::getTrackId(): Track location not found in library:"
+                        << absoluteFilePath;
+    }
+    return TrackId();
+}
+
+QList<TrackId> TrackDAO::getTrackIds(const QDir& dir) const {
+    QList<TrackId> trackIds;
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT library.id FROM library INNER JOIN track_locations "
+                                 "ON library.location = track_locations.id WHERE ") +
+            kLocationBelowPrefix);
+    query.bindValue(":prefix", dir.absolutePath() + QLatin1Char('/'));
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "could not get tracks within directory:" << dir.absolutePath();
+        return trackIds;
+    }
+    const int idColumn = query.record().indexOf("id");
+    while (query.next()) {
+        trackIds.append(TrackId(query.value(idColumn)));
+    }
+    return trackIds;
+}
+
+QString TrackDAO::getTrackLocation(TrackId trackId) const {
+    if (tarvo::Logger::debugEnabled()) {
+        kLogger.debug() << "TrackDAO::getTrackLocation" << QThread::currentThread()
+                        << m_database.connectionName();
+    }
+    QSqlQuery query(m_database);
+    query.prepare("SELECT track_locations.location FROM track_locations "
+                  "INNER JOIN library ON library.location = track_locations.id "
+                  "WHERE library.id=:id");
+    query.bindValue(":id", trackId.toVariant());
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query);
+        return QString();
+    }
+    QString location;
+    const int locationColumn = query.record().indexOf("location");
+    while (query.next()) {
+        location = query.value(locationColumn).toString();
+    }
+    return location;
+}
+
+QSet<QString> TrackDAO::getTrackLocations() const {
+    QSet<QString> locations;
+    QSqlQuery query(m_database);
+    if (!query.exec("SELECT track_locations.location FROM track_locations "
+                    "INNER JOIN library on library.location = track_locations.id")) {
+        LOG_FAILED_QUERY(query);
+        return locations;
+    }
+    const int locationColumn = query.record().indexOf("location");
+    while (query.next()) {
+        locations.insert(query.value(locationColumn).toString());
+    }
+    return locations;
+}
+
+QFileInfo TrackDAO::relocateCachedTrack(TrackId trackId, QFileInfo fileInfo) {
+    const QString location = getTrackLocation(trackId);
+    if (location.isEmpty()) {
+        return fileInfo;
+    }
+    return QFileInfo(location);
+}
+
+TrackPointer TrackDAO::getTrack(TrackId trackId) const {
+    {
+        GlobalTrackCacheLocker cacheLocker;
+        TrackPointer pTrack = cacheLocker.lookupTrackById(trackId);
+        if (pTrack) {
+            return pTrack;
+        }
+    }
+    return getTrackFromDB(trackId);
+}
+
+TrackPointer TrackDAO::getTrackFromDB(TrackId trackId) const {
+    if (!trackId.isValid()) {
+        return TrackPointer();
+    }
+    ScopedTimer timer("TrackDAO::getTrackFromDB");
+
+    // Prepared once per connection and bound for every track: loading many
+    // tracks is the library's most frequent read.
+    if (!m_pQueryTrackSelect) {
+        m_pQueryTrackSelect = std::make_unique<QSqlQuery>(m_database);
+        m_pQueryTrackSelect->setForwardOnly(true);
+        m_pQueryTrackSelect->prepare(
+                QStringLiteral("SELECT %1 FROM Library INNER JOIN track_locations ON "
+                               "library.location = track_locations.id "
+                               "WHERE library.id = :id")
+                        .arg(LibraryTableRow::columnList()));
+    }
+    QSqlQuery& query = *m_pQueryTrackSelect;
+    query.bindValue(":id", trackId.toVariant());
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << QString("getTrack(%1)").arg(trackId.toString());
+        return TrackPointer();
+    }
+    if (!query.next()) {
+        kLogger.debug() << "Track with id =" << trackId << "not found";
+        return TrackPointer();
+    }
+    const QSqlRecord record = query.record();
+    query.finish();
+    DEBUG_ASSERT(record.count() == LibraryTableRow::columnCount());
+
+    const QString location = record.value(0).toString();
+    GlobalTrackCacheResolver cacheResolver(QFileInfo(location), trackId);
+    TrackPointer pTrack = cacheResolver.getTrack();
+    if (!pTrack) {
+        return pTrack;
+    }
+    if (cacheResolver.getLookupResult() == GlobalTrackCacheLookupResult::HIT) {
+        return pTrack;
+    }
+    // The track is new: fill it without holding the cache's lock.
+    cacheResolver.unlockCache();
+
+    const bool shouldDirty = LibraryTableRow::readValues(record, pTrack.get());
+    pTrack->setCuePoints(m_cueDao.getCuesForTrack(trackId));
+
+    if (shouldDirty) {
+        pTrack->markDirty();
+    } else {
+        pTrack->markClean();
+        SoundSourceProxy(pTrack).updateTrackFromSource();
+    }
+
+    if (pTrack->getTrackTotal() == kTrackTotalPlaceholder) {
+        kLogger.debug() << "Reloading value for 'tracktotal' once-only from file to replace the "
+                    "default value introduced with a previous schema upgrade";
+        tarvo::TrackMetadata trackMetadata;
+        if (SoundSourceProxy(pTrack).importTrackMetadata(&trackMetadata) ==
+                tarvo::MetadataSource::ImportResult::Succeeded) {
+            pTrack->setTrackTotal(trackMetadata.getTrackInfo().getTrackTotal());
+            const QString trackNumber = trackMetadata.getTrackInfo().getTrackNumber();
+            if (!trackNumber.isEmpty() && pTrack->getTrackNumber().isEmpty()) {
+                pTrack->setTrackNumber(trackNumber);
+            }
+        } else {
+            qWarning() << "Failed to reload value for 'tracktotal' from file tags:"
+                       << location;
+        }
+    }
+
+    // Reading is const for the callers; relaying the track's state is not.
+    TrackDAO* pThis = const_cast<TrackDAO*>(this);
+    connect(pTrack.get(), &Track::dirty, pThis, &TrackDAO::slotTrackDirty,
+            Qt::DirectConnection);
+    connect(pTrack.get(), &Track::clean, pThis, &TrackDAO::slotTrackClean,
+            Qt::DirectConnection);
+    connect(pTrack.get(), &Track::changed, pThis, &TrackDAO::slotTrackChanged,
+            Qt::DirectConnection);
+
+    if (pTrack->isDirty()) {
+        emit pThis->trackDirty(trackId);
+    } else {
+        emit pThis->trackClean(trackId);
+    }
+    return pTrack;
+}
+
+void TrackDAO::addTracksPrepare() {
+    if (m_pQueryTrackLocationInsert || m_pQueryTrackLocationSelect ||
+            m_pQueryLibraryInsert || m_pQueryLibrarySelect || m_pTransaction) {
+        kLogger.debug() << "TrackDAO::addTracksPrepare: PROGRAMMING ERROR"
+                 << "old queries have been left open, rolling back.";
+        addTracksFinish(true);
+    }
+    m_pTransaction = std::make_unique<SqlTransaction>(m_database);
+
+    m_pQueryTrackLocationInsert = std::make_unique<QSqlQuery>(m_database);
+    m_pQueryTrackLocationSelect = std::make_unique<QSqlQuery>(m_database);
+    m_pQueryLibraryInsert = std::make_unique<QSqlQuery>(m_database);
+    m_pQueryLibraryUpdate = std::make_unique<QSqlQuery>(m_database);
+    m_pQueryLibrarySelect = std::make_unique<QSqlQuery>(m_database);
+
+    m_pQueryTrackLocationInsert->prepare(
+            "INSERT INTO track_locations "
+            "(location,directory,filename,filesize,fs_deleted,needs_verification) "
+            "VALUES (:location,:directory,:filename,:filesize,:fs_deleted,:needs_verification)");
+    m_pQueryTrackLocationSelect->prepare("SELECT id FROM track_locations WHERE location=:location");
+    m_pQueryLibraryInsert->prepare(
+            "INSERT INTO library "
+            "(artist,title,album,album_artist,year,genre,tracknumber,tracktotal,composer,"
+            "grouping,filetype,location,comment,url,duration,rating,key,key_id,bitrate,"
+            "samplerate,cuepoint,bpm,replaygain,replaygain_peak,wavesummaryhex,timesplayed,"
+            "played,channels,tarvo_deleted,header_parsed,beats_version,beats_sub_version,"
+            "beats,bpm_lock,keys_version,keys_sub_version,keys,coverart_source,coverart_type,"
+            "coverart_location,coverart_hash,datetime_added) "
+            "VALUES (:artist,:title,:album,:album_artist,:year,:genre,:tracknumber,:tracktotal,"
+            ":composer,:grouping,:filetype,:location,:comment,:url,:duration,:rating,:key,"
+            ":key_id,:bitrate,:samplerate,:cuepoint,:bpm,:replaygain,:replaygain_peak,"
+            ":wavesummaryhex,:timesplayed,:played,:channels,:tarvo_deleted,:header_parsed,"
+            ":beats_version,:beats_sub_version,:beats,:bpm_lock,:keys_version,"
+            ":keys_sub_version,:keys,:coverart_source,:coverart_type,:coverart_location,"
+            ":coverart_hash,:datetime_added)");
+    m_pQueryLibraryUpdate->prepare("UPDATE library SET tarvo_deleted = 0 WHERE id=:id");
+    m_pQueryLibrarySelect->prepare(
+            "SELECT location, id, tarvo_deleted from library WHERE location=:location");
+}
+
+bool TrackDAO::addTracksFinish(bool rollback) {
+    bool success = true;
+    if (m_pTransaction) {
+        if (rollback) {
+            m_pTransaction->rollback();
+            m_tracksAddedSet.clear();
+        } else if (!m_pTransaction->commit()) {
+            // Nothing of the batch is stored: announce nothing.
+            m_pTransaction->rollback();
+            m_tracksAddedSet.clear();
+            success = false;
+        }
+    }
+    m_pQueryTrackLocationInsert.reset();
+    m_pQueryTrackLocationSelect.reset();
+    m_pQueryLibraryInsert.reset();
+    m_pQueryLibrarySelect.reset();
+    m_pTransaction.reset();
+
+    const QSet<TrackId> tracksAddedSet = m_tracksAddedSet;
+    m_tracksAddedSet.clear();
+    emit tracksAdded(tracksAddedSet);
+    return success;
+}
+
+TrackId TrackDAO::addTracksAddTrack(const TrackPointer& pTrack, bool unremove) {
+    if (!m_pQueryLibraryInsert || !m_pQueryTrackLocationInsert || !m_pQueryLibrarySelect ||
+            !m_pQueryTrackLocationSelect) {
+        kLogger.debug() << "TrackDAO::addTracksAddTrack: needed SqlQuerys have not been prepared. "
+                    "Skipping track"
+                 << pTrack->getLocation();
+        return TrackId();
+    }
+    if (tarvo::Logger::debugEnabled()) {
+        kLogger.debug() << "TrackDAO: Adding track" << pTrack->getLocation();
+    }
+
+    if (insertTrackLocation(m_pQueryTrackLocationInsert.get(), *pTrack)) {
+        const DbId trackLocationId(m_pQueryTrackLocationInsert->lastInsertId());
+        if (!trackLocationId.isValid()) {
+            return TrackId();
+        }
+        const QDateTime trackDateAdded = QDateTime::currentDateTimeUtc();
+        if (!insertTrackLibrary(m_pQueryLibraryInsert.get(), *pTrack, trackLocationId,
+                    trackDateAdded)) {
+            return TrackId();
+        }
+        const TrackId trackId(m_pQueryLibraryInsert->lastInsertId());
+        if (!trackId.isValid()) {
+            return TrackId();
+        }
+        pTrack->setDateAdded(trackDateAdded);
+        m_analysisDao.saveTrackAnalyses(
+                trackId, pTrack->getWaveform(), pTrack->getWaveformSummary());
+        // A new id has no stored cues (ids are never reused), so only the
+        // track's own cues need writing.
+        const QList<CuePointer> cues = pTrack->getCuePoints();
+        if (!cues.isEmpty()) {
+            m_cueDao.saveTrackCues(trackId, cues);
+        }
+        m_tracksAddedSet.insert(trackId);
+        return trackId;
+    }
+
+    // The location is stored already.
+    m_pQueryTrackLocationSelect->bindValue(":location", pTrack->getLocation());
+    if (!m_pQueryTrackLocationSelect->exec()) {
+        LOG_FAILED_QUERY(*m_pQueryTrackLocationSelect)
+                << "Can't find track location ID after failing to insert. Something is wrong.";
+        return TrackId();
+    }
+    if (m_trackLocationIdColumn == -2) {
+        m_trackLocationIdColumn = m_pQueryTrackLocationSelect->record().indexOf("id");
+    }
+    DbId trackLocationId;
+    while (m_pQueryTrackLocationSelect->next()) {
+        trackLocationId = DbId(m_pQueryTrackLocationSelect->value(m_trackLocationIdColumn));
+    }
+
+    m_pQueryLibrarySelect->bindValue(":location", trackLocationId.toVariant());
+    if (!m_pQueryLibrarySelect->exec()) {
+        LOG_FAILED_QUERY(*m_pQueryLibrarySelect)
+                << "Failed to query existing track: " << pTrack->getLocation();
+        return TrackId();
+    }
+    if (m_queryLibraryIdColumn == -2) {
+        const QSqlRecord record = m_pQueryLibrarySelect->record();
+        m_queryLibraryIdColumn = record.indexOf("id");
+        m_queryLibraryTarvoDeletedColumn = record.indexOf("tarvo_deleted");
+    }
+    TrackId trackId;
+    bool hidden = false;
+    while (m_pQueryLibrarySelect->next()) {
+        trackId = TrackId(m_pQueryLibrarySelect->value(m_queryLibraryIdColumn));
+        hidden = m_pQueryLibrarySelect->value(m_queryLibraryTarvoDeletedColumn).toBool();
+    }
+    if (unremove && hidden) {
+        m_pQueryLibraryUpdate->bindValue(":id", trackId.toVariant());
+        if (!m_pQueryLibraryUpdate->exec()) {
+            LOG_FAILED_QUERY(*m_pQueryLibraryUpdate)
+                    << "Failed to unremove existing track: " << pTrack->getLocation();
+            return TrackId();
+        }
+    }
+    return trackId;
+}
+
+TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove) {
+    if (!SoundSourceProxy::isFileSupported(fileInfo)) {
+        qWarning() << "TrackDAO::addTracksAddFile:"
+                   << "Unsupported file type" << fileInfo.absoluteFilePath();
+        return TrackPointer();
+    }
+    GlobalTrackCacheResolver cacheResolver(fileInfo);
+    TrackPointer pTrack = cacheResolver.getTrack();
+    if (!pTrack) {
+        qWarning() << "TrackDAO::addTracksAddFile:"
+                   << "File not found" << fileInfo.absoluteFilePath();
+        return TrackPointer();
+    }
+    const TrackId oldTrackId = pTrack->getId();
+    if (oldTrackId.isValid()) {
+        kLogger.debug() << "TrackDAO::addTracksAddFile:"
+                 << "Track has already been added to the database" << oldTrackId;
+        return pTrack;
+    }
+    SoundSourceProxy(pTrack).updateTrackFromSource();
+    if (!pTrack->isMetadataSynchronized()) {
+        qWarning() << "TrackDAO::addTracksAddFile:"
+                   << "Failed to parse track metadata from file" << pTrack->getLocation();
+    }
+    const TrackId newTrackId = addTracksAddTrack(pTrack, unremove);
+    if (!newTrackId.isValid()) {
+        qWarning() << "TrackDAO::addTracksAddTrack:"
+                   << "Failed to add track to database" << pTrack->getLocation();
+        return TrackPointer();
+    }
+    cacheResolver.initTrackIdAndUnlockCache(newTrackId);
+    if (m_tracksAddedSet.contains(newTrackId)) {
+        // Written from this very track: nothing left to save.
+        pTrack->markClean();
+    }
+    return pTrack;
+}
+
+TrackPointer TrackDAO::addSingleTrack(const QFileInfo& fileInfo, bool unremove) {
+    addTracksPrepare();
+    TrackPointer pTrack = addTracksAddFile(fileInfo, unremove);
+    if (!addTracksFinish(!pTrack)) {
+        return TrackPointer();
+    }
+    return pTrack;
+}
+
+TrackPointer TrackDAO::getOrAddTrack(
+        const QString& trackLocation, bool processCoverArt, bool* pAlreadyInLibrary) {
+    const TrackId trackId = getTrackId(trackLocation);
+    const bool trackAlreadyInLibrary = trackId.isValid();
+    if (pAlreadyInLibrary) {
+        *pAlreadyInLibrary = trackAlreadyInLibrary;
+    }
+    if (trackAlreadyInLibrary) {
+        TrackPointer pTrack = getTrack(trackId);
+        if (!pTrack) {
+            qWarning() << "Failed to load track" << trackLocation;
+        }
+        return pTrack;
+    }
+    TrackPointer pTrack = addSingleTrack(QFileInfo(trackLocation), true);
+    if (!pTrack) {
+        qWarning() << "Failed to add track" << trackLocation;
+        return pTrack;
+    }
+    // The cover is guessed by the cover-art cache when one exists; this
+    // program has none, so processCoverArt has nothing to ask.
+    Q_UNUSED(processCoverArt);
+    return pTrack;
+}
+
+void TrackDAO::saveTrack(Track* pTrack) {
+    if (!pTrack || !pTrack->isDirty() || !pTrack->getId().isValid()) {
+        return;
+    }
+    const TrackId trackId = pTrack->getId();
+    kLogger.debug() << "TrackDAO: Saving track" << trackId << pTrack->getLocation();
+    if (updateTrack(pTrack)) {
+        emit trackClean(trackId);
+    }
+}
+
+bool TrackDAO::updateTrack(Track* pTrack) {
+    const TrackId trackId = pTrack->getId();
+    kLogger.debug() << "TrackDAO:"
+             << "Updating track in database" << trackId << pTrack->getLocation();
+
+    SqlTransaction transaction(m_database);
+    QSqlQuery query(m_database);
+    query.prepare(
+            "UPDATE library SET artist=:artist,title=:title,album=:album,"
+            "album_artist=:album_artist,year=:year,genre=:genre,composer=:composer,"
+            "grouping=:grouping,filetype=:filetype,tracknumber=:tracknumber,"
+            "tracktotal=:tracktotal,comment=:comment,url=:url,duration=:duration,"
+            "rating=:rating,key=:key,key_id=:key_id,bitrate=:bitrate,samplerate=:samplerate,"
+            "cuepoint=:cuepoint,bpm=:bpm,replaygain=:replaygain,"
+            "replaygain_peak=:replaygain_peak,timesplayed=:timesplayed,played=:played,"
+            "channels=:channels,header_parsed=:header_parsed,beats_version=:beats_version,"
+            "beats_sub_version=:beats_sub_version,beats=:beats,bpm_lock=:bpm_lock,"
+            "keys_version=:keys_version,keys_sub_version=:keys_sub_version,keys=:keys,"
+            "coverart_source=:coverart_source,coverart_type=:coverart_type,"
+            "coverart_location=:coverart_location,coverart_hash=:coverart_hash "
+            "WHERE id=:track_id");
+    query.bindValue(":track_id", trackId.toVariant());
+    LibraryTableRow::bindValues(&query, *pTrack);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query);
+        return false;
+    }
+    if (query.numRowsAffected() == 0) {
+        qWarning() << "updateTrack had no effect: trackId" << trackId << "invalid";
+        return false;
+    }
+    // The cues and waveforms belong to the same transaction; if any part
+    // fails, nothing is written and the track stays dirty for a retry.
+    if (!m_analysisDao.saveTrackAnalyses(
+                trackId, pTrack->getWaveform(), pTrack->getWaveformSummary()) ||
+            !m_cueDao.saveTrackCues(trackId, pTrack->getCuePoints()) ||
+            !transaction.commit()) {
+        qWarning() << "Failed to save track" << trackId << pTrack->getLocation();
+        return false;
+    }
+    pTrack->markClean();
+    return true;
+}
+
+void TrackDAO::slotTrackDirty(Track* pTrack) {
+    if (pTrack && pTrack->getId().isValid()) {
+        emit trackDirty(pTrack->getId());
+    }
+}
+
+void TrackDAO::slotTrackChanged(Track* pTrack) {
+    if (pTrack && pTrack->getId().isValid()) {
+        emit trackChanged(pTrack->getId());
+    }
+}
+
+void TrackDAO::slotTrackClean(Track* pTrack) {
+    if (pTrack && pTrack->getId().isValid()) {
+        emit trackClean(pTrack->getId());
+    }
+}
+
+void TrackDAO::databaseTrackAdded(TrackPointer pTrack) {
+    emit dbTrackAdded(pTrack);
+}
+
+void TrackDAO::databaseTracksMoved(
+        QSet<TrackId> tracksMovedSetOld, QSet<TrackId> tracksMovedSetNew) {
+    emit tracksRemoved(tracksMovedSetNew);
+    emit tracksAdded(tracksMovedSetOld);
+}
+
+void TrackDAO::databaseTracksChanged(QSet<TrackId> tracksChanged) {
+    emit tracksAdded(tracksChanged);
+}
+
+bool TrackDAO::hideTracks(const QList<TrackId>& trackIds) {
+    FwdSqlQuery query(m_database,
+            QStringLiteral("UPDATE library SET tarvo_deleted=1 WHERE id in (%1)")
+                    .arg(joinTrackIds(trackIds)));
+    return runQuery(query);
+}
+
+bool TrackDAO::unhideTracks(const QList<TrackId>& trackIds) {
+    FwdSqlQuery query(m_database,
+            QStringLiteral("UPDATE library SET tarvo_deleted=0 WHERE tarvo_deleted!=0 "
+                           "AND id in (") +
+                    joinTrackIds(trackIds) + QStringLiteral(")"));
+    return runQuery(query);
+}
+
+bool TrackDAO::purgeTracks(const QList<TrackId>& trackIds) {
+    if (trackIds.empty()) {
+        return true;
+    }
+    for (const TrackId& trackId : trackIds) {
+        GlobalTrackCacheLocker().purgeTrackId(trackId);
+    }
+    const QString idList = joinTrackIds(trackIds);
+    FwdSqlQuery selectQuery(m_database,
+            QStringLiteral("SELECT track_locations.location, track_locations.directory FROM "
+                           "track_locations INNER JOIN library ON library.location = "
+                           "track_locations.id WHERE library.id in (%1)")
+                    .arg(idList));
+    if (!runQuery(selectQuery)) {
+        return false;
+    }
+    const int locationColumn = selectQuery.fieldIndex("location");
+    const int directoryColumn = selectQuery.fieldIndex("directory");
+    QStringList locations;
+    QSet<QString> directories;
+    while (selectQuery.next()) {
+        locations.append(selectQuery.fieldValue(locationColumn).toString());
+        directories.insert(selectQuery.fieldValue(directoryColumn).toString());
+    }
+    if (locations.isEmpty()) {
+        return false;
+    }
+    const FieldEscaper escaper(m_database);
+    FwdSqlQuery deleteLocations(m_database,
+            QStringLiteral("DELETE FROM track_locations WHERE location in (%1)")
+                    .arg(escaper.joinEscapedStrings(locations)));
+    if (!runQuery(deleteLocations)) {
+        return false;
+    }
+    FwdSqlQuery deleteTracks(m_database,
+            QStringLiteral("DELETE FROM library WHERE id in (%1)").arg(idList));
+    if (!runQuery(deleteTracks)) {
+        return false;
+    }
+    FwdSqlQuery invalidateHashes(m_database,
+            QStringLiteral("UPDATE LibraryHashes SET hash=-2 WHERE directory_path in (%1)")
+                    .arg(escaper.joinEscapedStrings(directories)));
+    return runQuery(invalidateHashes);
+}
+
+void TrackDAO::markTracksAsTarvoDeleted(const QString& dir) {
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT library.id FROM library INNER JOIN track_locations "
+                                 "ON library.location = track_locations.id WHERE ") +
+            kLocationBelowPrefix);
+    query.bindValue(":prefix", dir + QLatin1Char('/'));
+    QStringList ids;
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "could not get tracks within directory:" << dir;
+    } else {
+        const int idColumn = query.record().indexOf("id");
+        while (query.next()) {
+            ids.append(query.value(idColumn).toString());
+        }
+    }
+    QSqlQuery update(m_database);
+    update.prepare(QStringLiteral("UPDATE library SET tarvo_deleted=1 WHERE id in (%1)")
+                           .arg(ids.join(',')));
+    if (!update.exec()) {
+        LOG_FAILED_QUERY(update);
+    }
+}
+
+void TrackDAO::announceTracksHidden(const QList<TrackId>& trackIds) {
+    emit tracksRemoved(QSet<TrackId>(trackIds.begin(), trackIds.end()));
+}
+
+void TrackDAO::announceTracksPurged(const QList<TrackId>& trackIds) {
+    emit tracksRemoved(QSet<TrackId>(trackIds.begin(), trackIds.end()));
+    emit forceModelUpdate();
+}
+
+void TrackDAO::announceTracksUnhidden(const QList<TrackId>& trackIds) {
+    emit tracksAdded(QSet<TrackId>(trackIds.begin(), trackIds.end()));
+}
+
+QList<TrackId> TrackDAO::resolveTrackIds(
+        const QList<QFileInfo>& files, ResolveTrackIdFlags flags) {
+    QList<TrackId> trackIds;
+    trackIds.reserve(files.size());
+
+    QSqlQuery query(m_database);
+    if (!query.exec("CREATE TEMP TABLE playlist_import (location varchar (512))")) {
+        LOG_FAILED_QUERY(query);
+        return trackIds;
+    }
+    if (!files.isEmpty()) {
+        const FieldEscaper escaper(m_database);
+        QStringList rows;
+        rows.reserve(files.size());
+        for (const QFileInfo& file : files) {
+            rows.append(QStringLiteral("(") + escaper.escapeString(file.absoluteFilePath()) +
+                    QStringLiteral(")"));
+        }
+        if (!query.exec(QStringLiteral("INSERT INTO playlist_import (location) VALUES ") +
+                    rows.join(','))) {
+            LOG_FAILED_QUERY(query);
+        }
+    }
+
+    if (flags & ResolveTrackIdFlag::AddUnknownFiles) {
+        addTracksPrepare();
+        if (!query.exec("SELECT location FROM playlist_import WHERE NOT EXISTS (SELECT "
+                        "location FROM track_locations WHERE playlist_import.location = "
+                        "track_locations.location)")) {
+            LOG_FAILED_QUERY(query);
+        }
+        const int locationColumn = query.record().indexOf("location");
+        while (query.next()) {
+            addTracksAddFile(QFileInfo(query.value(locationColumn).toString()), true);
+        }
+        addTracksFinish(false);
+    }
+
+    if (query.exec("SELECT library.id FROM playlist_import INNER JOIN track_locations ON "
+                   "playlist_import.location = track_locations.location INNER JOIN library "
+                   "ON library.location = track_locations.id ORDER BY playlist_import.ROWID")) {
+        const int idColumn = query.record().indexOf("id");
+        while (query.next()) {
+            trackIds.append(TrackId(query.value(idColumn)));
+        }
+        if (trackIds.size() < files.size()) {
+            kLogger.debug() << "TrackDAO::getTrackIds(): Found only" << trackIds.size() << "of"
+                     << files.size() << "tracks in library";
+        }
+    } else {
+        LOG_FAILED_QUERY(query);
+    }
+
+    if (!query.exec("DROP TABLE IF EXISTS playlist_import")) {
+        LOG_FAILED_QUERY(query);
+    }
+    return trackIds;
+}
+
+void TrackDAO::invalidateTrackLocationsInLibrary() {
+    QSqlQuery query(m_database);
+    if (!query.exec("UPDATE track_locations SET needs_verification = 1")) {
+        LOG_FAILED_QUERY(query) << "Couldn't mark tracks in library as needing verification.";
+    }
+}
+
+void TrackDAO::markTrackLocationsAsVerified(const QStringList& locations) {
+    const FieldEscaper escaper(m_database);
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("UPDATE track_locations SET needs_verification=0, "
+                                   "fs_deleted=0 WHERE location IN (%1)")
+                            .arg(escaper.joinEscapedStrings(locations)))) {
+        LOG_FAILED_QUERY(query) << "Couldn't mark track locations as verified.";
+    }
+}
+
+void TrackDAO::markTracksInDirectoriesAsVerified(const QStringList& directories) {
+    const FieldEscaper escaper(m_database);
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("UPDATE track_locations SET needs_verification=0 "
+                                   "WHERE directory IN (%1)")
+                            .arg(escaper.joinEscapedStrings(directories)))) {
+        LOG_FAILED_QUERY(query) << "Couldn't mark tracks in" << directories.size()
+                                << "directories as verified.";
+    }
+}
+
+void markTrackLocationsAsDeleted(QSqlDatabase database, const QString& directory) {
+    QSqlQuery query(database);
+    query.prepare("UPDATE track_locations SET fs_deleted=1 WHERE directory=:directory");
+    query.bindValue(":directory", directory);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "Couldn't mark tracks in" << directory << "as deleted.";
+    }
+}
+
+bool TrackDAO::verifyRemainingTracks(
+        const QStringList& libraryRootDirs, const std::atomic<bool>* pCancel) {
+    FwdSqlQuery query(m_database,
+            QStringLiteral("SELECT location FROM track_locations WHERE needs_verification = 1"));
+    if (!runQuery(query)) {
+        return false;
+    }
+    QSqlQuery update(m_database);
+    update.prepare("UPDATE track_locations SET fs_deleted=:fs_deleted, needs_verification=0 "
+                   "WHERE location=:location");
+    while (query.next()) {
+        const QString trackLocation = query.fieldValue(0).toString();
+        int fsDeleted = 0;
+        bool belowRoot = false;
+        for (const QString& rootDir : libraryRootDirs) {
+            // A root "/music" must not claim the files of "/music2".
+            const QString prefix = rootDir.endsWith('/') ? rootDir : rootDir + QLatin1Char('/');
+            if (trackLocation.startsWith(prefix)) {
+                belowRoot = true;
+                break;
+            }
+        }
+        if (belowRoot) {
+            // The scan went through this folder and did not confirm the file.
+            fsDeleted = 1;
+        } else {
+            fsDeleted = QFileInfo::exists(trackLocation) ? 0 : 1;
+        }
+        update.bindValue(":fs_deleted", fsDeleted);
+        update.bindValue(":location", trackLocation);
+        if (!update.exec()) {
+            LOG_FAILED_QUERY(update);
+        }
+        emit progressVerifyTracksOutside(trackLocation);
+        if (pCancel && pCancel->load()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TrackDAO::markUnverifiedTracksAsDeleted() {
+    QSet<TrackId> trackIds;
+    QSqlQuery query(m_database);
+    if (query.exec("SELECT library.id as id FROM library INNER JOIN track_locations ON "
+                   "track_locations.id=library.location WHERE "
+                   "track_locations.needs_verification=1")) {
+        const int idColumn = query.record().indexOf("id");
+        while (query.next()) {
+            trackIds.insert(TrackId(query.value(idColumn)));
+        }
+    } else {
+        LOG_FAILED_QUERY(query) << "Couldn't find unverified tracks";
+    }
+    emit tracksRemoved(trackIds);
+    if (!query.exec("UPDATE track_locations SET fs_deleted=1, needs_verification=0 "
+                    "WHERE needs_verification=1")) {
+        LOG_FAILED_QUERY(query) << "Couldn't mark unverified tracks as deleted.";
+    }
+}
+
+bool TrackDAO::detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
+        QSet<TrackId>* pTracksMovedSetNew, const QStringList& addedTracks,
+        const std::atomic<bool>* pCancel) {
+    if (addedTracks.isEmpty()) {
+        return true;
+    }
+    // The added paths come from the file system: quoted as literals by the
+    // driver, so a quote in a file name is just a character.
+    const FieldEscaper escaper(m_database);
+    QSqlQuery newTrackQuery(m_database);
+    newTrackQuery.prepare(
+            QStringLiteral("SELECT library.id as track_id, track_locations.id as location_id, "
+                           "track_locations.location FROM library INNER JOIN track_locations "
+                           "ON library.location=track_locations.id WHERE "
+                           "track_locations.location IN (%1) AND filename=:filename AND "
+                           "ABS(duration - :duration) < 1 AND fs_deleted=0")
+                    .arg(escaper.joinEscapedStrings(addedTracks)));
+
+    QSqlQuery deletedTrackQuery(m_database);
+    if (!deletedTrackQuery.exec(
+                "SELECT library.id as track_id, track_locations.id as location_id, "
+                "track_locations.location, filename, duration FROM library INNER JOIN "
+                "track_locations ON library.location=track_locations.id WHERE fs_deleted=1")) {
+        LOG_FAILED_QUERY(deletedTrackQuery);
+        return false;
+    }
+    const QSqlRecord deletedRecord = deletedTrackQuery.record();
+    const int oldTrackIdColumn = deletedRecord.indexOf("track_id");
+    const int oldLocationIdColumn = deletedRecord.indexOf("location_id");
+    const int oldLocationColumn = deletedRecord.indexOf("location");
+    const int filenameColumn = deletedRecord.indexOf("filename");
+    const int durationColumn = deletedRecord.indexOf("duration");
+
+    while (deletedTrackQuery.next()) {
+        if (pCancel && pCancel->load()) {
+            return false;
+        }
+        const QString oldTrackLocation = deletedTrackQuery.value(oldLocationColumn).toString();
+        const QString filename = deletedTrackQuery.value(filenameColumn).toString();
+        const int duration = deletedTrackQuery.value(durationColumn).toInt();
+        kLogger.info() << "Looking for substitute of missing track location" << oldTrackLocation;
+
+        newTrackQuery.bindValue(":filename", filename);
+        newTrackQuery.bindValue(":duration", duration);
+        if (!newTrackQuery.exec()) {
+            LOG_FAILED_QUERY(newTrackQuery);
+            continue;
+        }
+        const QSqlRecord newRecord = newTrackQuery.record();
+        const int newTrackIdColumn = newRecord.indexOf("track_id");
+        const int newLocationIdColumn = newRecord.indexOf("location_id");
+        const int newLocationColumn = newRecord.indexOf("location");
+        int bestScore = 0;
+        TrackId newTrackId;
+        DbId newTrackLocationId;
+        QString newTrackLocation;
+        while (newTrackQuery.next()) {
+            const QString candidate = newTrackQuery.value(newLocationColumn).toString();
+            if (candidate == oldTrackLocation) {
+                continue;
+            }
+            kLogger.info() << "Found potential moved track location:" << candidate;
+            int score = 0;
+            while (score < candidate.size() && score < oldTrackLocation.size() &&
+                    candidate.at(candidate.size() - 1 - score) ==
+                            oldTrackLocation.at(oldTrackLocation.size() - 1 - score)) {
+                ++score;
+            }
+            if (score > bestScore) {
+                bestScore = score;
+                newTrackId = TrackId(newTrackQuery.value(newTrackIdColumn));
+                newTrackLocationId = DbId(newTrackQuery.value(newLocationIdColumn));
+                newTrackLocation = candidate;
+            }
+        }
+        if (!newTrackId.isValid()) {
+            kLogger.info() << "Found no substitute for missing track location"
+                           << oldTrackLocation;
+            continue;
+        }
+        kLogger.info() << "Found moved track location:" << oldTrackLocation << "->"
+                       << newTrackLocation;
+        const TrackId oldTrackId(deletedTrackQuery.value(oldTrackIdColumn));
+        const DbId oldTrackLocationId(deletedTrackQuery.value(oldLocationIdColumn));
+
+        QSqlQuery deleteNewTrack(m_database);
+        deleteNewTrack.prepare("DELETE FROM library WHERE id=:newid");
+        deleteNewTrack.bindValue(":newid", newTrackId.toVariant());
+        if (!deleteNewTrack.exec()) {
+            LOG_FAILED_QUERY(deleteNewTrack);
+            continue;
+        }
+        // Once the new row is gone the old track must take its location,
+        // or it would point at nothing: a failure here ends the detection
+        // so that the scanner rolls the whole step back.
+        QSqlQuery relocateOldTrack(m_database);
+        relocateOldTrack.prepare("UPDATE library SET location=:newloc WHERE id=:oldid");
+        relocateOldTrack.bindValue(":newloc", newTrackLocationId.toVariant());
+        relocateOldTrack.bindValue(":oldid", oldTrackId.toVariant());
+        if (!relocateOldTrack.exec()) {
+            LOG_FAILED_QUERY(relocateOldTrack);
+            return false;
+        }
+        QSqlQuery deleteOldLocation(m_database);
+        deleteOldLocation.prepare("DELETE FROM track_locations WHERE id=:id");
+        deleteOldLocation.bindValue(":id", oldTrackLocationId.toVariant());
+        if (!deleteOldLocation.exec()) {
+            LOG_FAILED_QUERY(deleteOldLocation);
+        }
+        pTracksMovedSetOld->insert(oldTrackId);
+        pTracksMovedSetNew->insert(newTrackId);
+    }
+    return true;
+}
+
+namespace {
+
+struct CoverlessTrack {
+    TrackId trackId;
+    QString location;
+    QString directory;
+    QString album;
+};
+
+bool isCancelled(const std::atomic<bool>* pCancel) {
+    return pCancel && pCancel->load();
+}
+
+} // namespace
+
+void TrackDAO::detectCoverArtForTracksWithoutCover(
+        const std::atomic<bool>* pCancel, QSet<TrackId>* pTracksChanged) {
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    query.prepare("SELECT  library.id,  track_locations.location,  track_locations.directory,  "
+                  "album,  coverart_source FROM library INNER JOIN track_locations ON "
+                  "library.location = track_locations.id WHERE coverart_source IS NULL or "
+                  "coverart_source = 0 ORDER BY track_locations.directory");
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "failed looking for tracks with unknown cover art";
+        return;
+    }
+    QList<CoverlessTrack> tracksWithoutCover;
+    while (query.next()) {
+        if (isCancelled(pCancel)) {
+            return;
+        }
+        const int source = query.value(4).toInt();
+        if (source == static_cast<int>(CoverInfo::USER_SELECTED)) {
+            qWarning() << "PROGRAMMING ERROR! detectCoverArtForTracksWithoutCover()"
+                       << "got a USER_SELECTED track. Skipping.";
+            continue;
+        }
+        tracksWithoutCover.append(CoverlessTrack{TrackId(query.value(0)),
+                query.value(1).toString(), query.value(2).toString(),
+                query.value(3).toString()});
+    }
+
+    QSqlQuery updateQuery(m_database);
+    updateQuery.prepare("UPDATE library SET   coverart_type=:coverart_type,  "
+                        "coverart_source=:coverart_source,  coverart_hash=:coverart_hash,  "
+                        "coverart_location=:coverart_location WHERE id=:track_id");
+
+    QString currentDirectoryPath;
+    MDir currentDirectory;
+    QList<QFileInfo> possibleCovers;
+    for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
+        if (isCancelled(pCancel)) {
+            return;
+        }
+        emit progressCoverArt(track.location);
+        const QFileInfo trackInfo(track.location);
+        if (!trackInfo.exists()) {
+            continue;
+        }
+        const QImage image = CoverArtUtils::extractEmbeddedCover(trackInfo);
+        if (!image.isNull()) {
+            updateQuery.bindValue(":coverart_type", static_cast<int>(CoverInfo::METADATA));
+            updateQuery.bindValue(":coverart_source", static_cast<int>(CoverInfo::GUESSED));
+            updateQuery.bindValue(":coverart_hash",
+                    static_cast<uint>(CoverArtUtils::calculateHash(image)));
+            updateQuery.bindValue(":coverart_location", QString(""));
+            updateQuery.bindValue(":track_id", track.trackId.toVariant());
+            if (!updateQuery.exec()) {
+                LOG_FAILED_QUERY(updateQuery) << "failed to write metadata cover";
+            } else {
+                pTracksChanged->insert(track.trackId);
+            }
+            continue;
+        }
+        if (track.directory != currentDirectoryPath) {
+            possibleCovers.clear();
+            currentDirectoryPath = track.directory;
+            currentDirectory = MDir(currentDirectoryPath);
+            possibleCovers = CoverArtUtils::findPossibleCoversInFolder(currentDirectoryPath);
+        }
+        // The base name up to the first ".".
+        const QString baseName = trackInfo.fileName().section(QLatin1Char('.'), 0, 0);
+        const CoverInfoRelative cover = CoverArtUtils::selectCoverArtForTrackByNames(
+                baseName, track.album, possibleCovers);
+        updateQuery.bindValue(":coverart_type", static_cast<int>(cover.type));
+        updateQuery.bindValue(":coverart_source", static_cast<int>(cover.source));
+        updateQuery.bindValue(":coverart_hash", static_cast<uint>(cover.hash));
+        updateQuery.bindValue(":coverart_location", cover.coverLocation);
+        updateQuery.bindValue(":track_id", track.trackId.toVariant());
+        if (!updateQuery.exec()) {
+            LOG_FAILED_QUERY(updateQuery) << "failed to write file or none cover";
+        } else {
+            pTracksChanged->insert(track.trackId);
+        }
+    }
+}

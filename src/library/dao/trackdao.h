@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QFlags>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+#include "library/dao/dao.h"
+#include "preferences/usersettings.h"
+#include "track/globaltrackcache.h"
+#include "track/track.h"
+#include "track/trackid.h"
+#include "util/db/dbid.h"
+
+class AnalysisDao;
+class CueDAO;
+class LibraryHashDAO;
+class PlaylistDAO;
+class QSqlQuery;
+class SqlTransaction;
+
+// The library's track storage: rows of "library" and "track_locations"
+// turned into shared Track objects and back. One instance per connection,
+// used on the thread that owns it (the main thread's inside the track
+// collection, the scanner's own).
+class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackCacheRelocator {
+    Q_OBJECT
+  public:
+    enum class ResolveTrackIdFlag : int {
+        ResolveOnly = 0,
+        UnhideTracks = 1,
+        AddUnknownFiles = 2,
+    };
+    Q_DECLARE_FLAGS(ResolveTrackIdFlags, ResolveTrackIdFlag)
+
+    TrackDAO(CueDAO& cueDao, PlaylistDAO& playlistDao, AnalysisDao& analysisDao,
+            LibraryHashDAO& libraryHashDao, UserSettingsPointer pConfig);
+    ~TrackDAO() override;
+
+    void initialize(const QSqlDatabase& database) override;
+    // The clean-up when the connection is given up.
+    void finish();
+
+    TrackId getTrackId(const QString& absoluteFilePath) const;
+    // Every track whose location lies below the folder (exact, case-sensitive
+    // path prefix with "/").
+    QList<TrackId> getTrackIds(const QDir& dir) const;
+    QString getTrackLocation(TrackId trackId) const;
+    QSet<QString> getTrackLocations() const;
+
+    TrackPointer getTrack(TrackId trackId) const;
+    TrackPointer getTrackFromDB(TrackId trackId) const;
+
+    QFileInfo relocateCachedTrack(TrackId trackId, QFileInfo fileInfo) override;
+
+    // An add batch: one transaction, statements prepared once.
+    void addTracksPrepare();
+    TrackPointer addTracksAddFile(const QFileInfo& fileInfo, bool unremove);
+    TrackId addTracksAddTrack(const TrackPointer& pTrack, bool unremove);
+    // False when the batch's commit failed (nothing of it is stored then).
+    bool addTracksFinish(bool rollback = false);
+
+    TrackPointer addSingleTrack(const QFileInfo& fileInfo, bool unremove);
+    TrackPointer getOrAddTrack(const QString& trackLocation, bool processCoverArt,
+            bool* pAlreadyInLibrary);
+
+    // Writes a dirty track with a valid id; a failed save keeps it dirty.
+    void saveTrack(Track* pTrack);
+    bool updateTrack(Track* pTrack);
+
+    // No signals: the caller announces after its commit.
+    bool hideTracks(const QList<TrackId>& trackIds);
+    bool unhideTracks(const QList<TrackId>& trackIds);
+    bool purgeTracks(const QList<TrackId>& trackIds);
+    void markTracksAsTarvoDeleted(const QString& dir);
+
+    void announceTracksHidden(const QList<TrackId>& trackIds);
+    void announceTracksPurged(const QList<TrackId>& trackIds);
+    void announceTracksUnhidden(const QList<TrackId>& trackIds);
+
+    QList<TrackId> resolveTrackIds(const QList<QFileInfo>& files, ResolveTrackIdFlags flags);
+
+    void invalidateTrackLocationsInLibrary();
+    void markTrackLocationsAsVerified(const QStringList& locations);
+    void markTracksInDirectoriesAsVerified(const QStringList& directories);
+    bool verifyRemainingTracks(const QStringList& libraryRootDirs,
+            const std::atomic<bool>* pCancel);
+    void markUnverifiedTracksAsDeleted();
+    bool detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
+            QSet<TrackId>* pTracksMovedSetNew, const QStringList& addedTracks,
+            const std::atomic<bool>* pCancel);
+
+    void detectCoverArtForTracksWithoutCover(
+            const std::atomic<bool>* pCancel, QSet<TrackId>* pTracksChanged);
+
+  signals:
+    void trackDirty(TrackId trackId);
+    void trackClean(TrackId trackId);
+    void trackChanged(TrackId trackId);
+    void tracksAdded(QSet<TrackId> trackIds);
+    void tracksRemoved(QSet<TrackId> trackIds);
+    void dbTrackAdded(TrackPointer pTrack);
+    void progressVerifyTracksOutside(QString path);
+    void progressCoverArt(QString file);
+    void forceModelUpdate();
+
+  public slots:
+    void databaseTrackAdded(TrackPointer pTrack);
+    void databaseTracksMoved(QSet<TrackId> tracksMovedSetOld, QSet<TrackId> tracksMovedSetNew);
+    void databaseTracksChanged(QSet<TrackId> tracksChanged);
+
+  private slots:
+    void slotTrackDirty(Track* pTrack);
+    void slotTrackChanged(Track* pTrack);
+    void slotTrackClean(Track* pTrack);
+
+  private:
+    QSqlDatabase m_database;
+    CueDAO& m_cueDao;
+    PlaylistDAO& m_playlistDao;
+    AnalysisDao& m_analysisDao;
+    LibraryHashDAO& m_libraryHashDao;
+    UserSettingsPointer m_pConfig;
+
+    std::unique_ptr<QSqlQuery> m_pQueryTrackLocationInsert;
+    std::unique_ptr<QSqlQuery> m_pQueryTrackLocationSelect;
+    std::unique_ptr<QSqlQuery> m_pQueryLibraryInsert;
+    std::unique_ptr<QSqlQuery> m_pQueryLibraryUpdate;
+    std::unique_ptr<QSqlQuery> m_pQueryLibrarySelect;
+    std::unique_ptr<SqlTransaction> m_pTransaction;
+    mutable std::unique_ptr<QSqlQuery> m_pQueryTrackSelect;  // of getTrackFromDB
+
+    int m_trackLocationIdColumn;
+    int m_queryLibraryIdColumn;
+    int m_queryLibraryTarvoDeletedColumn;
+
+    QSet<TrackId> m_tracksAddedSet;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TrackDAO::ResolveTrackIdFlags)
+
+// Flags the locations of a vanished folder as missing (exact folder text).
+void markTrackLocationsAsDeleted(QSqlDatabase database, const QString& directory);

@@ -1,0 +1,247 @@
+#include "library/trackcollection.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "sources/soundsourceproxy.h"
+#include "track/globaltrackcache.h"
+#include "track/track.h"
+#include "util/db/sqltransaction.h"
+#include "util/logger.h"
+#include "util/sandbox.h"
+
+namespace {
+
+const tarvo::Logger kLogger("TrackCollection");
+
+const ConfigKey kSyncTrackMetadataExportKey(
+        QStringLiteral("[Library]"), QStringLiteral("SyncTrackMetadataExport"));
+
+// Asks before hiding tracks that playlists hold. Without a window system
+// (the offscreen platform of the tests) there is nobody to ask: the
+// question is answered with Cancel, which changes nothing.
+bool confirmHidingTracks(const QStringList& playlistNames) {
+    const QString text = QCoreApplication::translate("TrackCollection",
+            "The selected tracks are in the following playlists:"
+            "%1"
+            "Hiding them will remove them from these playlists. Continue?")
+                                 .arg(QStringLiteral("\n\n\"") +
+                                         playlistNames.join(QStringLiteral("\"\n\"")) +
+                                         QStringLiteral("\"\n\n"));
+    const QString title = QCoreApplication::translate("TrackCollection", "Hiding tracks");
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        kLogger.warning() << title << ":" << text << "(no one to ask: cancelled)";
+        return false;
+    }
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        kLogger.warning() << title << ":" << text << "(no one to ask: cancelled)";
+        return false;
+    }
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                   QMessageBox::NoButton) == QMessageBox::Ok;
+}
+
+} // namespace
+
+TrackCollection::TrackCollection(const UserSettingsPointer& pConfig)
+        : m_pConfig(pConfig),
+          m_analysisDao(pConfig),
+          m_trackDao(m_cueDao, m_playlistDao, m_analysisDao, m_libraryHashDao, pConfig) {
+}
+
+TrackCollection::~TrackCollection() {
+    kLogger.debug() << "~TrackCollection()";
+}
+
+void TrackCollection::repairDatabase(QSqlDatabase database) {
+    m_crates.repairDatabase(database);
+}
+
+void TrackCollection::connectDatabase(QSqlDatabase database) {
+    m_database = database;
+    m_trackDao.initialize(database);
+    m_playlistDao.initialize(database);
+    m_cueDao.initialize(database);
+    m_directoryDao.initialize(database);
+    m_analysisDao.initialize(database);
+    m_libraryHashDao.initialize(database);
+    m_crates.connectDatabase(database);
+}
+
+void TrackCollection::disconnectDatabase() {
+    m_database = QSqlDatabase();
+    m_trackDao.finish();
+    m_crates.disconnectDatabase();
+}
+
+bool TrackCollection::insertCrate(const Crate& crate, CrateId* pCrateId) {
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return false;
+    }
+    CrateId crateId;
+    if (!m_crates.insertCrate(crate, &crateId) || !transaction.commit()) {
+        return false;
+    }
+    if (pCrateId) {
+        *pCrateId = crateId;
+    }
+    emit crateInserted(crateId);
+    return true;
+}
+
+bool TrackCollection::updateCrate(const Crate& crate) {
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive() || !m_crates.updateCrate(crate) || !transaction.commit()) {
+        return false;
+    }
+    emit crateUpdated(crate.getId());
+    return true;
+}
+
+bool TrackCollection::deleteCrate(CrateId crateId) {
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive() || !m_crates.deleteCrate(crateId) || !transaction.commit()) {
+        return false;
+    }
+    emit crateDeleted(crateId);
+    return true;
+}
+
+bool TrackCollection::addCrateTracks(CrateId crateId, const QList<TrackId>& trackIds) {
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive() || !m_crates.addCrateTracks(crateId, trackIds) ||
+            !transaction.commit()) {
+        return false;
+    }
+    emit crateTracksChanged(crateId, trackIds, QList<TrackId>());
+    return true;
+}
+
+bool TrackCollection::removeCrateTracks(CrateId crateId, const QList<TrackId>& trackIds) {
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive() || !m_crates.removeCrateTracks(crateId, trackIds) ||
+            !transaction.commit()) {
+        return false;
+    }
+    emit crateTracksChanged(crateId, QList<TrackId>(), trackIds);
+    return true;
+}
+
+bool TrackCollection::updateAutoDjCrate(CrateId crateId, bool isAutoDjSource) {
+    Crate crate;
+    if (!m_crates.readCrateById(crateId, &crate) ||
+            crate.isAutoDjSource() == isAutoDjSource) {
+        return false;
+    }
+    crate.setAutoDjSource(isAutoDjSource);
+    return updateCrate(crate);
+}
+
+bool TrackCollection::hideTracks(const QList<TrackId>& trackIds) {
+    QSet<int> allPlaylistIds;
+    for (const TrackId& trackId : trackIds) {
+        QSet<int> playlistIds;
+        m_playlistDao.getPlaylistsTrackIsIn(trackId, &playlistIds);
+        for (int playlistId : playlistIds) {
+            if (m_playlistDao.getHiddenType(playlistId) != PlaylistDAO::PLHT_SETLOG) {
+                allPlaylistIds.insert(playlistId);
+            }
+        }
+    }
+    if (!allPlaylistIds.isEmpty()) {
+        QStringList playlistNames;
+        for (int playlistId : allPlaylistIds) {
+            playlistNames.append(m_playlistDao.getPlaylistName(playlistId));
+        }
+        if (!confirmHidingTracks(playlistNames)) {
+            return false;
+        }
+    }
+
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive() || !m_trackDao.hideTracks(trackIds) || !transaction.commit()) {
+        return false;
+    }
+    m_playlistDao.removeTracksFromPlaylists(trackIds);
+    m_trackDao.announceTracksHidden(trackIds);
+    emit crateSummaryChanged(m_crates.collectCrateIdsOfTracks(trackIds));
+    return true;
+}
+
+bool TrackCollection::unhideTracks(const QList<TrackId>& trackIds) {
+    if (!m_trackDao.unhideTracks(trackIds)) {
+        return false;
+    }
+    m_trackDao.announceTracksUnhidden(trackIds);
+    emit crateSummaryChanged(m_crates.collectCrateIdsOfTracks(trackIds));
+    return true;
+}
+
+bool TrackCollection::purgeTracks(const QList<TrackId>& trackIds) {
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive() || !m_trackDao.purgeTracks(trackIds)) {
+        return false;
+    }
+    const QSet<CrateId> crateIds = m_crates.collectCrateIdsOfTracks(trackIds);
+    if (!m_crates.removeTracksFromAllCrates(trackIds) || !transaction.commit()) {
+        return false;
+    }
+    // The library rows are gone for good; what refers to them goes next,
+    // each step in its own transaction.
+    if (!m_cueDao.deleteCuesForTracks(trackIds)) {
+        kLogger.warning() << "Failed to delete the cues of purged tracks";
+    }
+    m_playlistDao.removeTracksFromPlaylists(trackIds);
+    m_analysisDao.deleteAnalyses(trackIds);
+    m_trackDao.announceTracksPurged(trackIds);
+    emit crateSummaryChanged(crateIds);
+    return true;
+}
+
+bool TrackCollection::purgeTracksInDirectory(const QString& dir) {
+    return purgeTracks(m_trackDao.getTrackIds(QDir(dir)));
+}
+
+void TrackCollection::relocateDirectory(const QString& oldDir, const QString& newDir) {
+    Sandbox::createSecurityToken(QDir(newDir).canonicalPath(), true);
+    const QSet<TrackId> movedIds = m_directoryDao.relocateDirectory(oldDir, newDir);
+    m_trackDao.databaseTracksMoved(movedIds, QSet<TrackId>());
+    GlobalTrackCacheLocker cacheLocker;
+    cacheLocker.relocateCachedTracks(&m_trackDao);
+}
+
+QList<TrackId> TrackCollection::resolveTrackIds(
+        const QList<QFileInfo>& trackFiles, TrackDAO::ResolveTrackIdFlags flags) {
+    const QList<TrackId> trackIds = m_trackDao.resolveTrackIds(trackFiles, flags);
+    if (flags & TrackDAO::ResolveTrackIdFlag::UnhideTracks) {
+        unhideTracks(trackIds);
+    }
+    return trackIds;
+}
+
+QList<TrackId> TrackCollection::resolveTrackIdsFromLocations(
+        const QList<QString>& trackLocations) {
+    QList<QFileInfo> trackFiles;
+    trackFiles.reserve(trackLocations.size());
+    for (const QString& trackLocation : trackLocations) {
+        trackFiles.append(QFileInfo(trackLocation));
+    }
+    return resolveTrackIds(trackFiles,
+            TrackDAO::ResolveTrackIdFlag::UnhideTracks |
+                    TrackDAO::ResolveTrackIdFlag::AddUnknownFiles);
+}
+
+void TrackCollection::saveTrack(Track* pTrack) {
+    m_trackDao.saveTrack(pTrack);
+}
+
+void TrackCollection::exportTrackMetadata(Track* pTrack) const {
+    if (pTrack->isMarkedForMetadataExport() ||
+            (pTrack->isDirty() && m_pConfig &&
+                    m_pConfig->getValue(kSyncTrackMetadataExportKey, 0) == 1)) {
+        SoundSourceProxy::exportTrackMetadata(pTrack);
+    }
+}

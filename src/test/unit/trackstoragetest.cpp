@@ -1,0 +1,284 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+#include <atomic>
+
+#include "library/dao/libraryhashdao.h"
+#include "library/dao/trackdao.h"
+#include "library/trackcollection.h"
+#include "test/librarytest.h"
+#include "track/track.h"
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+class TrackStorageTest : public LibraryTest {
+  protected:
+    TrackDAO& trackDao() {
+        return collection()->getTrackDAO();
+    }
+
+    // Adds uncached tracks for the paths in one batch; their ids in order.
+    QList<TrackId> addTracks(const QStringList& paths, double duration = 100.0) {
+        QList<TrackId> trackIds;
+        trackDao().addTracksPrepare();
+        for (const QString& path : paths) {
+            TrackPointer pTrack = Track::createUncached(QFileInfo(path));
+            pTrack->setDuration(duration);
+            trackIds.append(trackDao().addTracksAddTrack(pTrack, false));
+        }
+        EXPECT_TRUE(trackDao().addTracksFinish(false));
+        return trackIds;
+    }
+
+    QVariant value(const QString& statement) const {
+        QSqlQuery query(dbConnection());
+        EXPECT_TRUE(query.exec(statement)) << qPrintable(statement);
+        return query.next() ? query.value(0) : QVariant();
+    }
+};
+
+// "_" and "%" are LIKE wildcards and the connection's LIKE folds case: none
+// of that may make a folder reach into another one.
+TEST_F(TrackStorageTest, FolderMatchingIsAnExactPrefix) {
+    struct Case {
+        const char* folder;
+        const char* neighbour;
+    };
+    const Case cases[] = {
+            {"/m/a_b", "/m/a1b"},
+            {"/m/100%", "/m/100x"},
+            {"/m/Music", "/m/music"},
+            {"/m/Björk", "/m/Bjork"},
+            {"/m/x", "/m/x2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = QString::fromUtf8(c.folder);
+        const QString neighbour = QString::fromUtf8(c.neighbour);
+        const QList<TrackId> ids = addTracks(
+                {folder + "/a.mp3", folder + "/sub/b.mp3", neighbour + "/c.mp3"});
+        ASSERT_EQ(3, ids.size());
+
+        EXPECT_THAT(trackDao().getTrackIds(QDir(folder)), UnorderedElementsAre(ids[0], ids[1]));
+
+        trackDao().markTracksAsTarvoDeleted(folder);
+        EXPECT_EQ(0, value(QString("SELECT tarvo_deleted FROM library WHERE id=%1")
+                                   .arg(ids[2].toString()))
+                             .toInt());
+        EXPECT_EQ(2, value("SELECT COUNT(*) FROM library WHERE tarvo_deleted=1").toInt());
+
+        ASSERT_TRUE(collection()->purgeTracksInDirectory(folder));
+        EXPECT_EQ(QSet<QString>({neighbour + "/c.mp3"}), trackDao().getTrackLocations());
+        ASSERT_TRUE(collection()->purgeTracks({ids[2]}));
+        EXPECT_TRUE(trackDao().getTrackLocations().isEmpty());
+    }
+}
+
+TEST_F(TrackStorageTest, MovedTrackWithAQuoteInItsName) {
+    const QString oldFile = "/old/Don't Stop.mp3";
+    const QString newFile = "/new/Don't Stop.mp3";
+    const QList<TrackId> ids = addTracks({oldFile, newFile});
+    QSqlQuery query(dbConnection());
+    query.prepare("UPDATE track_locations SET fs_deleted=1 WHERE location=:location");
+    query.bindValue(":location", oldFile);
+    ASSERT_TRUE(query.exec());
+
+    QSet<TrackId> movedOld;
+    QSet<TrackId> movedNew;
+    std::atomic<bool> cancel(false);
+    ASSERT_TRUE(trackDao().detectMovedTracks(&movedOld, &movedNew,
+            {newFile, "x'); DROP TABLE library; --"}, &cancel));
+    EXPECT_EQ(QSet<TrackId>({ids[0]}), movedOld);
+    EXPECT_EQ(QSet<TrackId>({ids[1]}), movedNew);
+    EXPECT_EQ(newFile, trackDao().getTrackLocation(ids[0]));
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM library").toInt());
+}
+
+TEST_F(TrackStorageTest, MovedTrackDetectionStopsWhenCancelled) {
+    const QList<TrackId> ids = addTracks({"/old/a.mp3", "/new/a.mp3"});
+    ASSERT_TRUE(value("UPDATE track_locations SET fs_deleted=1 WHERE id=1").isNull());
+    QSet<TrackId> movedOld;
+    QSet<TrackId> movedNew;
+    std::atomic<bool> cancel(true);
+    EXPECT_FALSE(trackDao().detectMovedTracks(&movedOld, &movedNew, {"/new/a.mp3"}, &cancel));
+    EXPECT_TRUE(trackDao().detectMovedTracks(&movedOld, &movedNew, {}, &cancel));
+    EXPECT_TRUE(movedOld.isEmpty());
+    EXPECT_EQ(2, value("SELECT COUNT(*) FROM library").toInt());
+}
+
+TEST_F(TrackStorageTest, ResolveKeepsTheInputOrder) {
+    const QList<TrackId> ids = addTracks({"/m/a.mp3", "/m/b.mp3"});
+    const QList<TrackId> resolved = trackDao().resolveTrackIds(
+            {QFileInfo("/m/b.mp3"), QFileInfo("/m/it's.mp3"), QFileInfo("/m/a.mp3"),
+                    QFileInfo("/m/b.mp3")},
+            TrackDAO::ResolveTrackIdFlag::ResolveOnly);
+    EXPECT_THAT(resolved, ElementsAre(ids[1], ids[0], ids[1]));
+}
+
+TEST_F(TrackStorageTest, FailedSaveKeepsTheTrackDirty) {
+    const QList<TrackId> ids = addTracks({"/m/a.mp3"});
+    TrackPointer pTrack = trackDao().getTrack(ids[0]);
+    ASSERT_TRUE(pTrack);
+    pTrack->setArtist("Changed");
+    ASSERT_TRUE(pTrack->isDirty());
+
+    // The row refuses every update.
+    value("CREATE TRIGGER no_updates BEFORE UPDATE ON library "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QSignalSpy clean(&trackDao(), &TrackDAO::trackClean);
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_TRUE(pTrack->isDirty());
+    EXPECT_EQ(0, clean.count());
+
+    value("DROP TRIGGER no_updates");
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_FALSE(pTrack->isDirty());
+    EXPECT_EQ("Changed", value("SELECT artist FROM library").toString());
+}
+
+TEST_F(TrackStorageTest, PurgedRowIsNoSave) {
+    const QList<TrackId> ids = addTracks({"/m/a.mp3"});
+    TrackPointer pTrack = trackDao().getTrack(ids[0]);
+    ASSERT_TRUE(pTrack);
+    pTrack->setTitle("Changed");
+    value("DELETE FROM library");
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_TRUE(pTrack->isDirty());
+}
+
+TEST_F(TrackStorageTest, StoredValuesComeBack) {
+    const QList<TrackId> ids = addTracks({"/m/a.mp3"});
+    {
+        TrackPointer pTrack = trackDao().getTrack(ids[0]);
+        ASSERT_TRUE(pTrack);
+        pTrack->setArtist("Artist");
+        pTrack->setTitle("Title");
+        pTrack->setComposer("Composer");
+        pTrack->setRating(4);
+        pTrack->setDuration(123.25);
+        trackDao().saveTrack(pTrack.get());
+        EXPECT_FALSE(pTrack->isDirty());
+    }
+    // The cache has evicted and saved the track; read it again.
+    TrackPointer pTrack = trackDao().getTrackFromDB(ids[0]);
+    ASSERT_TRUE(pTrack);
+    EXPECT_EQ("Artist", pTrack->getArtist());
+    EXPECT_EQ("Title", pTrack->getTitle());
+    EXPECT_EQ("Composer", pTrack->getComposer());
+    EXPECT_EQ(4, pTrack->getRating());
+    EXPECT_DOUBLE_EQ(123.25, pTrack->getDuration(Track::DurationRounding::NONE));
+}
+
+TEST_F(TrackStorageTest, CoverDetectionForStoredTracks) {
+    const QDir folder(testDataDir().absoluteFilePath("covers"));
+    ASSERT_TRUE(folder.mkpath("."));
+    const QDir emptyFolder(testDataDir().absoluteFilePath("nocovers"));
+    ASSERT_TRUE(emptyFolder.mkpath("."));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(folder.absoluteFilePath("folder.jpg")));
+    // Files that exist but hold no embedded image.
+    for (const QString& path : {folder.absoluteFilePath("a.mp3"),
+                 emptyFolder.absoluteFilePath("b.mp3")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QList<TrackId> ids = addTracks({folder.absoluteFilePath("a.mp3"),
+            emptyFolder.absoluteFilePath("b.mp3"), folder.absoluteFilePath("missing.mp3")});
+
+    QSet<TrackId> changed;
+    std::atomic<bool> cancel(true);
+    QSignalSpy progress(&trackDao(), &TrackDAO::progressCoverArt);
+    trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
+    EXPECT_EQ(0, progress.count());
+    EXPECT_TRUE(changed.isEmpty());
+
+    cancel = false;
+    trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
+    EXPECT_EQ(3, progress.count());
+    EXPECT_EQ(QSet<TrackId>({ids[0], ids[1]}), changed);
+    auto cover = [this](TrackId id) {
+        return value(QString("SELECT coverart_source || ',' || coverart_type || ',' || "
+                             "IFNULL(coverart_location, '') FROM library WHERE id=%1")
+                             .arg(id.toString()))
+                .toString();
+    };
+    EXPECT_EQ("1,2,folder.jpg", cover(ids[0]));
+    EXPECT_EQ("1,0,", cover(ids[1]));
+    EXPECT_EQ("0,0,", cover(ids[2]));
+
+    // Rows with a guessed cover are not looked at again.
+    changed.clear();
+    trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
+    EXPECT_EQ(QSet<TrackId>(), changed);
+}
+
+TEST_F(TrackStorageTest, VerifyingTheRemainingLocations) {
+    QFile existing(testDataDir().absoluteFilePath("here.mp3"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString existingPath = QFileInfo(existing).absoluteFilePath();
+    addTracks({"/music/a.mp3", "/music2/b.mp3", existingPath});
+    trackDao().invalidateTrackLocationsInLibrary();
+
+    std::atomic<bool> cancel(false);
+    ASSERT_TRUE(trackDao().verifyRemainingTracks({"/music"}, &cancel));
+    auto fsDeleted = [this](const QString& location) {
+        QSqlQuery query(dbConnection());
+        query.prepare("SELECT fs_deleted, needs_verification FROM track_locations "
+                      "WHERE location=:location");
+        query.bindValue(":location", location);
+        EXPECT_TRUE(query.exec() && query.next());
+        EXPECT_EQ(0, query.value(1).toInt());
+        return query.value(0).toInt();
+    };
+    // Below a scanned root and not confirmed: missing without a disk check.
+    EXPECT_EQ(1, fsDeleted("/music/a.mp3"));
+    // "/music2" is not below "/music": it is looked up on disk.
+    EXPECT_EQ(1, fsDeleted("/music2/b.mp3"));
+    EXPECT_EQ(0, fsDeleted(existingPath));
+
+    trackDao().invalidateTrackLocationsInLibrary();
+    cancel = true;
+    QSignalSpy progress(&trackDao(), &TrackDAO::progressVerifyTracksOutside);
+    EXPECT_FALSE(trackDao().verifyRemainingTracks({}, &cancel));
+    EXPECT_EQ(1, progress.count());
+}
+
+TEST_F(TrackStorageTest, UnverifiedTracksAndFinish) {
+    const QList<TrackId> ids = addTracks({"/music/a/x.mp3", "/music/b/y.mp3"});
+    trackDao().invalidateTrackLocationsInLibrary();
+    trackDao().markTrackLocationsAsVerified({"/music/a/x.mp3"});
+    QSignalSpy removed(&trackDao(), &TrackDAO::tracksRemoved);
+    trackDao().markUnverifiedTracksAsDeleted();
+    ASSERT_EQ(1, removed.count());
+    EXPECT_EQ(QSet<TrackId>({ids[1]}), removed.at(0).at(0).value<QSet<TrackId>>());
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM track_locations WHERE fs_deleted=1").toInt());
+
+    value("UPDATE track_locations SET fs_deleted=0");
+    value("UPDATE library SET played=1");
+    LibraryHashDAO& hashes = collection()->getLibraryHashDAO();
+    hashes.saveDirectoryHash("/music/a", 1);
+    hashes.saveDirectoryHash("/music/b", 2);
+    hashes.invalidateAllDirectories();
+    hashes.updateDirectoryHash("/music/a", 1, 0);
+    hashes.markUnverifiedDirectoriesAsDeleted();
+    trackDao().finish();
+    EXPECT_EQ(0, value("SELECT COUNT(*) FROM library WHERE played>0").toInt());
+    EXPECT_EQ(QStringList(), hashes.getDeletedDirectories());
+    EXPECT_EQ("/music/b/y.mp3",
+            value("SELECT location FROM track_locations WHERE fs_deleted=1").toString());
+    // The collection's own disconnect finishes again: harmless.
+    trackDao().initialize(dbConnection());
+}
+
+} // namespace
