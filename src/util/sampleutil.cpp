@@ -367,6 +367,35 @@ void viaScratch(CSAMPLE* pDest, SINT count, bool accumulate, Compute compute) {
     }
 }
 
+// How a one-source ramp from oldGain to newGain over count / 2 frames is
+// applied: with the old gain throughout (equal gains, or a step that
+// rounds to 0), not at all (no whole frame), or frame by frame.
+struct Ramp {
+    enum class Kind {
+        OldGain,
+        Nothing,
+        PerFrame,
+    };
+    Kind kind;
+    CSAMPLE_GAIN step;
+    SINT numFrames;
+};
+
+Ramp rampOver(CSAMPLE_GAIN oldGain, CSAMPLE_GAIN newGain, SINT count) {
+    if (oldGain == newGain) {
+        return {Ramp::Kind::OldGain, CSAMPLE_GAIN_ZERO, 0};
+    }
+    const SINT numFrames = count / 2;
+    if (numFrames <= 0) {
+        return {Ramp::Kind::Nothing, CSAMPLE_GAIN_ZERO, 0};
+    }
+    const CSAMPLE_GAIN step = (newGain - oldGain) / numFrames;
+    if (step == CSAMPLE_GAIN_ZERO) {
+        return {Ramp::Kind::OldGain, CSAMPLE_GAIN_ZERO, 0};
+    }
+    return {Ramp::Kind::PerFrame, step, numFrames};
+}
+
 // Copy writes the weighted sum of the sources into the destination, Add
 // adds it. A destination that overlaps a source goes through the scratch
 // block.
@@ -501,20 +530,16 @@ void SampleUtil::applyRampingGain(CSAMPLE* pBuffer,
         clear(pBuffer, count);
         return;
     }
-    // Equal gains, or a step that rounds to 0: the old gain throughout.
-    if (oldGain == newGain) {
+    const Ramp ramp = rampOver(oldGain, newGain, count);
+    if (ramp.kind == Ramp::Kind::OldGain) {
         applyGain(pBuffer, oldGain, count);
         return;
     }
-    const SINT numFrames = count / 2;
-    if (numFrames <= 0) {
+    if (ramp.kind == Ramp::Kind::Nothing) {
         return;
     }
-    const CSAMPLE_GAIN step = (newGain - oldGain) / numFrames;
-    if (step == CSAMPLE_GAIN_ZERO) {
-        applyGain(pBuffer, oldGain, count);
-        return;
-    }
+    const CSAMPLE_GAIN step = ramp.step;
+    const SINT numFrames = ramp.numFrames;
     kernelRampInPlace(pBuffer, oldGain, step, 0, numFrames);
 }
 
@@ -551,20 +576,16 @@ void SampleUtil::addWithRampingGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
     if (oldGain == CSAMPLE_GAIN_ZERO && newGain == CSAMPLE_GAIN_ZERO) {
         return;
     }
-    // Equal gains, or a step that rounds to 0: the old gain throughout.
-    if (oldGain == newGain) {
+    const Ramp ramp = rampOver(oldGain, newGain, count);
+    if (ramp.kind == Ramp::Kind::OldGain) {
         addWithGain(pDest, pSrc, oldGain, count);
         return;
     }
-    const SINT numFrames = count / 2;
-    if (numFrames <= 0) {
+    if (ramp.kind == Ramp::Kind::Nothing) {
         return;
     }
-    const CSAMPLE_GAIN step = (newGain - oldGain) / numFrames;
-    if (step == CSAMPLE_GAIN_ZERO) {
-        addWithGain(pDest, pSrc, oldGain, count);
-        return;
-    }
+    const CSAMPLE_GAIN step = ramp.step;
+    const SINT numFrames = ramp.numFrames;
     if (overlaps(pDest, pSrc, 2 * numFrames)) {
         viaScratch(pDest, 2 * numFrames, true,
                 [=](CSAMPLE* pScratch, SINT offset, SINT length) {
@@ -626,20 +647,16 @@ void SampleUtil::copyWithRampingGain(CSAMPLE* pDest, const CSAMPLE* pSrc,
         clear(pDest, count);
         return;
     }
-    // Equal gains, or a step that rounds to 0: the old gain throughout.
-    if (oldGain == newGain) {
+    const Ramp ramp = rampOver(oldGain, newGain, count);
+    if (ramp.kind == Ramp::Kind::OldGain) {
         copyWithGain(pDest, pSrc, oldGain, count);
         return;
     }
-    const SINT numFrames = count / 2;
-    if (numFrames <= 0) {
+    if (ramp.kind == Ramp::Kind::Nothing) {
         return;
     }
-    const CSAMPLE_GAIN step = (newGain - oldGain) / numFrames;
-    if (step == CSAMPLE_GAIN_ZERO) {
-        copyWithGain(pDest, pSrc, oldGain, count);
-        return;
-    }
+    const CSAMPLE_GAIN step = ramp.step;
+    const SINT numFrames = ramp.numFrames;
     if (pDest == pSrc) {
         kernelRampInPlace(pDest, oldGain, step, 0, numFrames);
         return;
