@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "sources/audiosourcereading.h"
 #include "util/assert.h"
 #include "util/logger.h"
 #include "util/sampleutil.h"
@@ -210,18 +211,6 @@ bool SoundSourceFLAC::seekTo(SINT frameIndex) {
     }
 }
 
-bool SoundSourceFLAC::skipTo(SINT frameIndex) {
-    const auto skipRange = IndexRange::between(m_curFrameIndex, frameIndex);
-    if (skipRange.empty()) {
-        return true;
-    }
-    if (skipRange.orientation() != IndexRange::Orientation::Forward) {
-        return false;
-    }
-    return readSampleFramesClamped(WritableSampleFrames(skipRange)).frameIndexRange() ==
-            skipRange;
-}
-
 ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
     const SINT firstFrameIndex = writableSampleFrames.frameIndexRange().start();
@@ -232,7 +221,7 @@ ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
         }
         if (m_curFrameIndex < firstFrameIndex) {
             const auto precedingFrames = IndexRange::between(m_curFrameIndex, firstFrameIndex);
-            if (!skipTo(firstFrameIndex)) {
+            if (!skipSampleFrames(this, precedingFrames)) {
                 kLogger.warning() << "Resetting decoder after failure to skip preceding frames"
                                   << precedingFrames;
                 if (!FLAC__stream_decoder_reset(m_decoder)) {
@@ -269,7 +258,7 @@ ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
                                   << frameIndexBefore << "while decoding FLAC file"
                                   << m_file.fileName();
                 const auto skipRange = IndexRange::between(m_curFrameIndex, frameIndexBefore);
-                if (!skipTo(frameIndexBefore)) {
+                if (!skipSampleFrames(this, skipRange)) {
                     kLogger.warning() << "Failed to skip sample frames" << skipRange
                                       << "while decoding FLAC file" << m_file.fileName();
                     break;
@@ -293,10 +282,8 @@ ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
     }
     DEBUG_ASSERT(numberOfSamplesRemaining >= 0);
     const SINT numberOfSamples = numberOfSamplesTotal - numberOfSamplesRemaining;
-    return ReadableSampleFrames(
-            IndexRange::forward(firstFrameIndex, samples2frames(numberOfSamples)),
-            SampleBuffer::ReadableSlice(writableSampleFrames.writableData(),
-                    std::min(writableSampleFrames.writableLength(), numberOfSamples)));
+    return readSampleFramesResult(
+            writableSampleFrames, samples2frames(numberOfSamples), channelCount());
 }
 
 FLAC__StreamDecoderReadStatus SoundSourceFLAC::flacRead(FLAC__byte buffer[], size_t* bytes) {

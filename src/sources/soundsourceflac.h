@@ -39,9 +39,6 @@ class SoundSourceFLAC final : public SoundSource {
   private:
     // Positions the decoder at the frame index; false when it cannot.
     bool seekTo(SINT frameIndex);
-    // Decodes and discards [current frame index, end); false unless the
-    // whole range was skipped.
-    bool skipTo(SINT frameIndex);
     ReadableSampleFrames emptyResultAtCurrentFrameIndex() const;
     void deleteDecoder();
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "sources/audiosourcereading.h"
 #include "util/assert.h"
 #include "util/logger.h"
 
@@ -346,9 +347,7 @@ ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
         }
         if (m_curFrameIndex != firstFrameIndex) {
             const auto precedingFrames = IndexRange::between(m_curFrameIndex, firstFrameIndex);
-            if (precedingFrames.orientation() != IndexRange::Orientation::Forward ||
-                    readSampleFramesClamped(WritableSampleFrames(precedingFrames))
-                                    .frameIndexRange() != precedingFrames) {
+            if (!skipSampleFrames(this, precedingFrames)) {
                 kLogger.warning() << "Failed to skip preceding frames" << precedingFrames;
                 return emptyResultAtCurrentFrameIndex();
             }
@@ -493,10 +492,7 @@ ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
     }
     DEBUG_ASSERT(numberOfFramesRemaining >= 0);
     const SINT numberOfFrames = numberOfFramesTotal - numberOfFramesRemaining;
-    return ReadableSampleFrames(IndexRange::forward(firstFrameIndex, numberOfFrames),
-            SampleBuffer::ReadableSlice(writableSampleFrames.writableData(),
-                    std::min(writableSampleFrames.writableLength(),
-                            frames2samples(numberOfFrames))));
+    return readSampleFramesResult(writableSampleFrames, numberOfFrames, channelCount());
 }
 
 } // namespace tarvo

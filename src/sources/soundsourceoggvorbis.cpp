@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sources/audiosourcereading.h"
 #include "util/assert.h"
 #include "util/logger.h"
 
@@ -194,10 +195,7 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
         numberOfFramesRemaining -= framesRead;
     }
     const SINT numberOfFrames = numberOfFramesTotal - numberOfFramesRemaining;
-    return ReadableSampleFrames(IndexRange::forward(firstFrameIndex, numberOfFrames),
-            SampleBuffer::ReadableSlice(writableSampleFrames.writableData(),
-                    std::min(writableSampleFrames.writableLength(),
-                            frames2samples(numberOfFrames))));
+    return readSampleFramesResult(writableSampleFrames, numberOfFrames, channelCount());
 }
 
 } // namespace tarvo

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "track/trackmetadata.h"
+#include "sources/audiosourcereading.h"
 #include "util/logger.h"
 
 namespace tarvo {
@@ -150,9 +151,7 @@ ReadableSampleFrames SoundSourceOpus::readSampleFramesClamped(
         }
         if (m_curFrameIndex != firstFrameIndex) {
             const auto precedingFrames = IndexRange::between(m_curFrameIndex, firstFrameIndex);
-            if (precedingFrames.orientation() != IndexRange::Orientation::Forward ||
-                    readSampleFramesClamped(WritableSampleFrames(precedingFrames))
-                                    .frameIndexRange() != precedingFrames) {
+            if (!skipSampleFrames(this, precedingFrames)) {
                 kLogger.warning() << "Failed to skip preceding frames" << precedingFrames;
                 return ReadableSampleFrames(
                         IndexRange::between(m_curFrameIndex, m_curFrameIndex));
@@ -186,10 +185,7 @@ ReadableSampleFrames SoundSourceOpus::readSampleFramesClamped(
         }
     }
     const SINT numberOfFrames = numberOfFramesTotal - numberOfFramesRemaining;
-    return ReadableSampleFrames(IndexRange::forward(firstFrameIndex, numberOfFrames),
-            SampleBuffer::ReadableSlice(pOutput,
-                    std::min(writableSampleFrames.writableLength(),
-                            frames2samples(numberOfFrames))));
+    return readSampleFramesResult(writableSampleFrames, numberOfFrames, channelCount());
 }
 
 } // namespace tarvo

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "sources/audiosourcereading.h"
 #include "util/assert.h"
 #include "util/logger.h"
 
@@ -95,9 +96,7 @@ ReadableSampleFrames SoundSourceSndFile::readSampleFramesClamped(
     }
     const SINT framesRead = static_cast<SINT>(readResult);
     m_curFrameIndex += framesRead;
-    return ReadableSampleFrames(IndexRange::forward(firstFrameIndex, framesRead),
-            SampleBuffer::ReadableSlice(writableSampleFrames.writableData(),
-                    frames2samples(framesRead)));
+    return readSampleFramesResult(writableSampleFrames, framesRead, channelCount());
 }
 
 } // namespace tarvo

@@ -51,15 +51,24 @@ class TrackUpdateTest : public TarvoTest {
         return pTrack;
     }
 
-    static tarvo::TrackMetadata trackMetadata(const TrackPointer& pTrack) {
-        tarvo::TrackMetadata trackMetadata;
-        pTrack->getTrackMetadata(&trackMetadata);
-        return trackMetadata;
-    }
+    // The track's metadata and cover info before and after an update of
+    // the track from its file by a proxy on a copy of the track pointer.
+    struct Update {
+        tarvo::TrackMetadata trackMetadataBefore;
+        tarvo::TrackMetadata trackMetadataAfter;
+        CoverInfoRelative coverInfoBefore;
+        CoverInfoRelative coverInfoAfter;
+    };
 
-    static void updateTrackFromSource(
-            TrackPointer pTrack, SoundSourceProxy::ImportTrackMetadataMode mode) {
-        SoundSourceProxy(std::move(pTrack)).updateTrackFromSource(mode);
+    static Update updateTrackFromSource(
+            const TrackPointer& pTrack, SoundSourceProxy::ImportTrackMetadataMode mode) {
+        Update update;
+        pTrack->getTrackMetadata(&update.trackMetadataBefore);
+        update.coverInfoBefore = pTrack->getCoverInfo();
+        SoundSourceProxy(pTrack).updateTrackFromSource(mode);
+        pTrack->getTrackMetadata(&update.trackMetadataAfter);
+        update.coverInfoAfter = pTrack->getCoverInfo();
+        return update;
     }
 };
 
@@ -67,34 +76,28 @@ TEST_F(TrackUpdateTest, parseModifiedCleanOnce) {
     const TrackPointer pTrack = newTestTrackParsedModified();
     pTrack->markClean();
 
-    const tarvo::TrackMetadata trackMetadataBefore = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoBefore = pTrack->getCoverInfo();
-    updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Once);
-    const tarvo::TrackMetadata trackMetadataAfter = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoAfter = pTrack->getCoverInfo();
+    const Update update =
+            updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Once);
 
     // Not updated
     EXPECT_TRUE(pTrack->isMetadataSynchronized());
     EXPECT_FALSE(pTrack->isDirty());
-    EXPECT_TRUE(trackMetadataBefore == trackMetadataAfter);
-    EXPECT_TRUE(coverInfoBefore == coverInfoAfter);
+    EXPECT_TRUE(update.trackMetadataBefore == update.trackMetadataAfter);
+    EXPECT_TRUE(update.coverInfoBefore == update.coverInfoAfter);
 }
 
 TEST_F(TrackUpdateTest, parseModifiedCleanAgainSkipCover) {
     const TrackPointer pTrack = newTestTrackParsedModified();
     pTrack->markClean();
 
-    const tarvo::TrackMetadata trackMetadataBefore = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoBefore = pTrack->getCoverInfo();
-    updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Again);
-    const tarvo::TrackMetadata trackMetadataAfter = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoAfter = pTrack->getCoverInfo();
+    const Update update =
+            updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Again);
 
     // Updated, but the cover that the user chose stays
     EXPECT_TRUE(pTrack->isMetadataSynchronized());
     EXPECT_TRUE(pTrack->isDirty());
-    EXPECT_FALSE(trackMetadataBefore == trackMetadataAfter);
-    EXPECT_TRUE(coverInfoBefore == coverInfoAfter);
+    EXPECT_FALSE(update.trackMetadataBefore == update.trackMetadataAfter);
+    EXPECT_TRUE(update.coverInfoBefore == update.coverInfoAfter);
 }
 
 TEST_F(TrackUpdateTest, parseModifiedCleanAgainUpdateCover) {
@@ -105,33 +108,27 @@ TEST_F(TrackUpdateTest, parseModifiedCleanAgainUpdateCover) {
     pTrack->setCoverInfo(guessedCoverInfo);
     pTrack->markClean();
 
-    const tarvo::TrackMetadata trackMetadataBefore = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoBefore = pTrack->getCoverInfo();
-    updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Again);
-    const tarvo::TrackMetadata trackMetadataAfter = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoAfter = pTrack->getCoverInfo();
+    const Update update =
+            updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Again);
 
     // Updated, the guessed cover replaced by the embedded one
     EXPECT_TRUE(pTrack->isMetadataSynchronized());
     EXPECT_TRUE(pTrack->isDirty());
-    EXPECT_FALSE(trackMetadataBefore == trackMetadataAfter);
-    EXPECT_FALSE(coverInfoBefore == coverInfoAfter);
+    EXPECT_FALSE(update.trackMetadataBefore == update.trackMetadataAfter);
+    EXPECT_FALSE(update.coverInfoBefore == update.coverInfoAfter);
 }
 
 TEST_F(TrackUpdateTest, parseModifiedDirtyAgain) {
     const TrackPointer pTrack = newTestTrackParsedModified();
 
-    const tarvo::TrackMetadata trackMetadataBefore = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoBefore = pTrack->getCoverInfo();
-    updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Again);
-    const tarvo::TrackMetadata trackMetadataAfter = trackMetadata(pTrack);
-    const CoverInfoRelative coverInfoAfter = pTrack->getCoverInfo();
+    const Update update =
+            updateTrackFromSource(pTrack, SoundSourceProxy::ImportTrackMetadataMode::Again);
 
     // Updated, the cover that the user chose stays
     EXPECT_TRUE(pTrack->isMetadataSynchronized());
     EXPECT_TRUE(pTrack->isDirty());
-    EXPECT_FALSE(trackMetadataBefore == trackMetadataAfter);
-    EXPECT_TRUE(coverInfoBefore == coverInfoAfter);
+    EXPECT_FALSE(update.trackMetadataBefore == update.trackMetadataAfter);
+    EXPECT_TRUE(update.coverInfoBefore == update.coverInfoAfter);
 }
 
 } // namespace
