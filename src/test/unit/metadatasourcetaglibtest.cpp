@@ -314,4 +314,43 @@ TEST(SoundSourceTypeTest, TypeFromUrl) {
     EXPECT_EQ("mp3", tarvo::SoundSource::getTypeFromUrl(QUrl::fromLocalFile("/music/track.Mp3")));
 }
 
+// Every test file cut short or with its tag area overwritten: import and
+// export never crash, a failed export changes nothing, and no copy or
+// backup stays behind. (Run under the sanitizer build as well.)
+TEST_F(MetadataSourceTagLibTest, DamagedFilesNeverCrash) {
+    const char* const fileNames[] = {"cover-test-png.mp3", "cover-test-jpg.mp3", "cover-test.wav",
+            "cover-test.aiff", "cover-test.flac", "cover-test.ogg", "cover-test.opus",
+            "cover-test.m4a", "cover-test.wv"};
+    const QString suffixes[] = {"mp3", "mp3", "wav", "aiff", "flac", "ogg", "opus", "m4a", "wv"};
+    int index = 0;
+    for (const char* fileName : fileNames) {
+        const QString suffix = suffixes[index++];
+        const QByteArray full = readBytes(testDataPath(fileName));
+        ASSERT_FALSE(full.isEmpty()) << fileName;
+        QList<QByteArray> damaged;
+        for (const int size : {4, 12, 64, 700, full.size() / 3, full.size() - 7}) {
+            damaged.append(full.left(size));
+        }
+        for (const int offset : {8, 40, 200, 3000}) {
+            QByteArray bytes = full;
+            bytes.replace(offset, 16, QByteArray(16, '\xFF'));
+            damaged.append(bytes);
+        }
+        for (int i = 0; i < damaged.size(); ++i) {
+            SCOPED_TRACE(QStringLiteral("%1, damage %2").arg(fileName).arg(i).toStdString());
+            const QString path = m_tempDir.filePath(QStringLiteral("damaged.") + suffix);
+            ASSERT_TRUE(writeBytes(path, damaged[i]));
+            TrackMetadata metadata;
+            QImage cover;
+            MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, &cover);
+            const auto exported = MetadataSourceTagLib(path).exportTrackMetadata(titled("damaged"));
+            if (exported.first != MetadataSource::ExportResult::Succeeded) {
+                EXPECT_EQ(damaged[i], readBytes(path));
+            }
+            EXPECT_EQ(QStringList{QStringLiteral("damaged.") + suffix}, files());
+            QFile::remove(path);
+        }
+    }
+}
+
 } // namespace
