@@ -34,13 +34,15 @@ struct FileCase {
     double bpmAfterExport;
     const char* coverFile;
     Export exportResult;
+    // ID3v2.3 tags have no mood frame.
+    bool writesMood = true;
 };
 
 const FileCase kFileCases[] = {
         {"cover-test-png.mp3", 44100, "3", true, 128.0, "reference_cover.png", Export::Succeeds},
-        {"cover-test-jpg.mp3", 44100, "3", true, 128.0, "cover_test.jpg", Export::Succeeds},
+        {"cover-test-jpg.mp3", 44100, "3", true, 128.0, "cover_test.jpg", Export::Succeeds, false},
         {"cover-test.wav", 44100, "3", true, 128.0, "reference_cover.png", Export::Succeeds},
-        {"cover-test.aiff", 44100, "3", true, 128.0, "reference_cover.png", Export::Succeeds},
+        {"cover-test.aiff", 44100, "3", true, 128.0, "reference_cover.png", Export::Succeeds, false},
         {"cover-test.flac", 44100, "3", true, 127.5, "reference_cover.png", Export::Succeeds},
         {"cover-test.opus", 48000, "3", true, 127.5, "reference_cover.png", Export::Succeeds},
         {"cover-test.m4a", 44100, "03", true, 127.5, "reference_cover.png", Export::Succeeds},
@@ -65,10 +67,23 @@ TrackMetadata exportedMetadata() {
     trackInfo.setComposer(QStringLiteral("Exported Composer"));
     trackInfo.setGrouping(QStringLiteral("Exported Group"));
     trackInfo.setReplayGain(ReplayGain(0.5, 0.8f));
+    trackInfo.setMusicBrainzArtistId(QUuid("{8f6bd1e4-fbe1-4f50-aa9b-94c450ec0f11}"));
+    trackInfo.setMusicBrainzReleaseTrackId(QUuid("{11111111-2222-4333-8444-555555555555}"));
+    trackInfo.setConductor(QStringLiteral("Conductor"));
+    trackInfo.setIsrc(QStringLiteral("FI-ABC-21-00001"));
+    trackInfo.setLanguage(QStringLiteral("fin"));
+    trackInfo.setLyricist(QStringLiteral("Lyricist"));
+    trackInfo.setMood(QStringLiteral("Happy"));
+    trackInfo.setRecordLabel(QStringLiteral("Label"));
+    trackInfo.setRemixer(QStringLiteral("Remixer"));
+    trackInfo.setSubtitle(QStringLiteral("Subtitle"));
     tarvo::AlbumInfo& albumInfo = metadata.refAlbumInfo();
     albumInfo.setTitle(QString::fromUtf8("Albüm"));
     albumInfo.setArtist(QStringLiteral("Album Artist 2"));
     albumInfo.setReplayGain(ReplayGain(0.25, 0.9f));
+    albumInfo.setMusicBrainzArtistId(QUuid("{22222222-3333-4444-8555-666666666666}"));
+    albumInfo.setMusicBrainzReleaseId(QUuid("{33333333-4444-4555-8666-777777777777}"));
+    albumInfo.setMusicBrainzReleaseGroupId(QUuid("{44444444-5555-4666-8777-888888888888}"));
     return metadata;
 }
 
@@ -176,6 +191,21 @@ TEST_P(TagRoundTripTest, ExportReadsBack) {
     EXPECT_EQ(exported.getAlbumInfo().getArtist(), albumInfo.getArtist());
     EXPECT_EQ(ReplayGain::normalizeRatio(0.25), albumInfo.getReplayGain().getRatio());
     EXPECT_EQ(0.9f, albumInfo.getReplayGain().getPeak());
+
+    EXPECT_EQ(expected.getMusicBrainzArtistId(), trackInfo.getMusicBrainzArtistId());
+    EXPECT_EQ(expected.getMusicBrainzReleaseTrackId(), trackInfo.getMusicBrainzReleaseTrackId());
+    EXPECT_EQ(exported.getAlbumInfo().getMusicBrainzArtistId(), albumInfo.getMusicBrainzArtistId());
+    EXPECT_EQ(exported.getAlbumInfo().getMusicBrainzReleaseId(), albumInfo.getMusicBrainzReleaseId());
+    EXPECT_EQ(exported.getAlbumInfo().getMusicBrainzReleaseGroupId(),
+            albumInfo.getMusicBrainzReleaseGroupId());
+    EXPECT_EQ(expected.getConductor(), trackInfo.getConductor());
+    EXPECT_EQ(expected.getIsrc(), trackInfo.getIsrc());
+    EXPECT_EQ(expected.getLanguage(), trackInfo.getLanguage());
+    EXPECT_EQ(expected.getLyricist(), trackInfo.getLyricist());
+    EXPECT_EQ(c.writesMood ? expected.getMood() : QString(), trackInfo.getMood());
+    EXPECT_EQ(expected.getRecordLabel(), trackInfo.getRecordLabel());
+    EXPECT_EQ(expected.getRemixer(), trackInfo.getRemixer());
+    EXPECT_EQ(expected.getSubtitle(), trackInfo.getSubtitle());
 }
 
 // An undefined track gain removes the stored one; the stored peak stays,
