@@ -9,6 +9,12 @@ namespace taglib {
 
 namespace {
 
+const SharedFieldKeys kSharedFieldKeys = {
+        "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK",
+        "MUSICBRAINZ_ARTISTID", "MUSICBRAINZ_RELEASETRACKID", "MUSICBRAINZ_ALBUMARTISTID",
+        "MUSICBRAINZ_ALBUMID", "MUSICBRAINZ_RELEASEGROUPID",
+        "Conductor", "ISRC", "Language", "Lyricist", "Mood", "Label", "MixArtist", "Subtitle"};
+
 // The first of the alternative keys that is present.
 bool readAPEItemOf(const TagLib::APE::Tag& tag,
         std::initializer_list<const char*> keys,
@@ -28,18 +34,6 @@ void importAPEItem(const TagLib::APE::Tag& tag,
     QString value;
     if (readAPEItemOf(tag, keys, &value)) {
         setter(value);
-    }
-}
-
-void writeAPEItemIfNotNull(TagLib::APE::Tag* pTag, const char* key, const QString& value) {
-    if (!value.isNull()) {
-        writeAPEItem(pTag, key, value);
-    }
-}
-
-void writeAPEUuid(TagLib::APE::Tag* pTag, const char* key, const QUuid& uuid) {
-    if (!uuid.isNull()) {
-        writeAPEItem(pTag, key, formatUuid(uuid));
     }
 }
 
@@ -131,31 +125,8 @@ bool exportTrackMetadataIntoAPETag(TagLib::APE::Tag* pTag, const TrackMetadata& 
     writeAPEItem(pTag, "BPM", formatBpm(trackMetadata));
     writeAPEItem(pTag, "INITIALKEY", trackInfo.getKey());
 
-    writeAPEItem(pTag, "REPLAYGAIN_TRACK_GAIN", formatTrackGain(trackMetadata));
-    if (trackInfo.getReplayGain().hasPeak()) {
-        writeAPEItem(pTag, "REPLAYGAIN_TRACK_PEAK", formatTrackPeak(trackMetadata));
-    }
-    if (albumInfo.getReplayGain().hasRatio()) {
-        writeAPEItem(pTag, "REPLAYGAIN_ALBUM_GAIN", formatAlbumGain(trackMetadata));
-    }
-    if (albumInfo.getReplayGain().hasPeak()) {
-        writeAPEItem(pTag, "REPLAYGAIN_ALBUM_PEAK", formatAlbumPeak(trackMetadata));
-    }
-
-    writeAPEUuid(pTag, "MUSICBRAINZ_ARTISTID", trackInfo.getMusicBrainzArtistId());
-    writeAPEUuid(pTag, "MUSICBRAINZ_RELEASETRACKID", trackInfo.getMusicBrainzReleaseTrackId());
-    writeAPEUuid(pTag, "MUSICBRAINZ_ALBUMARTISTID", albumInfo.getMusicBrainzArtistId());
-    writeAPEUuid(pTag, "MUSICBRAINZ_ALBUMID", albumInfo.getMusicBrainzReleaseId());
-    writeAPEUuid(pTag, "MUSICBRAINZ_RELEASEGROUPID", albumInfo.getMusicBrainzReleaseGroupId());
-
-    writeAPEItemIfNotNull(pTag, "Conductor", trackInfo.getConductor());
-    writeAPEItemIfNotNull(pTag, "ISRC", trackInfo.getIsrc());
-    writeAPEItemIfNotNull(pTag, "Language", trackInfo.getLanguage());
-    writeAPEItemIfNotNull(pTag, "Lyricist", trackInfo.getLyricist());
-    writeAPEItemIfNotNull(pTag, "Mood", trackInfo.getMood());
-    writeAPEItemIfNotNull(pTag, "MixArtist", trackInfo.getRemixer());
-    writeAPEItemIfNotNull(pTag, "Label", trackInfo.getRecordLabel());
-    writeAPEItemIfNotNull(pTag, "Subtitle", trackInfo.getSubtitle());
+    exportSharedFields(trackMetadata, kSharedFieldKeys,
+            [pTag](const char* key, const QString& text, bool) { writeAPEItem(pTag, key, text); });
     return true;
 }
 

@@ -20,6 +20,16 @@ constexpr unsigned int kVersionTdrc = 4;
 constexpr double kBpmScaleThreshold = 300.0;
 constexpr double kBpmMaxValid = 300000.0;
 
+const SharedFieldKeys kUserTextFrameKeys = {
+        "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK",
+        "MusicBrainz Artist Id", "MusicBrainz Release Track Id", "MusicBrainz Album Artist Id",
+        "MusicBrainz Album Id", "MusicBrainz Release Group Id",
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SharedFieldKeys kTextFrameKeys = {
+        nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr,
+        "TPE3", "TSRC", "TLAN", "TEXT", "TMOO", "TPUB", "TPE4", "TIT3"};
+
 bool isVersionAtLeast(const TagLib::ID3v2::Tag& tag, unsigned int majorVersion) {
     return tag.header() && tag.header()->majorVersion() >= majorVersion;
 }
@@ -154,18 +164,6 @@ void exportYear(TagLib::ID3v2::Tag* pTag, const QString& year) {
     const QString calendarYear = TrackMetadata::formatCalendarYear(year, &calendarYearValid);
     if (calendarYearValid) {
         writeID3v2TextIdentificationFrame(pTag, "TYER", calendarYear, true);
-    }
-}
-
-void writeTextFrameIfNotNull(TagLib::ID3v2::Tag* pTag, const char* id, const QString& text) {
-    if (!text.isNull()) {
-        writeID3v2TextIdentificationFrame(pTag, id, text);
-    }
-}
-
-void writeUuid(TagLib::ID3v2::Tag* pTag, const char* description, const QUuid& uuid) {
-    if (!uuid.isNull()) {
-        writeID3v2UserTextIdentificationFrame(pTag, QString::fromLatin1(description), formatUuid(uuid));
     }
 }
 
@@ -403,38 +401,21 @@ bool exportTrackMetadataIntoID3v2Tag(TagLib::ID3v2::Tag* pTag,
     writeID3v2TextIdentificationFrame(pTag, "TBPM", formatBpmInteger(trackMetadata), true);
     writeID3v2TextIdentificationFrame(pTag, "TKEY", trackInfo.getKey());
 
-    // The track gain is always written, so that an undefined one is removed.
-    writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
-            formatTrackGain(trackMetadata), true);
-    if (trackInfo.getReplayGain().hasPeak()) {
-        writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
-                formatTrackPeak(trackMetadata), true);
+    // ReplayGain and MusicBrainz ids in TXXX frames, the other shared
+    // fields in text frames of their own; ID3v2.3 has no mood frame.
+    exportSharedFields(trackMetadata, kUserTextFrameKeys,
+            [pTag](const char* description, const QString& text, bool isNumeric) {
+                writeID3v2UserTextIdentificationFrame(
+                        pTag, QString::fromLatin1(description), text, isNumeric);
+            });
+    SharedFieldKeys textFrameKeys = kTextFrameKeys;
+    if (!isVersionAtLeast(*pTag, 4)) {
+        textFrameKeys.mood = nullptr;
     }
-    if (albumInfo.getReplayGain().hasRatio()) {
-        writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_ALBUM_GAIN"),
-                formatAlbumGain(trackMetadata), true);
-    }
-    if (albumInfo.getReplayGain().hasPeak()) {
-        writeID3v2UserTextIdentificationFrame(pTag, QStringLiteral("REPLAYGAIN_ALBUM_PEAK"),
-                formatAlbumPeak(trackMetadata), true);
-    }
-
-    writeUuid(pTag, "MusicBrainz Artist Id", trackInfo.getMusicBrainzArtistId());
-    writeUuid(pTag, "MusicBrainz Release Track Id", trackInfo.getMusicBrainzReleaseTrackId());
-    writeUuid(pTag, "MusicBrainz Album Artist Id", albumInfo.getMusicBrainzArtistId());
-    writeUuid(pTag, "MusicBrainz Album Id", albumInfo.getMusicBrainzReleaseId());
-    writeUuid(pTag, "MusicBrainz Release Group Id", albumInfo.getMusicBrainzReleaseGroupId());
-
-    writeTextFrameIfNotNull(pTag, "TPE3", trackInfo.getConductor());
-    writeTextFrameIfNotNull(pTag, "TSRC", trackInfo.getIsrc());
-    writeTextFrameIfNotNull(pTag, "TLAN", trackInfo.getLanguage());
-    writeTextFrameIfNotNull(pTag, "TEXT", trackInfo.getLyricist());
-    if (isVersionAtLeast(*pTag, 4)) {
-        writeTextFrameIfNotNull(pTag, "TMOO", trackInfo.getMood());
-    }
-    writeTextFrameIfNotNull(pTag, "TPUB", trackInfo.getRecordLabel());
-    writeTextFrameIfNotNull(pTag, "TPE4", trackInfo.getRemixer());
-    writeTextFrameIfNotNull(pTag, "TIT3", trackInfo.getSubtitle());
+    exportSharedFields(trackMetadata, textFrameKeys,
+            [pTag](const char* id, const QString& text, bool) {
+                writeID3v2TextIdentificationFrame(pTag, id, text);
+            });
     return true;
 }
 

@@ -24,6 +24,16 @@ const TagLib::String kAtomBpm("----:com.apple.iTunes:BPM");
 const TagLib::String kAtomInitialKey("----:com.apple.iTunes:initialkey");
 const TagLib::String kAtomKey("----:com.apple.iTunes:KEY");
 
+const SharedFieldKeys kSharedFieldKeys = {
+        "----:com.apple.iTunes:replaygain_track_gain", "----:com.apple.iTunes:replaygain_track_peak",
+        "----:com.apple.iTunes:replaygain_album_gain", "----:com.apple.iTunes:replaygain_album_peak",
+        "----:com.apple.iTunes:MusicBrainz Artist Id", "----:com.apple.iTunes:MusicBrainz Release Track Id",
+        "----:com.apple.iTunes:MusicBrainz Album Artist Id", "----:com.apple.iTunes:MusicBrainz Album Id",
+        "----:com.apple.iTunes:MusicBrainz Release Group Id",
+        "----:com.apple.iTunes:CONDUCTOR", "----:com.apple.iTunes:ISRC", "----:com.apple.iTunes:LANGUAGE",
+        "----:com.apple.iTunes:LYRICIST", "----:com.apple.iTunes:MOOD", "----:com.apple.iTunes:LABEL",
+        "----:com.apple.iTunes:REMIXER", "----:com.apple.iTunes:SUBTITLE"};
+
 template<typename Setter>
 void importMP4Atom(const TagLib::MP4::Tag& tag, const TagLib::String& key, Setter setter) {
     QString value;
@@ -34,18 +44,6 @@ void importMP4Atom(const TagLib::MP4::Tag& tag, const TagLib::String& key, Sette
 
 void writeMP4AtomText(TagLib::MP4::Tag* pTag, const TagLib::String& key, const QString& value) {
     writeMP4Atom(pTag, key, toTagLibString(value));
-}
-
-void writeMP4AtomIfNotNull(TagLib::MP4::Tag* pTag, const char* key, const QString& value) {
-    if (!value.isNull()) {
-        writeMP4AtomText(pTag, key, value);
-    }
-}
-
-void writeMP4Uuid(TagLib::MP4::Tag* pTag, const char* key, const QUuid& uuid) {
-    if (!uuid.isNull()) {
-        writeMP4AtomText(pTag, key, formatUuid(uuid));
-    }
 }
 
 } // namespace
@@ -179,31 +177,8 @@ bool exportTrackMetadataIntoMP4Tag(TagLib::MP4::Tag* pTag, const TrackMetadata& 
         writeMP4AtomText(pTag, kAtomKey, trackInfo.getKey());
     }
 
-    writeMP4AtomText(pTag, "----:com.apple.iTunes:replaygain_track_gain", formatTrackGain(trackMetadata));
-    if (trackInfo.getReplayGain().hasPeak()) {
-        writeMP4AtomText(pTag, "----:com.apple.iTunes:replaygain_track_peak", formatTrackPeak(trackMetadata));
-    }
-    if (albumInfo.getReplayGain().hasRatio()) {
-        writeMP4AtomText(pTag, "----:com.apple.iTunes:replaygain_album_gain", formatAlbumGain(trackMetadata));
-    }
-    if (albumInfo.getReplayGain().hasPeak()) {
-        writeMP4AtomText(pTag, "----:com.apple.iTunes:replaygain_album_peak", formatAlbumPeak(trackMetadata));
-    }
-
-    writeMP4Uuid(pTag, "----:com.apple.iTunes:MusicBrainz Artist Id", trackInfo.getMusicBrainzArtistId());
-    writeMP4Uuid(pTag, "----:com.apple.iTunes:MusicBrainz Release Track Id", trackInfo.getMusicBrainzReleaseTrackId());
-    writeMP4Uuid(pTag, "----:com.apple.iTunes:MusicBrainz Album Artist Id", albumInfo.getMusicBrainzArtistId());
-    writeMP4Uuid(pTag, "----:com.apple.iTunes:MusicBrainz Album Id", albumInfo.getMusicBrainzReleaseId());
-    writeMP4Uuid(pTag, "----:com.apple.iTunes:MusicBrainz Release Group Id", albumInfo.getMusicBrainzReleaseGroupId());
-
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:CONDUCTOR", trackInfo.getConductor());
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:ISRC", trackInfo.getIsrc());
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:LANGUAGE", trackInfo.getLanguage());
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:LYRICIST", trackInfo.getLyricist());
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:MOOD", trackInfo.getMood());
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:LABEL", trackInfo.getRecordLabel());
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:REMIXER", trackInfo.getRemixer());
-    writeMP4AtomIfNotNull(pTag, "----:com.apple.iTunes:SUBTITLE", trackInfo.getSubtitle());
+    exportSharedFields(trackMetadata, kSharedFieldKeys,
+            [pTag](const char* key, const QString& text, bool) { writeMP4AtomText(pTag, key, text); });
     return true;
 }
 

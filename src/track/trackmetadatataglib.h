@@ -94,6 +94,67 @@ QString formatTrackPeak(const TrackMetadata& trackMetadata);
 QString formatAlbumGain(const TrackMetadata& trackMetadata);
 QString formatAlbumPeak(const TrackMetadata& trackMetadata);
 
+// The keys under which one tag family keeps the values that every family
+// exports by the same rules. A null key is not written.
+struct SharedFieldKeys {
+    const char* trackGain;
+    const char* trackPeak;
+    const char* albumGain;
+    const char* albumPeak;
+    const char* trackArtistId;
+    const char* releaseTrackId;
+    const char* albumArtistId;
+    const char* releaseId;
+    const char* releaseGroupId;
+    const char* conductor;
+    const char* isrc;
+    const char* language;
+    const char* lyricist;
+    const char* mood;
+    const char* recordLabel;
+    const char* remixer;
+    const char* subtitle;
+};
+
+// Calls write(key, text, isNumeric) for each shared value the rules let
+// through: the track gain always (an undefined one removes the key), peaks
+// and the album gain only when defined, MusicBrainz ids only when not null,
+// the fields the library does not store only when not null (a track
+// resets them before export, so the file keeps its own).
+template<typename Write>
+void exportSharedFields(const TrackMetadata& trackMetadata, const SharedFieldKeys& keys, Write write) {
+    const TrackInfo& trackInfo = trackMetadata.getTrackInfo();
+    const AlbumInfo& albumInfo = trackMetadata.getAlbumInfo();
+    const auto writeIf = [&write](const char* key, bool condition, const QString& text, bool isNumeric) {
+        if (key && condition) {
+            write(key, text, isNumeric);
+        }
+    };
+    writeIf(keys.trackGain, true, formatTrackGain(trackMetadata), true);
+    writeIf(keys.trackPeak, trackInfo.getReplayGain().hasPeak(), formatTrackPeak(trackMetadata), true);
+    writeIf(keys.albumGain, albumInfo.getReplayGain().hasRatio(), formatAlbumGain(trackMetadata), true);
+    writeIf(keys.albumPeak, albumInfo.getReplayGain().hasPeak(), formatAlbumPeak(trackMetadata), true);
+    const auto writeUuid = [&writeIf](const char* key, const QUuid& uuid) {
+        writeIf(key, !uuid.isNull(), formatUuid(uuid), false);
+    };
+    writeUuid(keys.trackArtistId, trackInfo.getMusicBrainzArtistId());
+    writeUuid(keys.releaseTrackId, trackInfo.getMusicBrainzReleaseTrackId());
+    writeUuid(keys.albumArtistId, albumInfo.getMusicBrainzArtistId());
+    writeUuid(keys.releaseId, albumInfo.getMusicBrainzReleaseId());
+    writeUuid(keys.releaseGroupId, albumInfo.getMusicBrainzReleaseGroupId());
+    const auto writeText = [&writeIf](const char* key, const QString& text) {
+        writeIf(key, !text.isNull(), text, false);
+    };
+    writeText(keys.conductor, trackInfo.getConductor());
+    writeText(keys.isrc, trackInfo.getIsrc());
+    writeText(keys.language, trackInfo.getLanguage());
+    writeText(keys.lyricist, trackInfo.getLyricist());
+    writeText(keys.mood, trackInfo.getMood());
+    writeText(keys.recordLabel, trackInfo.getRecordLabel());
+    writeText(keys.remixer, trackInfo.getRemixer());
+    writeText(keys.subtitle, trackInfo.getSubtitle());
+}
+
 // A null image when the bytes do not decode; the format is only a hint.
 QImage loadImageFromByteVector(const TagLib::ByteVector& imageData, const char* format = nullptr);
 QImage loadImageFromBase64String(const TagLib::String& base64);

@@ -9,6 +9,12 @@ namespace taglib {
 
 namespace {
 
+const SharedFieldKeys kSharedFieldKeys = {
+        "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK",
+        "MUSICBRAINZ_ARTISTID", "MUSICBRAINZ_RELEASETRACKID", "MUSICBRAINZ_ALBUMARTISTID",
+        "MUSICBRAINZ_ALBUMID", "MUSICBRAINZ_RELEASEGROUPID",
+        "CONDUCTOR", "ISRC", "LANGUAGE", "LYRICIST", "MOOD", "LABEL", "REMIXER", "SUBTITLE"};
+
 bool hasFieldValue(const TagLib::Ogg::XiphComment& tag, const TagLib::String& key) {
     const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
     const auto it = fields.find(key);
@@ -20,18 +26,6 @@ void importXiphField(const TagLib::Ogg::XiphComment& tag, const char* key, Sette
     QString value;
     if (readXiphCommentField(tag, key, &value)) {
         setter(value);
-    }
-}
-
-void writeXiphFieldIfNotNull(TagLib::Ogg::XiphComment* pTag, const char* key, const QString& value) {
-    if (!value.isNull()) {
-        writeXiphCommentField(pTag, key, value);
-    }
-}
-
-void writeXiphUuid(TagLib::Ogg::XiphComment* pTag, const char* key, const QUuid& uuid) {
-    if (!uuid.isNull()) {
-        writeXiphCommentField(pTag, key, formatUuid(uuid));
     }
 }
 
@@ -201,31 +195,8 @@ bool exportTrackMetadataIntoXiphComment(TagLib::Ogg::XiphComment* pTag,
     writeXiphCommentField(pTag, "INITIALKEY", trackInfo.getKey());
     writeXiphCommentFieldIfPresent(pTag, "KEY", trackInfo.getKey());
 
-    writeXiphCommentField(pTag, "REPLAYGAIN_TRACK_GAIN", formatTrackGain(trackMetadata));
-    if (trackInfo.getReplayGain().hasPeak()) {
-        writeXiphCommentField(pTag, "REPLAYGAIN_TRACK_PEAK", formatTrackPeak(trackMetadata));
-    }
-    if (albumInfo.getReplayGain().hasRatio()) {
-        writeXiphCommentField(pTag, "REPLAYGAIN_ALBUM_GAIN", formatAlbumGain(trackMetadata));
-    }
-    if (albumInfo.getReplayGain().hasPeak()) {
-        writeXiphCommentField(pTag, "REPLAYGAIN_ALBUM_PEAK", formatAlbumPeak(trackMetadata));
-    }
-
-    writeXiphUuid(pTag, "MUSICBRAINZ_ARTISTID", trackInfo.getMusicBrainzArtistId());
-    writeXiphUuid(pTag, "MUSICBRAINZ_RELEASETRACKID", trackInfo.getMusicBrainzReleaseTrackId());
-    writeXiphUuid(pTag, "MUSICBRAINZ_ALBUMARTISTID", albumInfo.getMusicBrainzArtistId());
-    writeXiphUuid(pTag, "MUSICBRAINZ_ALBUMID", albumInfo.getMusicBrainzReleaseId());
-    writeXiphUuid(pTag, "MUSICBRAINZ_RELEASEGROUPID", albumInfo.getMusicBrainzReleaseGroupId());
-
-    writeXiphFieldIfNotNull(pTag, "CONDUCTOR", trackInfo.getConductor());
-    writeXiphFieldIfNotNull(pTag, "ISRC", trackInfo.getIsrc());
-    writeXiphFieldIfNotNull(pTag, "LANGUAGE", trackInfo.getLanguage());
-    writeXiphFieldIfNotNull(pTag, "LYRICIST", trackInfo.getLyricist());
-    writeXiphFieldIfNotNull(pTag, "MOOD", trackInfo.getMood());
-    writeXiphFieldIfNotNull(pTag, "LABEL", trackInfo.getRecordLabel());
-    writeXiphFieldIfNotNull(pTag, "REMIXER", trackInfo.getRemixer());
-    writeXiphFieldIfNotNull(pTag, "SUBTITLE", trackInfo.getSubtitle());
+    exportSharedFields(trackMetadata, kSharedFieldKeys,
+            [pTag](const char* key, const QString& text, bool) { writeXiphCommentField(pTag, key, text); });
     return true;
 }
 
