@@ -41,14 +41,6 @@ QMutex s_exportMutex;
 
 constexpr auto kReadStyle = TagLib::AudioProperties::Average;
 
-QDateTime getFileSynchronizedAt(const QFileInfo& fileInfo) {
-    const QDateTime lastModified = fileInfo.lastModified();
-    if (lastModified.isValid()) {
-        return lastModified.toUTC();
-    }
-    return QDateTime::currentDateTimeUtc();
-}
-
 // Text chunks of AIFF files that carry no ID3v2 chunk.
 class AiffFile : public TagLib::RIFF::AIFF::File {
   public:
@@ -410,6 +402,14 @@ bool importFromFile(taglib::FileType fileType,
 }
 
 } // namespace
+
+QDateTime MetadataSourceTagLib::getFileSynchronizedAt(const QFileInfo& fileInfo) {
+    const QDateTime lastModified = fileInfo.lastModified();
+    if (lastModified.isValid()) {
+        return lastModified.toUTC();
+    }
+    return QDateTime::currentDateTimeUtc();
+}
 
 MetadataSourceTagLib::MetadataSourceTagLib(QString fileName)
         : m_fileName(std::move(fileName)),

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+class QFileInfo;
 
 #include "track/metadatasource.h"
 #include "track/taglibfiletype.h"
@@ -24,6 +27,10 @@ class MetadataSourceTagLib : public MetadataSource {
 
     std::pair<ExportResult, QDateTime> exportTrackMetadata(
             const TrackMetadata& trackMetadata) const override;
+
+    // When file and metadata agree: the file's last-modified time (UTC), or
+    // the current time when the file system reports none.
+    static QDateTime getFileSynchronizedAt(const QFileInfo& fileInfo);
 
     const QString& getFileName() const {
         return m_fileName;
