@@ -1,19 +1,21 @@
 #include "sources/soundsourcepluginlibrary.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include "sources/soundsourcepluginapi.h"
 #include "util/logger.h"
+#include "util/versioninfo.h"
 
 int Tarvo_SoundSourcePluginAPI_getVersion() {
     return tarvo::kSoundSourcePluginApiVersion;
 }
 
 const char* Tarvo_getVersion() {
-    static const char kVersion[] = "2.0.1";
-    return kVersion;
+    static const QByteArray s_version = VersionInfo::version().toLatin1();
+    return s_version.constData();
 }
 
 namespace tarvo {

@@ -331,6 +331,31 @@ TEST(SoundSourceDecoderTest, Mp3PositionsLieOneMp3FrameLate) {
                           2 * frameLength, 0.0f));
 }
 
+// Seeks up to the prefetch distance ahead decode forward; farther ones and
+// backward ones restart the decoder before the target.
+TEST(SoundSourceDecoderTest, Mp3RestartsOnlyForFarOrBackwardSeeks) {
+    const SoundSourcePointer pSource = openSource(
+            {"", make<SoundSourceProviderMp3>(), Format::Mp3},
+            testFilePath(QStringLiteral("cover-test-png.mp3")));
+    ASSERT_TRUE(pSource);
+    SampleBuffer buffer(pSource->frames2samples(1152));
+    const SINT frameLength = 1152;
+    struct Step {
+        SINT mp3Frame;
+        int restarts;
+    };
+    const Step steps[] = {{0, 0}, {11, 0}, {31, 0}, {70, 1}, {40, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mp3Frame);
+        const LogLevelScope debugLevel(3);
+        MessageCapture capture;
+        ASSERT_FALSE(read(pSource.data(), &buffer, step.mp3Frame * frameLength, frameLength)
+                             .frameIndexRange()
+                             .empty());
+        EXPECT_EQ(step.restarts, capture.count(QStringLiteral("restartDecoding @")));
+    }
+}
+
 // Writes a FLAC file of the given interleaved stereo integer samples.
 bool writeFlac(const QString& filePath, unsigned bitsPerSample, const std::vector<FLAC__int32>& samples) {
     FLAC__StreamEncoder* pEncoder = FLAC__stream_encoder_new();
