@@ -24,6 +24,25 @@ class SchemaManagerTest : public TarvoTest {
         return m_dbConnection;
     }
 
+    // Creates the schema up to version 1, makes the database claim the
+    // version after the required one with the given minimum compatible
+    // version, and asks for the required version.
+    SchemaManager::Result upgradeFromNewerVersion(int minCompatibleVersion) {
+        {
+            SchemaManager schemaManager(dbConnection());
+            EXPECT_EQ(SchemaManager::Result::UpgradeSucceeded,
+                    schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 1));
+        }
+        SettingsDAO settings(dbConnection());
+        settings.setValue(SchemaManager::SETTINGS_VERSION_STRING,
+                QVariant(TarvoDb::kRequiredSchemaVersion + 1));
+        settings.setValue(SchemaManager::SETTINGS_MINCOMPATIBLE_STRING,
+                QVariant(minCompatibleVersion));
+        SchemaManager schemaManager(dbConnection());
+        return schemaManager.upgradeToSchemaVersion(
+                TarvoDb::kDefaultSchemaFile, TarvoDb::kRequiredSchemaVersion);
+    }
+
   private:
     const TarvoDb m_tarvoDb;
     const DbConnectionPooler m_dbConnectionPooler;
@@ -53,43 +72,13 @@ TEST_F(SchemaManagerTest, NonExistentSchema) {
 }
 
 TEST_F(SchemaManagerTest, BackwardsCompatibleVersion) {
-    {
-        SchemaManager schemaManager(dbConnection());
-        SchemaManager::Result result =
-                schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 1);
-        EXPECT_EQ(SchemaManager::Result::UpgradeSucceeded, result);
-    }
-    SettingsDAO settings(dbConnection());
-    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING,
-            QVariant(TarvoDb::kRequiredSchemaVersion + 1));
-    settings.setValue(SchemaManager::SETTINGS_MINCOMPATIBLE_STRING,
-            QVariant(TarvoDb::kRequiredSchemaVersion));
-    {
-        SchemaManager schemaManager(dbConnection());
-        SchemaManager::Result result = schemaManager.upgradeToSchemaVersion(
-                TarvoDb::kDefaultSchemaFile, TarvoDb::kRequiredSchemaVersion);
-        EXPECT_EQ(SchemaManager::Result::NewerVersionBackwardsCompatible, result);
-    }
+    EXPECT_EQ(SchemaManager::Result::NewerVersionBackwardsCompatible,
+            upgradeFromNewerVersion(TarvoDb::kRequiredSchemaVersion));
 }
 
 TEST_F(SchemaManagerTest, BackwardsIncompatibleVersion) {
-    {
-        SchemaManager schemaManager(dbConnection());
-        SchemaManager::Result result =
-                schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 1);
-        EXPECT_EQ(SchemaManager::Result::UpgradeSucceeded, result);
-    }
-    SettingsDAO settings(dbConnection());
-    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING,
-            QVariant(TarvoDb::kRequiredSchemaVersion + 1));
-    settings.setValue(SchemaManager::SETTINGS_MINCOMPATIBLE_STRING,
-            QVariant(TarvoDb::kRequiredSchemaVersion + 1));
-    {
-        SchemaManager schemaManager(dbConnection());
-        SchemaManager::Result result = schemaManager.upgradeToSchemaVersion(
-                TarvoDb::kDefaultSchemaFile, TarvoDb::kRequiredSchemaVersion);
-        EXPECT_EQ(SchemaManager::Result::NewerVersionIncompatible, result);
-    }
+    EXPECT_EQ(SchemaManager::Result::NewerVersionIncompatible,
+            upgradeFromNewerVersion(TarvoDb::kRequiredSchemaVersion + 1));
 }
 
 TEST_F(SchemaManagerTest, FailedUpgrade) {
