@@ -58,7 +58,8 @@ SoundSourceOpus::importTrackMetadataAndCoverImage(
         pTrackMetadata->setDuration(static_cast<int64_t>(micros) * 1000);
     }
     op_free(pOggOpusFile);
-    return std::make_pair(ImportResult::Succeeded, QFileInfo(getLocalFileName()).lastModified());
+    return std::make_pair(
+            ImportResult::Succeeded, getFileSynchronizedAt(QFileInfo(getLocalFileName())));
 }
 
 void SoundSourceOpus::close() {
