@@ -11,7 +11,8 @@
 // restrict-qualified pointers, no branches per sample. Each kernel is built
 // twice, for AVX2 and for the x86-64 baseline; the loader picks the clone
 // that the processor runs. This file is compiled without floating-point
-// contraction, so both clones give the same results.
+// contraction, so both clones give the same results. The thread-sanitizer
+// build keeps only the baseline kernels, so its test run checks them too.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && \
         !defined(__SANITIZE_THREAD__)
 #define TARVO_SAMPLE_KERNEL __attribute__((target_clones("avx2", "default")))
