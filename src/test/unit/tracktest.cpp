@@ -10,6 +10,7 @@
 #include "track/beatgrid.h"
 #include "track/cue.h"
 #include "track/keyfactory.h"
+#include "track/metadatasource.h"
 #include "track/track.h"
 
 namespace {
@@ -377,6 +378,70 @@ TEST(TrackStoredFormsTest, UnparsableBeatsAndKeysLeaveTheTrackWithoutThem) {
     EXPECT_FALSE(capture.messages().isEmpty());
     EXPECT_EQ(tarvo::track::io::key::INVALID, pTrack->getKey());
     EXPECT_FALSE(pTrack->getKeys().isValid());
+}
+
+// Counts imports and exports; each answers with the configured result.
+class FakeMetadataSource : public tarvo::MetadataSource {
+  public:
+    std::pair<ImportResult, QDateTime> importTrackMetadataAndCoverImage(
+            tarvo::TrackMetadata* pTrackMetadata, QImage*) const override {
+        ++m_imports;
+        if (pTrackMetadata) {
+            *pTrackMetadata = m_fileMetadata;
+        }
+        return std::make_pair(m_importResult, QDateTime::currentDateTimeUtc());
+    }
+
+    std::pair<ExportResult, QDateTime> exportTrackMetadata(
+            const tarvo::TrackMetadata&) const override {
+        ++m_exports;
+        return std::make_pair(m_exportResult,
+                m_exportResult == ExportResult::Succeeded ? QDateTime::currentDateTimeUtc()
+                                                          : QDateTime());
+    }
+
+    ImportResult m_importResult = ImportResult::Succeeded;
+    ExportResult m_exportResult = ExportResult::Succeeded;
+    tarvo::TrackMetadata m_fileMetadata;
+    mutable int m_imports = 0;
+    mutable int m_exports = 0;
+};
+
+TEST(TrackExportTest, OutcomesOfExport) {
+    const TrackPointer pTrack = newTrack();
+    EXPECT_EQ(Track::ExportTrackMetadataResult::Failed,
+            pTrack->exportMetadata(tarvo::MetadataSourcePointer()));
+
+    const auto pSource = QSharedPointer<FakeMetadataSource>::create();
+    // Neither synchronized nor marked: the file is left alone.
+    EXPECT_EQ(Track::ExportTrackMetadataResult::Skipped, pTrack->exportMetadata(pSource));
+    EXPECT_EQ(0, pSource->m_imports + pSource->m_exports);
+
+    // Marked: exported without reading the file, and the mark is cleared
+    // even when the export fails.
+    pTrack->markForMetadataExport();
+    pSource->m_exportResult = tarvo::MetadataSource::ExportResult::Failed;
+    EXPECT_EQ(Track::ExportTrackMetadataResult::Failed, pTrack->exportMetadata(pSource));
+    EXPECT_EQ(0, pSource->m_imports);
+    EXPECT_EQ(1, pSource->m_exports);
+    EXPECT_FALSE(pTrack->isMarkedForMetadataExport());
+
+    // Synchronized: only differing metadata is written.
+    pTrack->setMetadataSynchronized(true);
+    pTrack->markClean();
+    pSource->m_exportResult = tarvo::MetadataSource::ExportResult::Succeeded;
+    EXPECT_EQ(Track::ExportTrackMetadataResult::Skipped, pTrack->exportMetadata(pSource));
+    EXPECT_EQ(1, pSource->m_exports);
+    pTrack->setTitle("new title");
+    pTrack->markClean();
+    EXPECT_EQ(Track::ExportTrackMetadataResult::Succeeded, pTrack->exportMetadata(pSource));
+    EXPECT_EQ(2, pSource->m_exports);
+    // None of it changes the dirty state.
+    EXPECT_FALSE(pTrack->isDirty());
+
+    pSource->m_importResult = tarvo::MetadataSource::ImportResult::Failed;
+    EXPECT_EQ(Track::ExportTrackMetadataResult::Skipped, pTrack->exportMetadata(pSource));
+    EXPECT_EQ(2, pSource->m_exports);
 }
 
 } // anonymous namespace
