@@ -1,9 +1,9 @@
 #include "util/statsmanager.h"
 
 #include <QFile>
-#include <QMutexLocker>
 #include <QTextStream>
 #include <QtDebug>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -25,8 +25,8 @@ thread_local std::unique_ptr<StatsPipe> t_pStatsPipe;
 } // namespace
 
 // static
-QMutex& StatsManager::pipeMutex() {
-    static QMutex s_mutex;
+std::mutex& StatsManager::pipeMutex() {
+    static std::mutex s_mutex;
     return s_mutex;
 }
 
@@ -42,13 +42,13 @@ StatsManager::StatsManager(Processing processing)
 StatsManager::~StatsManager() {
     s_bStatsManagerEnabled.store(false, std::memory_order_release);
     {
-        QMutexLocker locker(&pipeMutex());
+        std::lock_guard<std::mutex> locker(pipeMutex());
         m_quit = true;
-        m_statsPipeCondition.wakeAll();
+        m_statsPipeCondition.notify_all();
     }
     wait();
     {
-        QMutexLocker locker(&pipeMutex());
+        std::lock_guard<std::mutex> locker(pipeMutex());
         drainPipesLocked();
         // Pipes outlive the manager until their threads end.
         for (StatsPipe* pPipe : qAsConst(m_statsPipes)) {
@@ -60,9 +60,9 @@ StatsManager::~StatsManager() {
 }
 
 void StatsManager::run() {
-    QMutexLocker locker(&pipeMutex());
+    std::unique_lock<std::mutex> locker(pipeMutex());
     while (!m_quit) {
-        m_statsPipeCondition.wait(&pipeMutex(), 1000);
+        m_statsPipeCondition.wait_for(locker, std::chrono::seconds(1));
         drainPipesLocked();
     }
 }
@@ -76,7 +76,7 @@ StatsPipe* StatsManager::getStatsPipeForThread() {
         t_pStatsPipe = std::make_unique<StatsPipe>(nullptr);
     }
     // A pipe left over from an earlier manager joins this one.
-    QMutexLocker locker(&pipeMutex());
+    std::lock_guard<std::mutex> locker(pipeMutex());
     t_pStatsPipe->m_pManager = this;
     m_statsPipes.append(t_pStatsPipe.get());
     return t_pStatsPipe.get();
@@ -89,7 +89,7 @@ bool StatsManager::maybeWriteReport(const StatReport& report) {
     }
     const bool written = pPipe->write(&report, 1) == 1;
     if (pPipe->writeAvailable() < kWakeUpFreeSlots) {
-        m_statsPipeCondition.wakeAll();
+        m_statsPipeCondition.notify_all();
     }
     if (!written && !s_overflowReported.exchange(true)) {
         qWarning() << "StatsManager FIFO for thread overflowed at least once."
@@ -99,13 +99,13 @@ bool StatsManager::maybeWriteReport(const StatReport& report) {
 }
 
 void StatsManager::processIncomingStatReports() {
-    QMutexLocker locker(&pipeMutex());
+    std::lock_guard<std::mutex> locker(pipeMutex());
     drainPipesLocked();
 }
 
 // static
 void StatsManager::onStatsPipeDestroyed(StatsPipe* pPipe) {
-    QMutexLocker locker(&pipeMutex());
+    std::lock_guard<std::mutex> locker(pipeMutex());
     StatsManager* pManager = pPipe->m_pManager;
     if (pManager) {
         pManager->drainPipesLocked();
@@ -157,22 +157,22 @@ void StatsManager::drainPipesLocked() {
 }
 
 QMap<QString, Stat> StatsManager::getStats() const {
-    QMutexLocker locker(&pipeMutex());
+    std::lock_guard<std::mutex> locker(pipeMutex());
     return m_stats;
 }
 
 QMap<QString, Stat> StatsManager::getBaseStats() const {
-    QMutexLocker locker(&pipeMutex());
+    std::lock_guard<std::mutex> locker(pipeMutex());
     return m_baseStats;
 }
 
 QMap<QString, Stat> StatsManager::getExperimentStats() const {
-    QMutexLocker locker(&pipeMutex());
+    std::lock_guard<std::mutex> locker(pipeMutex());
     return m_experimentStats;
 }
 
 QList<StatsManager::Event> StatsManager::getEvents() const {
-    QMutexLocker locker(&pipeMutex());
+    std::lock_guard<std::mutex> locker(pipeMutex());
     return m_events;
 }
 

@@ -2,11 +2,11 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "util/singleton.h"
 #include "util/stat.h"
@@ -77,14 +77,15 @@ class StatsManager : public QThread, public Singleton<StatsManager> {
     void writeTimeline() const;
 
     // Guards the pipe list, each pipe's manager pointer, the maps and the
-    // events, and serialises every reader of the pipes.
-    static QMutex& pipeMutex();
+    // events, and serialises every reader of the pipes. A standard mutex,
+    // so that the thread sanitizer sees the ordering it gives.
+    static std::mutex& pipeMutex();
 
     QMap<QString, Stat> m_stats;
     QMap<QString, Stat> m_baseStats;
     QMap<QString, Stat> m_experimentStats;
     QList<Event> m_events;
     QList<StatsPipe*> m_statsPipes;
-    QWaitCondition m_statsPipeCondition;
+    std::condition_variable m_statsPipeCondition;
     bool m_quit; // guarded by pipeMutex()
 };
