@@ -41,30 +41,17 @@ Qt::ConnectionType ControlProxy::receiverConnectionType(Qt::ConnectionType mode)
 }
 
 void ControlProxy::connectCell(Qt::ConnectionType mode) {
-    const auto type = static_cast<Qt::ConnectionType>(mode | Qt::UniqueConnection);
-    switch (mode) {
-    case Qt::DirectConnection:
-        connect(m_pControl.data(),
-                &ControlDoublePrivate::valueChanged,
-                this,
-                &ControlProxy::slotValueChangedDirect,
-                type);
-        break;
-    case Qt::QueuedConnection:
-        connect(m_pControl.data(),
-                &ControlDoublePrivate::valueChanged,
-                this,
-                &ControlProxy::slotValueChangedQueued,
-                type);
-        break;
-    default:
-        connect(m_pControl.data(),
-                &ControlDoublePrivate::valueChanged,
-                this,
-                &ControlProxy::slotValueChangedAuto,
-                type);
-        break;
+    void (ControlProxy::*slot)(double, QObject*) = &ControlProxy::slotValueChangedAuto;
+    if (mode == Qt::DirectConnection) {
+        slot = &ControlProxy::slotValueChangedDirect;
+    } else if (mode == Qt::QueuedConnection) {
+        slot = &ControlProxy::slotValueChangedQueued;
     }
+    connect(m_pControl.data(),
+            &ControlDoublePrivate::valueChanged,
+            this,
+            slot,
+            static_cast<Qt::ConnectionType>(mode | Qt::UniqueConnection));
 }
 
 bool ControlProxy::connectValueChanged(
