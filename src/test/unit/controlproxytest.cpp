@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QList>
 #include <QThread>
 #include <memory>
 
@@ -16,10 +17,12 @@ class SignalCounter : public QObject {
     void count(double value) {
         ++m_count;
         m_lastValue = value;
+        m_values.append(value);
         m_lastThread = QThread::currentThread();
     }
     int m_count = 0;
     double m_lastValue = 0.0;
+    QList<double> m_values;
     QThread* m_lastThread = nullptr;
 };
 
@@ -137,7 +140,8 @@ TEST_F(ControlProxyTest, QueuedModeDeliversInTheProxysThreadWithTheSetValue) {
     EXPECT_EQ(0, counter.m_count); // nothing until the event loop runs
     QCoreApplication::processEvents();
     EXPECT_EQ(2, counter.m_count);
-    EXPECT_DOUBLE_EQ(2.0, counter.m_lastValue);
+    // Each delivery carries the value that was set, not a later read.
+    EXPECT_EQ((QList<double>{1.0, 2.0}), counter.m_values);
     EXPECT_EQ(QThread::currentThread(), counter.m_lastThread);
 }
 
