@@ -120,11 +120,18 @@ Result decodeMp3(const QString& filePath, std::vector<CSAMPLE>* pSamples) {
         const SINT length = synth.pcm.length;
         const SINT channels = synth.pcm.channels;
         result.channelCount = std::max(result.channelCount, channels);
+        constexpr CSAMPLE kScale = 1.0f / static_cast<CSAMPLE>(1L << MAD_F_FRACBITS);
         CSAMPLE* pOut = chunk.data();
-        for (SINT i = 0; i < length; ++i) {
-            for (SINT c = 0; c < channels; ++c) {
-                *pOut++ = static_cast<CSAMPLE>(synth.pcm.samples[c][i]) *
-                        (1.0f / static_cast<CSAMPLE>(1L << MAD_F_FRACBITS));
+        if (channels == 2) {
+            for (SINT i = 0; i < length; ++i) {
+                *pOut++ = static_cast<CSAMPLE>(synth.pcm.samples[0][i]) * kScale;
+                *pOut++ = static_cast<CSAMPLE>(synth.pcm.samples[1][i]) * kScale;
+            }
+        } else {
+            for (SINT i = 0; i < length; ++i) {
+                for (SINT c = 0; c < channels; ++c) {
+                    *pOut++ = static_cast<CSAMPLE>(synth.pcm.samples[c][i]) * kScale;
+                }
             }
         }
         append(pSamples, chunk.data(), length * channels);
@@ -155,9 +162,16 @@ Result decodeOggVorbis(const QString& filePath, std::vector<CSAMPLE>* pSamples) 
             break;
         }
         CSAMPLE* pOut = chunk.data();
-        for (long i = 0; i < frames; ++i) {
-            for (SINT c = 0; c < channels; ++c) {
-                *pOut++ = pcm[c][i];
+        if (channels == 2) {
+            for (long i = 0; i < frames; ++i) {
+                *pOut++ = pcm[0][i];
+                *pOut++ = pcm[1][i];
+            }
+        } else {
+            for (long i = 0; i < frames; ++i) {
+                for (SINT c = 0; c < channels; ++c) {
+                    *pOut++ = pcm[c][i];
+                }
             }
         }
         append(pSamples, chunk.data(), static_cast<SINT>(frames) * channels);
