@@ -237,7 +237,8 @@ void BM_LibraryReadTracks_Raw(benchmark::State& state) {
                     ":location",
                     -1, &pByLocation, nullptr);
             bindText(pByLocation, ":location", trackLocation(i));
-            while (sqlite3_step(pByLocation) == SQLITE_ROW) {
+            // Like the storage: the first row is the answer.
+            if (sqlite3_step(pByLocation) == SQLITE_ROW) {
                 benchmark::DoNotOptimize(sqlite3_column_int64(pByLocation, 0));
             }
             sqlite3_finalize(pByLocation);
