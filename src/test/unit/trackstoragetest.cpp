@@ -281,4 +281,41 @@ TEST_F(TrackStorageTest, UnverifiedTracksAndFinish) {
     trackDao().initialize(dbConnection());
 }
 
+TEST_F(TrackStorageTest, AddingFilesOfTheTestData) {
+    const QFileInfo file(QDir::current().absoluteFilePath("src/test/id3-test-data/artist.mp3"));
+    ASSERT_TRUE(file.exists());
+    QSignalSpy added(&trackDao(), &TrackDAO::tracksAdded);
+    trackDao().addTracksPrepare();
+    const TrackPointer pFirst = trackDao().addTracksAddFile(file, false);
+    const TrackPointer pSecond = trackDao().addTracksAddFile(file, false);
+    // Not a sound file: nothing is touched.
+    EXPECT_FALSE(trackDao().addTracksAddFile(
+            QFileInfo(QDir::current().absoluteFilePath("src/test/id3-test-data/cover_test.jpg")),
+            false));
+    ASSERT_TRUE(trackDao().addTracksFinish(false));
+    ASSERT_TRUE(pFirst);
+    ASSERT_TRUE(pSecond);
+    EXPECT_EQ(pFirst->getId(), pSecond->getId());
+    EXPECT_FALSE(pFirst->isDirty());
+    ASSERT_EQ(1, added.count());
+    EXPECT_EQ(QSet<TrackId>({pFirst->getId()}), added.at(0).at(0).value<QSet<TrackId>>());
+    EXPECT_EQ("Test Artist", value("SELECT artist FROM library").toString());
+
+    bool alreadyInLibrary = false;
+    EXPECT_EQ(pFirst, trackDao().getOrAddTrack(file.absoluteFilePath(), false, &alreadyInLibrary));
+    EXPECT_TRUE(alreadyInLibrary);
+
+    // A hidden row is revived only on request.
+    ASSERT_TRUE(trackDao().hideTracks({pFirst->getId()}));
+    trackDao().addTracksPrepare();
+    EXPECT_EQ(pFirst->getId(), trackDao().addTracksAddTrack(pFirst, false));
+    EXPECT_EQ(1, value("SELECT tarvo_deleted FROM library").toInt());
+    EXPECT_EQ(pFirst->getId(), trackDao().addTracksAddTrack(pFirst, true));
+    EXPECT_EQ(0, value("SELECT tarvo_deleted FROM library").toInt());
+    // A rolled-back batch announces nothing.
+    trackDao().addTracksFinish(true);
+    EXPECT_EQ(QSet<TrackId>(), added.last().at(0).value<QSet<TrackId>>());
+    EXPECT_EQ(1, value("SELECT tarvo_deleted FROM library").toInt());
+}
+
 } // namespace
