@@ -18,7 +18,11 @@ const QString kAutoDJPlaylistName = QStringLiteral("Auto DJ");
 
 } // namespace
 
-PlaylistDAO::PlaylistDAO() = default;
+PlaylistDAO::PlaylistDAO() {
+    // The signals reach receivers on other threads as queued copies.
+    qRegisterMetaType<TrackId>("TrackId");
+    qRegisterMetaType<QSet<int>>("QSet<int>");
+}
 
 void PlaylistDAO::initialize(const QSqlDatabase& database) {
     m_database = database;

@@ -88,6 +88,11 @@ TrackDAO::TrackDAO(CueDAO& cueDao, PlaylistDAO& playlistDao, AnalysisDao& analys
           m_trackLocationIdColumn(-2),
           m_queryLibraryIdColumn(-2),
           m_queryLibraryTarvoDeletedColumn(-2) {
+    // The signals and slots work across threads as queued copies.
+    qRegisterMetaType<TrackId>("TrackId");
+    qRegisterMetaType<QSet<TrackId>>("QSet<TrackId>");
+    qRegisterMetaType<TrackPointer>("TrackPointer");
+    qRegisterMetaType<Track*>("Track*");
 }
 
 TrackDAO::~TrackDAO() {
