@@ -95,6 +95,14 @@ ReadableSampleFrames SoundSourceSndFile::readSampleFramesClamped(
         return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
     }
     const SINT framesRead = static_cast<SINT>(readResult);
+    if (framesRead < writableSampleFrames.frameIndexRange().length()) {
+        // Every requested frame lies inside the stream, so a short read is
+        // a decoding failure.
+        kLogger.warning() << "Read only" << framesRead << "of"
+                          << writableSampleFrames.frameIndexRange().length()
+                          << "frames from libsnd file:" << sf_strerror(m_pSndFile)
+                          << getUrlString();
+    }
     m_curFrameIndex += framesRead;
     return readSampleFramesResult(writableSampleFrames, framesRead, channelCount());
 }

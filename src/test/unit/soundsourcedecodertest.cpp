@@ -265,6 +265,7 @@ TEST(SoundSourceDecoderTest, DamagedFilesFailOrReadShort) {
                 starts.push_back(start);
             }
             for (const SINT start : starts) {
+                MessageCapture capture;
                 const IndexRange readRange =
                         read(pSource.data(), &buffer, start, chunkFrames).frameIndexRange();
                 // Nothing at all, or frames from the requested start on.
@@ -272,6 +273,12 @@ TEST(SoundSourceDecoderTest, DamagedFilesFailOrReadShort) {
                     EXPECT_EQ(start, readRange.start());
                     EXPECT_TRUE(readRange <= range);
                     EXPECT_LE(readRange.length(), chunkFrames);
+                }
+                // A short read says why.
+                if (readRange.length() <
+                        intersect(IndexRange::forward(start, chunkFrames), range).length()) {
+                    EXPECT_FALSE(capture.messages().isEmpty())
+                            << "silent short read at " << start << ": " << readRange;
                 }
             }
         }
