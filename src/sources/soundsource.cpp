@@ -11,8 +11,14 @@ const Logger kLogger("AudioSource");
 } // namespace
 
 QString SoundSource::getTypeFromUrl(const QUrl& url) {
+    // Only a "." in the last path segment starts a suffix: "file:///a.b/track"
+    // and a URL without any "." have none.
     const QString urlString = url.toString();
-    return urlString.section(QLatin1Char('.'), -1).toLower().trimmed();
+    const int dotIndex = urlString.lastIndexOf(QLatin1Char('.'));
+    if (dotIndex < 0 || urlString.indexOf(QLatin1Char('/'), dotIndex) >= 0) {
+        return QString();
+    }
+    return urlString.mid(dotIndex + 1).toLower().trimmed();
 }
 
 QUrl SoundSource::validateUrl(QUrl url) {

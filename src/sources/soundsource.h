@@ -22,7 +22,8 @@ class SoundSource : public AudioSource, public MetadataSourceTagLib {
         return m_type;
     }
 
-    // The URL's text after the last ".", lower-cased and trimmed.
+    // The URL's text after the last ".", lower-cased and trimmed; empty
+    // when the last path segment has no ".".
     static QString getTypeFromUrl(const QUrl& url);
     // Logs a URL that is not a local file; the URL is used unchanged.
     static QUrl validateUrl(QUrl url);

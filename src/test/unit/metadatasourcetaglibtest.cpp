@@ -312,6 +312,10 @@ TEST_F(MetadataSourceTagLibTest, FallbackTagsOfPcmFiles) {
 TEST(SoundSourceTypeTest, TypeFromUrl) {
     EXPECT_EQ("flac", tarvo::SoundSource::getTypeFromUrl(QUrl("file:///music/a.b/Track.FLAC ")));
     EXPECT_EQ("mp3", tarvo::SoundSource::getTypeFromUrl(QUrl::fromLocalFile("/music/track.Mp3")));
+    // No suffix: nothing after a last "." of the last path segment.
+    EXPECT_EQ(QString(), tarvo::SoundSource::getTypeFromUrl(QUrl("file:///music/track")));
+    EXPECT_EQ(QString(), tarvo::SoundSource::getTypeFromUrl(QUrl("file:///music/a.b/track")));
+    EXPECT_EQ(QString(), tarvo::SoundSource::getTypeFromUrl(QUrl()));
 }
 
 // Every test file cut short or with its tag area overwritten: import and
