@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QtMath>
+#include <cmath>
+#include <limits>
 
 namespace tarvo {
 
@@ -62,7 +64,8 @@ double ReplayGain::ratioFromString(const QString& dbGain, bool* pValid) {
         return kRatioUndefined;
     }
     const double ratio = std::pow(10.0, replayGainDb * 0.05);
-    if (!isValidRatio(ratio)) {
+    // "inf dB" converts, but no gain may amplify without bound.
+    if (!isValidRatio(ratio) || !std::isfinite(ratio)) {
         qDebug() << "ReplayGain: Invalid gain value:" << dbGain << " -> " << ratio;
         return kRatioUndefined;
     }
@@ -96,11 +99,17 @@ float ReplayGain::peakFromString(const QString& strPeak, bool* pValid) {
         return kPeakUndefined;
     }
     bool ok = false;
-    const float peak = static_cast<float>(normalized.toDouble(&ok));
+    const double value = normalized.toDouble(&ok);
     if (!ok) {
         qDebug() << "ReplayGain: Failed to parse peak:" << strPeak;
         return kPeakUndefined;
     }
+    // "inf" converts, and so does a number beyond the float range.
+    if (!(std::abs(value) <= std::numeric_limits<float>::max())) {
+        qDebug() << "ReplayGain: Invalid peak value:" << strPeak << " -> " << value;
+        return kPeakUndefined;
+    }
+    const float peak = static_cast<float>(value);
     if (!isValidPeak(peak)) {
         qDebug() << "ReplayGain: Invalid peak value:" << strPeak << " -> " << peak;
         return kPeakUndefined;

@@ -66,6 +66,21 @@ TEST(MetadataValuesTest, UndefinedValuesHaveNoText) {
     }
 }
 
+// Texts that convert to an infinite or undefined number, or to a gain too
+// large for a double, are no ReplayGain values.
+TEST(MetadataValuesTest, ReplayGainRejectsNonFiniteNumbers) {
+    for (const char* text : {"inf dB", "+inf", "INF dB", "nan dB", "7000 dB"}) {
+        bool valid = true;
+        EXPECT_EQ(ReplayGain::kRatioUndefined, ReplayGain::ratioFromString(text, &valid)) << text;
+        EXPECT_FALSE(valid) << text;
+    }
+    for (const char* text : {"inf", "+inf", "nan", "1e39"}) {
+        bool valid = true;
+        EXPECT_EQ(ReplayGain::kPeakUndefined, ReplayGain::peakFromString(text, &valid)) << text;
+        EXPECT_FALSE(valid) << text;
+    }
+}
+
 TEST(MetadataValuesTest, ReformatYear) {
     struct Case {
         const char* year;
