@@ -1,7 +1,5 @@
 #include "track/trackmetadatamp4.h"
 
-#include <cmath>
-
 #include "track/trackmetadatataglib.h"
 #include "track/tracknumbers.h"
 #include "util/logger.h"
@@ -166,7 +164,7 @@ bool exportTrackMetadataIntoMP4Tag(TagLib::MP4::Tag* pTag, const TrackMetadata& 
 
     const double bpm = trackInfo.getBpm().getValue();
     if (Bpm::isValidValue(bpm)) {
-        pTag->setItem(kAtomTempo, TagLib::MP4::Item(static_cast<int>(std::round(bpm))));
+        pTag->setItem(kAtomTempo, TagLib::MP4::Item(roundBpmToInteger(bpm)));
     } else {
         pTag->removeItem(kAtomTempo);
     }

@@ -6,6 +6,7 @@
 
 #include <taglib/xiphcomment.h>
 #include <cmath>
+#include <limits>
 
 #include "track/tracknumbers.h"
 #include "util/logger.h"
@@ -192,12 +193,25 @@ QString formatBpm(const TrackMetadata& trackMetadata) {
     return Bpm::valueToString(trackMetadata.getTrackInfo().getBpm().getValue());
 }
 
+int roundBpmToInteger(double bpm) {
+    // A tag may carry any finite number ("1e300"); converting one outside
+    // the int range would be undefined.
+    const double rounded = std::round(bpm);
+    if (!(rounded > std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    if (!(rounded < std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(rounded);
+}
+
 QString formatBpmInteger(const TrackMetadata& trackMetadata) {
     const double bpm = trackMetadata.getTrackInfo().getBpm().getValue();
     if (!Bpm::isValidValue(bpm)) {
         return QStringLiteral("0");
     }
-    return QString::number(static_cast<qint64>(std::round(bpm)));
+    return QString::number(roundBpmToInteger(bpm));
 }
 
 QString formatTrackGain(const TrackMetadata& trackMetadata) {

@@ -87,6 +87,8 @@ QUuid parseUuid(const QString& str);
 QString formatUuid(const QUuid& uuid);
 
 QString formatBpm(const TrackMetadata& trackMetadata);
+// Rounded half away from zero, held within the int range.
+int roundBpmToInteger(double bpm);
 // Rounded half away from zero; "0" when undefined.
 QString formatBpmInteger(const TrackMetadata& trackMetadata);
 QString formatTrackGain(const TrackMetadata& trackMetadata);

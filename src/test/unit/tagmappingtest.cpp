@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <limits>
 
 #include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
@@ -122,6 +123,25 @@ TEST(TagMappingTest, ID3v2Bpm) {
         importTrackMetadataFromID3v2Tag(&metadata, tag);
         EXPECT_DOUBLE_EQ(c.bpm, metadata.getTrackInfo().getBpm().getValue());
     }
+}
+
+// A TBPM above the plausible range is kept as read; exporting it as an
+// integer must neither overflow nor turn negative.
+TEST(TagMappingTest, HugeBpmExportsAsLargestInteger) {
+    TagLib::ID3v2::Tag id3v2Tag;
+    newID3v2Tag(&id3v2Tag, 4);
+    addTextFrame(&id3v2Tag, "TBPM", "1e300");
+    TrackMetadata metadata;
+    importTrackMetadataFromID3v2Tag(&metadata, id3v2Tag);
+    ASSERT_DOUBLE_EQ(1e300, metadata.getTrackInfo().getBpm().getValue());
+    const QString largest = QString::number(std::numeric_limits<int>::max());
+    EXPECT_EQ(largest, formatBpmInteger(metadata));
+    ASSERT_TRUE(exportTrackMetadataIntoID3v2Tag(&id3v2Tag, metadata));
+    EXPECT_EQ(largest, toQString(id3v2Tag.frameListMap()["TBPM"].front()->toString()));
+
+    TagLib::MP4::Tag mp4Tag;
+    ASSERT_TRUE(exportTrackMetadataIntoMP4Tag(&mp4Tag, metadata));
+    EXPECT_EQ(std::numeric_limits<int>::max(), mp4Tag.item("tmpo").toInt());
 }
 
 TEST(TagMappingTest, ID3v2AlbumTitleFromToalOnlyWithoutTalb) {
