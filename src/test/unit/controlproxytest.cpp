@@ -4,6 +4,7 @@
 #include <QList>
 #include <QThread>
 #include <memory>
+#include <thread>
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
@@ -131,12 +132,13 @@ TEST_F(ControlProxyTest, EmptyProxyDoesNothing) {
 TEST_F(ControlProxyTest, QueuedModeDeliversInTheProxysThreadWithTheSetValue) {
     SignalCounter counter;
     auto pProxy = makeProxy(&counter, Qt::QueuedConnection);
-    std::unique_ptr<QThread> pWriter(QThread::create([this] {
+    // A plain thread: its join is a synchronisation that ThreadSanitizer
+    // sees (Qt's own waits are not instrumented).
+    std::thread writer([this] {
         m_pControl->set(1.0);
         m_pControl->set(2.0);
-    }));
-    pWriter->start();
-    pWriter->wait();
+    });
+    writer.join();
     EXPECT_EQ(0, counter.m_count); // nothing until the event loop runs
     QCoreApplication::processEvents();
     EXPECT_EQ(2, counter.m_count);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "util/db/dbconnection.h"
 #include "util/db/dbconnectionpool.h"
@@ -308,12 +309,12 @@ TEST_F(DbConnectionPoolTest, TwoThreadsUseTheirOwnConnections) {
     QString name2;
     int matches1 = 0;
     int matches2 = 0;
-    std::unique_ptr<QThread> pThread1(QThread::create(work, &name1, &matches1));
-    std::unique_ptr<QThread> pThread2(QThread::create(work, &name2, &matches2));
-    pThread1->start();
-    pThread2->start();
-    ASSERT_TRUE(pThread1->wait(30000));
-    ASSERT_TRUE(pThread2->wait(30000));
+    // Plain threads: their join is a synchronisation that ThreadSanitizer
+    // sees (Qt's own waits are not instrumented).
+    std::thread thread1(work, &name1, &matches1);
+    std::thread thread2(work, &name2, &matches2);
+    thread1.join();
+    thread2.join();
 
     EXPECT_EQ(200, matches1);
     EXPECT_EQ(200, matches2);
