@@ -1,9 +1,12 @@
 #include "util/experiment.h"
 
-#include <QtDebug>
 #include <atomic>
 
+#include "util/logger.h"
+
 namespace {
+
+const tarvo::Logger kLogger("Experiment");
 
 std::atomic<int> s_mode{Experiment::OFF};
 
@@ -16,18 +19,24 @@ Experiment::Mode Experiment::mode() {
 
 // static
 void Experiment::disable() {
-    qDebug() << "Experiment::setExperiment OFF";
+    if (tarvo::Logger::debugEnabled()) {
+        kLogger.debug() << "Experiment::setExperiment OFF";
+    }
     s_mode.store(OFF, std::memory_order_relaxed);
 }
 
 // static
 void Experiment::setBase() {
-    qDebug() << "Experiment::setExperiment BASE";
+    if (tarvo::Logger::debugEnabled()) {
+        kLogger.debug() << "Experiment::setExperiment BASE";
+    }
     s_mode.store(BASE, std::memory_order_relaxed);
 }
 
 // static
 void Experiment::setExperiment() {
-    qDebug() << "Experiment::setExperiment EXPERIMENT";
+    if (tarvo::Logger::debugEnabled()) {
+        kLogger.debug() << "Experiment::setExperiment EXPERIMENT";
+    }
     s_mode.store(EXPERIMENT, std::memory_order_relaxed);
 }

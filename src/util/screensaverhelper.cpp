@@ -1,11 +1,14 @@
 #include "util/screensaverhelper.h"
 
-#include <QtDebug>
 #include <atomic>
+
+#include "util/logger.h"
 
 namespace tarvo {
 
 namespace {
+
+const tarvo::Logger kLogger("ScreenSaverHelper");
 
 void noSystemService(unsigned int /*executionState*/) {
 }
@@ -31,7 +34,9 @@ void ScreenSaverHelper::inhibitInternal() {
     }
     callSystem(ES_DISPLAY_REQUIRED);
     callSystem(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
-    qDebug() << "screensaver inhibited";
+    if (Logger::debugEnabled()) {
+        kLogger.debug() << "screensaver inhibited";
+    }
     s_inhibited = true;
 }
 
@@ -41,7 +46,9 @@ void ScreenSaverHelper::uninhibitInternal() {
         return;
     }
     callSystem(ES_CONTINUOUS);
-    qDebug() << "screensaver uninhibited";
+    if (Logger::debugEnabled()) {
+        kLogger.debug() << "screensaver uninhibited";
+    }
     s_inhibited = false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QtDebug>
 #include <atomic>
 #include <utility>
+
+#include "util/logger.h"
 
 // A process-wide instance of T, created and destroyed explicitly by its
 // owner. instance() is safe from any thread; before createInstance() and
@@ -23,7 +24,8 @@ class Singleton {
     static T* instance() {
         T* pInstance = s_pInstance.load(std::memory_order_acquire);
         if (!pInstance) {
-            qWarning() << "Singleton class has not been created yet, returning NULL";
+            static const tarvo::Logger kLogger("Singleton");
+            kLogger.warning() << "Singleton class has not been created yet, returning NULL";
         }
         return pInstance;
     }

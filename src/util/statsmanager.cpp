@@ -2,17 +2,19 @@
 
 #include <QFile>
 #include <QTextStream>
-#include <QtDebug>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 
 #include "util/cmdlineargs.h"
+#include "util/logger.h"
 #include "util/statspipe.h"
 
 std::atomic<bool> StatsManager::s_bStatsManagerEnabled{false};
 
 namespace {
+
+const tarvo::Logger kLogger("StatsManager");
 
 // Wake the manager once fewer than this many slots of a pipe are free.
 constexpr SINT kWakeUpFreeSlots = 819;
@@ -92,7 +94,7 @@ bool StatsManager::maybeWriteReport(const StatReport& report) {
         m_statsPipeCondition.notify_all();
     }
     if (!written && !s_overflowReported.exchange(true)) {
-        qWarning() << "StatsManager FIFO for thread overflowed at least once."
+        kLogger.warning() << "StatsManager FIFO for thread overflowed at least once."
                    << "Some stats are lost. Your measurements may be affected.";
     }
     return written;
@@ -183,7 +185,7 @@ void StatsManager::writeTimeline() const {
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qWarning() << "Could not write the timeline file" << path << file.errorString();
+        kLogger.warning() << "Could not write the timeline file" << path << file.errorString();
         return;
     }
     // One event per line: time in nanoseconds, type, tag.

@@ -1,6 +1,12 @@
 #include "util/taskwatcher.h"
 
-#include <QtDebug>
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("TaskWatcher");
+
+} // namespace
 
 TaskWatcher::TaskWatcher(QObject* pParent)
         : QObject(pParent),
@@ -9,7 +15,7 @@ TaskWatcher::TaskWatcher(QObject* pParent)
 
 TaskWatcher::~TaskWatcher() {
     if (m_activeTasks.load() > 0) {
-        qWarning() << "TaskWatcher destroyed before all tasks were done.";
+        kLogger.warning() << "TaskWatcher destroyed before all tasks were done.";
     }
 }
 

@@ -1,13 +1,15 @@
 #include "util/trace.h"
 
-#include <QtDebug>
 
 #include "util/cmdlineargs.h"
 #include "util/duration.h"
 #include "util/experiment.h"
+#include "util/logger.h"
 #include "util/stat.h"
 
 namespace {
+
+const tarvo::Logger kLogger("Trace");
 
 int traceFlags() {
     if (Experiment::isBase()) {
@@ -44,8 +46,8 @@ void Trace::initialize(const QString& tag, const QString& arg) {
     if (m_time) {
         m_timer.start();
     }
-    if (m_writeToLog) {
-        qDebug().noquote() << "START [" << m_tag << "]";
+    if (m_writeToLog && tarvo::Logger::debugEnabled()) {
+        kLogger.debug().noquote() << "START [" << m_tag << "]";
     }
 }
 
@@ -56,15 +58,15 @@ Trace::~Trace() {
     Stat::track(m_tag, Stat::EVENT_END, traceFlags(), 0.0);
     if (m_time) {
         const tarvo::Duration elapsed = m_timer.elapsed();
-        if (m_writeToLog) {
-            qDebug().noquote() << "END [" << m_tag << "] elapsed:"
+        if (m_writeToLog && tarvo::Logger::debugEnabled()) {
+            kLogger.debug().noquote() << "END [" << m_tag << "] elapsed:"
                      << tarvo::DurationDebug(elapsed, tarvo::DurationDebug::kNanos);
         }
         Stat::track(m_tag + QStringLiteral("_duration"),
                 Stat::DURATION_NANOSEC,
                 Stat::kTraceDurationCompute,
                 static_cast<double>(elapsed.toIntegerNanos()));
-    } else if (m_writeToLog) {
-        qDebug().noquote() << "END [" << m_tag << "]";
+    } else if (m_writeToLog && tarvo::Logger::debugEnabled()) {
+        kLogger.debug().noquote() << "END [" << m_tag << "]";
     }
 }

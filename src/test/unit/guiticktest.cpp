@@ -179,7 +179,7 @@ TEST(TaskWatcherTest, DestroyedEarlyWarnsWithoutSignal) {
         watcher.watchTask();
     }
     EXPECT_EQ(0, emitted);
-    EXPECT_EQ(QStringList{QStringLiteral("TaskWatcher destroyed before all tasks were done.")},
+    EXPECT_EQ(QStringList{QStringLiteral("TaskWatcher - TaskWatcher destroyed before all tasks were done.")},
             capture.messages());
 }
 

@@ -45,8 +45,8 @@ TEST_F(ScreenSaverHelperTest, InhibitTwiceCallsTheSystemOnce) {
     EXPECT_FALSE(ScreenSaverHelper::isInhibited());
     ASSERT_EQ(3u, s_calls.size());
     EXPECT_EQ(ScreenSaverHelper::ES_CONTINUOUS, s_calls.back());
-    EXPECT_EQ((QStringList{QStringLiteral("screensaver inhibited"),
-                      QStringLiteral("screensaver uninhibited")}),
+    EXPECT_EQ((QStringList{QStringLiteral("ScreenSaverHelper - screensaver inhibited"),
+                      QStringLiteral("ScreenSaverHelper - screensaver uninhibited")}),
             capture.messages());
 }
 

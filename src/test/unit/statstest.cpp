@@ -144,7 +144,8 @@ TEST(StatsDisabledTest, TrackWithoutManagerDoesNothing) {
     EXPECT_FALSE(StatsManager::s_bStatsManagerEnabled.load());
     EXPECT_FALSE(Stat::track(QStringLiteral("nothing"), Stat::COUNTER, Stat::COUNT, 1.0));
     EXPECT_EQ(nullptr, Singleton<StatsManager>::instance());
-    EXPECT_EQ(QStringList{QStringLiteral("Singleton class has not been created yet, returning NULL")},
+    EXPECT_EQ(QStringList{QStringLiteral(
+                      "Singleton - Singleton class has not been created yet, returning NULL")},
             capture.messages());
 }
 
@@ -239,6 +240,7 @@ TEST_F(StatsManagerTest, ScopedTimerReportsInDeveloperModeUnlessCancelled) {
 }
 
 TEST_F(StatsManagerTest, TraceIsSilentUnlessLoggingOrDeveloper) {
+    LogLevelScope debugLevel(3);
     MessageCapture capture;
     {
         Trace quiet("quiet");
@@ -259,8 +261,9 @@ TEST_F(StatsManagerTest, TraceIsSilentUnlessLoggingOrDeveloper) {
             stats.value(QStringLiteral("load deck_duration")).m_compute);
     const QStringList lines = capture.messages();
     ASSERT_EQ(2, lines.size());
-    EXPECT_EQ(QStringLiteral("START [ load deck ]"), lines.at(0));
-    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("END [ load deck ] elapsed: "))) << qPrintable(lines.at(1));
+    EXPECT_EQ(QStringLiteral("Trace - START [ load deck ]"), lines.at(0));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Trace - END [ load deck ] elapsed: ")))
+            << qPrintable(lines.at(1));
     EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral("ns")));
 }
 
