@@ -83,13 +83,13 @@ void Track::markDirtyAndUnlock(Locker* pLock, bool bDirty) {
     emit changed(this);
 }
 
-template<typename Getter, typename Setter, typename T>
-bool Track::setRecordValueAndUnlock(Locker* pLock, Getter getter, Setter setter,
+template<typename Object, typename Getter, typename Setter, typename T>
+bool Track::setValueAndUnlock(Locker* pLock, Object* pObject, Getter getter, Setter setter,
         const T& value) {
-    if ((m_record.*getter)() == value) {
+    if ((pObject->*getter)() == value) {
         return false;
     }
-    (m_record.*setter)(value);
+    (pObject->*setter)(value);
     markDirtyAndUnlock(pLock);
     return true;
 }
@@ -253,7 +253,8 @@ QString Track::getType() const {
 
 void Track::setType(const QString& type) {
     Locker lock(m_mutex);
-    setRecordValueAndUnlock(&lock, &TrackRecord::getFileType, &TrackRecord::setFileType, type);
+    setValueAndUnlock(&lock,
+            &m_record, &TrackRecord::getFileType, &TrackRecord::setFileType, type);
 }
 
 QString Track::getURL() const {
@@ -263,7 +264,8 @@ QString Track::getURL() const {
 
 void Track::setURL(const QString& url) {
     Locker lock(m_mutex);
-    setRecordValueAndUnlock(&lock, &TrackRecord::getUrl, &TrackRecord::setUrl, url);
+    setValueAndUnlock(&lock,
+            &m_record, &TrackRecord::getUrl, &TrackRecord::setUrl, url);
 }
 
 // Audio properties
@@ -279,11 +281,11 @@ QString Track::getBitrateText() const {
 
 void Track::setBitrate(int bitrate) {
     Locker lock(m_mutex);
-    tarvo::TrackMetadata& metadata = m_record.refMetadata();
-    if (metadata.getBitrate() != bitrate) {
-        metadata.setBitrate(bitrate);
-        markDirtyAndUnlock(&lock);
-    }
+    setValueAndUnlock(&lock,
+            &m_record.refMetadata(),
+            &tarvo::TrackMetadata::getBitrate,
+            &tarvo::TrackMetadata::setBitrate,
+            bitrate);
 }
 
 int Track::getChannels() const {
@@ -293,11 +295,11 @@ int Track::getChannels() const {
 
 void Track::setChannels(int channels) {
     Locker lock(m_mutex);
-    tarvo::TrackMetadata& metadata = m_record.refMetadata();
-    if (metadata.getChannels() != channels) {
-        metadata.setChannels(channels);
-        markDirtyAndUnlock(&lock);
-    }
+    setValueAndUnlock(&lock,
+            &m_record.refMetadata(),
+            &tarvo::TrackMetadata::getChannels,
+            &tarvo::TrackMetadata::setChannels,
+            channels);
 }
 
 int Track::getSampleRate() const {
@@ -307,11 +309,11 @@ int Track::getSampleRate() const {
 
 void Track::setSampleRate(int sampleRate) {
     Locker lock(m_mutex);
-    tarvo::TrackMetadata& metadata = m_record.refMetadata();
-    if (metadata.getSampleRate() != sampleRate) {
-        metadata.setSampleRate(sampleRate);
-        markDirtyAndUnlock(&lock);
-    }
+    setValueAndUnlock(&lock,
+            &m_record.refMetadata(),
+            &tarvo::TrackMetadata::getSampleRate,
+            &tarvo::TrackMetadata::setSampleRate,
+            sampleRate);
 }
 
 double Track::getDuration(DurationRounding rounding) const {
@@ -332,11 +334,11 @@ QString Track::getDurationText(tarvo::Duration::Precision precision) const {
 
 void Track::setDuration(qint64 durationNanos) {
     Locker lock(m_mutex);
-    tarvo::TrackMetadata& metadata = m_record.refMetadata();
-    if (metadata.getDuration() != durationNanos) {
-        metadata.setDuration(durationNanos);
-        markDirtyAndUnlock(&lock);
-    }
+    setValueAndUnlock(&lock,
+            &m_record.refMetadata(),
+            &tarvo::TrackMetadata::getDuration,
+            &tarvo::TrackMetadata::setDuration,
+            durationNanos);
 }
 
 void Track::setDuration(double durationSeconds) {
@@ -366,8 +368,8 @@ bool Track::isBpmLocked() const {
 
 void Track::setBpmLocked(bool bpmLocked) {
     Locker lock(m_mutex);
-    setRecordValueAndUnlock(
-            &lock, &TrackRecord::getBpmLocked, &TrackRecord::setBpmLocked, bpmLocked);
+    setValueAndUnlock(&lock,
+            &m_record, &TrackRecord::getBpmLocked, &TrackRecord::setBpmLocked, bpmLocked);
 }
 
 int Track::getRating() const {
@@ -377,7 +379,8 @@ int Track::getRating() const {
 
 void Track::setRating(int rating) {
     Locker lock(m_mutex);
-    setRecordValueAndUnlock(&lock, &TrackRecord::getRating, &TrackRecord::setRating, rating);
+    setValueAndUnlock(&lock,
+            &m_record, &TrackRecord::getRating, &TrackRecord::setRating, rating);
 }
 
 bool Track::isMetadataSynchronized() const {
@@ -387,7 +390,8 @@ bool Track::isMetadataSynchronized() const {
 
 void Track::setMetadataSynchronized(bool metadataSynchronized) {
     Locker lock(m_mutex);
-    setRecordValueAndUnlock(&lock,
+    setValueAndUnlock(&lock,
+            &m_record,
             &TrackRecord::getMetadataSynchronized,
             &TrackRecord::setMetadataSynchronized,
             metadataSynchronized);
@@ -445,8 +449,8 @@ CoverInfo Track::getCoverInfoWithLocation() const {
 
 void Track::setCoverInfo(const CoverInfoRelative& coverInfo) {
     Locker lock(m_mutex);
-    if (setRecordValueAndUnlock(
-                &lock, &TrackRecord::getCoverInfo, &TrackRecord::setCoverInfo, coverInfo)) {
+    if (setValueAndUnlock(&lock,
+                &m_record, &TrackRecord::getCoverInfo, &TrackRecord::setCoverInfo, coverInfo)) {
         emit coverArtUpdated();
     }
 }

@@ -270,9 +270,10 @@ class Track : public QObject {
     // unlocks. Returns false (and keeps the lock) for an equal value.
     template<typename T>
     bool compareAndSetAndUnlock(Locker* pLock, T* pField, const T& value);
-    // The same for record fields with a getter and a setter.
-    template<typename Getter, typename Setter, typename T>
-    bool setRecordValueAndUnlock(Locker* pLock, Getter getter, Setter setter,
+    // The same for fields with a getter and a setter (of the record or of
+    // its metadata).
+    template<typename Object, typename Getter, typename Setter, typename T>
+    bool setValueAndUnlock(Locker* pLock, Object* pObject, Getter getter, Setter setter,
             const T& value);
     // Sets the dirty flag, unlocks and emits dirty() (when the track was
     // clean) and changed().
