@@ -8,7 +8,8 @@
 
 namespace {
 
-const tarvo::Logger kLogger("ControlDoublePrivate");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 // The registry: one weak entry per key, aliases included. Guarded by
 // s_registryMutex together with the alias map.

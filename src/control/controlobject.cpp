@@ -4,7 +4,8 @@
 
 namespace {
 
-const tarvo::Logger kLogger("ControlObject");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 } // namespace
 

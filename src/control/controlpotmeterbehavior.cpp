@@ -6,7 +6,8 @@
 
 namespace {
 
-const tarvo::Logger kLogger("ControlPotmeterBehavior");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 constexpr double kOneBy126 = 0.007936507936507936;
 constexpr double kOneBy128 = 0.0078125;

@@ -20,7 +20,8 @@ uint qHash(const ConfigValueKeyboard& value, uint seed) {
 
 namespace {
 
-const tarvo::Logger kLogger("ConfigObject");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 // Splits a trimmed line inside a group into its item (the first word) and
 // its value (the rest, trimmed; empty but never null).

@@ -10,7 +10,8 @@
 
 namespace {
 
-const tarvo::Logger kLogger("ConfigObject");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 // A plain file named "res" is no resource directory.
 bool hasResourceSubdirectory(const QDir& dir) {

@@ -11,7 +11,8 @@ using namespace tarvo::track::io::key;
 
 namespace {
 
-const tarvo::Logger kLogger("KeyFactory");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 const char kKeyMapVersionString[] = "KeyMap-1.0";
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-const tarvo::Logger kLogger("Keys");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 const char kKeyMapVersionString[] = "KeyMap-1.0";
 

@@ -15,7 +15,8 @@ using namespace tarvo::track::io::key;
 
 namespace {
 
-const tarvo::Logger kLogger("KeyUtils");
+// Without a name: the messages go out as their bare texts, gated by level.
+const tarvo::Logger kLogger("");
 
 // Indexed by key value.
 const char* const kTraditionalNames[] = {

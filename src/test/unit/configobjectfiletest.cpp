@@ -157,7 +157,7 @@ TEST_F(ConfigObjectFileTest, UnwritableFileIsReportedAndChangesNothing) {
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
-TEST_F(ConfigObjectFileTest, FailuresAndPathsAreDebugLinesOfItsLogger) {
+TEST_F(ConfigObjectFileTest, FailuresAndPathsAreBareDebugLines) {
     const QString missing = testDataDir().filePath("missing.cfg");
     const QString directory = testDataDir().filePath("isadir.cfg");
     ASSERT_TRUE(QDir().mkpath(directory));
@@ -174,9 +174,10 @@ TEST_F(ConfigObjectFileTest, FailuresAndPathsAreDebugLinesOfItsLogger) {
     UserSettings unread(missing);
     UserSettings unwritable(directory);
     EXPECT_FALSE(unwritable.save());
-    EXPECT_TRUE(log.contains("ConfigObject - Loading resources from"));
-    EXPECT_TRUE(log.contains("ConfigObject: Could not read"));
-    EXPECT_TRUE(log.contains("Could not write file"));
+    // The bare texts, without a logger name in front.
+    EXPECT_EQ(2, log.countStartingWith("Loading resources from "));
+    EXPECT_EQ(2, log.countStartingWith("ConfigObject: Could not read "));
+    EXPECT_EQ(1, log.countStartingWith("Could not write file "));
 }
 
 TEST(ConfigKeyTest, ParseCommaSeparated) {

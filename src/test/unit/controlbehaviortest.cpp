@@ -162,8 +162,10 @@ TEST_F(ControlMidiTest, ControlWithoutBehaviourWarns) {
     plain.setValueFromMidi(MIDI_CC, 10);
     EXPECT_DOUBLE_EQ(0.0, plain.getParameterForMidi(10));
     EXPECT_DOUBLE_EQ(0.0, plain.getMidiParameter());
-    EXPECT_EQ(2, log.count("Cannot set"));
-    EXPECT_EQ(1, log.count("Cannot get"));
+    // The key in its debug form, without a logger name in front.
+    const QString keyText = m_key.group + QLatin1Char(',') + m_key.item;
+    EXPECT_EQ(2, log.countStartingWith("Cannot set " + keyText + " by Midi"));
+    EXPECT_EQ(1, log.countStartingWith("Cannot get " + keyText + " by Midi"));
     EXPECT_DOUBLE_EQ(0.0, plain.get());
 }
 

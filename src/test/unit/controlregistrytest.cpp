@@ -64,7 +64,7 @@ TEST_F(ControlRegistryTest, SecondCreationReplacesTheEntryAndOlderDeathKeepsIt) 
         EXPECT_FALSE(log.contains("already created"));
         const LogLevelScope debugLevel(3);
         pSecond = std::make_unique<ControlObject>(m_key);
-        EXPECT_EQ(1, log.count("already created"));
+        EXPECT_EQ(1, log.countStartingWith("ControlObject \"[Channel1]\" \"registry\" already created"));
     }
     pSecond->set(2.0);
     ControlProxy after(m_key);
@@ -86,7 +86,7 @@ TEST_F(ControlRegistryTest, LookupOfMissingControlWarnsOnlyWhenAsked) {
     EXPECT_TRUE(ControlDoublePrivate::getControl(m_key, false).isNull());
     EXPECT_TRUE(log.messages().isEmpty());
     EXPECT_TRUE(ControlDoublePrivate::getControl(m_key, true).isNull());
-    EXPECT_EQ(1, log.count("ControlDoublePrivate::getControl returning NULL for ("));
+    EXPECT_EQ(1, log.countStartingWith("ControlDoublePrivate::getControl returning NULL for ("));
     EXPECT_TRUE(ControlDoublePrivate::getControl(ConfigKey("", ""), true).isNull());
     EXPECT_EQ(1, log.count("for empty ConfigKey."));
 }
@@ -111,7 +111,9 @@ TEST_F(ControlRegistryTest, AliasNamesTheSameCell) {
 TEST_F(ControlRegistryTest, AliasOfMissingOrExpiredControlIsRefused) {
     MessageCapture log;
     ControlDoublePrivate::insertAlias(ConfigKey("[Alias]", "x"), m_key);
-    EXPECT_EQ(1, log.count("insertAlias called for null control"));
+    EXPECT_EQ(1, log.countStartingWith(
+                         "WARNING: ControlDoublePrivate::insertAlias called for null control "
+                         "[Channel1],registry"));
     EXPECT_TRUE(ControlDoublePrivate::getControl(ConfigKey("[Alias]", "x"), false).isNull());
 }
 

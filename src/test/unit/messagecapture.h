@@ -33,6 +33,14 @@ class MessageCapture {
     bool contains(const QString& text) const {
         return count(text) > 0;
     }
+    // The number of messages that begin with the text.
+    int countStartingWith(const QString& text) const {
+        int matches = 0;
+        for (const QString& message : messages()) {
+            matches += message.startsWith(text) ? 1 : 0;
+        }
+        return matches;
+    }
 
   private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {

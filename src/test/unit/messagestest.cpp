@@ -13,6 +13,7 @@
 #include "proto/keys.pb.h"
 #include "proto/skin.pb.h"
 #include "proto/waveform.pb.h"
+#include "test/unit/messagecapture.h"
 #include "track/keyfactory.h"
 #include "track/keys.h"
 
@@ -245,8 +246,13 @@ TEST(MessageWireFormatTest, MalformedStoredKeysGiveNoValue) {
     stored.set_global_key(key::A_MINOR);
     QByteArray cut = QByteArray::fromStdString(stored.SerializeAsString() + bytes({0x12, 9, 'x'}));
     Keys keys;
+    const MessageCapture log;
     EXPECT_FALSE(keys.readByteArray(cut));
     EXPECT_EQ(key::INVALID, keys.getGlobalKey());
+    // A warning with the bare text (no logger name in front).
+    EXPECT_EQ(1, log.countStartingWith(
+                         QStringLiteral("ERROR: Could not parse Keys from QByteArray of size %1")
+                                 .arg(cut.size())));
 }
 
 // Garbage of every message type: parsing reports failure or success, never
