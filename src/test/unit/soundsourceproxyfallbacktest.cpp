@@ -123,6 +123,19 @@ TEST(SoundSourceProxyFileTypeTest, UnsupportedFileTypesOpenNothing) {
     }
 }
 
+TEST(SoundSourceProxyFileTypeTest, UrlWithoutSuffixHasNoFileType) {
+    for (const char* path : {"/music/track", "/music.d/track", "/music/track."}) {
+        SCOPED_TRACE(path);
+        MessageCapture capture;
+        SoundSourceProxy proxy(QUrl::fromLocalFile(QString::fromLatin1(path)));
+        EXPECT_FALSE(proxy.getSoundSourceProvider());
+        EXPECT_FALSE(proxy.openAudioSource());
+        EXPECT_EQ(1, capture.count(QStringLiteral("Unknown file type:")))
+                << allMessages(capture).toStdString();
+        EXPECT_EQ(0, capture.count(QStringLiteral("Unsupported file type:")));
+    }
+}
+
 // A FLAC file that the FLAC decoder rejects goes to libsndfile; when that
 // refuses it too, the first provider is asked again in permissive mode,
 // and its failure there ends the search without a third attempt.
