@@ -200,7 +200,7 @@ bool SoundSourceFLAC::seekTo(SINT frameIndex) {
             m_curFrameIndex = frameIndexRange().end();
             return false;
         }
-        kLogger.info() << "Resetting decoder after seek errors";
+        kLogger.warning() << "Resetting decoder after seek errors";
         if (!FLAC__stream_decoder_reset(m_decoder)) {
             kLogger.critical() << "Failed to reset decoder after seek errors";
             m_curFrameIndex = frameIndexRange().end();
