@@ -148,10 +148,17 @@ void importYear(TrackMetadata* pTrackMetadata, const TagLib::ID3v2::Tag& tag) {
 
 void exportYear(TagLib::ID3v2::Tag* pTag, const QString& year) {
     const bool isVersion4 = isVersionAtLeast(*pTag, kVersionTdrc);
-    if (isVersion4 || !framesOf(*pTag, "TDRC").isEmpty()) {
-        writeID3v2TextIdentificationFrame(pTag, "TDRC", year);
-    }
     if (isVersion4) {
+        writeID3v2TextIdentificationFrame(pTag, "TDRC", year);
+        return;
+    }
+    if (!framesOf(*pTag, "TDRC").isEmpty()) {
+        // An ID3v2.3 tag read from a file: TagLib holds its year in TDRC and
+        // makes TYER and TDAT from it when it saves the tag as ID3v2.3; saved
+        // as ID3v2.4 they would stay behind as stale frames.
+        writeID3v2TextIdentificationFrame(pTag, "TDRC", year);
+        pTag->removeFrames("TYER");
+        pTag->removeFrames("TDAT");
         return;
     }
     const QDate date = TrackMetadata::parseDate(year);

@@ -144,6 +144,28 @@ TEST(TagMappingTest, HugeBpmExportsAsLargestInteger) {
     EXPECT_EQ(std::numeric_limits<int>::max(), mp4Tag.item("tmpo").toInt());
 }
 
+// TagLib reads the year of an ID3v2.3 file into TDRC; the export keeps it
+// there alone, so that a tag saved as ID3v2.4 holds no stale TYER or TDAT.
+TEST(TagMappingTest, ID3v2Version3YearReadFromFileStaysInTdrc) {
+    for (const char* year : {"2021-03-04", "1999"}) {
+        SCOPED_TRACE(year);
+        TagLib::ID3v2::Tag tag;
+        newID3v2Tag(&tag, 3);
+        addTextFrame(&tag, "TDRC", "2014-04-29");
+        addTextFrame(&tag, "TYER", "2014");
+        addTextFrame(&tag, "TDAT", "2904");
+        TrackMetadata metadata;
+        metadata.refTrackInfo().setYear(year);
+        ASSERT_TRUE(exportTrackMetadataIntoID3v2Tag(&tag, metadata));
+        EXPECT_TRUE(tag.frameListMap()["TYER"].isEmpty());
+        EXPECT_TRUE(tag.frameListMap()["TDAT"].isEmpty());
+        EXPECT_EQ(QString::fromLatin1(year), firstNonEmptyFrameToQString(tag.frameListMap()["TDRC"]));
+        TrackMetadata imported;
+        importTrackMetadataFromID3v2Tag(&imported, tag);
+        EXPECT_EQ(QString::fromLatin1(year), imported.getTrackInfo().getYear());
+    }
+}
+
 TEST(TagMappingTest, ID3v2AlbumTitleFromToalOnlyWithoutTalb) {
     TagLib::ID3v2::Tag tag;
     newID3v2Tag(&tag, 3);
