@@ -118,7 +118,7 @@ QString SkinContext::nodeToString(const QDomNode& node) const {
             if (child.nodeName() == kVariableTag) {
                 result.append(variableNodeToString(child.toElement()));
             } else {
-                kLogger.debug() << "Unhandled tag in node:" << child.nodeName();
+                kLogger.warning() << "Unhandled tag in node:" << child.nodeName();
             }
         } else if (child.isText() || child.isCDATASection()) {
             result.append(child.nodeValue());

@@ -41,7 +41,8 @@ class SkinContext {
     // text).
     QString variableNodeToString(const QDomElement& element) const;
     // The text children of the node in document order, "Variable" child
-    // elements replaced by their value; other elements are skipped.
+    // elements replaced by their value; other elements are skipped with a
+    // warning.
     QString nodeToString(const QDomNode& node) const;
 
     // The engine's result, exceptions included.

@@ -127,7 +127,7 @@ TEST_F(ReadAheadSampleBufferTest, readWriteTrim) {
     EXPECT_EQ(kCapacity, sampleBuffer.readableLength());
     EXPECT_EQ(0, sampleBuffer.writableLength());
 
-    const SINT readCount3 = readFromHead(&sampleBuffer, kCapacity + 10);
+    const SINT readCount3 = readFromTail(&sampleBuffer, kCapacity + 10);
     EXPECT_EQ(kCapacity, readCount3);
     EXPECT_TRUE(sampleBuffer.empty());
     EXPECT_EQ(0, sampleBuffer.readableLength());

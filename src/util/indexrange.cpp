@@ -1,6 +1,7 @@
 #include "util/indexrange.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <ostream>
 
 #include "util/assert.h"

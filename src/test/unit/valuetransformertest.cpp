@@ -5,6 +5,7 @@
 
 #include "skin/skincontext.h"
 #include "skin/valuetransformer.h"
+#include "test/unit/messagecapture.h"
 
 namespace {
 
@@ -96,6 +97,14 @@ TEST_F(ValueTransformerTest, NodeToStringExpandsVariables) {
         SCOPED_TRACE(c.xml);
         EXPECT_EQ(QString(c.text), m_context.nodeToString(parse(c.xml)));
     }
+}
+
+TEST_F(ValueTransformerTest, NodeToStringWarnsAboutOtherElements) {
+    // Warnings are written at every log level, debug lines are not.
+    const LogLevelScope level(0);
+    MessageCapture log;
+    EXPECT_EQ(QString("12"), m_context.nodeToString(parse("<Add>1<Other/>2</Add>")));
+    EXPECT_EQ(1, log.count("Unhandled tag in node: \"Other\""));
 }
 
 TEST_F(ValueTransformerTest, ChildContextKeepsItsVariables) {
