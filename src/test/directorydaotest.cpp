@@ -73,8 +73,8 @@ TEST_F(DirectoryDAOTest, addDirTest) {
     EXPECT_EQ(DirectoryDAO::ALL_FINE, success);
 
     const QStringList dirs = storedDirs();
-    ASSERT_EQ(1, dirs.size());
-    EXPECT_QSTRING_EQ(testParent, dirs.at(0));
+    EXPECT_EQ(1, dirs.size());
+    EXPECT_QSTRING_EQ(testParent, dirs.value(0));
 }
 
 TEST_F(DirectoryDAOTest, removeDirTest) {
@@ -97,9 +97,9 @@ TEST_F(DirectoryDAOTest, getDirTest) {
     directoryDao.addDirectory(testdir2);
 
     const QStringList dirs = directoryDao.getDirs();
-    ASSERT_EQ(2, dirs.size());
-    EXPECT_QSTRING_EQ(testdir, dirs.at(0));
-    EXPECT_QSTRING_EQ(testdir2, dirs.at(1));
+    EXPECT_EQ(2, dirs.size());
+    EXPECT_QSTRING_EQ(testdir, dirs.value(0));
+    EXPECT_QSTRING_EQ(testdir2, dirs.value(1));
 }
 
 TEST_F(DirectoryDAOTest, relocateDirTest) {

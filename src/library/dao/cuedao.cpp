@@ -83,7 +83,9 @@ bool CueDAO::saveCue(Cue* pCue) {
     query.bindValue(":position", pCue->getPosition());
     query.bindValue(":length", pCue->getLength());
     query.bindValue(":hotcue", pCue->getHotCue());
-    query.bindValue(":label", pCue->getLabel());
+    // The column is NOT NULL: a cue that never got a label has the empty one.
+    const QString label = pCue->getLabel();
+    query.bindValue(":label", label.isNull() ? QString("") : label);
     query.bindValue(":color", static_cast<qint64>(pCue->getColor().rgba()));
     if (!query.exec()) {
         LOG_FAILED_QUERY(query);

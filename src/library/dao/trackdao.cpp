@@ -1,11 +1,14 @@
 #include "library/dao/trackdao.h"
 
 #include <QDir>
+#include <QPair>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
+
+#include <utility>
 
 #include "library/dao/analysisdao.h"
 #include "library/dao/cuedao.h"
@@ -15,6 +18,7 @@
 #include "library/dao/queryutil.h"
 #include "sources/soundsourceproxy.h"
 #include "track/coverartutils.h"
+#include "track/cue.h"
 #include "track/trackmetadata.h"
 #include "util/assert.h"
 #include "util/db/fieldescaper.h"
@@ -23,6 +27,7 @@
 #include "util/logger.h"
 #include "util/mdir.h"
 #include "util/scopedtimer.h"
+#include "waveform/waveform.h"
 
 namespace {
 
@@ -42,6 +47,64 @@ bool runQuery(FwdSqlQuery& query) {
 // match the tracks of other folders.
 const QString kLocationBelowPrefix =
         QStringLiteral("substr(track_locations.location, 1, length(:prefix)) = :prefix");
+
+// What saving a track's cues and waveforms changes on the objects
+// themselves: new ids, clean cues, stored waveforms. When the transaction
+// is rolled back those rows are gone, so the objects must look unsaved
+// again, or the retry would skip them and they would be lost.
+class SavedPartsOfTrack {
+  public:
+    explicit SavedPartsOfTrack(const Track& track)
+            : m_waveform(track.getWaveform()),
+              m_summary(track.getWaveformSummary()) {
+        for (const CuePointer& pCue : track.getCuePoints()) {
+            if (pCue->isDirty()) {
+                m_dirtyCues.append(qMakePair(pCue, pCue->getId()));
+            }
+        }
+    }
+
+    void restore() const {
+        m_waveform.restore();
+        m_summary.restore();
+        for (const auto& entry : m_dirtyCues) {
+            if (entry.first->getId() != entry.second) {
+                entry.first->setId(entry.second);
+            }
+            entry.first->setDirty(true);
+        }
+    }
+
+  private:
+    class WaveformState {
+      public:
+        explicit WaveformState(ConstWaveformPointer pWaveform)
+                : m_pWaveform(std::move(pWaveform)),
+                  m_id(m_pWaveform ? m_pWaveform->getId() : -1),
+                  m_state(m_pWaveform ? m_pWaveform->getStoreState()
+                                      : Waveform::StoreState::StorePending) {
+        }
+
+        void restore() const {
+            if (m_pWaveform) {
+                // Only the track hands its waveforms out as const; id and
+                // store state are lock-guarded.
+                Waveform* pMutable = const_cast<Waveform*>(m_pWaveform.data());
+                pMutable->setId(m_id);
+                pMutable->setStoreState(m_state);
+            }
+        }
+
+      private:
+        const ConstWaveformPointer m_pWaveform;
+        const int m_id;
+        const Waveform::StoreState m_state;
+    };
+
+    const WaveformState m_waveform;
+    const WaveformState m_summary;
+    QList<QPair<CuePointer, int>> m_dirtyCues;
+};
 
 bool insertTrackLocation(QSqlQuery* pTrackLocationInsert, const Track& track) {
     pTrackLocationInsert->bindValue(":location", track.getLocation());
@@ -363,6 +426,7 @@ bool TrackDAO::addTracksFinish(bool rollback) {
     m_pQueryTrackLocationInsert.reset();
     m_pQueryTrackLocationSelect.reset();
     m_pQueryLibraryInsert.reset();
+    m_pQueryLibraryUpdate.reset();
     m_pQueryLibrarySelect.reset();
     m_pTransaction.reset();
 
@@ -570,11 +634,13 @@ bool TrackDAO::updateTrack(Track* pTrack) {
     }
     // The cues and waveforms belong to the same transaction; if any part
     // fails, nothing is written and the track stays dirty for a retry.
+    const SavedPartsOfTrack savedParts(*pTrack);
     if (!m_analysisDao.saveTrackAnalyses(
                 trackId, pTrack->getWaveform(), pTrack->getWaveformSummary()) ||
             !m_cueDao.saveTrackCues(trackId, pTrack->getCuePoints()) ||
             !transaction.commit()) {
         qWarning() << "Failed to save track" << trackId << pTrack->getLocation();
+        savedParts.restore();
         return false;
     }
     pTrack->markClean();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -143,6 +144,35 @@ TEST_F(SchemaFileTest, FreshDatabaseMatchesTheFinalTables) {
     SettingsDAO settings(m_database);
     EXPECT_EQ("28", settings.getValue(SchemaManager::SETTINGS_VERSION_STRING));
     EXPECT_EQ("3", settings.getValue(SchemaManager::SETTINGS_MINCOMPATIBLE_STRING));
+}
+
+// The rebuild of the library table renames it on the way: the references of
+// the other tables must still name "library", or every insert into them
+// fails once foreign keys are enforced.
+TEST_F(SchemaFileTest, ReferencesNameExistingTables) {
+    SchemaManager schemaManager(m_database);
+    ASSERT_EQ(SchemaManager::Result::UpgradeSucceeded,
+            schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%library_old%'"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(0, query.value(0).toInt());
+
+    ASSERT_TRUE(query.exec("PRAGMA foreign_keys=ON"));
+    const char* const statements[] = {
+            "INSERT INTO track_locations (id, location) VALUES (1, '/m/a.mp3')",
+            "INSERT INTO library (id, location) VALUES (1, 1)",
+            "INSERT INTO Playlists (id, name) VALUES (1, 'p')",
+            "INSERT INTO crates (id, name) VALUES (1, 'c')",
+            "INSERT INTO cues (track_id) VALUES (1)",
+            "INSERT INTO PlaylistTracks (playlist_id, track_id, position) VALUES (1, 1, 1)",
+            "INSERT INTO crate_tracks (crate_id, track_id) VALUES (1, 1)",
+            "INSERT INTO track_analysis (track_id) VALUES (1)",
+    };
+    for (const char* statement : statements) {
+        EXPECT_TRUE(query.exec(statement)) << statement << ": " << qPrintable(query.lastError().text());
+    }
+    EXPECT_TRUE(query.exec("PRAGMA foreign_keys=OFF"));
 }
 
 TEST_F(SchemaFileTest, MinimumCompatibleVersionFollowsTheRevision) {

@@ -13,7 +13,10 @@
 #include "library/dao/trackdao.h"
 #include "library/trackcollection.h"
 #include "test/librarytest.h"
+#include "track/coverartutils.h"
+#include "track/cue.h"
 #include "track/track.h"
+#include "waveform/waveform.h"
 
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
@@ -145,6 +148,53 @@ TEST_F(TrackStorageTest, FailedSaveKeepsTheTrackDirty) {
     EXPECT_EQ("Changed", value("SELECT artist FROM library").toString());
 }
 
+// A save that is rolled back after the new cue and the waveforms were
+// written must leave them unsaved, so that the retry writes them.
+TEST_F(TrackStorageTest, RolledBackSaveKeepsCuesAndWaveformsUnsaved) {
+    auto makeWaveform = [] {
+        WaveformPointer pWaveform(new Waveform(44100, 88200, 441, -1));
+        pWaveform->setCompletion(pWaveform->getDataSize());
+        return pWaveform;
+    };
+    const QList<TrackId> ids = addTracks({"/m/a.mp3"});
+    TrackPointer pTrack = trackDao().getTrack(ids[0]);
+    ASSERT_TRUE(pTrack);
+    // A cue that never got a label is stored with the empty one.
+    const CuePointer pOldCue = pTrack->createAndAddCue();
+    pOldCue->setPosition(100.0);
+    trackDao().saveTrack(pTrack.get());
+    ASSERT_FALSE(pTrack->isDirty());
+    EXPECT_EQ("", value("SELECT label FROM cues").toString());
+
+    pTrack->removeCue(pOldCue);
+    const CuePointer pNewCue = pTrack->createAndAddCue();
+    pNewCue->setPosition(200.0);
+    const WaveformPointer pWaveform = makeWaveform();
+    const WaveformPointer pSummary = makeWaveform();
+    pTrack->setWaveform(pWaveform);
+    pTrack->setWaveformSummary(pSummary);
+    ASSERT_EQ(Waveform::StoreState::StorePending, pWaveform->getStoreState());
+
+    // The removal of the old cue, the last step before the commit, fails.
+    value("CREATE TRIGGER keep_cues BEFORE DELETE ON cues "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_TRUE(pTrack->isDirty());
+    EXPECT_EQ(-1, pNewCue->getId());
+    EXPECT_TRUE(pNewCue->isDirty());
+    EXPECT_EQ(Waveform::StoreState::StorePending, pWaveform->getStoreState());
+    EXPECT_EQ(Waveform::StoreState::StorePending, pSummary->getStoreState());
+    EXPECT_EQ(0, value("SELECT COUNT(*) FROM track_analysis").toInt());
+
+    value("DROP TRIGGER keep_cues");
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_FALSE(pTrack->isDirty());
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM cues").toInt());
+    EXPECT_EQ(200.0, value("SELECT position FROM cues").toDouble());
+    EXPECT_EQ(Waveform::StoreState::Stored, pWaveform->getStoreState());
+    EXPECT_EQ(2, value("SELECT COUNT(*) FROM track_analysis").toInt());
+}
+
 TEST_F(TrackStorageTest, PurgedRowIsNoSave) {
     const QList<TrackId> ids = addTracks({"/m/a.mp3"});
     TrackPointer pTrack = trackDao().getTrack(ids[0]);
@@ -220,6 +270,34 @@ TEST_F(TrackStorageTest, CoverDetectionForStoredTracks) {
     changed.clear();
     trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
     EXPECT_EQ(QSet<TrackId>(), changed);
+}
+
+// An image inside the file wins over the image files of its folder.
+TEST_F(TrackStorageTest, EmbeddedCoverWinsOverTheFolderImage) {
+    const QDir folder(testDataDir().absoluteFilePath("embedded"));
+    ASSERT_TRUE(folder.mkpath("."));
+    QImage folderImage(8, 8, QImage::Format_RGB32);
+    folderImage.fill(Qt::blue);
+    ASSERT_TRUE(folderImage.save(folder.absoluteFilePath("cover.jpg")));
+    const QString trackPath = folder.absoluteFilePath("cover-test-png.mp3");
+    QFile::remove(trackPath);
+    ASSERT_TRUE(QFile::copy(
+            QDir::current().absoluteFilePath("src/test/id3-test-data/cover-test-png.mp3"),
+            trackPath));
+    const QImage embedded = CoverArtUtils::extractEmbeddedCover(QFileInfo(trackPath));
+    ASSERT_FALSE(embedded.isNull());
+    const QList<TrackId> ids = addTracks({trackPath});
+
+    QSet<TrackId> changed;
+    std::atomic<bool> cancel(false);
+    trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
+    EXPECT_EQ(QSet<TrackId>({ids[0]}), changed);
+    EXPECT_EQ(QString("1,1,,%1").arg(CoverArtUtils::calculateHash(embedded)),
+            value(QString("SELECT coverart_source || ',' || coverart_type || ',' || "
+                          "IFNULL(coverart_location, '') || ',' || coverart_hash "
+                          "FROM library WHERE id=%1")
+                          .arg(ids[0].toString()))
+                    .toString());
 }
 
 TEST_F(TrackStorageTest, VerifyingTheRemainingLocations) {
