@@ -2,14 +2,6 @@
 
 #include "util/cmdlineargs.h"
 
-ScopedTimer::ScopedTimer(const char* key, int compute)
-        : m_pTimer(nullptr),
-          m_cancel(false) {
-    if (CommandLineArgs::instance().getDeveloper()) {
-        initialize(key, QString(), compute);
-    }
-}
-
 ScopedTimer::ScopedTimer(const char* key, const char* arg, int compute)
         : m_pTimer(nullptr),
           m_cancel(false) {

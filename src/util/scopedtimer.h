@@ -15,11 +15,13 @@ class ScopedTimer {
             Stat::COUNT | Stat::AVERAGE | Stat::SAMPLE_VARIANCE | Stat::MIN | Stat::MAX;
 
     // "%1" placeholders of the key are replaced by the argument when it is
-    // not empty (a null argument counts as empty).
-    explicit ScopedTimer(const char* key, int compute = kDefaultCompute);
-    ScopedTimer(const char* key, const char* arg, int compute = kDefaultCompute);
+    // not empty (a null argument counts as empty). The second argument is
+    // always the key's argument, never the compute flags: ("deck %1", 2)
+    // reports under "deck 2".
+    explicit ScopedTimer(
+            const char* key, const char* arg = nullptr, int compute = kDefaultCompute);
     ScopedTimer(const char* key, const QString& arg, int compute = kDefaultCompute);
-    ScopedTimer(const char* key, int arg, int compute);
+    ScopedTimer(const char* key, int arg, int compute = kDefaultCompute);
 
     ScopedTimer(const ScopedTimer&) = delete;
     ScopedTimer& operator=(const ScopedTimer&) = delete;

@@ -239,6 +239,29 @@ TEST_F(StatsManagerTest, ScopedTimerReportsInDeveloperModeUnlessCancelled) {
     EXPECT_EQ(Stat::DURATION_NANOSEC, stats.value(QStringLiteral("decode 7")).m_type);
 }
 
+// The second constructor argument fills the key's "%1" whatever its type;
+// the compute flags come third or default.
+TEST_F(StatsManagerTest, ScopedTimerSecondArgumentIsTheKeysArgument) {
+    ASSERT_TRUE(CommandLineArgs::instance().parse(
+            {QStringLiteral("tarvo"), QStringLiteral("--developer")}));
+    {
+        ScopedTimer byNumber("deck %1", 2);
+        ScopedTimer byText("load %1", "cover");
+        ScopedTimer byString("seek %1", QStringLiteral("deck"));
+        ScopedTimer bare("plain");
+    }
+    m_pManager->processIncomingStatReports();
+    const QMap<QString, Stat> stats = m_pManager->getStats();
+    EXPECT_EQ((QStringList{QStringLiteral("deck 2"),
+                      QStringLiteral("load cover"),
+                      QStringLiteral("plain"),
+                      QStringLiteral("seek deck")}),
+            stats.keys());
+    for (const Stat& stat : stats) {
+        EXPECT_EQ(ScopedTimer::kDefaultCompute, stat.m_compute) << qPrintable(stat.m_tag);
+    }
+}
+
 TEST_F(StatsManagerTest, TraceIsSilentUnlessLoggingOrDeveloper) {
     LogLevelScope debugLevel(3);
     MessageCapture capture;
