@@ -413,14 +413,19 @@ void TrackDAO::addTracksPrepare() {
 bool TrackDAO::addTracksFinish(bool rollback) {
     bool success = true;
     if (m_pTransaction) {
-        if (rollback) {
-            m_pTransaction->rollback();
-            m_tracksAddedSet.clear();
-        } else if (!m_pTransaction->commit()) {
-            // Nothing of the batch is stored: announce nothing.
-            m_pTransaction->rollback();
-            m_tracksAddedSet.clear();
+        if (!rollback && !m_pTransaction->commit()) {
             success = false;
+        }
+        if (rollback || !success) {
+            // Nothing of the batch is stored: announce nothing. The rolled
+            // back ids will be handed out again, so the cached tracks that
+            // got them must lose them, or their saves would overwrite the
+            // rows of other tracks.
+            m_pTransaction->rollback();
+            for (const TrackId& trackId : qAsConst(m_tracksAddedSet)) {
+                GlobalTrackCacheLocker().purgeTrackId(trackId);
+            }
+            m_tracksAddedSet.clear();
         }
     }
     m_pQueryTrackLocationInsert.reset();

@@ -396,4 +396,23 @@ TEST_F(TrackStorageTest, AddingFilesOfTheTestData) {
     EXPECT_EQ(1, value("SELECT tarvo_deleted FROM library").toInt());
 }
 
+// The ids of a rolled-back batch are handed out again: a cached track must
+// not keep one, or saving it would overwrite the row of another track.
+TEST_F(TrackStorageTest, RolledBackBatchTakesTheIdsBack) {
+    const QFileInfo file(QDir::current().absoluteFilePath("src/test/id3-test-data/artist.mp3"));
+    trackDao().addTracksPrepare();
+    const TrackPointer pTrack = trackDao().addTracksAddFile(file, false);
+    ASSERT_TRUE(pTrack);
+    const TrackId rolledBackId = pTrack->getId();
+    ASSERT_TRUE(rolledBackId.isValid());
+    trackDao().addTracksFinish(true);
+    EXPECT_FALSE(pTrack->getId().isValid());
+
+    const QList<TrackId> ids = addTracks({"/m/other.mp3"});
+    EXPECT_EQ(rolledBackId, ids.value(0));
+    pTrack->setTitle("Rolled back");
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_EQ(0, value("SELECT COUNT(*) FROM library WHERE title='Rolled back'").toInt());
+}
+
 } // namespace
