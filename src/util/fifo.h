@@ -35,7 +35,8 @@ class FIFO {
             std::memset(static_cast<void*>(m_pData), 0, sizeof(DataType) * capacity);
             m_capacity = capacity;
             m_smallMask = capacity - 1;
-            m_bigMask = 2 * capacity - 1;
+            // Twice the largest capacity is 2^31: computed in 64 bits.
+            m_bigMask = static_cast<SINT>(2 * static_cast<int64_t>(capacity) - 1);
         }
     }
     FIFO(const FIFO&) = delete;
@@ -122,7 +123,7 @@ class FIFO {
             return;
         }
         const SINT writeIndex = m_writeIndex.load(std::memory_order_relaxed);
-        m_writeIndex.store((writeIndex + count) & m_bigMask, std::memory_order_release);
+        m_writeIndex.store(advanced(writeIndex, count), std::memory_order_release);
     }
 
     // Reader: the regions from which at most count elements can be read
@@ -142,10 +143,16 @@ class FIFO {
             return;
         }
         const SINT readIndex = m_readIndex.load(std::memory_order_relaxed);
-        m_readIndex.store((readIndex + count) & m_bigMask, std::memory_order_release);
+        m_readIndex.store(advanced(readIndex, count), std::memory_order_release);
     }
 
   private:
+    // An index moved on by count, modulo twice the capacity. The sum can
+    // pass the 32-bit range at the largest capacity, hence 64 bits.
+    SINT advanced(SINT index, SINT count) const {
+        return static_cast<SINT>((static_cast<int64_t>(index) + count) & m_bigMask);
+    }
+
     SINT regions(SINT index,
             SINT count,
             SINT available,

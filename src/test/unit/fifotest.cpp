@@ -163,6 +163,43 @@ TEST(FifoTest, WithoutStorageReportsNothingAndTouchesNothing) {
     EXPECT_EQ(0, fifo.writeAvailable());
 }
 
+// At the largest capacity the indices run up to 2^31 - 1: moving them past
+// that must wrap cleanly (the undefined-behaviour sanitizer aborts on an
+// overflowing signed sum). Regions are released without copying, so only
+// the 1 GiB array is touched, once, by the constructor.
+TEST(FifoTest, LargestCapacityIndicesWrapAround) {
+    constexpr SINT kCapacity = SINT(1) << 30;
+    FIFO<char> fifo(kCapacity);
+    ASSERT_EQ(kCapacity, fifo.writeAvailable());
+    char* pRegion1;
+    SINT size1;
+    char* pRegion2;
+    SINT size2;
+    // Three rounds move the write index 3 * 2^30 - 8 in total, past 2^31.
+    SINT step = kCapacity;
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) {
+            step = kCapacity - 8;
+        }
+        ASSERT_EQ(step, fifo.acquireWriteRegions(step, &pRegion1, &size1, &pRegion2, &size2));
+        fifo.releaseWriteRegions(step);
+        ASSERT_EQ(step, fifo.readAvailable());
+        ASSERT_EQ(step, fifo.acquireReadRegions(step, &pRegion1, &size1, &pRegion2, &size2));
+        fifo.releaseReadRegions(step);
+        ASSERT_EQ(0, fifo.readAvailable());
+    }
+    // The ring is at offset 2^30 - 8: sixteen elements cross its end.
+    const char text[] = "across the end!";
+    ASSERT_EQ(16, fifo.write(text, 16));
+    ASSERT_EQ(16, fifo.acquireReadRegions(16, &pRegion1, &size1, &pRegion2, &size2));
+    EXPECT_EQ(8, size1);
+    EXPECT_EQ(8, size2);
+    char out[16] = {};
+    ASSERT_EQ(16, fifo.read(out, 16));
+    EXPECT_STREQ(text, out);
+    EXPECT_EQ(kCapacity, fifo.writeAvailable());
+}
+
 // One writer, one reader, started together: the counter must arrive
 // complete and in order. Run under ThreadSanitizer as well.
 TEST(FifoThreadTest, CounterArrivesInOrder) {
