@@ -158,10 +158,15 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
         return OpenResult::Failed;
     }
     m_fileSize = static_cast<quint64>(m_file.size());
-    m_pFileData = m_file.map(0, m_file.size());
-    if (!m_pFileData) {
-        kLogger.warning() << "Failed to map file:" << m_file.fileName() << m_file.errorString();
-        return OpenResult::Failed;
+    // An empty file cannot be mapped; it has no frames and fails below as
+    // any other file without a working MP3 frame.
+    if (m_fileSize > 0) {
+        m_pFileData = m_file.map(0, m_file.size());
+        if (!m_pFileData) {
+            kLogger.warning() << "Failed to map file:" << m_file.fileName()
+                              << m_file.errorString();
+            return OpenResult::Failed;
+        }
     }
     mad_stream_buffer(&m_madStream, m_pFileData, m_fileSize);
     mad_stream_options(&m_madStream, MAD_OPTION_IGNORECRC);

@@ -285,6 +285,32 @@ TEST(SoundSourceDecoderTest, DamagedFilesFailOrReadShort) {
     }
 }
 
+// An empty file is no audio to any decoder. The MP3 decoder says so as for
+// any file without a working MP3 frame (an empty file cannot be mapped).
+TEST(SoundSourceDecoderTest, EmptyFilesDoNotOpen) {
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    for (const DecoderCase& c : decoderCases()) {
+        SCOPED_TRACE(caseName(c));
+        const QString filePath = tempDir.filePath(
+                QStringLiteral("empty.") + QFileInfo(QString::fromLatin1(c.fileName)).suffix());
+        QFile file(filePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.close();
+
+        MessageCapture capture;
+        AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
+        EXPECT_FALSE(openSource(c, filePath, &result));
+        EXPECT_NE(AudioSource::OpenResult::Succeeded, result);
+        if (c.rawFormat == Format::Mp3) {
+            EXPECT_EQ(AudioSource::OpenResult::Failed, result);
+            EXPECT_TRUE(capture.contains(QStringLiteral("SSMP3: This is not a working MP3 file:")))
+                    << capture.messages().join('\n').toStdString();
+            EXPECT_FALSE(capture.contains(QStringLiteral("Failed to map file")));
+        }
+    }
+}
+
 TEST(SoundSourceDecoderTest, FilesOfAnotherKindAreLeftToTheNextProvider) {
     QTemporaryDir tempDir;
     ASSERT_TRUE(tempDir.isValid());
