@@ -611,7 +611,16 @@ bool TrackDAO::updateTrack(Track* pTrack) {
     kLogger.debug() << "TrackDAO:"
              << "Updating track in database" << trackId << pTrack->getLocation();
 
-    SqlTransaction transaction(m_database);
+    // A track evicted while an add batch is open on this connection is
+    // saved inside the batch's transaction: a guard of its own could not
+    // begin, and its commit would end the batch half-way.
+    std::unique_ptr<SqlTransaction> pTransaction;
+    if (!m_pTransaction) {
+        pTransaction = std::make_unique<SqlTransaction>(m_database);
+        if (!pTransaction->isActive()) {
+            return false;
+        }
+    }
     QSqlQuery query(m_database);
     query.prepare(
             "UPDATE library SET artist=:artist,title=:title,album=:album,"
@@ -643,7 +652,7 @@ bool TrackDAO::updateTrack(Track* pTrack) {
     if (!m_analysisDao.saveTrackAnalyses(
                 trackId, pTrack->getWaveform(), pTrack->getWaveformSummary()) ||
             !m_cueDao.saveTrackCues(trackId, pTrack->getCuePoints()) ||
-            !transaction.commit()) {
+            (pTransaction && !pTransaction->commit())) {
         qWarning() << "Failed to save track" << trackId << pTrack->getLocation();
         savedParts.restore();
         return false;

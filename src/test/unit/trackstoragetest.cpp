@@ -195,6 +195,33 @@ TEST_F(TrackStorageTest, RolledBackSaveKeepsCuesAndWaveformsUnsaved) {
     EXPECT_EQ(2, value("SELECT COUNT(*) FROM track_analysis").toInt());
 }
 
+// A track saved while an add batch is open (an eviction during the batch)
+// belongs to the batch: it must not commit the batch half-way.
+TEST_F(TrackStorageTest, SaveDuringAnAddBatchLeavesTheBatchOpen) {
+    const QList<TrackId> ids = addTracks({"/m/a.mp3"});
+    TrackPointer pTrack = trackDao().getTrack(ids[0]);
+    ASSERT_TRUE(pTrack);
+    pTrack->setTitle("Changed");
+
+    trackDao().addTracksPrepare();
+    trackDao().addTracksAddTrack(Track::createUncached(QFileInfo("/m/b.mp3")), false);
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_FALSE(pTrack->isDirty());
+    trackDao().addTracksAddTrack(Track::createUncached(QFileInfo("/m/c.mp3")), false);
+    trackDao().addTracksFinish(true);
+    EXPECT_EQ(QSet<QString>({"/m/a.mp3"}), trackDao().getTrackLocations());
+
+    pTrack->setTitle("Changed again");
+    trackDao().addTracksPrepare();
+    trackDao().addTracksAddTrack(Track::createUncached(QFileInfo("/m/b.mp3")), false);
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_TRUE(trackDao().addTracksFinish(false));
+    EXPECT_EQ(QSet<QString>({"/m/a.mp3", "/m/b.mp3"}), trackDao().getTrackLocations());
+    EXPECT_EQ("Changed again",
+            value(QString("SELECT title FROM library WHERE id=%1").arg(ids[0].toString()))
+                    .toString());
+}
+
 TEST_F(TrackStorageTest, PurgedRowIsNoSave) {
     const QList<TrackId> ids = addTracks({"/m/a.mp3"});
     TrackPointer pTrack = trackDao().getTrack(ids[0]);
