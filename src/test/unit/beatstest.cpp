@@ -345,4 +345,95 @@ TEST_F(BeatMapEditTest, ScaleKeepsTheFirstBeat) {
     EXPECT_EQ(QVector<double>({0, 300, 600, 900, 1200}), beatsOf(twoThirds));
 }
 
+// Stored beats at frames 0, 100 (disabled), 200 and 300, at 100 Hz: a
+// tenth of a second is 10 frames.
+QByteArray mapBytesWithDisabledBeat() {
+    tarvo::track::io::BeatMap message;
+    for (const int frame : {0, 100, 200, 300}) {
+        tarvo::track::io::Beat* pBeat = message.add_beat();
+        pBeat->set_frame_position(frame);
+        if (frame == 100) {
+            pBeat->set_enabled(false);
+        }
+    }
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// A disabled beat still decides which beat a position is on, but it is
+// never handed out.
+TEST_F(BeatMapEditTest, DisabledBeatCountsAsOnBeatButIsNeverReturned) {
+    BeatMap map(*m_pTrack, 0, mapBytesWithDisabledBeat());
+    EXPECT_EQ(QVector<double>({0, 400, 600}), beatsOf(map));
+
+    struct Case {
+        double position;
+        int n;
+        double expected;
+    };
+    // Sample 204 is frame 102, within 10 frames of the disabled beat.
+    const Case cases[] = {
+            {204, 1, 400},
+            {204, 2, 600},
+            {204, 3, -1},
+            {204, -1, 0},
+            {204, -2, -1},
+            // Frame 150 lies between beats: the disabled one is previous.
+            {300, -1, 0},
+            {300, 1, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " n=" << c.n);
+        EXPECT_EQ(c.expected, map.findNthBeat(c.position, c.n));
+    }
+
+    double prev = 0;
+    double next = 0;
+    EXPECT_TRUE(map.findPrevNextBeats(204, &prev, &next));
+    EXPECT_EQ(0, prev);
+    EXPECT_EQ(400, next);
+    EXPECT_EQ(400, map.findClosestBeat(204));
+    EXPECT_FALSE(map.hasBeatInRange(150, 398));
+}
+
+TEST_F(BeatMapEditTest, MovedBeatKeepsItsEnabledFlag) {
+    BeatMap map(*m_pTrack, 0, mapBytesWithDisabledBeat());
+    map.moveBeat(200, 300);
+    // Still disabled at frame 150, so still not handed out...
+    EXPECT_EQ(QVector<double>({0, 400, 600}), beatsOf(map));
+    // ...and the stored form keeps the flag.
+    tarvo::track::io::BeatMap message;
+    const QByteArray bytes = map.toByteArray();
+    ASSERT_TRUE(message.ParseFromArray(bytes.constData(), bytes.size()));
+    ASSERT_EQ(4, message.beat_size());
+    EXPECT_EQ(150, message.beat(1).frame_position());
+    EXPECT_FALSE(message.beat(1).enabled());
+    EXPECT_TRUE(message.beat(2).enabled());
+    EXPECT_FALSE(message.beat(2).has_enabled());
+}
+
+// Reading stored bytes and setGrid set the grid silently; a clone copies
+// grid and sub-version.
+TEST(BeatGridQueryTest, SettingTheGridEmitsNothingAndClonesCopyIt) {
+    const TrackPointer pTrack = newTrack();
+    BeatGrid source(*pTrack, 0);
+    source.setGrid(128, 200);
+    source.setSubVersion("sub");
+    BeatGrid grid(*pTrack, 0);
+    QSignalSpy updated(&grid, &BeatGrid::updated);
+    grid.setGrid(90, 0);
+    EXPECT_EQ(90, grid.getBpm());
+    BeatGrid parsed(*pTrack, 0, source.toByteArray());
+    QSignalSpy parsedUpdated(&parsed, &BeatGrid::updated);
+    EXPECT_EQ(128, parsed.getBpm());
+    EXPECT_EQ(0, updated.count());
+    EXPECT_EQ(0, parsedUpdated.count());
+
+    const BeatsPointer pClone = source.clone();
+    ASSERT_TRUE(pClone);
+    EXPECT_EQ(QString("sub"), pClone->getSubVersion());
+    EXPECT_EQ(source.toByteArray(), pClone->toByteArray());
+    EXPECT_EQ(200, pClone->findNextBeat(0));
+}
+
 } // anonymous namespace

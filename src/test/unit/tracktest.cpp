@@ -293,6 +293,58 @@ TEST(TrackCueTest, RemoveCuesOfTypeSignalsOnlyARemoval) {
     EXPECT_EQ(QStringList(), recorder.take());
 }
 
+// Replacing the list and removing a cue count as changes even when the
+// list stays the same; only the removal by type compares.
+TEST(TrackCueTest, ListEditsMarkDirtyWithoutComparing) {
+    const TrackPointer pTrack = newTrack();
+    const CuePointer pCue = pTrack->createAndAddCue();
+    const QList<CuePointer> cues = pTrack->getCuePoints();
+    struct Case {
+        const char* edit;
+        std::function<void()> apply;
+    };
+    const CuePointer pStranger = newTrack()->createAndAddCue();
+    const Case cases[] = {
+            {"the same list again", [&] { pTrack->setCuePoints(cues); }},
+            {"a cue that is not in the list", [&] { pTrack->removeCue(pStranger); }},
+    };
+    SignalRecorder recorder(pTrack.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        pTrack->markClean();
+        recorder.take();
+        c.apply();
+        EXPECT_TRUE(pTrack->isDirty());
+        EXPECT_EQ(QStringList({"dirty", "changed", "cuesUpdated"}), recorder.take());
+        EXPECT_EQ(QList<CuePointer>({pCue}), pTrack->getCuePoints());
+    }
+    // The re-set list is still connected: an edit of the cue reaches the track.
+    pTrack->markClean();
+    pCue->setLabel("still connected");
+    EXPECT_TRUE(pTrack->isDirty());
+}
+
+TEST(TrackDirtyRuleTest, UpdatePlayCounterComparesTheCounter) {
+    const TrackPointer pTrack = newTrack();
+    SignalRecorder recorder(pTrack.get());
+    // Not played, and not played before: the counter stays equal.
+    pTrack->updatePlayCounter(false);
+    EXPECT_EQ(QStringList(), recorder.take());
+    EXPECT_FALSE(pTrack->isDirty());
+
+    pTrack->updatePlayCounter(true);
+    pTrack->updatePlayCounter(true);
+    EXPECT_EQ(2, pTrack->getPlayCounter().getTimesPlayed());
+    EXPECT_TRUE(pTrack->getPlayCounter().isPlayed());
+    EXPECT_EQ(QStringList({"dirty", "changed", "changed"}), recorder.take());
+
+    pTrack->markClean();
+    recorder.take();
+    pTrack->updatePlayCounter(false);
+    EXPECT_EQ(1, pTrack->getPlayCounter().getTimesPlayed());
+    EXPECT_EQ(QStringList({"dirty", "changed"}), recorder.take());
+}
+
 TEST(TrackIdentityTest, IdChangesOnlyFromInvalid) {
     const TrackPointer pTrack = Track::createUncachedWithId(QFileInfo(), TrackId(5));
     pTrack->setId(TrackId(5));
