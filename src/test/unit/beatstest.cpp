@@ -33,15 +33,24 @@ std::unique_ptr<BeatGrid> makeGrid(const Track& track, double bpm, double firstB
     return pGrid;
 }
 
+// One findNthBeat query and its expected result.
+struct NthBeatCase {
+    double position;
+    int n;
+    double expected;
+};
+
+void expectNthBeats(const Beats& beats, std::initializer_list<NthBeatCase> cases) {
+    for (const NthBeatCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " n=" << c.n);
+        EXPECT_EQ(c.expected, beats.findNthBeat(c.position, c.n));
+    }
+}
+
 TEST(BeatGridQueryTest, QueriesAtAndAroundBeats) {
     const TrackPointer pTrack = newTrack();
     const auto pGrid = makeGrid(*pTrack, 120, 0);
-    struct Case {
-        double position;
-        int n;
-        double expected;
-    };
-    const Case cases[] = {
+    expectNthBeats(*pGrid, {
             {0, 1, 0},
             {0, 2, 44100},
             {0, -1, 0},
@@ -54,11 +63,7 @@ TEST(BeatGridQueryTest, QueriesAtAndAroundBeats) {
             // ...two hundredths do not.
             {44100 + 882, 1, 88200},
             {44100 + 882, -1, 44100},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.position << " n=" << c.n);
-        EXPECT_EQ(c.expected, pGrid->findNthBeat(c.position, c.n));
-    }
+    });
 
     double prev = 0;
     double next = 0;
@@ -366,13 +371,8 @@ TEST_F(BeatMapEditTest, DisabledBeatCountsAsOnBeatButIsNeverReturned) {
     BeatMap map(*m_pTrack, 0, mapBytesWithDisabledBeat());
     EXPECT_EQ(QVector<double>({0, 400, 600}), beatsOf(map));
 
-    struct Case {
-        double position;
-        int n;
-        double expected;
-    };
     // Sample 204 is frame 102, within 10 frames of the disabled beat.
-    const Case cases[] = {
+    expectNthBeats(map, {
             {204, 1, 400},
             {204, 2, 600},
             {204, 3, -1},
@@ -381,11 +381,7 @@ TEST_F(BeatMapEditTest, DisabledBeatCountsAsOnBeatButIsNeverReturned) {
             // Frame 150 lies between beats: the disabled one is previous.
             {300, -1, 0},
             {300, 1, 400},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.position << " n=" << c.n);
-        EXPECT_EQ(c.expected, map.findNthBeat(c.position, c.n));
-    }
+    });
 
     double prev = 0;
     double next = 0;
