@@ -247,6 +247,36 @@ TEST(SoundSourceProxyUpdateTest, MissingArtistAndTitleFromTheFileName) {
     }
 }
 
+// A track that agreed with its file keeps its values, its embedded cover
+// included, when its tags cannot be read any more.
+TEST(SoundSourceProxyUpdateTest, SynchronizedTrackKeepsItsValuesWhenTheImportFails) {
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    const QString filePath = tempDir.filePath(QStringLiteral("tagged.mp3"));
+    ASSERT_TRUE(QFile::copy(testFilePath(QStringLiteral("TOAL_TPE2.mp3")), filePath));
+    const TrackPointer pTrack = Track::createUncached(QFileInfo(filePath));
+    SoundSourceProxy(pTrack).updateTrackFromSource();
+    ASSERT_TRUE(pTrack->isMetadataSynchronized());
+    ASSERT_EQ(CoverInfoRelative::METADATA, pTrack->getCoverInfo().type);
+    pTrack->markClean();
+    tarvo::TrackMetadata metadataBefore;
+    pTrack->getTrackMetadata(&metadataBefore);
+    const CoverInfoRelative coverInfoBefore = pTrack->getCoverInfo();
+
+    // The sound source is made without reading the file; its tag import
+    // then finds nothing.
+    ASSERT_TRUE(QFile::remove(filePath));
+    SoundSourceProxy(pTrack).updateTrackFromSource(
+            SoundSourceProxy::ImportTrackMetadataMode::Again);
+    tarvo::TrackMetadata metadataAfter;
+    pTrack->getTrackMetadata(&metadataAfter);
+    EXPECT_TRUE(metadataBefore == metadataAfter);
+    EXPECT_EQ("TITLE2", metadataAfter.getTrackInfo().getArtist().toStdString());
+    EXPECT_TRUE(coverInfoBefore == pTrack->getCoverInfo());
+    EXPECT_TRUE(pTrack->isMetadataSynchronized());
+    EXPECT_FALSE(pTrack->isDirty());
+}
+
 TEST(SoundSourceProxyUpdateTest, UncachedImportsReadTagsAndCover) {
     const QFileInfo fileInfo(testFilePath(QStringLiteral("TOAL_TPE2.mp3")));
     const TrackPointer pTrack = SoundSourceProxy::importUncachedTrack(fileInfo, nullptr);
