@@ -195,6 +195,21 @@ TEST_F(QueryOnConnectionTest, TransactionOnClosedDatabaseFails) {
     EXPECT_FALSE(closed.isActive());
 }
 
+TEST_F(QueryOnConnectionTest, GuardThatNeverBeganLeavesTheOuterTransaction) {
+    SqlTransaction outer(m_database);
+    ASSERT_TRUE(outer.isActive());
+    ASSERT_TRUE(insert(1));
+    {
+        // SQLite refuses a nested BEGIN, so this guard never begins.
+        SqlTransaction inner(m_database);
+        EXPECT_FALSE(inner.isActive());
+        EXPECT_FALSE(inner.commit());
+        EXPECT_FALSE(inner.rollback());
+    }
+    ASSERT_TRUE(outer.rollback());
+    EXPECT_EQ(0, rowCount());
+}
+
 TEST_F(QueryOnConnectionTest, FwdSqlQueryReportsItsFailures) {
     FwdSqlQuery broken(m_database, QStringLiteral("SELEKT nothing"));
     EXPECT_FALSE(broken.isPrepared());

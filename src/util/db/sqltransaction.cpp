@@ -58,6 +58,13 @@ bool SqlTransaction::finish(bool (QSqlDatabase::*pFinish)(), const char* noConne
         kLogger.warning() << noConnectionMessage;
         return false;
     }
+    if (!m_active) {
+        // A guard that never began (or already ended) must not end a
+        // transaction that someone else holds open on this connection.
+        kLogger.warning() << failureMessage << m_database.connectionName()
+                          << ": no transaction of this guard is open";
+        return false;
+    }
     if ((m_database.*pFinish)()) {
         if (kLogger.debugEnabled()) {
             kLogger.debug() << successMessage << m_database.connectionName();
