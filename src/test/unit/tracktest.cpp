@@ -22,21 +22,23 @@ class SignalRecorder {
         const auto record = [this](const char* name) {
             return [this, name]() { m_signals << QString::fromLatin1(name); };
         };
-        QObject::connect(pTrack, &Track::waveformUpdated, record("waveformUpdated"));
-        QObject::connect(pTrack, &Track::waveformSummaryUpdated, record("waveformSummaryUpdated"));
-        QObject::connect(pTrack, &Track::coverArtUpdated, record("coverArtUpdated"));
-        QObject::connect(pTrack, &Track::analyzerProgress, record("analyzerProgress"));
-        QObject::connect(pTrack, &Track::bpmUpdated, [this](double bpm) {
+        QObject::connect(pTrack, &Track::waveformUpdated, &m_context, record("waveformUpdated"));
+        QObject::connect(pTrack, &Track::waveformSummaryUpdated, &m_context,
+                record("waveformSummaryUpdated"));
+        QObject::connect(pTrack, &Track::coverArtUpdated, &m_context, record("coverArtUpdated"));
+        QObject::connect(pTrack, &Track::analyzerProgress, &m_context, record("analyzerProgress"));
+        QObject::connect(pTrack, &Track::bpmUpdated, &m_context, [this](double bpm) {
             m_signals << QStringLiteral("bpmUpdated(%1)").arg(bpm);
         });
-        QObject::connect(pTrack, &Track::beatsUpdated, record("beatsUpdated"));
-        QObject::connect(pTrack, &Track::keyUpdated, record("keyUpdated"));
-        QObject::connect(pTrack, &Track::keysUpdated, record("keysUpdated"));
-        QObject::connect(pTrack, &Track::ReplayGainUpdated, record("ReplayGainUpdated"));
-        QObject::connect(pTrack, &Track::cuesUpdated, record("cuesUpdated"));
-        QObject::connect(pTrack, &Track::changed, record("changed"));
-        QObject::connect(pTrack, &Track::dirty, record("dirty"));
-        QObject::connect(pTrack, &Track::clean, record("clean"));
+        QObject::connect(pTrack, &Track::beatsUpdated, &m_context, record("beatsUpdated"));
+        QObject::connect(pTrack, &Track::keyUpdated, &m_context, record("keyUpdated"));
+        QObject::connect(pTrack, &Track::keysUpdated, &m_context, record("keysUpdated"));
+        QObject::connect(pTrack, &Track::ReplayGainUpdated, &m_context,
+                record("ReplayGainUpdated"));
+        QObject::connect(pTrack, &Track::cuesUpdated, &m_context, record("cuesUpdated"));
+        QObject::connect(pTrack, &Track::changed, &m_context, record("changed"));
+        QObject::connect(pTrack, &Track::dirty, &m_context, record("dirty"));
+        QObject::connect(pTrack, &Track::clean, &m_context, record("clean"));
     }
 
     QStringList take() {
@@ -47,6 +49,9 @@ class SignalRecorder {
 
   private:
     QStringList m_signals;
+    // The receiver of every connection, destroyed first: the connections
+    // end with the recorder.
+    QObject m_context;
 };
 
 TrackPointer newTrack() {
