@@ -107,6 +107,37 @@ void bindInt(sqlite3_stmt* pStmt, const char* name, qint64 value) {
     sqlite3_bind_int64(pStmt, sqlite3_bind_parameter_index(pStmt, name), value);
 }
 
+// The statements of the storage's lookups on the raw handle, prepared
+// each time as the storage does.
+void rawLocationById(sqlite3* pDb, qint64 id) {
+    sqlite3_stmt* pStmt = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "SELECT track_locations.location FROM track_locations INNER JOIN library "
+            "ON library.location = track_locations.id WHERE library.id=:id",
+            -1, &pStmt, nullptr);
+    bindInt(pStmt, ":id", id);
+    while (sqlite3_step(pStmt) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(pStmt, 0))));
+    }
+    sqlite3_finalize(pStmt);
+}
+
+void rawIdByLocation(sqlite3* pDb, const QString& location) {
+    sqlite3_stmt* pStmt = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "SELECT library.id FROM library INNER JOIN track_locations ON "
+            "library.location = track_locations.id WHERE track_locations.location="
+            ":location",
+            -1, &pStmt, nullptr);
+    bindText(pStmt, ":location", location);
+    // Like the storage: the first row is the answer.
+    if (sqlite3_step(pStmt) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(pStmt, 0));
+    }
+    sqlite3_finalize(pStmt);
+}
+
 // The same statements and values as the add batch of the track storage.
 void addRaw(sqlite3* pDb, const std::vector<TrackPointer>& tracks) {
     sqlite3_exec(pDb, "BEGIN", nullptr, nullptr, nullptr);
@@ -220,29 +251,8 @@ void BM_LibraryReadTracks_Raw(benchmark::State& state) {
     sqlite3* pDb = rawHandle(library.database());
     for (auto _ : state) {
         for (int i = 0; i < kTrackCount; ++i) {
-            sqlite3_stmt* pById = nullptr;
-            sqlite3_prepare_v2(pDb,
-                    "SELECT track_locations.location FROM track_locations INNER JOIN library "
-                    "ON library.location = track_locations.id WHERE library.id=:id",
-                    -1, &pById, nullptr);
-            bindInt(pById, ":id", i + 1);
-            while (sqlite3_step(pById) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(pById, 0))));
-            }
-            sqlite3_finalize(pById);
-            sqlite3_stmt* pByLocation = nullptr;
-            sqlite3_prepare_v2(pDb,
-                    "SELECT library.id FROM library INNER JOIN track_locations ON "
-                    "library.location = track_locations.id WHERE track_locations.location="
-                    ":location",
-                    -1, &pByLocation, nullptr);
-            bindText(pByLocation, ":location", trackLocation(i));
-            // Like the storage: the first row is the answer.
-            if (sqlite3_step(pByLocation) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(sqlite3_column_int64(pByLocation, 0));
-            }
-            sqlite3_finalize(pByLocation);
+            rawLocationById(pDb, i + 1);
+            rawIdByLocation(pDb, trackLocation(i));
         }
     }
     state.SetItemsProcessed(state.iterations() * kTrackCount);
@@ -341,88 +351,50 @@ int scatteredTrack(int lookup, int trackCount) {
 
 constexpr int kLookups = 20000;
 
-void BM_LibraryLookupByLocation_Dao(benchmark::State& state) {
+// Runs lookup(library, raw handle, track index) once per iteration over a
+// library of state.range(0) tracks.
+template<typename Lookup>
+void runLookups(benchmark::State& state, Lookup lookup) {
     const int trackCount = static_cast<int>(state.range(0));
     BenchLibrary library;
-    fillRaw(rawHandle(library.database()), trackCount);
-    int lookup = 0;
+    sqlite3* pDb = rawHandle(library.database());
+    fillRaw(pDb, trackCount);
+    int lookupCount = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(library.trackDao().getTrackId(
-                trackLocation(scatteredTrack(lookup++, trackCount))));
+        lookup(&library, pDb, scatteredTrack(lookupCount++, trackCount));
     }
 }
-BENCHMARK(BM_LibraryLookupByLocation_Dao)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(kLookups);
+
+void lookupSizes(benchmark::internal::Benchmark* pBenchmark) {
+    pBenchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(kLookups);
+}
+
+void BM_LibraryLookupByLocation_Dao(benchmark::State& state) {
+    runLookups(state, [](BenchLibrary* pLibrary, sqlite3*, int track) {
+        benchmark::DoNotOptimize(pLibrary->trackDao().getTrackId(trackLocation(track)));
+    });
+}
+BENCHMARK(BM_LibraryLookupByLocation_Dao)->Apply(lookupSizes);
 
 void BM_LibraryLookupByLocation_Raw(benchmark::State& state) {
-    const int trackCount = static_cast<int>(state.range(0));
-    BenchLibrary library;
-    sqlite3* pDb = rawHandle(library.database());
-    fillRaw(pDb, trackCount);
-    int lookup = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* pStmt = nullptr;
-        sqlite3_prepare_v2(pDb,
-                "SELECT library.id FROM library INNER JOIN track_locations ON "
-                "library.location = track_locations.id WHERE track_locations.location="
-                ":location",
-                -1, &pStmt, nullptr);
-        bindText(pStmt, ":location", trackLocation(scatteredTrack(lookup++, trackCount)));
-        if (sqlite3_step(pStmt) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(pStmt, 0));
-        }
-        sqlite3_finalize(pStmt);
-    }
+    runLookups(state, [](BenchLibrary*, sqlite3* pDb, int track) {
+        rawIdByLocation(pDb, trackLocation(track));
+    });
 }
-BENCHMARK(BM_LibraryLookupByLocation_Raw)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(kLookups);
+BENCHMARK(BM_LibraryLookupByLocation_Raw)->Apply(lookupSizes);
 
 void BM_LibraryLookupById_Dao(benchmark::State& state) {
-    const int trackCount = static_cast<int>(state.range(0));
-    BenchLibrary library;
-    fillRaw(rawHandle(library.database()), trackCount);
-    int lookup = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(library.trackDao().getTrackLocation(
-                TrackId(scatteredTrack(lookup++, trackCount) + 1)));
-    }
+    runLookups(state, [](BenchLibrary* pLibrary, sqlite3*, int track) {
+        benchmark::DoNotOptimize(pLibrary->trackDao().getTrackLocation(TrackId(track + 1)));
+    });
 }
-BENCHMARK(BM_LibraryLookupById_Dao)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(kLookups);
+BENCHMARK(BM_LibraryLookupById_Dao)->Apply(lookupSizes);
 
 void BM_LibraryLookupById_Raw(benchmark::State& state) {
-    const int trackCount = static_cast<int>(state.range(0));
-    BenchLibrary library;
-    sqlite3* pDb = rawHandle(library.database());
-    fillRaw(pDb, trackCount);
-    int lookup = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* pStmt = nullptr;
-        sqlite3_prepare_v2(pDb,
-                "SELECT track_locations.location FROM track_locations INNER JOIN library "
-                "ON library.location = track_locations.id WHERE library.id=:id",
-                -1, &pStmt, nullptr);
-        bindInt(pStmt, ":id", scatteredTrack(lookup++, trackCount) + 1);
-        while (sqlite3_step(pStmt) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(pStmt, 0))));
-        }
-        sqlite3_finalize(pStmt);
-    }
+    runLookups(state, [](BenchLibrary*, sqlite3* pDb, int track) {
+        rawLocationById(pDb, track + 1);
+    });
 }
-BENCHMARK(BM_LibraryLookupById_Raw)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(kLookups);
+BENCHMARK(BM_LibraryLookupById_Raw)->Apply(lookupSizes);
 
 } // namespace

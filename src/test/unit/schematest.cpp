@@ -33,15 +33,22 @@ class SchemaFileTest : public TarvoTest {
         return names;
     }
 
-    QStringList tables() const {
+    // The names of the schema's own objects of a type ("table", "index").
+    QStringList schemaNames(const QString& type) const {
         QSqlQuery query(m_database);
-        EXPECT_TRUE(query.exec("SELECT name FROM sqlite_master WHERE type='table' AND "
-                               "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY"));
+        query.prepare("SELECT name FROM sqlite_master WHERE type=:type AND "
+                      "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY");
+        query.bindValue(":type", type);
+        EXPECT_TRUE(query.exec());
         QStringList names;
         while (query.next()) {
             names << query.value(0).toString();
         }
         return names;
+    }
+
+    QStringList tables() const {
+        return schemaNames(QStringLiteral("table"));
     }
 
     QString writeSchemaFile(const QString& xml) const {
@@ -187,16 +194,7 @@ TEST_F(SchemaFileTest, OpeningAddsTheLookupIndexesOnly) {
                            "VALUES (1, '/m/a.mp3', '/m')"));
     ASSERT_TRUE(query.exec("INSERT INTO library (id, location) VALUES (1, 1)"));
     const QStringList tablesBefore = tables();
-    auto indexes = [this] {
-        QSqlQuery indexQuery(m_database);
-        EXPECT_TRUE(indexQuery.exec("SELECT name FROM sqlite_master WHERE type='index' AND "
-                                    "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY"));
-        QStringList names;
-        while (indexQuery.next()) {
-            names << indexQuery.value(0).toString();
-        }
-        return names;
-    };
+    const auto indexes = [this] { return schemaNames(QStringLiteral("index")); };
     EXPECT_EQ(QStringList{"track_analysis_track_id_index"}, indexes());
 
     for (int opening = 0; opening < 2; ++opening) {
