@@ -114,8 +114,8 @@ QSet<TrackId> DirectoryDAO::relocateDirectory(
     query.prepare(QStringLiteral(
             "SELECT library.id, track_locations.id, track_locations.location "
             "FROM library INNER JOIN track_locations ON "
-            "track_locations.id = library.location WHERE "
-            "substr(track_locations.location, 1, length(:prefix)) = :prefix"));
+            "track_locations.id = library.location WHERE ") +
+            locationBelowPrefixCondition());
     query.bindValue(":prefix", oldPrefix);
     if (!query.exec()) {
         LOG_FAILED_QUERY(query) << "could not relocate path of tracks";

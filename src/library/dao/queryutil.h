@@ -17,6 +17,20 @@
     qWarning() << __FILE__ << __LINE__ << "FAILED QUERY ["        \
                << (query).lastQuery() << "]" << (query).lastError()
 
+// The SQL condition that track_locations.location starts with the text bound
+// to ":prefix", which ends with "/": a binary comparison, never LIKE. The
+// range from the prefix to the prefix with its last character raised by
+// one holds exactly the texts that start with it, so the unique index on
+// the location finds them without scanning the table; the substr test
+// states the match itself.
+inline QString locationBelowPrefixCondition() {
+    return QStringLiteral(
+            "track_locations.location >= :prefix AND track_locations.location < "
+            "substr(:prefix, 1, length(:prefix) - 1) || "
+            "char(unicode(substr(:prefix, -1)) + 1) AND "
+            "substr(track_locations.location, 1, length(:prefix)) = :prefix");
+}
+
 // The ids in decimal joined with ",", for the IN lists of the statements
 // (numbers only, never text).
 inline QString joinTrackIds(const QList<TrackId>& trackIds) {

@@ -45,8 +45,7 @@ bool runQuery(FwdSqlQuery& query) {
 // An exact path-prefix test in SQL: the connection's LIKE folds case and
 // accents and treats "%" and "_" in folder names as wildcards, so it would
 // match the tracks of other folders.
-const QString kLocationBelowPrefix =
-        QStringLiteral("substr(track_locations.location, 1, length(:prefix)) = :prefix");
+const QString kLocationBelowPrefix = locationBelowPrefixCondition();
 
 // What saving a track's cues and waveforms changes on the objects
 // themselves: new ids, clean cues, stored waveforms. When the transaction

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <thread>
 
 #include <taglib/apetag.h>
@@ -307,6 +308,72 @@ TEST_F(MetadataSourceTagLibTest, FallbackTagsOfPcmFiles) {
             MetadataSourceTagLib(wav).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
     EXPECT_EQ("Info Title", metadata.getTrackInfo().getTitle());
     EXPECT_EQ("Info Comment", metadata.getTrackInfo().getComment());
+}
+
+// A WAV file with fields of its "fmt " chunk overwritten (little-endian):
+// the channel count at byte 2, the sample rate at 4, the byte rate at 8;
+// with dataSize > 0 its "data" chunk is replaced by that many zero bytes.
+QByteArray wavWithFormatFields(QByteArray bytes, quint16 channels, quint32 sampleRate,
+        quint32 byteRate, int dataSize) {
+    const int fmt = bytes.indexOf("fmt ");
+    EXPECT_GE(fmt, 12);
+    char* pFields = bytes.data() + fmt + 8;
+    qToLittleEndian(channels, pFields + 2);
+    qToLittleEndian(sampleRate, pFields + 4);
+    qToLittleEndian(byteRate, pFields + 8);
+    if (dataSize > 0) {
+        const int data = bytes.indexOf("data");
+        EXPECT_GT(data, fmt);
+        const int oldSize = static_cast<int>(qFromLittleEndian<quint32>(bytes.constData() + data + 4));
+        QByteArray size(4, '\0');
+        qToLittleEndian(static_cast<quint32>(dataSize), size.data());
+        bytes.replace(data + 4, 4 + oldSize, size + QByteArray(dataSize, '\0'));
+        qToLittleEndian(static_cast<quint32>(bytes.size() - 8), bytes.data() + 4);
+    }
+    return bytes;
+}
+
+// TagLib reads these unsigned fields into int: a sample rate of 2^31 and
+// more or a channel count of 2^15 and more turns negative, and a length
+// computed from a byte rate of 1 overflows to INT_MIN. None of them
+// becomes a property of the track; the tags are still read.
+TEST_F(MetadataSourceTagLibTest, AudioPropertiesOutOfRangeAreIgnored) {
+    const QByteArray full = readBytes(testDataPath("cover-test.wav"));
+    struct Case {
+        quint16 channels;
+        quint32 sampleRate;
+        quint32 byteRate;
+        int dataSize;
+        const char* ignored;
+    };
+    for (const Case c : {Case{2, 0x80000000u, 176400, 0, "sample rate"},
+                 Case{2, 0xFFFFFFF0u, 176400, 0, "sample rate"},
+                 Case{2, 400000, 1600000, 0, "sample rate"},
+                 Case{0x8002, 44100, 176400, 0, "channel count"},
+                 Case{2, 0x80000000u, 1, 3000000, "length in milliseconds"}}) {
+        SCOPED_TRACE(c.ignored);
+        const QString path = m_tempDir.filePath("fields.wav");
+        ASSERT_TRUE(writeBytes(path,
+                wavWithFormatFields(full, c.channels, c.sampleRate, c.byteRate, c.dataSize)));
+        MessageCapture capture;
+        TrackMetadata metadata;
+        EXPECT_EQ(MetadataSource::ImportResult::Succeeded,
+                MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
+        EXPECT_FALSE(metadata.getTrackInfo().getTitle().isEmpty());
+        EXPECT_LE(0, metadata.getChannels());
+        EXPECT_GE(255, metadata.getChannels());
+        EXPECT_LE(0, metadata.getSampleRate());
+        EXPECT_GE(192000, metadata.getSampleRate());
+        EXPECT_LE(0, metadata.getBitrate());
+        EXPECT_LE(0, metadata.getDuration());
+        EXPECT_TRUE(capture.contains(QStringLiteral("ignoring the ") + c.ignored));
+    }
+    // The unchanged file keeps every property.
+    TrackMetadata metadata;
+    MetadataSourceTagLib(testDataPath("cover-test.wav")).importTrackMetadataAndCoverImage(&metadata, nullptr);
+    EXPECT_EQ(2, metadata.getChannels());
+    EXPECT_EQ(44100, metadata.getSampleRate());
+    EXPECT_EQ(2000000000, metadata.getDuration());
 }
 
 TEST(SoundSourceTypeTest, TypeFromUrl) {

@@ -33,15 +33,22 @@ class SchemaFileTest : public TarvoTest {
         return names;
     }
 
-    QStringList tables() const {
+    // The names of the schema's own objects of a type ("table", "index").
+    QStringList schemaNames(const QString& type) const {
         QSqlQuery query(m_database);
-        EXPECT_TRUE(query.exec("SELECT name FROM sqlite_master WHERE type='table' AND "
-                               "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY"));
+        query.prepare("SELECT name FROM sqlite_master WHERE type=:type AND "
+                      "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY");
+        query.bindValue(":type", type);
+        EXPECT_TRUE(query.exec());
         QStringList names;
         while (query.next()) {
             names << query.value(0).toString();
         }
         return names;
+    }
+
+    QStringList tables() const {
+        return schemaNames(QStringLiteral("table"));
     }
 
     QString writeSchemaFile(const QString& xml) const {
@@ -173,6 +180,38 @@ TEST_F(SchemaFileTest, ReferencesNameExistingTables) {
         EXPECT_TRUE(query.exec(statement)) << statement << ": " << qPrintable(query.lastError().text());
     }
     EXPECT_TRUE(query.exec("PRAGMA foreign_keys=OFF"));
+}
+
+// Opening a library of the current version, already filled, adds the
+// lookup indexes without a revision: the stored version, the rows and the
+// tables stay as they were, and opening it again changes nothing.
+TEST_F(SchemaFileTest, OpeningAddsTheLookupIndexesOnly) {
+    SchemaManager schemaManager(m_database);
+    ASSERT_EQ(SchemaManager::Result::UpgradeSucceeded,
+            schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("INSERT INTO track_locations (id, location, directory) "
+                           "VALUES (1, '/m/a.mp3', '/m')"));
+    ASSERT_TRUE(query.exec("INSERT INTO library (id, location) VALUES (1, 1)"));
+    const QStringList tablesBefore = tables();
+    const auto indexes = [this] { return schemaNames(QStringLiteral("index")); };
+    EXPECT_EQ(QStringList{"track_analysis_track_id_index"}, indexes());
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(TarvoDb::initDatabaseSchema(m_database));
+        EXPECT_EQ(QStringList({"crate_tracks_track_id_index", "cues_track_id_index",
+                          "library_location_index", "playlist_tracks_playlist_id_position_index",
+                          "track_analysis_track_id_index", "track_locations_directory_index"}),
+                indexes());
+        EXPECT_EQ(tablesBefore, tables());
+        EXPECT_EQ("28", SettingsDAO(m_database).getValue(SchemaManager::SETTINGS_VERSION_STRING));
+        ASSERT_TRUE(query.exec("SELECT library.id FROM library INNER JOIN track_locations ON "
+                               "library.location = track_locations.id"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(1, query.value(0).toInt());
+        EXPECT_FALSE(query.next());
+    }
 }
 
 TEST_F(SchemaFileTest, MinimumCompatibleVersionFollowsTheRevision) {
