@@ -9,6 +9,13 @@
 #include <QVariant>
 
 #include "library/dao/queryutil.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("CueDAO");
+
+} // namespace
 
 CuePointer CueDAO::cueFromRow(const QSqlQuery& query) const {
     const QSqlRecord record = query.record();
@@ -128,8 +135,10 @@ bool CueDAO::saveTrackCues(TrackId trackId, const QList<CuePointer>& cues) {
 }
 
 bool CueDAO::deleteCuesForTracks(const QList<TrackId>& trackIds) {
-    qDebug() << "CueDAO::deleteCuesForTracks" << QThread::currentThread()
-             << m_database.connectionName();
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "CueDAO::deleteCuesForTracks" << QThread::currentThread()
+                        << m_database.connectionName();
+    }
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("DELETE FROM cues WHERE track_id in (%1)")
                           .arg(joinTrackIds(trackIds)));
