@@ -202,7 +202,12 @@ void TrackDAO::finish() {
         LOG_FAILED_QUERY(query) << "Error clearing played value";
     }
     kLogger.debug() << "TrackDAO::finish():" << "Cleaning LibraryHashes/track_locations tables.";
+    // The hashes go only together with the marks of their locations.
     SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        kLogger.warning() << "TrackDAO::finish(): No transaction: the tables are not cleaned";
+        return;
+    }
     const QStringList deletedDirs = m_libraryHashDao.getDeletedDirectories();
     m_libraryHashDao.removeDeletedDirectoryHashes();
     for (const QString& dir : deletedDirs) {
@@ -393,14 +398,22 @@ TrackPointer TrackDAO::getTrackFromDB(TrackId trackId) const {
     return pTrack;
 }
 
-void TrackDAO::addTracksPrepare() {
+bool TrackDAO::addTracksPrepare() {
     if (m_pQueryTrackLocationInsert || m_pQueryTrackLocationSelect ||
             m_pQueryLibraryInsert || m_pQueryLibrarySelect || m_pTransaction) {
         kLogger.debug() << "TrackDAO::addTracksPrepare: PROGRAMMING ERROR"
                  << "old queries have been left open, rolling back.";
         addTracksFinish(true);
     }
-    m_pTransaction = std::make_unique<SqlTransaction>(m_database);
+    // Without the batch's own transaction every row would be committed by
+    // itself and a rollback of the batch could not take it back.
+    auto pTransaction = std::make_unique<SqlTransaction>(m_database);
+    if (!pTransaction->isActive()) {
+        kLogger.warning() << "TrackDAO::addTracksPrepare: No transaction for the batch:"
+                          << "nothing will be added";
+        return false;
+    }
+    m_pTransaction = std::move(pTransaction);
 
     m_pQueryTrackLocationInsert = std::make_unique<QSqlQuery>(m_database);
     m_pQueryTrackLocationSelect = std::make_unique<QSqlQuery>(m_database);
@@ -431,6 +444,7 @@ void TrackDAO::addTracksPrepare() {
     m_pQueryLibraryUpdate->prepare("UPDATE library SET tarvo_deleted = 0 WHERE id=:id");
     m_pQueryLibrarySelect->prepare(
             "SELECT location, id, tarvo_deleted from library WHERE location=:location");
+    return true;
 }
 
 bool TrackDAO::addTracksFinish(bool rollback) {

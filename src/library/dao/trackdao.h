@@ -60,8 +60,10 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
 
     QFileInfo relocateCachedTrack(TrackId trackId, QFileInfo fileInfo) override;
 
-    // An add batch: one transaction, statements prepared once.
-    void addTracksPrepare();
+    // An add batch: one transaction, statements prepared once. False when
+    // the batch's transaction could not begin (a transaction is already
+    // open on the connection): every add of the batch then fails.
+    bool addTracksPrepare();
     TrackPointer addTracksAddFile(const QFileInfo& fileInfo, bool unremove);
     TrackId addTracksAddTrack(const TrackPointer& pTrack, bool unremove);
     // False when the batch's commit failed (nothing of it is stored then).

@@ -601,4 +601,24 @@ TEST_F(TrackStorageTest, FileSizesAboveTwoGibibytes) {
     EXPECT_EQ(size, value("SELECT filesize FROM track_locations").toLongLong());
 }
 
+// Inside a transaction that is already open an add batch or the clean-up
+// of finish cannot have a transaction of its own: they change nothing.
+TEST_F(TrackStorageTest, NoChangeWithoutATransactionOfItsOwn) {
+    addTracks({"/gone/a.mp3"});
+    value("INSERT INTO LibraryHashes (directory_path, hash, directory_deleted) "
+          "VALUES ('/gone', 1, 1)");
+    QSqlDatabase connection = dbConnection();
+    ASSERT_TRUE(connection.transaction());
+    EXPECT_FALSE(trackDao().addTracksPrepare());
+    EXPECT_FALSE(trackDao()
+                         .addTracksAddTrack(Track::createUncached(QFileInfo("/m/b.mp3")), false)
+                         .isValid());
+    trackDao().addTracksFinish(false);
+    trackDao().finish();
+    ASSERT_TRUE(connection.commit());
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM library").toInt());
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM LibraryHashes").toInt());
+    EXPECT_EQ(0, value("SELECT fs_deleted FROM track_locations").toInt());
+}
+
 } // namespace
