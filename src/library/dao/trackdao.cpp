@@ -879,8 +879,10 @@ QList<TrackId> TrackDAO::resolveTrackIds(
         }
     }
 
-    if (ok && (flags & ResolveTrackIdFlag::AddUnknownFiles)) {
-        addTracksPrepare();
+    const bool addUnknownFiles = ok && (flags & ResolveTrackIdFlag::AddUnknownFiles);
+    if (addUnknownFiles && !addTracksPrepare()) {
+        fail("begin adding the unknown files");
+    } else if (addUnknownFiles) {
         if (!query.exec("SELECT location FROM playlist_import WHERE NOT EXISTS (SELECT "
                         "location FROM track_locations WHERE playlist_import.location = "
                         "track_locations.location)")) {

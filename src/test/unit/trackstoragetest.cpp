@@ -614,6 +614,11 @@ TEST_F(TrackStorageTest, NoChangeWithoutATransactionOfItsOwn) {
                          .addTracksAddTrack(Track::createUncached(QFileInfo("/m/b.mp3")), false)
                          .isValid());
     trackDao().addTracksFinish(false);
+    bool ok = true;
+    trackDao().resolveTrackIds(
+            {QFileInfo(QDir::current().absoluteFilePath("src/test/id3-test-data/artist.mp3"))},
+            TrackDAO::ResolveTrackIdFlag::AddUnknownFiles, &ok);
+    EXPECT_FALSE(ok);
     trackDao().finish();
     ASSERT_TRUE(connection.commit());
     EXPECT_EQ(1, value("SELECT COUNT(*) FROM library").toInt());
