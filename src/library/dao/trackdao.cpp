@@ -1061,8 +1061,8 @@ bool TrackDAO::detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
         }
         const QString oldTrackLocation = deletedTrackQuery.value(oldLocationColumn).toString();
         const QString filename = deletedTrackQuery.value(filenameColumn).toString();
-        // Exact: a duration cut to whole seconds would make the tolerance of
-        // one second lopsided.
+        // Exact: a duration rounded to whole seconds would make the
+        // tolerance of one second lopsided.
         const double duration = deletedTrackQuery.value(durationColumn).toDouble();
         kLogger.info() << "detectMovedTracks: Looking for substitute of missing track location" << oldTrackLocation;
 

@@ -121,10 +121,10 @@ TEST_F(TrackStorageTest, MovedTrackDurationToleranceIsSymmetric) {
         bool moved;
     };
     const Case cases[] = {
-            {100.9, 101.5, true},
-            {100.2, 99.3, true},
-            {100.9, 99.8, false},
-            {100.0, 101.2, false},
+            {100.4, 101.3, true},
+            {100.6, 99.8, true},
+            {100.4, 99.2, false},
+            {100.6, 101.7, false},
             {100.5, 100.5, true},
     };
     for (const Case& c : cases) {
