@@ -1,11 +1,10 @@
 #include "util/db/dbconnectionpool.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThreadStorage>
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,19 +20,19 @@ const tarvo::Logger kLogger("DbConnectionPool");
 class DbThreadConnections final {
   public:
     tarvo::DbConnection* find(std::thread::id threadId) const {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         const auto it = m_connections.find(threadId);
         return it == m_connections.end() ? nullptr : it->second.get();
     }
 
     void insert(std::thread::id threadId, std::unique_ptr<tarvo::DbConnection> pConnection) {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         m_connections[threadId] = std::move(pConnection);
     }
 
     // The caller deletes it outside the lock.
     std::unique_ptr<tarvo::DbConnection> take(std::thread::id threadId) {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         const auto it = m_connections.find(threadId);
         if (it == m_connections.end()) {
             return nullptr;
@@ -44,12 +43,13 @@ class DbThreadConnections final {
     }
 
     std::map<std::thread::id, std::unique_ptr<tarvo::DbConnection>> takeAll() {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         return std::exchange(m_connections, {});
     }
 
   private:
-    mutable QMutex m_mutex;
+    // A standard mutex: the thread checker sees its ordering.
+    mutable std::mutex m_mutex;
     std::map<std::thread::id, std::unique_ptr<tarvo::DbConnection>> m_connections;
 };
 
