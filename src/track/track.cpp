@@ -142,9 +142,9 @@ QString Track::getFileName() const {
     return m_fileInfo.fileName();
 }
 
-int Track::getFileSize() const {
+qint64 Track::getFileSize() const {
     Locker lock(m_mutex);
-    return static_cast<int>(m_fileInfo.size());
+    return m_fileInfo.size();
 }
 
 bool Track::exists() const {

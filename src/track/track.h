@@ -96,7 +96,7 @@ class Track : public QObject {
     QString getCanonicalLocation() const;
     QString getDirectory() const;
     QString getFileName() const;
-    int getFileSize() const;
+    qint64 getFileSize() const;
     // Asks the file system anew on each call.
     bool exists() const;
     // "artist, title", or the title alone without an artist.
