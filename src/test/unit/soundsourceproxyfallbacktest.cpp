@@ -277,6 +277,29 @@ TEST(SoundSourceProxyUpdateTest, SynchronizedTrackKeepsItsValuesWhenTheImportFai
     EXPECT_FALSE(pTrack->isDirty());
 }
 
+// A file whose tags cannot be read leaves the track unsynchronized, so the
+// next import in "once" mode reads it again.
+TEST(SoundSourceProxyUpdateTest, UnreadableFileIsReadAgainOnce) {
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    const QString filePath = tempDir.filePath(QStringLiteral("Some Artist - Some Title.mp3"));
+    ASSERT_TRUE(writeFile(filePath, QByteArray("no audio in here ").repeated(200)));
+    const TrackPointer pTrack = Track::createUncached(QFileInfo(filePath));
+    {
+        MessageCapture capture;
+        SoundSourceProxy(pTrack).updateTrackFromSource();
+        EXPECT_TRUE(allMessages(capture).contains(QStringLiteral("Failed to import track metadata")));
+    }
+    EXPECT_FALSE(pTrack->isMetadataSynchronized());
+    EXPECT_EQ("Some Title", pTrack->getTitle().toStdString());
+
+    ASSERT_TRUE(QFile::remove(filePath));
+    ASSERT_TRUE(QFile::copy(testFilePath(QStringLiteral("TOAL_TPE2.mp3")), filePath));
+    SoundSourceProxy(pTrack).updateTrackFromSource();
+    EXPECT_TRUE(pTrack->isMetadataSynchronized());
+    EXPECT_EQ("TITLE2", pTrack->getArtist().toStdString());
+}
+
 TEST(SoundSourceProxyUpdateTest, UncachedImportsReadTagsAndCover) {
     const QFileInfo fileInfo(testFilePath(QStringLiteral("TOAL_TPE2.mp3")));
     const TrackPointer pTrack = SoundSourceProxy::importUncachedTrack(fileInfo, nullptr);
