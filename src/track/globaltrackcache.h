@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -223,6 +224,7 @@ class GlobalTrackCache : public QObject {
     bool isEmpty() const;
     TrackPointer lookupById(const TrackId& trackId);
     TrackPointer lookupByRef(const TrackRef& trackRef);
+    TrackPointer lookupByCanonicalLocation(const QString& canonicalLocation);
     TrackPointer revive(const GlobalTrackCacheEntryPointer& entryPtr);
     void resolve(GlobalTrackCacheResolver* pCacheResolver,
             QFileInfo fileInfo,
@@ -237,7 +239,17 @@ class GlobalTrackCache : public QObject {
         std::size_t operator()(const TrackId& trackId) const;
     };
 
-    static std::atomic<GlobalTrackCache*> s_pInstance;
+    // The instance for one user (a locker or a hand-over of an eviction),
+    // or null; destroyInstance() deletes the cache only after every user
+    // has released it.
+    static GlobalTrackCache* acquireInstance();
+    static void releaseInstance();
+
+    // Guarded by s_instanceMutex together with the count of its users.
+    static GlobalTrackCache* s_pInstance;
+    static int s_instanceUsers;
+    static std::mutex s_instanceMutex;
+    static std::condition_variable s_instanceReleased;
 
     mutable std::recursive_mutex m_mutex;
     GlobalTrackCacheSaver* m_pSaver;

@@ -3,14 +3,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <memory>
-#include <thread>
-#include <vector>
 
 #include "test/unit/messagecapture.h"
+#include "test/unit/otherthreadprobe.h"
 #include "track/beatfactory.h"
 #include "track/beatgrid.h"
 #include "track/cue.h"
@@ -269,41 +265,6 @@ TEST(TrackBpmTest, ChangingTheBpmOfBeatsIsAnnouncedOnce) {
     EXPECT_EQ(QStringList(), recorder.take());
 }
 
-// Tells whether another thread can take the track's lock while a receiver
-// runs; the probing threads are joined when the probe goes.
-class TrackLockProbe {
-  public:
-    explicit TrackLockProbe(Track* pTrack)
-            : m_pTrack(pTrack) {
-    }
-    ~TrackLockProbe() {
-        for (auto& thread : m_threads) {
-            thread.join();
-        }
-    }
-
-    bool lockIsFree() {
-        auto pDone = std::make_shared<std::atomic<bool>>(false);
-        Track* pTrack = m_pTrack;
-        m_threads.emplace_back([pTrack, pDone] {
-            pTrack->getId(); // takes the lock
-            pDone->store(true);
-        });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!pDone->load()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
-  private:
-    Track* m_pTrack;
-    std::vector<std::thread> m_threads;
-};
-
 // Every way to change a track: each change is announced once, by the
 // signals listed, and every receiver runs with the track's lock free.
 TEST(TrackSignalTest, EachChangeIsAnnouncedOnceWithTheLockFree) {
@@ -422,11 +383,13 @@ TEST(TrackSignalTest, EachChangeIsAnnouncedOnceWithTheLockFree) {
             c.prepare(pTrack.get());
         }
 
-        TrackLockProbe probe(pTrack.get());
+        OtherThreadProbe probe;
         QStringList signalsUnderLock;
         SignalRecorder recorder(pTrack.get());
+        Track* const pPlainTrack = pTrack.get();
         recorder.setOnSignal([&](const QString& name) {
-            if (!probe.lockIsFree()) {
+            // getId takes the track's lock.
+            if (!probe.finishesInTime([pPlainTrack] { pPlainTrack->getId(); })) {
                 signalsUnderLock << name;
             }
         });
