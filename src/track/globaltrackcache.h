@@ -195,8 +195,10 @@ class GlobalTrackCache : public QObject {
     // Not while an instance exists. A null saver deactivates caching.
     static void createInstance(GlobalTrackCacheSaver* pSaver,
             DeleteTrackFn deleteTrackFn = nullptr);
-    // Processes pending events once, clears the singleton and deletes the
-    // cache deferred; its destructor saves every track still indexed.
+    // Processes pending events once, clears the singleton, waits until
+    // lockers on other threads are done with the cache, and deletes it (at
+    // once on its own thread, else deferred); its destructor saves every
+    // track still indexed. Not while this thread holds a locker.
     static void destroyInstance();
 
     // Called by the deleter of cached track pointers, from any thread.
