@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -303,6 +304,59 @@ TEST(BeatFactoryTest, BeatsWithoutTempoGiveNoGrid) {
     EXPECT_FALSE(BeatFactory::makePreferredBeats(*pTrack, QVector<double>({500}),
             {}, true, false, kSampleRate, 100000, 70, 140));
     EXPECT_TRUE(capture.messages().join('\n').contains("no tempo"));
+}
+
+// The factory's messages come from its own logger and name the function
+// they are in; its debug lines appear only when the level lets them.
+TEST(BeatFactoryTest, MessagesComeFromItsLogger) {
+    const TrackPointer pTrack = newTrack();
+    QHash<QString, QString> badExtra;
+    badExtra.insert("bad", "a|b");
+    struct Case {
+        const char* what;
+        int level;
+        std::function<void()> call;
+        QStringList expected;
+    };
+    const Case cases[] = {
+            {"unparsable grid", 1,
+                    [&] {
+                        BeatFactory::loadBeatsFromByteArray(
+                                *pTrack, "BeatGrid-2.0", QString(), QByteArray("\xff\xff", 2));
+                    },
+                    {"BeatFactory - loadBeatsFromByteArray: stored beats of version "
+                     "\"BeatGrid-2.0\" do not parse, size 2"}},
+            {"unknown version, closed debug level", 1,
+                    [&] {
+                        BeatFactory::loadBeatsFromByteArray(
+                                *pTrack, "BeatGrid-9.0", QString(), QByteArray());
+                    },
+                    {}},
+            {"unknown version", 3,
+                    [&] {
+                        BeatFactory::loadBeatsFromByteArray(
+                                *pTrack, "BeatGrid-9.0", QString(), QByteArray());
+                    },
+                    {"BeatFactory - BeatFactory::loadBeatsFromByteArray could not parse "
+                     "serialized beats."}},
+            {"invalid sub-version text, closed debug level", 1,
+                    [&] { BeatFactory::getPreferredSubVersion(false, false, 70, 140, badExtra); },
+                    {}},
+            {"beats without tempo", 1,
+                    [&] {
+                        BeatFactory::makePreferredBeats(*pTrack, QVector<double>({500}), {}, true,
+                                false, kSampleRate, 100000, 70, 140);
+                    },
+                    {"BeatFactory - makePreferredBeats: the detected beats give no tempo 0 "
+                     "from 1 beats"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogLevelScope level(c.level);
+        MessageCapture capture;
+        c.call();
+        EXPECT_EQ(c.expected, capture.messages());
+    }
 }
 
 TEST(BeatsNonVirtualTest, BeatsFromSampleAndBeatCounts) {

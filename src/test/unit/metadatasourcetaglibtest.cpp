@@ -195,6 +195,69 @@ TEST_F(MetadataSourceTagLibTest, ImportWithoutTargetsReadsNothing) {
     EXPECT_TRUE(imported.second.isNull());
 }
 
+// 16-bit mono PCM WAV with a few frames and no tag chunks.
+QByteArray untaggedWav() {
+    auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i) {
+            out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+        return out;
+    };
+    const QByteArray data(2 * 4410, '\0');
+    const QByteArray fmt = le(1, 2) + le(1, 2) + le(44100, 4) + le(88200, 4) + le(2, 2) + le(16, 2);
+    const QByteArray body = QByteArray("WAVE") + "fmt " + le(fmt.size(), 4) + fmt + "data" +
+            le(data.size(), 4) + data;
+    return QByteArray("RIFF") + le(body.size(), 4) + body;
+}
+
+// Only a file that could be read agrees with the metadata: a failed
+// import carries no synchronisation time, so the track is read again.
+TEST_F(MetadataSourceTagLibTest, FailedImportHasNoSynchronizationTime) {
+    struct Case {
+        const char* what;
+        const char* fileName;
+        QByteArray bytes;  // written unless null
+        tarvo::taglib::FileType fileType;
+        MetadataSource::ImportResult result;
+        bool synchronized;
+    };
+    const QByteArray garbage = QByteArray("no audio in here ").repeated(200);
+    const Case cases[] = {
+            {"garbage named .mp3", "garbage.mp3", garbage, tarvo::taglib::FileType::MP3,
+                    MetadataSource::ImportResult::Failed, false},
+            {"garbage named .flac", "garbage.flac", garbage, tarvo::taglib::FileType::FLAC,
+                    MetadataSource::ImportResult::Failed, false},
+            {"missing file", "missing.wav", QByteArray(), tarvo::taglib::FileType::WAV,
+                    MetadataSource::ImportResult::Failed, false},
+            {"unknown type", "notes.txt", garbage, tarvo::taglib::FileType::Unknown,
+                    MetadataSource::ImportResult::Failed, false},
+            {"readable file without tags", "untagged.wav", untaggedWav(),
+                    tarvo::taglib::FileType::WAV, MetadataSource::ImportResult::Unavailable, true},
+            {"tagged file", "cover-test-png.mp3", readBytes(testDataPath("cover-test-png.mp3")),
+                    tarvo::taglib::FileType::MP3, MetadataSource::ImportResult::Succeeded, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = m_tempDir.filePath(QString::fromLatin1(c.fileName));
+        if (!c.bytes.isNull()) {
+            ASSERT_TRUE(writeBytes(path, c.bytes));
+        }
+        // With metadata, with the cover alone, and with both.
+        TrackMetadata metadata;
+        QImage cover;
+        const std::pair<TrackMetadata*, QImage*> targets[] = {
+                {&metadata, nullptr}, {nullptr, &cover}, {&metadata, &cover}};
+        for (const auto& target : targets) {
+            const auto imported = MetadataSourceTagLib(path, c.fileType)
+                                          .importTrackMetadataAndCoverImage(
+                                                  target.first, target.second);
+            EXPECT_EQ(c.result, imported.first);
+            EXPECT_EQ(c.synchronized, imported.second.isValid());
+        }
+    }
+}
+
 // An MP3 file with an APE tag: the export updates the APE tag (and an
 // ID3v2 tag only where one exists); the import prefers ID3v2.
 TEST_F(MetadataSourceTagLibTest, Mp3WithApeTag) {
