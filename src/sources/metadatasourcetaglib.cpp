@@ -270,7 +270,9 @@ const char* whatToImport(const TrackMetadata* pTrackMetadata, const QImage* pCov
 enum class FileImport { TagsFound, NoTags, Unreadable };
 
 // Also tells whether TagLib found audio: it opens garbage named ".mp3" as a
-// "valid" file with a sample rate of 0.
+// "valid" file with a sample rate of 0. A header whose sample rate TagLib
+// wraps to a negative value is still an audio header; the wrapped value
+// itself is never stored.
 bool readAudioProperties(TrackMetadata* pTrackMetadata, const TagLib::File& file,
         bool* pAudioFound) {
     *pAudioFound = false;
@@ -278,7 +280,7 @@ bool readAudioProperties(TrackMetadata* pTrackMetadata, const TagLib::File& file
         return false;
     }
     const TagLib::AudioProperties* pProperties = file.audioProperties();
-    *pAudioFound = pProperties && pProperties->sampleRate() > 0;
+    *pAudioFound = pProperties && pProperties->sampleRate() != 0;
     return true;
 }
 
