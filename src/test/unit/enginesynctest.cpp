@@ -4,6 +4,8 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "engine/channelhandle.h"
+#include "engine/enginechannel.h"
 #include "engine/sync/enginesync.h"
 #include "engine/sync/internalclock.h"
 #include "test/tarvotest.h"
@@ -28,7 +30,7 @@ class TestSyncable : public Syncable {
         return m_group;
     }
     EngineChannel* getChannel() const override {
-        return nullptr;
+        return m_pChannel;
     }
     void notifySyncModeChanged(SyncMode mode) override {
         m_mode = mode;
@@ -86,6 +88,7 @@ class TestSyncable : public Syncable {
     }
 
     const QString m_group;
+    EngineChannel* m_pChannel = nullptr;
     SyncMode m_mode = SYNC_NONE;
     double m_bpm;
     double m_baseBpm;
@@ -97,6 +100,25 @@ class TestSyncable : public Syncable {
     int m_syncPhaseCount = 0;
     int m_masterValueCount = 0;
     int m_masterBpmCount = 0;
+};
+
+// A mixer channel that only answers its routing queries.
+class RoutingChannel : public EngineChannel {
+  public:
+    RoutingChannel(ChannelHandleFactory* pFactory, const QString& group)
+            : EngineChannel(ChannelHandleAndGroup(pFactory->getOrCreateHandle(group), group),
+                      EngineChannel::CENTER,
+                      nullptr) {
+    }
+    void process(CSAMPLE*, const int) override {
+    }
+    void collectFeatures(GroupFeatureState*) const override {
+    }
+    bool isActive() override {
+        return true;
+    }
+    void postProcess(const int) override {
+    }
 };
 
 class EngineSyncTest : public TarvoTest {
@@ -224,6 +246,24 @@ TEST_F(EngineSyncTest, EnablingTheFirstDeckPicksItsTargetAmongTheUnsyncedDecks) 
         }
         EXPECT_EQ(nullptr, sync.getMaster());
     }
+}
+
+TEST_F(EngineSyncTest, ADeckNotRoutedToTheMasterIsNoTarget) {
+    TestSyncable* pRequester = addDeck(110.0, 0.25);
+    TestSyncable* pOffMaster = addDeck(140.0, 0.9, true);
+    TestSyncable* pOnMaster = addDeck(128.0, 0.1, true);
+    ChannelHandleFactory factory;
+    RoutingChannel offMaster(&factory, pOffMaster->getGroup());
+    RoutingChannel onMaster(&factory, pOnMaster->getGroup());
+    offMaster.setMaster(false);
+    onMaster.setMaster(true);
+    pOffMaster->m_pChannel = &offMaster;
+    pOnMaster->m_pChannel = &onMaster;
+
+    m_pSync->requestEnableSync(pRequester, true);
+    EXPECT_DOUBLE_EQ(128.0, m_pClock->getBpm());
+    EXPECT_NEAR(0.1, m_pClock->getBeatDistance(), 1e-12);
+    EXPECT_EQ(1, pRequester->m_syncPhaseCount);
 }
 
 TEST_F(EngineSyncTest, FollowersJoinTheClockAndArePhaseSyncedWhileASyncedDeckPlays) {
