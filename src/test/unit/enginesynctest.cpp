@@ -5,11 +5,11 @@
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
 #include "engine/channelhandle.h"
-#include "engine/enginechannel.h"
 #include "engine/sync/enginesync.h"
 #include "engine/sync/internalclock.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/mockenginechannel.h"
 
 namespace {
 
@@ -100,25 +100,6 @@ class TestSyncable : public Syncable {
     int m_syncPhaseCount = 0;
     int m_masterValueCount = 0;
     int m_masterBpmCount = 0;
-};
-
-// A mixer channel that only answers its routing queries.
-class RoutingChannel : public EngineChannel {
-  public:
-    RoutingChannel(ChannelHandleFactory* pFactory, const QString& group)
-            : EngineChannel(ChannelHandleAndGroup(pFactory->getOrCreateHandle(group), group),
-                      EngineChannel::CENTER,
-                      nullptr) {
-    }
-    void process(CSAMPLE*, const int) override {
-    }
-    void collectFeatures(GroupFeatureState*) const override {
-    }
-    bool isActive() override {
-        return true;
-    }
-    void postProcess(const int) override {
-    }
 };
 
 class EngineSyncTest : public TarvoTest {
@@ -253,8 +234,11 @@ TEST_F(EngineSyncTest, ADeckNotRoutedToTheMasterIsNoTarget) {
     TestSyncable* pOffMaster = addDeck(140.0, 0.9, true);
     TestSyncable* pOnMaster = addDeck(128.0, 0.1, true);
     ChannelHandleFactory factory;
-    RoutingChannel offMaster(&factory, pOffMaster->getGroup());
-    RoutingChannel onMaster(&factory, pOnMaster->getGroup());
+    const auto channelFor = [&factory](const TestSyncable* pDeck) {
+        return ChannelHandleAndGroup(factory.getOrCreateHandle(pDeck->getGroup()), pDeck->getGroup());
+    };
+    MockEngineChannel offMaster(channelFor(pOffMaster), EngineChannel::CENTER);
+    MockEngineChannel onMaster(channelFor(pOnMaster), EngineChannel::CENTER);
     offMaster.setMaster(false);
     onMaster.setMaster(true);
     pOffMaster->m_pChannel = &offMaster;
