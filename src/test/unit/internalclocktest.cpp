@@ -81,6 +81,10 @@ TEST_F(InternalClockTest, AFreshClockIsOnABeatAt124) {
     EXPECT_EQ(nullptr, m_clock.getChannel());
     EXPECT_FALSE(m_clock.isPlaying());
     EXPECT_QSTRING_EQ("[InternalClock]", m_clock.getGroup());
+    // Each of its sides answers a cast by name.
+    EXPECT_EQ(static_cast<Clock*>(&m_clock), m_clock.qt_metacast("Clock"));
+    EXPECT_EQ(static_cast<Syncable*>(&m_clock), m_clock.qt_metacast("Syncable"));
+    EXPECT_EQ(static_cast<QObject*>(&m_clock), m_clock.qt_metacast("InternalClock"));
 }
 
 // The beat distance after n callbacks is the frames counted (half of each
