@@ -163,13 +163,21 @@ static void complex_sqrt(double re, double im, double* outRe, double* outIm) {
     *outIm = im < 0 ? -i : i;
 }
 
-/* Expands every entry into a list twice as long for the band transforms,
+/* Expands every entry into a list twice as long for the band transforms
+ * between the prewarped corners f0 and f1 and returns the centre w0,
  * from the last entry backwards so that entry i's results take slots 2i...
  * q is p h (band-pass) or h / p (band-stop); with r the principal root of
  * 1 - (w0 / q)^2 a real pole gives the pair q (1 + r) and a pair gives the
  * pairs q (1 + r) and q (1 - r). When r is real for a real pole, the two
  * poles q (1 + r) and q (1 - r) are real. */
-static void band_expand(PoleZeroSet* set, double w0, double h, int stop) {
+static double band_expand(PoleZeroSet* set, double f0, double f1, int stop) {
+    if (2 * set->pole_count > MAX_SLOTS) {
+        fid_fatal_error(stop ? "Maximum order for bandstop filters is %d"
+                             : "Maximum order for bandpass filters is %d",
+                MAX_SLOTS / 2);
+    }
+    double w0 = 2 * M_PI * sqrt(f0 * f1);
+    double h = M_PI * (f1 - f0);
     for (int i = set->pole_count - 1; i >= 0; i--) {
         if (set->poltyp[i] == SLOT_IMAG) {
             continue;
@@ -212,15 +220,11 @@ static void band_expand(PoleZeroSet* set, double w0, double h, int stop) {
         }
     }
     set->pole_count *= 2;
+    return w0;
 }
 
 static void sp_bandpass(PoleZeroSet* set, double f0, double f1) {
-    if (2 * set->pole_count > MAX_SLOTS) {
-        fid_fatal_error("Maximum order for bandpass filters is %d", MAX_SLOTS / 2);
-    }
-    double w0 = 2 * M_PI * sqrt(f0 * f1);
-    double h = M_PI * (f1 - f0);
-    band_expand(set, w0, h, 0);
+    band_expand(set, f0, f1, 0);
     set->zero_count = set->pole_count;
     for (int i = 0; i < set->zero_count; i++) {
         set->zeros[i] = i < set->zero_count / 2 ? 0 : MINUS_INFINITY;
@@ -229,12 +233,7 @@ static void sp_bandpass(PoleZeroSet* set, double f0, double f1) {
 }
 
 static void sp_bandstop(PoleZeroSet* set, double f0, double f1) {
-    if (2 * set->pole_count > MAX_SLOTS) {
-        fid_fatal_error("Maximum order for bandstop filters is %d", MAX_SLOTS / 2);
-    }
-    double w0 = 2 * M_PI * sqrt(f0 * f1);
-    double h = M_PI * (f1 - f0);
-    band_expand(set, w0, h, 1);
+    double w0 = band_expand(set, f0, f1, 1);
     set->zero_count = set->pole_count;
     for (int i = 0; i + 1 < set->zero_count; i += 2) {
         set->zeros[i] = 0;

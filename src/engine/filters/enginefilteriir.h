@@ -21,6 +21,10 @@ class EngineFilterIIRBase : public EngineObjectConstIn {
   public:
     // The next buffer runs the current filter alone, from its histories.
     virtual void cancelCrossfade() = 0;
+    // The same, under the name the waveform analyzer uses.
+    void markSettled() {
+        cancelCrossfade();
+    }
 };
 
 // A cascade of SIZE / 2 second-order sections on interleaved stereo, with

@@ -41,32 +41,30 @@ BENCHMARK(BM_EngineFilterBessel4Low);
 void BM_EngineFilterBessel4Low_PlainCascade(benchmark::State& state) {
     double c[4];
     const double gain = fid_design_coef(c, 4, "LpBe4", kRate, kCorner, 0, 0);
-    // Histories in locals: two per section and channel, a older than b.
-    double la1 = 0, lb1 = 0, la2 = 0, lb2 = 0;
-    double ra1 = 0, rb1 = 0, ra2 = 0, rb2 = 0;
+    // One section: a is the older history value, b the newer.
+    const auto section = [](double x, double ca, double cb, double& a, double& b) {
+        const double w = x - ca * a - cb * b;
+        const double y = a + 2 * b + w;
+        a = b;
+        b = w;
+        return y;
+    };
+    double h[2][4] = {}; // per channel: a, b of section 1, then of section 2
     const std::vector<CSAMPLE> in = noise();
     std::vector<CSAMPLE> out(in.size());
     for (auto _ : state) {
+        double la1 = h[0][0], lb1 = h[0][1], la2 = h[0][2], lb2 = h[0][3];
+        double ra1 = h[1][0], rb1 = h[1][1], ra2 = h[1][2], rb2 = h[1][3];
         for (int i = 0; i < 2 * kFrames; i += 2) {
-            const double lw1 = in[i] * gain - c[0] * la1 - c[1] * lb1;
-            const double ly1 = la1 + 2 * lb1 + lw1;
-            la1 = lb1;
-            lb1 = lw1;
-            const double lw2 = ly1 - c[2] * la2 - c[3] * lb2;
-            const double ly2 = la2 + 2 * lb2 + lw2;
-            la2 = lb2;
-            lb2 = lw2;
-            const double rw1 = in[i + 1] * gain - c[0] * ra1 - c[1] * rb1;
-            const double ry1 = ra1 + 2 * rb1 + rw1;
-            ra1 = rb1;
-            rb1 = rw1;
-            const double rw2 = ry1 - c[2] * ra2 - c[3] * rb2;
-            const double ry2 = ra2 + 2 * rb2 + rw2;
-            ra2 = rb2;
-            rb2 = rw2;
-            out[i] = static_cast<CSAMPLE>(ly2);
-            out[i + 1] = static_cast<CSAMPLE>(ry2);
+            const double left = section(section(in[i] * gain, c[0], c[1], la1, lb1),
+                    c[2], c[3], la2, lb2);
+            const double right = section(section(in[i + 1] * gain, c[0], c[1], ra1, rb1),
+                    c[2], c[3], ra2, rb2);
+            out[i] = static_cast<CSAMPLE>(left);
+            out[i + 1] = static_cast<CSAMPLE>(right);
         }
+        h[0][0] = la1, h[0][1] = lb1, h[0][2] = la2, h[0][3] = lb2;
+        h[1][0] = ra1, h[1][1] = rb1, h[1][2] = ra2, h[1][3] = rb2;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

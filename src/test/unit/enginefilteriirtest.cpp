@@ -118,6 +118,11 @@ TEST(EngineFilterIIRTest, NewFilterIsSilentForHalfABufferThenFadesIn) {
     // The next buffer is the filter alone.
     const Samples next = sine(1000, count / 2, 0.5, count / 2);
     EXPECT_EQ(run(&settled, next), run(&fresh, next));
+
+    // Settled at once (under either name), there is no fade at all.
+    EngineFilterBessel4Low marked(kRate, 600);
+    static_cast<EngineFilterIIRBase&>(marked).markSettled();
+    EXPECT_EQ(reference, run(&marked, in));
 }
 
 TEST(EngineFilterIIRTest, ChangedFilterCrossfadesFromTheOldOne) {

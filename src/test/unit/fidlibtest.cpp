@@ -648,67 +648,69 @@ class FidlibFatalTest : public testing::Test {
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
-    static void designAndFree(const char* spec, double f0 = 1000, double f1 = -1) {
-        std::free(fid_design_filter(spec, kRate, f0, f1, 0, nullptr));
-    }
 };
 
+struct FatalCase {
+    const char* spec;
+    double f0, f1;
+    const char* message;
+};
+
+void expectFatal(const FatalCase& c) {
+    SCOPED_TRACE(c.spec);
+    EXPECT_EXIT(std::free(fid_design_filter(c.spec, kRate, c.f0, c.f1, 0, nullptr)),
+            testing::ExitedWithCode(1), std::string("fidlib error: ") + c.message);
+}
+
 TEST_F(FidlibFatalTest, MalformedSpecStringsEndWithTheirMessage) {
-    EXPECT_EXIT(designAndFree("LpBe"), testing::ExitedWithCode(1),
-            "fidlib error: Bad match of spec-string \"LpBe\" to format \"LpBe#O/#F\"");
-    EXPECT_EXIT(designAndFree("Xy4"), testing::ExitedWithCode(1),
-            "fidlib error: Spec-string \"Xy4\" matches no known format");
-    EXPECT_EXIT(designAndFree("LpBe0"), testing::ExitedWithCode(1),
-            "fidlib error: Bad order 0 in spec-string");
-    EXPECT_EXIT(designAndFree("LpBe4", -1), testing::ExitedWithCode(1),
-            "fidlib error: Frequency omitted from filter-spec, and no default provided");
-    EXPECT_EXIT(designAndFree("LpBe4/30000"), testing::ExitedWithCode(1),
-            "fidlib error: Frequency of 30000Hz out of range with sampling rate of 44100Hz");
-    // A default that is no number fails the range check too.
-    EXPECT_EXIT(designAndFree("LpBe4", NAN), testing::ExitedWithCode(1),
-            "fidlib error: Frequency of nanHz out of range");
-    EXPECT_EXIT(designAndFree("LpCh4/0"), testing::ExitedWithCode(1),
-            "fidlib error: Chebyshev ripple in dB should be -ve");
+    const std::string longSpec(3000, 'Q');
+    const FatalCase cases[] = {
+            {"LpBe", 1000, -1, "Bad match of spec-string \"LpBe\" to format \"LpBe#O/#F\""},
+            {"Xy4", 1000, -1, "Spec-string \"Xy4\" matches no known format"},
+            {"LpBe0", 1000, -1, "Bad order 0 in spec-string"},
+            {"LpBe4", -1, -1, "Frequency omitted from filter-spec, and no default provided"},
+            {"LpBe4/30000", -1, -1,
+                    "Frequency of 30000Hz out of range with sampling rate of 44100Hz"},
+            // A default that is no number fails the range check too.
+            {"LpBe4", NAN, -1, "Frequency of nanHz out of range"},
+            {"LpCh4/0", 1000, -1, "Chebyshev ripple in dB should be -ve"},
+            // A message longer than the buffer is cut, not overrun.
+            {longSpec.c_str(), -1, -1, "strdupf exceeded buffer"},
+    };
+    for (const FatalCase& c : cases) {
+        expectFatal(c);
+    }
     double coef[5];
     EXPECT_EXIT(fid_design_coef(coef, 3, "LpBe4", kRate, 600, 0, 0), testing::ExitedWithCode(1),
             "Given 3, expecting 4");
     EXPECT_EXIT(fid_design_coef(coef, 5, "LpBe4", kRate, 600, 0, 0), testing::ExitedWithCode(1),
             "Given 5, expecting 4");
-    // A message longer than the buffer is cut, not overrun.
-    const std::string longSpec(3000, 'Q');
-    EXPECT_EXIT(designAndFree(longSpec.c_str()), testing::ExitedWithCode(1),
-            "fidlib error: strdupf exceeded buffer");
     // Exactly half the rate passes.
-    designAndFree("LpBu2/22050");
+    std::free(fid_design_filter("LpBu2/22050", kRate, -1, -1, 0, nullptr));
 }
 
 TEST_F(FidlibFatalTest, OrdersOutsideTheTablesEndBeforeAnyTableIsRead) {
-    EXPECT_EXIT(designAndFree("LpBe11"), testing::ExitedWithCode(1),
-            "fidlib error: Maximum Bessel order is 10");
-    EXPECT_EXIT(designAndFree("BsBeZ11", 600, 4000), testing::ExitedWithCode(1),
-            "fidlib error: Maximum Bessel order is 10");
-    EXPECT_EXIT(designAndFree("LpBuBe11/50"), testing::ExitedWithCode(1),
-            "fidlib error: Maximum Bessel order is 10");
-    // Far too large to be an int: clamped, so it still reaches the check.
-    EXPECT_EXIT(designAndFree("LpBe99999999999999"), testing::ExitedWithCode(1),
-            "fidlib error: Maximum Bessel order is 10");
-    EXPECT_EXIT(designAndFree("LpBu65"), testing::ExitedWithCode(1),
-            "fidlib error: Maximum butterworth/chebyshev order is 64");
-    EXPECT_EXIT(designAndFree("HpCh99999999999999/-1"), testing::ExitedWithCode(1),
-            "fidlib error: Maximum butterworth/chebyshev order is 64");
-    EXPECT_EXIT(designAndFree("BpBu33", 600, 4000), testing::ExitedWithCode(1),
-            "fidlib error: Maximum order for bandpass filters is 32");
-    EXPECT_EXIT(designAndFree("BsCh33/-1", 600, 4000), testing::ExitedWithCode(1),
-            "fidlib error: Maximum order for bandstop filters is 32");
-    // A biquad or window whose list could not be allocated at all.
-    EXPECT_EXIT(designAndFree("LpBq99999999999999/0.7"), testing::ExitedWithCode(1),
-            "fidlib error: Out of memory");
-    EXPECT_EXIT(designAndFree("LpBl/0"), testing::ExitedWithCode(1),
-            "fidlib error: Out of memory");
+    const FatalCase cases[] = {
+            {"LpBe11", 1000, -1, "Maximum Bessel order is 10"},
+            {"BsBeZ11", 600, 4000, "Maximum Bessel order is 10"},
+            {"LpBuBe11/50", 1000, -1, "Maximum Bessel order is 10"},
+            // Far too large to be an int: clamped, so it still reaches the check.
+            {"LpBe99999999999999", 1000, -1, "Maximum Bessel order is 10"},
+            {"LpBu65", 1000, -1, "Maximum butterworth/chebyshev order is 64"},
+            {"HpCh99999999999999/-1", 1000, -1, "Maximum butterworth/chebyshev order is 64"},
+            {"BpBu33", 600, 4000, "Maximum order for bandpass filters is 32"},
+            {"BsCh33/-1", 600, 4000, "Maximum order for bandstop filters is 32"},
+            // A biquad or window whose list could not be allocated at all.
+            {"LpBq99999999999999/0.7", 1000, -1, "Out of memory"},
+            {"LpBl/0", -1, -1, "Out of memory"},
+    };
+    for (const FatalCase& c : cases) {
+        expectFatal(c);
+    }
     // The largest orders that fit are designed.
-    designAndFree("LpBe10");
-    designAndFree("LpBu64");
-    designAndFree("BpBu32", 600, 4000);
+    for (const char* spec : {"LpBe10", "LpBu64", "BpBu32", "BsCh32/-1"}) {
+        std::free(fid_design_filter(spec, kRate, 600, 4000, 0, nullptr));
+    }
 }
 
 } // namespace
