@@ -134,6 +134,23 @@ inline void postFaderInPlace(const MixerChannel* pChannelInfo, GainStep gain, in
             pChannelInfo->m_pBuffer, gain.oldGain, gain.newGain, bufferSize);
 }
 
+// One pass over all channel buffers, summed in list order. The output is
+// none of the channel buffers.
+template<int N>
+void sumChannels(const CSAMPLE* const (&pBuffers)[N], CSAMPLE* __restrict pOutput, int bufferSize) {
+    if constexpr (N == 1) {
+        SampleUtil::copy(pOutput, pBuffers[0], bufferSize);
+    } else {
+        for (int i = 0; i < bufferSize; ++i) {
+            CSAMPLE sum = pBuffers[0][i];
+            for (int k = 1; k < N; ++k) {
+                sum += pBuffers[k][i];
+            }
+            pOutput[i] = sum;
+        }
+    }
+}
+
 template<int N>
 void mixChannels(const GainCalculator& gainCalculator,
         const ChannelList* pActiveChannels,
@@ -173,14 +190,7 @@ void mixChannelsInPlace(const GainCalculator& gainCalculator,
     for (int k = 0; k < N; ++k) {
         postFaderInPlace((*pActiveChannels)[k], gains[k], bufferSize);
     }
-    // One pass over all channel buffers, summed in list order.
-    for (int i = 0; i < bufferSize; ++i) {
-        CSAMPLE sum = pBuffers[0][i];
-        for (int k = 1; k < N; ++k) {
-            sum += pBuffers[k][i];
-        }
-        pOutput[i] = sum;
-    }
+    sumChannels<N>(pBuffers, pOutput, bufferSize);
     }
 }
 

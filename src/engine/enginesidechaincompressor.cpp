@@ -1,6 +1,7 @@
 #include "engine/enginesidechaincompressor.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace {
 
@@ -43,9 +44,17 @@ void EngineSideChainCompressor::calculateRates() {
 
 void EngineSideChainCompressor::processKey(const CSAMPLE* pIn, const int iBufferSize) {
     const CSAMPLE threshold = m_threshold.load(kRelaxed);
-    for (int i = 0; i + 1 < iBufferSize; i += 2) {
-        const CSAMPLE val = (pIn[i] + pIn[i + 1]) * 0.5f;
-        if (val > threshold) {
+    const int numFrames = iBufferSize / 2;
+    // Blocks of frames without an exit inside vectorise; the first block
+    // with a frame above the threshold ends the search.
+    constexpr int kBlockFrames = 64;
+    for (int block = 0; block < numFrames; block += kBlockFrames) {
+        const int end = std::min(numFrames, block + kBlockFrames);
+        int above = 0;
+        for (int frame = block; frame < end; ++frame) {
+            above |= static_cast<int>((pIn[2 * frame] + pIn[2 * frame + 1]) * 0.5f > threshold);
+        }
+        if (above != 0) {
             m_bAboveThreshold = true;
             return;
         }

@@ -21,9 +21,19 @@ ControlPotmeter* createMeter(const QString& group, const char* item) {
     return new ControlPotmeter(ConfigKey(group, item), 0.0, 1.0);
 }
 
-void setIfMoved(ControlPotmeter* pControl, float value) {
-    if (std::fabs(value - pControl->get()) > kMinChange) {
+// The meter is the only writer of its controls, so it compares with the
+// values it published last instead of reading the controls back.
+void setIfMoved(ControlPotmeter* pControl, double* pPublished, float value) {
+    if (std::fabs(value - *pPublished) > kMinChange) {
         pControl->set(value);
+        *pPublished = value;
+    }
+}
+
+void publish(ControlPotmeter* pControl, bool* pPublished, bool on) {
+    if (on != *pPublished) {
+        pControl->set(on ? 1.0 : 0.0);
+        *pPublished = on;
     }
 }
 
@@ -61,14 +71,14 @@ void EngineVuMeter::updateLevel(float* pLevel, float sum) const {
 }
 
 void EngineVuMeter::updateClip(
-        ControlPotmeter* pIndicator, int* pHold, bool clipped, int hold) {
+        ControlPotmeter* pIndicator, Peak* pPeak, bool clipped, int hold) {
     if (clipped) {
-        pIndicator->set(1.0);
-        *pHold = hold;
-    } else if (*pHold > 0) {
-        --*pHold;
+        publish(pIndicator, &pPeak->on, true);
+        pPeak->hold = hold;
+    } else if (pPeak->hold > 0) {
+        --pPeak->hold;
     } else {
-        pIndicator->set(0.0);
+        publish(pIndicator, &pPeak->on, false);
     }
 }
 
@@ -86,9 +96,9 @@ void EngineVuMeter::process(CSAMPLE* pIn, const int iBufferSize) {
     if (m_iSamplesCalculated > sampleRate / kUpdateRate) {
         updateLevel(&m_fRMSvolumeL, m_fRMSvolumeSumL);
         updateLevel(&m_fRMSvolumeR, m_fRMSvolumeSumR);
-        setIfMoved(m_pVuMeterL, m_fRMSvolumeL);
-        setIfMoved(m_pVuMeterR, m_fRMSvolumeR);
-        setIfMoved(m_pVuMeter, (m_fRMSvolumeL + m_fRMSvolumeR) * 0.5f);
+        setIfMoved(m_pVuMeterL, &m_publishedL, m_fRMSvolumeL);
+        setIfMoved(m_pVuMeterR, &m_publishedR, m_fRMSvolumeR);
+        setIfMoved(m_pVuMeter, &m_published, (m_fRMSvolumeL + m_fRMSvolumeR) * 0.5f);
         m_iSamplesCalculated = 0;
         m_fRMSvolumeSumL = 0;
         m_fRMSvolumeSumR = 0;
@@ -96,12 +106,9 @@ void EngineVuMeter::process(CSAMPLE* pIn, const int iBufferSize) {
 
     // An empty buffer holds its indicators without dividing by zero.
     const int hold = iBufferSize > 0 ? (sampleRate * kPeakDuration / iBufferSize) / 2000 : 0;
-    updateClip(m_pPeakIndicatorL, &m_peakDurationL,
-            (clipped & SampleUtil::LeftClipping) != 0, hold);
-    updateClip(m_pPeakIndicatorR, &m_peakDurationR,
-            (clipped & SampleUtil::RightClipping) != 0, hold);
-    m_pPeakIndicator->set(
-            (m_pPeakIndicatorR->get() != 0 || m_pPeakIndicatorL->get() != 0) ? 1.0 : 0.0);
+    updateClip(m_pPeakIndicatorL, &m_peakL, (clipped & SampleUtil::LeftClipping) != 0, hold);
+    updateClip(m_pPeakIndicatorR, &m_peakR, (clipped & SampleUtil::RightClipping) != 0, hold);
+    publish(m_pPeakIndicator, &m_peakOn, m_peakL.on || m_peakR.on);
 }
 
 void EngineVuMeter::reset() {
@@ -116,6 +123,10 @@ void EngineVuMeter::reset() {
     m_fRMSvolumeSumL = 0;
     m_fRMSvolumeR = 0;
     m_fRMSvolumeSumR = 0;
-    m_peakDurationL = 0;
-    m_peakDurationR = 0;
+    m_published = 0;
+    m_publishedL = 0;
+    m_publishedR = 0;
+    m_peakL = Peak();
+    m_peakR = Peak();
+    m_peakOn = false;
 }

@@ -24,8 +24,14 @@ class EngineVuMeter : public EngineObject {
     void reset();
 
   private:
+    // A clip indicator: whether it is on and for how many more buffers.
+    struct Peak {
+        bool on = false;
+        int hold = 0;
+    };
+
     void updateLevel(float* pLevel, float sum) const;
-    static void updateClip(ControlPotmeter* pIndicator, int* pHold, bool clipped, int hold);
+    static void updateClip(ControlPotmeter* pIndicator, Peak* pPeak, bool clipped, int hold);
 
     ControlPotmeter* m_pVuMeter;
     ControlPotmeter* m_pVuMeterL;
@@ -38,7 +44,12 @@ class EngineVuMeter : public EngineObject {
     ControlPotmeter* m_pPeakIndicator;
     ControlPotmeter* m_pPeakIndicatorL;
     ControlPotmeter* m_pPeakIndicatorR;
-    int m_peakDurationL = 0;
-    int m_peakDurationR = 0;
+    Peak m_peakL;
+    Peak m_peakR;
+    // What the controls were last set to (this object is their only writer).
+    double m_published = 0;
+    double m_publishedL = 0;
+    double m_publishedR = 0;
+    bool m_peakOn = false;
     ControlProxy* m_pSampleRate; // child of this object
 };
