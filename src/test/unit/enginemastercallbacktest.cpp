@@ -483,6 +483,10 @@ TEST_F(EngineMasterTalkoverTest, ConfiguredMicrophonesCount) {
     m_pMaster->onInputDisconnected(AudioInput(AudioPath::MICROPHONE, 0, 2));
     EXPECT_EQ(0.0, get(kMaster, "num_mics_configured"));
     expectOutputs({0.5f, 0.5f, 0.5f});
+    // Unbalanced closes go below zero and keep microphones out.
+    m_pMaster->onInputDisconnected(AudioInput(AudioPath::MICROPHONE, 0, 2));
+    EXPECT_EQ(-1.0, get(kMaster, "num_mics_configured"));
+    expectOutputs({0.5f, 0.5f, 0.5f});
 }
 
 TEST_F(EngineMasterTalkoverTest, ExternalRecordingInputTakesOverTheSideChain) {
