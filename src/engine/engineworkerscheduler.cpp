@@ -11,6 +11,7 @@ const QString kStatTag = QStringLiteral("EngineWorkerScheduler");
 
 EngineWorkerScheduler::EngineWorkerScheduler(QObject* pParent)
         : m_bQuit(false),
+          m_bThreadDone(false),
           m_bWakeScheduler(false),
           m_bWakePending(false) {
     Q_UNUSED(pParent);
@@ -22,6 +23,12 @@ EngineWorkerScheduler::~EngineWorkerScheduler() {
         m_bQuit = true;
     }
     m_waitCondition.notify_all();
+    {
+        // QThread::wait alone orders nothing that the thread sanitizer
+        // sees; this hand-over does, so the members outlive the thread.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waitCondition.wait(lock, [this] { return m_bThreadDone || !isRunning(); });
+    }
     wait();
 }
 
@@ -59,4 +66,6 @@ void EngineWorkerScheduler::run() {
             return m_bQuit || m_bWakePending.load(std::memory_order_acquire);
         });
     }
+    m_bThreadDone = true;
+    m_waitCondition.notify_all();
 }

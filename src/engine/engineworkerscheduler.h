@@ -38,6 +38,7 @@ class EngineWorkerScheduler : public QThread {
     std::condition_variable m_waitCondition;
     QList<EngineWorker*> m_workers; // guarded by m_mutex
     bool m_bQuit;                   // guarded by m_mutex
+    bool m_bThreadDone;             // guarded by m_mutex: the thread left run
 
     // Set by workerReady, taken by runWorkers (engine thread).
     std::atomic<bool> m_bWakeScheduler;

@@ -20,6 +20,7 @@ const QString kStatTag = QStringLiteral("EngineSideChain");
 EngineSideChain::EngineSideChain(UserSettingsPointer pConfig)
         : m_pConfig(pConfig),
           m_bStopThread(false),
+          m_bThreadDone(false),
           m_sampleFifo(kFifoSize),
           m_pWorkBuffer(SampleUtil::alloc(kFifoSize)),
           m_overruns(0),
@@ -33,6 +34,7 @@ EngineSideChain::~EngineSideChain() {
         m_bStopThread = true;
     }
     m_waitCondition.notify_all();
+    waitForThreadDone();
     wait();
 
     std::lock_guard<std::mutex> lock(m_consumerMutex);
@@ -123,4 +125,15 @@ void EngineSideChain::run() {
     // The tail that did not reach the threshold still belongs to the
     // recording.
     drainFifo();
+
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    m_bThreadDone = true;
+    m_waitCondition.notify_all();
+}
+
+void EngineSideChain::waitForThreadDone() {
+    // QThread::wait alone orders nothing that the thread sanitizer sees;
+    // this hand-over does, so the members outlive every use by the thread.
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    m_waitCondition.wait(lock, [this] { return m_bThreadDone || !isRunning(); });
 }

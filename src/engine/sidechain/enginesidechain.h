@@ -56,9 +56,12 @@ class EngineSideChain : public QThread, public AudioDestination {
     // Side-chain thread: passes everything in the FIFO to the consumers.
     void drainFifo();
     void reportOverruns();
+    // Destructor: until the thread has left run (or never ran).
+    void waitForThreadDone();
 
     UserSettingsPointer m_pConfig;
     bool m_bStopThread; // guarded by m_waitMutex
+    bool m_bThreadDone; // guarded by m_waitMutex: the thread left run
 
     FIFO<CSAMPLE> m_sampleFifo; // written by the engine, read by the thread
     CSAMPLE* m_pWorkBuffer;     // side-chain thread

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "engine/engineworker.h"
@@ -40,6 +42,10 @@ class CountingWorker : public EngineWorker {
         }
         m_stop.store(true);
         releaseRunSemaphore();
+        // QThread::wait orders nothing the thread sanitizer sees.
+        std::unique_lock<std::mutex> lock(m_doneMutex);
+        m_doneCondition.wait(lock, [this] { return m_done; });
+        lock.unlock();
         wait();
     }
     int runs() const {
@@ -51,6 +57,9 @@ class CountingWorker : public EngineWorker {
         while (true) {
             waitForWork();
             if (m_stop.load()) {
+                std::lock_guard<std::mutex> lock(m_doneMutex);
+                m_done = true;
+                m_doneCondition.notify_all();
                 return;
             }
             m_runs.fetch_add(1);
@@ -60,6 +69,9 @@ class CountingWorker : public EngineWorker {
   private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_runs{0};
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneCondition;
+    bool m_done = false; // guarded by m_doneMutex
 };
 
 // A worker without a thread: the test takes the run semaphore's counts.
