@@ -458,10 +458,10 @@ void EngineMaster::processHeadphones(CSAMPLE_GAIN masterMixGainInHeadphones) {
 }
 
 void EngineMaster::process(const int iBufferSize) {
-    static bool s_threadNamed = false;
-    if (!s_threadNamed) {
+    static std::atomic<bool> s_threadNamed{false};
+    if (!s_threadNamed.load(std::memory_order_relaxed) && !s_threadNamed.exchange(true)) {
+        // Once per process; the only allocation of the callback.
         QThread::currentThread()->setObjectName("Engine");
-        s_threadNamed = true;
     }
     Trace t("EngineMaster::process", nullptr, false, true);
 

@@ -209,6 +209,28 @@ constexpr std::array<MixPath, sizeof...(Ns)> mixInPlacePaths(std::index_sequence
 constexpr auto kMixPaths = mixPaths(std::make_index_sequence<kMaxSpecialized + 1>());
 constexpr auto kMixInPlacePaths = mixInPlacePaths(std::make_index_sequence<kMaxSpecialized + 1>());
 
+// The path for the list's channel count; above kMaxSpecialized one walk
+// over the list with the per-channel step.
+template<typename ChannelStep>
+void runPath(const std::array<MixPath, kMaxSpecialized + 1>& paths,
+        const char* overLabel,
+        const GainCalculator& gainCalculator,
+        const ChannelList* pActiveChannels,
+        CachedGainList* pChannelGainCache,
+        CSAMPLE* pOutput,
+        int bufferSize,
+        ChannelStep channelStep) {
+    const int numChannels = pActiveChannels->size();
+    if (numChannels <= kMaxSpecialized) {
+        paths[numChannels](gainCalculator, pActiveChannels, pChannelGainCache, pOutput, bufferSize);
+        return;
+    }
+    ScopedTimer timer(overLabel, nullptr, kTimerCompute);
+    for (const MixerChannel* pChannelInfo : *pActiveChannels) {
+        channelStep(pChannelInfo, nextGain(gainCalculator, pChannelInfo, pChannelGainCache));
+    }
+}
+
 } // namespace
 
 void EngineMaster::applyEffectsAndMixChannels(const GainCalculator& gainCalculator,
@@ -220,17 +242,10 @@ void EngineMaster::applyEffectsAndMixChannels(const GainCalculator& gainCalculat
         unsigned int /*iSampleRate*/) {
     const int bufferSize = static_cast<int>(iBufferSize);
     SampleUtil::clear(pOutput, bufferSize);
-    const int numChannels = pActiveChannels->size();
-    if (numChannels <= kMaxSpecialized) {
-        kMixPaths[numChannels](
-                gainCalculator, pActiveChannels, pChannelGainCache, pOutput, bufferSize);
-        return;
-    }
-    ScopedTimer timer(kMixLabelOver, nullptr, kTimerCompute);
-    for (const MixerChannel* pChannelInfo : *pActiveChannels) {
-        const GainStep gain = nextGain(gainCalculator, pChannelInfo, pChannelGainCache);
-        postFaderAndMix(pChannelInfo, pOutput, gain, bufferSize);
-    }
+    runPath(kMixPaths, kMixLabelOver, gainCalculator, pActiveChannels, pChannelGainCache,
+            pOutput, bufferSize, [pOutput, bufferSize](const MixerChannel* pChannelInfo, GainStep gain) {
+                postFaderAndMix(pChannelInfo, pOutput, gain, bufferSize);
+            });
 }
 
 void EngineMaster::applyEffectsInPlaceAndMixChannels(const GainCalculator& gainCalculator,
@@ -241,17 +256,13 @@ void EngineMaster::applyEffectsInPlaceAndMixChannels(const GainCalculator& gainC
         unsigned int iBufferSize,
         unsigned int /*iSampleRate*/) {
     const int bufferSize = static_cast<int>(iBufferSize);
-    const int numChannels = pActiveChannels->size();
-    if (numChannels <= kMaxSpecialized) {
-        kMixInPlacePaths[numChannels](
-                gainCalculator, pActiveChannels, pChannelGainCache, pOutput, bufferSize);
-        return;
+    if (pActiveChannels->size() > kMaxSpecialized) {
+        SampleUtil::clear(pOutput, bufferSize);
     }
-    ScopedTimer timer(kInPlaceLabelOver, nullptr, kTimerCompute);
-    SampleUtil::clear(pOutput, bufferSize);
-    for (const MixerChannel* pChannelInfo : *pActiveChannels) {
-        const GainStep gain = nextGain(gainCalculator, pChannelInfo, pChannelGainCache);
-        postFaderInPlace(pChannelInfo, gain, bufferSize);
-        SampleUtil::add(pOutput, pChannelInfo->m_pBuffer, bufferSize);
-    }
+    runPath(kMixInPlacePaths, kInPlaceLabelOver, gainCalculator, pActiveChannels,
+            pChannelGainCache, pOutput, bufferSize,
+            [pOutput, bufferSize](const MixerChannel* pChannelInfo, GainStep gain) {
+                postFaderInPlace(pChannelInfo, gain, bufferSize);
+                SampleUtil::add(pOutput, pChannelInfo->m_pBuffer, bufferSize);
+            });
 }

@@ -194,28 +194,24 @@ class MixCase {
 
 constexpr int kSampleCounts[] = {0, 1, 2, 3, 34, 67, 512, 1024, 1030};
 
-TEST(EngineMixingTest, InPlaceMixMatchesPlainLoopForAnyChannelCount) {
+void checkEveryChannelCount(Routine routine) {
     for (int channels = 0; channels <= 40; ++channels) {
         for (int n : kSampleCounts) {
             MixCase mix(channels, n, static_cast<unsigned int>(channels * 31 + n));
-            mix.check(Routine::InPlace);
-            if (HasFatalFailure()) {
+            mix.check(routine);
+            if (testing::Test::HasFatalFailure()) {
                 return;
             }
         }
     }
 }
 
+TEST(EngineMixingTest, InPlaceMixMatchesPlainLoopForAnyChannelCount) {
+    checkEveryChannelCount(Routine::InPlace);
+}
+
 TEST(EngineMixingTest, SeparateMixMatchesPlainLoopForAnyChannelCount) {
-    for (int channels = 0; channels <= 40; ++channels) {
-        for (int n : kSampleCounts) {
-            MixCase mix(channels, n, static_cast<unsigned int>(channels * 17 + n));
-            mix.check(Routine::Separate);
-            if (HasFatalFailure()) {
-                return;
-            }
-        }
-    }
+    checkEveryChannelCount(Routine::Separate);
 }
 
 // The same channels mixed by the one-pass path (32) and by the generic one
