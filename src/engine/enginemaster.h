@@ -122,14 +122,8 @@ class EngineMaster : public QObject, public AudioSource {
     const CSAMPLE* getMasterBuffer() const {
         return m_pMaster;
     }
-    const CSAMPLE* getSidechainBuffer() const {
-        return m_pSidechainMix;
-    }
     EngineSync* getEngineSync() const {
         return m_pEngineSync;
-    }
-    EngineSideChain* getSideChain() const {
-        return m_pEngineSideChain;
     }
 
     const CSAMPLE* buffer(AudioOutput output) const override;

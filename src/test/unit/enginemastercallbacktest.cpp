@@ -190,7 +190,7 @@ TEST_F(EngineMasterCallbackTest, OutputBuffersByPath) {
     EXPECT_EQ(nullptr, output(AudioPath::BUS, 3));
     EXPECT_EQ(m_pMaster->getMasterBuffer(), output(AudioPath::MASTER));
     EXPECT_EQ(m_pMaster->getHeadphoneBuffer(), output(AudioPath::HEADPHONES));
-    EXPECT_EQ(m_pMaster->getSidechainBuffer(), output(AudioPath::RECORD_BROADCAST));
+    EXPECT_NE(nullptr, output(AudioPath::RECORD_BROADCAST));
 }
 
 TEST_F(EngineMasterCallbackTest, ConnectingOutputsSwitchesThem) {
@@ -334,7 +334,7 @@ TEST_F(EngineMasterCallbackTest, MasterRampsInThenHoldsTheGain) {
     // The booth has its own gain; the side chain gets the master after its
     // gain.
     expectConstant(output(AudioPath::BOOTH), 0.1f, "booth");
-    expectConstant(m_pMaster->getSidechainBuffer(), 0.05f, "side chain");
+    expectConstant(output(AudioPath::RECORD_BROADCAST), 0.05f, "side chain");
 }
 
 TEST_F(EngineMasterCallbackTest, CrossfaderAndBalance) {
@@ -433,7 +433,7 @@ class EngineMasterTalkoverTest : public EngineMasterCallbackTest {
         settle();
         expectConstant(m_pMaster->getMasterBuffer(), expected.master, "master");
         expectConstant(output(AudioPath::BOOTH), expected.booth, "booth");
-        expectConstant(m_pMaster->getSidechainBuffer(), expected.sidechain, "side chain");
+        expectConstant(output(AudioPath::RECORD_BROADCAST), expected.sidechain, "side chain");
         expectConstant(m_pMaster->getHeadphoneBuffer(), 0.0f, "headphones");
     }
 
@@ -496,7 +496,7 @@ TEST_F(EngineMasterTalkoverTest, ExternalRecordingInputTakesOverTheSideChain) {
     m_pMic->m_value = 0.25f;
     settle();
     // Left as it was.
-    expectConstant(m_pMaster->getSidechainBuffer(), 0.625f, "side chain");
+    expectConstant(output(AudioPath::RECORD_BROADCAST), 0.625f, "side chain");
     m_pMaster->onInputDisconnected(AudioInput(AudioPath::RECORD_BROADCAST, 0, 2));
     expectOutputs({0.5f, 0.5f, 0.75f});
 }
