@@ -335,3 +335,19 @@ TEST(EngineFilterIIRTest, OverlongSpecChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EngineFilterIIRDeathTest, DesignOfAnotherSizeEndsWithoutOverrunningTheCoefficients) {
+    // The band-pass design has eight variable coefficients; a four-slot
+    // cascade gets four written at most before the library gives up.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EngineFilterIIR<4, IirLowPass> filter;
+    EXPECT_EXIT(filter.setFilterSpec("BpBe4", kRate, 600, 4000, 0), testing::ExitedWithCode(1),
+            "fidlib error: fid_design_coef called with the wrong number of coefficients.\n"
+            "  Given 4, expecting 8");
+    EXPECT_EXIT(filter.setFilterSpec("LpBe4/", kRate, 600, 0, 0), testing::ExitedWithCode(1),
+            "fidlib error: Bad match of spec-string \"LpBe4/\"");
+}
+
+} // namespace
