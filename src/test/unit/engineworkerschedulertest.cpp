@@ -112,10 +112,12 @@ TEST(EngineWorkerSchedulerTest, AWorkerRunsOncePerWakeHoweverOftenItWasMarked) {
 
 TEST(EngineWorkerSchedulerTest, TwoMarksBeforeOneCallbackReleaseTheSemaphoreOnce) {
     IdleWorker worker;
+    IdleWorker unmarked;
     IdleWorker unbound;
     EngineWorkerScheduler scheduler;
     scheduler.start();
     scheduler.bindWorker(&worker);
+    scheduler.bindWorker(&unmarked);
 
     worker.workReady();
     worker.workReady();
@@ -128,6 +130,7 @@ TEST(EngineWorkerSchedulerTest, TwoMarksBeforeOneCallbackReleaseTheSemaphoreOnce
     }
     EXPECT_FALSE(worker.takeWork()) << "released twice";
     EXPECT_FALSE(unbound.takeWork()) << "an unbound worker was woken";
+    EXPECT_FALSE(unmarked.takeWork()) << "a worker without work was woken";
 
     // The next mark is served again.
     worker.workReady();
