@@ -43,7 +43,8 @@ void BaseSyncableListener::addSyncableDeck(Syncable* pSyncable) {
 }
 
 EngineChannel* BaseSyncableListener::getMaster() const {
-    return m_pMasterSyncable ? m_pMasterSyncable->getChannel() : nullptr;
+    const Syncable* pMaster = m_pMasterSyncable.load();
+    return pMaster ? pMaster->getChannel() : nullptr;
 }
 
 Syncable* BaseSyncableListener::getSyncableForGroup(const QString& group) const {
@@ -64,16 +65,18 @@ void BaseSyncableListener::onCallbackEnd(int sampleRate, int bufferSize) {
 }
 
 double BaseSyncableListener::masterBpm() const {
-    return m_pMasterSyncable ? m_pMasterSyncable->getBpm() : m_pInternalClock->getBpm();
+    const Syncable* pMaster = m_pMasterSyncable.load();
+    return pMaster ? pMaster->getBpm() : m_pInternalClock->getBpm();
 }
 
 double BaseSyncableListener::masterBeatDistance() const {
-    return m_pMasterSyncable ? m_pMasterSyncable->getBeatDistance()
-                             : m_pInternalClock->getBeatDistance();
+    const Syncable* pMaster = m_pMasterSyncable.load();
+    return pMaster ? pMaster->getBeatDistance() : m_pInternalClock->getBeatDistance();
 }
 
 double BaseSyncableListener::masterBaseBpm() const {
-    return m_pMasterSyncable ? m_pMasterSyncable->getBaseBpm() : m_pInternalClock->getBaseBpm();
+    const Syncable* pMaster = m_pMasterSyncable.load();
+    return pMaster ? pMaster->getBaseBpm() : m_pInternalClock->getBaseBpm();
 }
 
 void BaseSyncableListener::setMasterBpm(Syncable* pSource, double bpm) {

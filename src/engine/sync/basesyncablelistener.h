@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 
 #include "engine/sync/syncable.h"
 #include "preferences/usersettings.h"
@@ -25,7 +26,7 @@ class BaseSyncableListener : public SyncableListener {
     // clock is master.
     EngineChannel* getMaster() const;
     Syncable* getMasterSyncable() const {
-        return m_pMasterSyncable;
+        return m_pMasterSyncable.load();
     }
     // The first registered syncable of the group; never the clock.
     Syncable* getSyncableForGroup(const QString& group) const;
@@ -60,6 +61,10 @@ class BaseSyncableListener : public SyncableListener {
 
     UserSettingsPointer m_pConfig;
     InternalClock* m_pInternalClock; // owned
-    Syncable* m_pMasterSyncable;     // borrowed, may be null
+    // Borrowed, may be null. Written by mode requests in the requesting
+    // thread and read by the engine thread every callback: atomic, and read
+    // once per use, so a reader never follows a pointer that another
+    // thread cleared in between.
+    std::atomic<Syncable*> m_pMasterSyncable;
     QList<Syncable*> m_syncables;    // borrowed, registration order
 };

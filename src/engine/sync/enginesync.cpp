@@ -35,8 +35,7 @@ void EngineSync::activateMaster(Syncable* pSyncable) {
         }
         return;
     }
-    Syncable* pOldMaster = m_pMasterSyncable;
-    m_pMasterSyncable = nullptr;
+    Syncable* pOldMaster = m_pMasterSyncable.exchange(nullptr);
     if (pOldMaster) {
         // Without a master it takes the internal clock's values.
         activateFollower(pOldMaster);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
@@ -248,6 +250,49 @@ TEST_F(EngineSyncTest, ADeckNotRoutedToTheMasterIsNoTarget) {
     EXPECT_DOUBLE_EQ(128.0, m_pClock->getBpm());
     EXPECT_NEAR(0.1, m_pClock->getBeatDistance(), 1e-12);
     EXPECT_EQ(1, pRequester->m_syncPhaseCount);
+}
+
+// The engine thread asks for the master's channel every callback while
+// another thread moves the master role between two decks and the clock.
+TEST_F(EngineSyncTest, TheMastersChannelIsReadSafelyWhileTheMasterChanges) {
+    TestSyncable* pFirst = addDeck(120.0);
+    TestSyncable* pSecond = addDeck(125.0);
+    ChannelHandleFactory factory;
+    MockEngineChannel first(
+            ChannelHandleAndGroup(factory.getOrCreateHandle("[Channel1]"), "[Channel1]"),
+            EngineChannel::CENTER);
+    MockEngineChannel second(
+            ChannelHandleAndGroup(factory.getOrCreateHandle("[Channel2]"), "[Channel2]"),
+            EngineChannel::CENTER);
+    pFirst->m_pChannel = &first;
+    pSecond->m_pChannel = &second;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    std::atomic<int> seenDecks{0};
+    std::thread engine([&] {
+        while (!done.load()) {
+            const EngineChannel* pMaster = m_pSync->getMaster();
+            if (pMaster && pMaster != &first && pMaster != &second) {
+                unexpected.fetch_add(1);
+            }
+            seenDecks.fetch_add(pMaster ? 1 : 0);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        m_pSync->requestSyncMode(i % 2 ? pFirst : pSecond, SYNC_MASTER);
+        if (i % 3 == 0) {
+            m_pSync->requestSyncMode(i % 2 ? pFirst : pSecond, SYNC_FOLLOWER);
+        }
+    }
+    // The last request left a deck master: the engine thread sees it.
+    while (seenDecks.load() == 0) {
+        std::this_thread::yield();
+    }
+    done.store(true);
+    engine.join();
+    EXPECT_EQ(&first, m_pSync->getMaster());
+    EXPECT_EQ(0, unexpected.load());
 }
 
 TEST_F(EngineSyncTest, FollowersJoinTheClockAndArePhaseSyncedWhileASyncedDeckPlays) {
