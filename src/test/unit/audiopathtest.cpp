@@ -323,7 +323,7 @@ TEST_F(SoundManagerConfigFileTest, DevicesListInputsBeforeOutputsNewestFirst) {
     }
 }
 
-TEST_F(SoundManagerConfigFileTest, AnUnwritableFileFailsAndKeepsTheOldFile) {
+TEST_F(SoundManagerConfigFileTest, AnUnopenableFileFailsAndARewriteLeavesOneFile) {
     SoundManagerConfig config;
     config.setConfigFile(QFileInfo(m_dir.filePath("missing/soundconfig.xml")));
     EXPECT_FALSE(config.writeToDisk());
