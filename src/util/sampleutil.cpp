@@ -335,22 +335,29 @@ void kernelMixStereoToMonoInPlace(CSAMPLE* __restrict pBuffer, SINT numFrames) {
 // same order.
 constexpr SINT kSumLanes = 8;
 
+// A lane of pOver is non-zero when one of its magnitudes exceeded 1.0
+// (NaN never does). Whole vectors, so that every clone vectorises; the
+// lanes add in the same order as one lane at a time.
 TARVO_SAMPLE_KERNEL
-void kernelSumAbs(CSAMPLE* __restrict pSums, CSAMPLE* __restrict pPeaks,
+void kernelSumAbs(CSAMPLE* __restrict pSums, int32_t* __restrict pOver,
         const CSAMPLE* __restrict pBuffer, SINT numBlocks) {
-    CSAMPLE sums[kSumLanes] = {};
-    CSAMPLE peaks[kSumLanes] = {};
+    typedef int32_t MaskVector __attribute__((vector_size(32)));
+    const MaskVector magnitudeBits = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+            0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    const SampleVector peak = {CSAMPLE_PEAK, CSAMPLE_PEAK, CSAMPLE_PEAK, CSAMPLE_PEAK,
+            CSAMPLE_PEAK, CSAMPLE_PEAK, CSAMPLE_PEAK, CSAMPLE_PEAK};
+    SampleVector sums = {};
+    MaskVector over = {};
     for (SINT block = 0; block < numBlocks; ++block) {
-        const CSAMPLE* __restrict pBlock = pBuffer + block * kSumLanes;
-        for (SINT lane = 0; lane < kSumLanes; ++lane) {
-            const CSAMPLE magnitude = std::fabs(pBlock[lane]);
-            sums[lane] += magnitude;
-            peaks[lane] = peaks[lane] < magnitude ? magnitude : peaks[lane];
-        }
+        const SampleVector samples = vectorAt(pBuffer + block * kSumLanes);
+        const SampleVector magnitude = reinterpret_cast<SampleVector>(
+                reinterpret_cast<MaskVector>(samples) & magnitudeBits);
+        sums += magnitude;
+        over |= magnitude > peak;
     }
     for (SINT lane = 0; lane < kSumLanes; ++lane) {
         pSums[lane] = sums[lane];
-        pPeaks[lane] = peaks[lane];
+        pOver[lane] = over[lane];
     }
 }
 
@@ -843,25 +850,25 @@ void SampleUtil::sumAbsPerChannel(ClippingFlags* pClipping,
     const SINT numFrames = count / 2;
     const SINT numBlocks = (2 * numFrames) / kSumLanes;
     CSAMPLE sums[kSumLanes];
-    CSAMPLE peaks[kSumLanes];
-    kernelSumAbs(sums, peaks, pBuffer, numBlocks);
+    int32_t over[kSumLanes];
+    kernelSumAbs(sums, over, pBuffer, numBlocks);
     CSAMPLE sumLeft = (sums[0] + sums[2]) + (sums[4] + sums[6]);
     CSAMPLE sumRight = (sums[1] + sums[3]) + (sums[5] + sums[7]);
-    CSAMPLE peakLeft = std::max(std::max(peaks[0], peaks[2]), std::max(peaks[4], peaks[6]));
-    CSAMPLE peakRight = std::max(std::max(peaks[1], peaks[3]), std::max(peaks[5], peaks[7]));
+    bool overLeft = (over[0] | over[2] | over[4] | over[6]) != 0;
+    bool overRight = (over[1] | over[3] | over[5] | over[7]) != 0;
     for (SINT i = numBlocks * kSumLanes; i < 2 * numFrames; i += 2) {
         const CSAMPLE left = std::fabs(pBuffer[i]);
         const CSAMPLE right = std::fabs(pBuffer[i + 1]);
         sumLeft += left;
         sumRight += right;
-        peakLeft = std::max(peakLeft, left);
-        peakRight = std::max(peakRight, right);
+        overLeft = overLeft || left > CSAMPLE_PEAK;
+        overRight = overRight || right > CSAMPLE_PEAK;
     }
     ClippingFlags clipping = NoClipping;
-    if (peakLeft > CSAMPLE_PEAK) {
+    if (overLeft) {
         clipping |= LeftClipping;
     }
-    if (peakRight > CSAMPLE_PEAK) {
+    if (overRight) {
         clipping |= RightClipping;
     }
     *pClipping = clipping;

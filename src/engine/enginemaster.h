@@ -1,0 +1,247 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVarLengthArray>
+
+#include "engine/channelhandle.h"
+#include "engine/enginechannel.h"
+#include "engine/groupfeaturestate.h"
+#include "preferences/usersettings.h"
+#include "soundio/audiopath.h"
+#include "soundio/audiosource.h"
+#include "util/types.h"
+
+class ControlAudioTaperPot;
+class ControlObject;
+class ControlPotmeter;
+class ControlPushButton;
+class EffectsManager;
+class EngineDelay;
+class EngineSideChain;
+class EngineSync;
+class EngineTalkoverDucking;
+class EngineVuMeter;
+class EngineWorkerScheduler;
+
+// The mixing desk of the engine. Owns the channels the players hand it and
+// once per sound-card buffer mixes them into the master, headphone and booth
+// outputs and the three crossfader buses, and feeds the side chain.
+class EngineMaster : public QObject, public AudioSource {
+    Q_OBJECT
+  public:
+    // A record per added channel; the callback and the mixing routines work
+    // on it directly (engine thread).
+    struct MixerChannel {
+        ChannelHandle m_handle;
+        EngineChannel* m_pChannel = nullptr; // owned
+        CSAMPLE* m_pBuffer = nullptr;        // owned, MAX_BUFFER_LEN samples
+        ControlAudioTaperPot* m_pVolumeControl = nullptr;
+        ControlPushButton* m_pMuteControl = nullptr;
+        GroupFeatureState m_features;
+        int m_index = 0; // into the three gain caches
+        // The channel's orientation, asked once per callback when the
+        // channels are sorted into the mixes.
+        EngineChannel::Orientation m_orientation = EngineChannel::CENTER;
+    };
+
+    // The gain a channel's last buffer in one mix ended with; the fade-out
+    // flag asks the next mix to ramp the channel down to 0 once.
+    struct CachedGain {
+        CSAMPLE_GAIN m_gain = 0;
+        bool m_fadeout = false;
+    };
+
+    static constexpr int kPreallocatedChannels = 64;
+    typedef QVarLengthArray<MixerChannel*, kPreallocatedChannels> ChannelList;
+    typedef QVarLengthArray<CachedGain, kPreallocatedChannels> CachedGainList;
+
+    // What gain a channel gets in one mix for the current buffer.
+    class GainCalculator {
+      public:
+        virtual double getGain(const MixerChannel* pChannel) const = 0;
+
+      protected:
+        ~GainCalculator() = default;
+    };
+
+    // Headphone mix: one gain for every channel.
+    class PflGainCalculator final : public GainCalculator {
+      public:
+        double getGain(const MixerChannel* pChannel) const override;
+        void setGain(double gain) {
+            m_dGain = gain;
+        }
+
+      private:
+        double m_dGain = 0;
+    };
+
+    // Talkover mix: the channel's own fader.
+    class TalkoverGainCalculator final : public GainCalculator {
+      public:
+        double getGain(const MixerChannel* pChannel) const override;
+    };
+
+    // Buses: fader x crossfader gain of the channel's side x a common
+    // volume (the talkover ducking).
+    class OrientationVolumeGainCalculator final : public GainCalculator {
+      public:
+        double getGain(const MixerChannel* pChannel) const override;
+        void setGains(double leftGain, double centerGain, double rightGain, double volume) {
+            m_dLeftGain = leftGain;
+            m_dCenterGain = centerGain;
+            m_dRightGain = rightGain;
+            m_dVolume = volume;
+        }
+
+      private:
+        double m_dLeftGain = 1.0;
+        double m_dCenterGain = 1.0;
+        double m_dRightGain = 1.0;
+        double m_dVolume = 1.0;
+    };
+
+    // pEffectsManager may be null while the engine has no effects.
+    EngineMaster(UserSettingsPointer pConfig,
+            const QString& group,
+            EffectsManager* pEffectsManager,
+            ChannelHandleFactory* pChannelHandleFactory,
+            bool bEnableSidechain);
+    ~EngineMaster() override;
+
+    // Main thread, before the callback runs. Takes ownership.
+    void addChannel(EngineChannel* pChannel);
+    ChannelHandleAndGroup registerChannelGroup(const QString& group);
+
+    EngineChannel* getChannel(const QString& group);
+    const CSAMPLE* getChannelBuffer(const QString& group) const;
+    const CSAMPLE* getHeadphoneBuffer() const {
+        return m_pHead;
+    }
+    const CSAMPLE* getMasterBuffer() const {
+        return m_pMaster;
+    }
+    EngineSync* getEngineSync() const {
+        return m_pEngineSync;
+    }
+
+    const CSAMPLE* buffer(AudioOutput output) const override;
+    void onOutputConnected(AudioOutput output) override;
+    void onOutputDisconnected(AudioOutput output) override;
+
+    // The sound manager calls these for every input path it opens or
+    // closes: a microphone path counts towards num_mics_configured, which
+    // lets the talkover reach the master; a record/broadcast path takes over
+    // the side chain's input.
+    void onInputConnected(AudioInput input);
+    void onInputDisconnected(AudioInput input);
+
+    // Sound callback thread, once per device buffer; at most MAX_BUFFER_LEN
+    // samples. Takes no lock, allocates nothing and never waits.
+    void process(const int iBufferSize);
+
+    // The mixing routines, engine thread. Gains ramp from each channel's
+    // cached gain to the new one over the buffer.
+    // Mixes into pOutput; the channel buffers stay untouched.
+    static void applyEffectsAndMixChannels(const GainCalculator& gainCalculator,
+            const ChannelList* pActiveChannels,
+            CachedGainList* pChannelGainCache,
+            CSAMPLE* pOutput,
+            const ChannelHandle& outputHandle,
+            unsigned int iBufferSize,
+            unsigned int iSampleRate);
+    // Gains every channel buffer in place, then sums them into pOutput.
+    static void applyEffectsInPlaceAndMixChannels(const GainCalculator& gainCalculator,
+            const ChannelList* pActiveChannels,
+            CachedGainList* pChannelGainCache,
+            CSAMPLE* pOutput,
+            const ChannelHandle& outputHandle,
+            unsigned int iBufferSize,
+            unsigned int iSampleRate);
+
+  protected:
+    ControlObject* m_pMasterEnabled;
+    ControlObject* m_pHeadphoneEnabled;
+    ControlObject* m_pBoothEnabled;
+
+  private:
+    enum class TalkoverMix {
+        PreBooth = 0,   // the talkover reaches the master after the booth copy
+        SidechainOnly = 1,
+        PostBooth = 2,  // the booth hears the talkover too
+    };
+
+    void processChannels(int iBufferSize);
+    void processHeadphones(CSAMPLE_GAIN masterMixGainInHeadphones);
+    void copyToBooth();
+    void applyMasterGain();
+    void copyToSidechain();
+    TalkoverMix talkoverMix() const;
+
+    CSAMPLE* m_pMaster;
+    ChannelHandleFactory* m_pChannelHandleFactory;
+    QVarLengthArray<MixerChannel*, kPreallocatedChannels> m_channels;
+    CachedGainList m_channelMasterGainCache;
+    CachedGainList m_channelHeadphoneGainCache;
+    CachedGainList m_channelTalkoverGainCache;
+    ChannelList m_activeChannels;
+    ChannelList m_activeBusChannels[3];
+    ChannelList m_activeHeadphoneChannels;
+    ChannelList m_activeTalkoverChannels;
+    unsigned int m_iSampleRate = 0;
+    unsigned int m_iBufferSize = 0;
+    CSAMPLE* m_pOutputBusBuffers[3];
+    CSAMPLE* m_pBooth;
+    CSAMPLE* m_pHead;
+    CSAMPLE* m_pTalkover;
+    CSAMPLE* m_pSidechainMix;
+    EngineWorkerScheduler* m_pWorkerScheduler;
+    EngineSync* m_pEngineSync;
+    ControlAudioTaperPot* m_pMasterGain;
+    ControlAudioTaperPot* m_pBoothGain;
+    ControlAudioTaperPot* m_pHeadGain;
+    ControlObject* m_pMasterSampleRate;
+    ControlObject* m_pMasterLatency;
+    ControlObject* m_pMasterAudioBufferSize;
+    ControlObject* m_pAudioLatencyOverloadCount;
+    ControlObject* m_pNumMicsConfigured;
+    ControlPotmeter* m_pAudioLatencyUsage;
+    ControlPotmeter* m_pAudioLatencyOverload;
+    EngineTalkoverDucking* m_pTalkoverDucking;
+    EngineDelay* m_pMasterDelay;
+    EngineDelay* m_pHeadDelay;
+    EngineDelay* m_pBoothDelay;
+    EngineDelay* m_pLatencyCompensationDelay;
+    EngineVuMeter* m_pVumeter;
+    EngineSideChain* m_pEngineSideChain;
+    ControlPotmeter* m_pCrossfader;
+    ControlPotmeter* m_pHeadMix;
+    ControlPotmeter* m_pBalance;
+    ControlPushButton* m_pXFaderMode;
+    ControlPotmeter* m_pXFaderCurve;
+    ControlPotmeter* m_pXFaderCalibration;
+    ControlPushButton* m_pXFaderReverse;
+    ControlPushButton* m_pHeadSplitEnabled;
+    ControlObject* m_pKeylockEngine;
+    PflGainCalculator m_headphoneGain;
+    TalkoverGainCalculator m_talkoverGain;
+    OrientationVolumeGainCalculator m_masterGain;
+    CSAMPLE_GAIN m_masterGainOld = 0;
+    CSAMPLE_GAIN m_boothGainOld = 0;
+    CSAMPLE_GAIN m_headphoneMasterGainOld = 0;
+    CSAMPLE_GAIN m_headphoneGainOld = 1.0f;
+    CSAMPLE_GAIN m_balleftOld = 1.0f;
+    CSAMPLE_GAIN m_balrightOld = 1.0f;
+    const ChannelHandleAndGroup m_masterHandle;
+    const ChannelHandleAndGroup m_headphoneHandle;
+    const ChannelHandleAndGroup m_masterOutputHandle;
+    const ChannelHandleAndGroup m_busTalkoverHandle;
+    const ChannelHandleAndGroup m_busLeftHandle;
+    const ChannelHandleAndGroup m_busCenterHandle;
+    const ChannelHandleAndGroup m_busRightHandle;
+    ControlObject* m_pMasterMonoMixdown;
+    ControlObject* m_pMasterTalkoverMix;
+    // Written by the sound manager's thread, read by the callback.
+    std::atomic<bool> m_bExternalRecordBroadcastInputConnected{false};
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/sync/basesyncablelistener.h"
+
+// Keeps every synced deck and the internal clock at one tempo and beat
+// phase: picks the master and hands its values to the followers. The
+// internal clock leads whenever decks are synced and no deck was made
+// master on request. Every operation runs to completion in the caller's
+// thread.
+class EngineSync : public BaseSyncableListener {
+  public:
+    explicit EngineSync(UserSettingsPointer pConfig);
+    ~EngineSync() override;
+
+    void requestSyncMode(Syncable* pSyncable, SyncMode mode) override;
+    void requestEnableSync(Syncable* pSyncable, bool enabled) override;
+    void notifyBpmChanged(Syncable* pSyncable, double bpm) override;
+    void requestBpmUpdate(Syncable* pSyncable, double bpm) override;
+    void notifyInstantaneousBpmChanged(Syncable* pSyncable, double bpm) override;
+    void notifyScratching(Syncable* pSyncable, bool scratching) override;
+    void notifyBeatDistanceChanged(Syncable* pSyncable, double beatDistance) override;
+    void notifyPlaying(Syncable* pSyncable, bool playing) override;
+    void notifyTrackLoaded(Syncable* pSyncable, double suggestedBpm) override;
+
+    // Whether another synced syncable plays; false when the group's own
+    // syncable is not synced.
+    bool otherSyncedPlaying(const QString& group);
+
+  private:
+    void activateMaster(Syncable* pSyncable);
+    void activateFollower(Syncable* pSyncable);
+    void deactivateSync(Syncable* pSyncable);
+};

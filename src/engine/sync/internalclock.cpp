@@ -1,0 +1,184 @@
+#include "engine/sync/internalclock.h"
+
+#include <QDebug>
+#include <cmath>
+
+#include "control/controllinpotmeter.h"
+#include "control/controlobject.h"
+#include "control/controlpushbutton.h"
+#include "preferences/configkey.h"
+
+namespace {
+
+constexpr int kDefaultSampleRate = 44100;
+constexpr double kDefaultBpm = 124.0;
+constexpr double kSecondsPerBeatAt124 = 0.4838709677419355; // 60 / 124
+constexpr double kFallbackBeatLength = 21338.0;              // about 124 bpm at 44.1 kHz
+
+} // namespace
+
+InternalClock::InternalClock(const char* pGroup, SyncableListener* pEngineSync)
+        : m_group(QString::fromLatin1(pGroup)),
+          m_pEngineSync(pEngineSync),
+          m_mode(SYNC_NONE),
+          m_iOldSampleRate(kDefaultSampleRate),
+          m_dOldBpm(kDefaultBpm),
+          m_dBeatLength(kDefaultSampleRate * 60.0 / kDefaultBpm),
+          m_dClockPosition(0) {
+    // Out-of-range tempos are accepted; 1 bpm steps and 0.1 bpm small steps.
+    m_pClockBpm = new ControlLinPotmeter(
+            ConfigKey(m_group, QStringLiteral("bpm")), 1, 200, 1, 0.1, true);
+    connect(m_pClockBpm,
+            &ControlObject::valueChanged,
+            this,
+            &InternalClock::slotBpmChanged,
+            Qt::DirectConnection);
+
+    m_pClockBeatDistance = new ControlObject(ConfigKey(m_group, QStringLiteral("beat_distance")));
+    connect(m_pClockBeatDistance,
+            &ControlObject::valueChanged,
+            this,
+            &InternalClock::slotBeatDistanceChanged,
+            Qt::DirectConnection);
+
+    m_pSyncMasterEnabled = new ControlPushButton(ConfigKey(m_group, QStringLiteral("sync_master")));
+    m_pSyncMasterEnabled->setButtonMode(ControlPushButton::TOGGLE);
+    m_pSyncMasterEnabled->connectValueChangeRequest(this,
+            &InternalClock::slotSyncMasterEnabledChangeRequest,
+            Qt::DirectConnection);
+}
+
+InternalClock::~InternalClock() {
+    delete m_pSyncMasterEnabled;
+    delete m_pClockBeatDistance;
+    delete m_pClockBpm;
+}
+
+void InternalClock::notifySyncModeChanged(SyncMode mode) {
+    m_mode = mode;
+    m_pSyncMasterEnabled->setAndConfirm(mode == SYNC_MASTER ? 1.0 : 0.0);
+}
+
+void InternalClock::notifyOnlyPlayingSyncable() {
+}
+
+void InternalClock::requestSyncPhase() {
+}
+
+double InternalClock::getBeatDistance() const {
+    if (m_dBeatLength <= 0) {
+        qDebug() << "ERROR: InternalClock beat length should never be less than zero";
+        return 0.0;
+    }
+    return m_dClockPosition / m_dBeatLength;
+}
+
+void InternalClock::setMasterBeatDistance(double beatDistance) {
+    m_dClockPosition = m_dBeatLength * beatDistance;
+    m_pClockBeatDistance->set(beatDistance);
+    m_pEngineSync->notifyBeatDistanceChanged(this, beatDistance);
+}
+
+double InternalClock::getBpm() const {
+    return m_pClockBpm->get();
+}
+
+void InternalClock::setMasterBpm(double bpm) {
+    if (bpm == 0) {
+        return;
+    }
+    m_pClockBpm->set(bpm);
+    updateBeatLength(m_iOldSampleRate, bpm);
+}
+
+void InternalClock::setMasterBaseBpm(double bpm) {
+    Q_UNUSED(bpm);
+}
+
+void InternalClock::setMasterParams(double beatDistance, double baseBpm, double bpm) {
+    Q_UNUSED(baseBpm);
+    if (bpm == 0) {
+        return;
+    }
+    setMasterBpm(bpm);
+    setMasterBeatDistance(beatDistance);
+}
+
+void InternalClock::setInstantaneousBpm(double bpm) {
+    Q_UNUSED(bpm);
+}
+
+void InternalClock::updateBeatLength(int sampleRate, double bpm) {
+    if (m_iOldSampleRate == sampleRate && bpm == m_dOldBpm) {
+        return;
+    }
+    // The position keeps its place within the beat.
+    const double beatDistance = getBeatDistance();
+    if (bpm == 0) {
+        qDebug() << "WARNING: Master bpm reported to be zero, internal clock guessing 124bpm";
+        m_dBeatLength = sampleRate * kSecondsPerBeatAt124;
+        m_dOldBpm = kDefaultBpm;
+    } else {
+        m_dOldBpm = bpm;
+        m_dBeatLength = sampleRate * 60.0 / bpm;
+        if (m_dBeatLength <= 0) {
+            qDebug() << "WARNING: Tried to set samples per beat <=0";
+            m_dBeatLength = sampleRate;
+        }
+    }
+    m_iOldSampleRate = sampleRate;
+    setMasterBeatDistance(beatDistance);
+}
+
+void InternalClock::onCallbackStart(int sampleRate, int bufferSize) {
+    Q_UNUSED(sampleRate);
+    Q_UNUSED(bufferSize);
+    m_pEngineSync->notifyInstantaneousBpmChanged(this, getBpm());
+}
+
+void InternalClock::onCallbackEnd(int sampleRate, int bufferSize) {
+    updateBeatLength(sampleRate, m_pClockBpm->get());
+    m_dClockPosition += static_cast<double>(bufferSize / 2);
+    if (m_dBeatLength <= 0) {
+        qDebug() << "ERROR: Calculated <= 0 samples per beat which is impossible.  Forcibly "
+                 << "setting to about 124 bpm at 44.1Khz.";
+        m_dBeatLength = kFallbackBeatLength;
+    }
+    // One subtraction for the usual single beat crossed; beyond that the
+    // remainder, because at an extreme tempo the beat is so short that
+    // repeated subtraction would take millions of steps, or never end once
+    // the beat falls below the position's precision.
+    if (m_dClockPosition >= m_dBeatLength) {
+        m_dClockPosition -= m_dBeatLength;
+        if (m_dClockPosition >= m_dBeatLength) {
+            m_dClockPosition = std::fmod(m_dClockPosition, m_dBeatLength);
+        }
+    }
+    const double beatDistance = getBeatDistance();
+    m_pClockBeatDistance->set(beatDistance);
+    m_pEngineSync->notifyBeatDistanceChanged(this, beatDistance);
+}
+
+void InternalClock::slotBpmChanged(double bpm) {
+    updateBeatLength(m_iOldSampleRate, bpm);
+    if (m_mode > SYNC_NONE) {
+        m_pEngineSync->notifyBpmChanged(this, bpm);
+    }
+}
+
+void InternalClock::slotBeatDistanceChanged(double beatDistance) {
+    if (beatDistance < 0.0 || beatDistance > 1.0) {
+        return;
+    }
+    setMasterBeatDistance(beatDistance);
+}
+
+void InternalClock::slotSyncMasterEnabledChangeRequest(double state) {
+    if (state > 0) {
+        if (m_mode != SYNC_MASTER) {
+            m_pEngineSync->requestSyncMode(this, SYNC_MASTER);
+        }
+    } else if (m_mode == SYNC_MASTER) {
+        m_pEngineSync->requestSyncMode(this, SYNC_FOLLOWER);
+    }
+}
