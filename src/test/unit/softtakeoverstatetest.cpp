@@ -121,9 +121,12 @@ TEST_F(SoftTakeoverStateTest, LateValuesStayLateUntilOneIsAccepted) {
     // Dropped values do not restart the window.
     setClock(Duration::fromMillis(300) + Duration::fromNanos(2));
     EXPECT_TRUE(state.ignore(&m_knob, 0.6));
-    // Crossing, judged against the last dropped value (0.6).
-    EXPECT_FALSE(state.ignore(&m_knob, 0.45));
-    EXPECT_FALSE(state.ignore(&m_knob, 0.9));
+    // The control moves meanwhile; each value is judged against the last
+    // dropped one (0.6, then 0.55), not the last accepted one (0.8).
+    m_knob.set(0.7);
+    EXPECT_TRUE(state.ignore(&m_knob, 0.55));
+    EXPECT_FALSE(state.ignore(&m_knob, 0.75));
+    EXPECT_FALSE(state.ignore(&m_knob, 0.1));
 }
 
 TEST_F(SoftTakeoverStateTest, IgnoreNextDropsOnlyTheNextValue) {
