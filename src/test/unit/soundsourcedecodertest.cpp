@@ -264,8 +264,9 @@ TEST(SoundSourceDecoderTest, DamagedFilesFailOrReadShort) {
             for (SINT start = range.start(); start < range.end(); start += chunkFrames) {
                 starts.push_back(start);
             }
+            // A decoder says once why it reads short, not at every read.
+            MessageCapture capture;
             for (const SINT start : starts) {
-                MessageCapture capture;
                 const IndexRange readRange =
                         read(pSource.data(), &buffer, start, chunkFrames).frameIndexRange();
                 // Nothing at all, or frames from the requested start on.
@@ -274,7 +275,7 @@ TEST(SoundSourceDecoderTest, DamagedFilesFailOrReadShort) {
                     EXPECT_TRUE(readRange <= range);
                     EXPECT_LE(readRange.length(), chunkFrames);
                 }
-                // A short read says why.
+                // A short read has been explained.
                 if (readRange.length() <
                         intersect(IndexRange::forward(start, chunkFrames), range).length()) {
                     EXPECT_FALSE(capture.messages().isEmpty())

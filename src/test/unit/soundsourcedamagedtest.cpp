@@ -1,0 +1,397 @@
+#include <FLAC/stream_encoder.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "sources/soundsourceproviderflac.h"
+#include "sources/soundsourceprovidermp3.h"
+#include "test/tarvotest.h"
+#include "test/unit/damagedfile.h"
+#include "test/unit/messagecapture.h"
+#include "util/samplebuffer.h"
+
+namespace tarvo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr SINT kSampleRate = 44100;
+
+// A stereo sine with a little deterministic noise, so that audio from a
+// wrong position never matches by chance.
+std::vector<qint16> testSignal(SINT frameCount, SINT channelCount) {
+    std::vector<qint16> samples;
+    samples.reserve(static_cast<std::size_t>(frameCount * channelCount));
+    std::mt19937 random(0x5a5a);
+    std::uniform_int_distribution<int> noise(-300, 300);
+    for (SINT i = 0; i < frameCount; ++i) {
+        for (SINT c = 0; c < channelCount; ++c) {
+            const double value = 12000.0 * std::sin(2 * M_PI * (440.0 + 110.0 * c) * i / kSampleRate);
+            samples.push_back(static_cast<qint16>(value + noise(random)));
+        }
+    }
+    return samples;
+}
+
+QString writeWav(const QString& baseName, SINT frameCount, SINT channelCount) {
+    const QString filePath =
+            damagedfile::writeCopy(QByteArray(), baseName, QStringLiteral("wav"));
+    SF_INFO info{};
+    info.channels = channelCount;
+    info.samplerate = kSampleRate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* pFile = sf_open(QFile::encodeName(filePath).constData(), SFM_WRITE, &info);
+    if (!pFile) {
+        return QString();
+    }
+    const std::vector<qint16> samples = testSignal(frameCount, channelCount);
+    const bool ok = sf_writef_short(pFile, samples.data(), frameCount) == frameCount;
+    sf_close(pFile);
+    return ok ? filePath : QString();
+}
+
+// Encodes the test signal with libFLAC; the file's bytes.
+QByteArray encodeFlac(SINT frameCount) {
+    const QString filePath =
+            damagedfile::writeCopy(QByteArray(), QStringLiteral("encoded"), QStringLiteral("flac"));
+    FLAC__StreamEncoder* pEncoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(pEncoder, 2);
+    FLAC__stream_encoder_set_bits_per_sample(pEncoder, 16);
+    FLAC__stream_encoder_set_sample_rate(pEncoder, kSampleRate);
+    FLAC__stream_encoder_set_compression_level(pEncoder, 1);
+    bool ok = FLAC__stream_encoder_init_file(pEncoder, QFile::encodeName(filePath).constData(),
+                      nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    const std::vector<qint16> signal = testSignal(frameCount, 2);
+    const std::vector<FLAC__int32> samples(signal.begin(), signal.end());
+    if (ok && frameCount > 0) {
+        ok = FLAC__stream_encoder_process_interleaved(
+                pEncoder, samples.data(), static_cast<unsigned>(frameCount));
+    }
+    ok = FLAC__stream_encoder_finish(pEncoder) && ok;
+    FLAC__stream_encoder_delete(pEncoder);
+    return ok ? damagedfile::readBytes(filePath) : QByteArray();
+}
+
+// Runs an encoder installed by tools/install-deps; the output's bytes.
+QByteArray runEncoder(const QString& program, const QStringList& arguments,
+        const QString& outputPath) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: "
+                      << process.readAllStandardError().toStdString();
+        return QByteArray();
+    }
+    return damagedfile::readBytes(outputPath);
+}
+
+// A constant bitrate MP3 of the test signal, encoded by lame without tags.
+QByteArray encodeMp3(SINT frameCount) {
+    const QString wavPath = writeWav(QStringLiteral("mp3source"), frameCount, 2);
+    const QString mp3Path =
+            damagedfile::writeCopy(QByteArray(), QStringLiteral("encoded"), QStringLiteral("mp3"));
+    return runEncoder(QStringLiteral("lame"),
+            {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("--cbr"),
+                    QStringLiteral("-b"), QStringLiteral("128"), wavPath, mp3Path},
+            mp3Path);
+}
+
+// The byte offset of the first audio frame: behind the last metadata block.
+int flacAudioOffset(const QByteArray& data) {
+    int offset = 4;
+    bool last = false;
+    while (!last && offset + 4 <= data.size()) {
+        last = (static_cast<unsigned char>(data[offset]) & 0x80) != 0;
+        const int length = (static_cast<unsigned char>(data[offset + 1]) << 16) |
+                (static_cast<unsigned char>(data[offset + 2]) << 8) |
+                static_cast<unsigned char>(data[offset + 3]);
+        offset += 4 + length;
+    }
+    return std::min(offset, static_cast<int>(data.size()));
+}
+
+// Writes the 36-bit total sample count of STREAMINFO (low 4 bits of byte
+// 21, bytes 22 to 25). STREAMINFO carries no checksum.
+QByteArray withFlacTotalSamples(QByteArray data, quint64 totalSamples) {
+    data[21] = static_cast<char>((data[21] & 0xF0) | ((totalSamples >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) {
+        data[22 + i] = static_cast<char>((totalSamples >> (24 - 8 * i)) & 0xFF);
+    }
+    return data;
+}
+
+struct Decoder {
+    const char* name;
+    const char* suffix;
+    std::function<SoundSourceProviderPointer()> provider;
+};
+
+const Decoder kFlac = {"FLAC", "flac", [] {
+                           return SoundSourceProviderPointer(new SoundSourceProviderFLAC());
+                       }};
+const Decoder kMp3 = {"MP3", "mp3", [] {
+                          return SoundSourceProviderPointer(new SoundSourceProviderMp3());
+                      }};
+
+SoundSourcePointer openSource(const Decoder& decoder, const QString& filePath,
+        AudioSource::OpenResult* pResult = nullptr) {
+    SoundSourcePointer pSource = decoder.provider()->newSoundSource(QUrl::fromLocalFile(filePath));
+    const AudioSource::OpenResult result =
+            pSource->open(AudioSource::OpenMode::Strict, AudioSource::OpenParams(2, 0));
+    if (pResult) {
+        *pResult = result;
+    }
+    return result == AudioSource::OpenResult::Succeeded ? pSource : SoundSourcePointer();
+}
+
+ReadableSampleFrames read(AudioSource* pSource, SampleBuffer* pBuffer, SINT start, SINT count) {
+    return pSource->readSampleFrames(WritableSampleFrames(
+            IndexRange::forward(start, count), SampleBuffer::WritableSlice(*pBuffer)));
+}
+
+class SoundSourceDamagedTest : public TarvoTest {
+  public:
+    // Checks the reading contract on one file: a sequential read and
+    // random reads on a second source (each at its request, with the
+    // sequential read's audio), in time and with few messages. Returns the
+    // sequential result (not opened when the decoder refuses the file).
+    damagedfile::ReadAllResult checkContract(const Decoder& decoder, const QString& filePath,
+            std::chrono::milliseconds timeLimit) {
+        MessageCapture capture;
+        AudioSource::OpenResult openResult = AudioSource::OpenResult::Succeeded;
+        const SoundSourcePointer pSource = openSource(decoder, filePath, &openResult);
+        if (!pSource) {
+            EXPECT_NE(AudioSource::OpenResult::Succeeded, openResult);
+            return damagedfile::ReadAllResult();
+        }
+        const damagedfile::ReadAllResult sequential =
+                damagedfile::readAll(pSource.data(), timeLimit);
+        EXPECT_FALSE(sequential.timedOut) << "read " << sequential.framesRead << " of "
+                                          << sequential.frameIndexRange;
+        EXPECT_EQ(0, sequential.misplacedReads);
+        EXPECT_LE(capture.messages().size(), kMaxMessages)
+                << capture.messages().mid(0, 20).join('\n').toStdString();
+
+        const SoundSourcePointer pSeekSource = openSource(decoder, filePath);
+        EXPECT_TRUE(pSeekSource);
+        if (!pSeekSource) {
+            return sequential;
+        }
+        const IndexRange range = pSeekSource->frameIndexRange();
+        EXPECT_EQ(range, sequential.frameIndexRange);
+        if (range.empty()) {
+            return sequential;
+        }
+        const SINT maxFrames = 10000;
+        SampleBuffer buffer(pSeekSource->frames2samples(maxFrames));
+        std::mt19937 random(0x5eed);
+        std::vector<std::pair<SINT, SINT>> requests = {{range.end() - 1, 100},
+                {range.start(), 1}, {range.start() + range.length() / 2, 5000},
+                {range.start() + 1, 3}};
+        // Mostly in the delivered part.
+        const SINT deliveredEnd = sequential.chunks.empty()
+                ? range.start() + 1
+                : sequential.chunks.back().frames.end();
+        for (int i = 0; i < 60; ++i) {
+            const SINT end = i % 3 == 0 ? range.end() : deliveredEnd;
+            requests.emplace_back(
+                    std::uniform_int_distribution<SINT>(range.start(), end - 1)(random),
+                    std::uniform_int_distribution<SINT>(1, maxFrames)(random));
+        }
+        const auto started = std::chrono::steady_clock::now();
+        for (auto& request : requests) {
+            // Inside the frame index.
+            request.second = std::min(request.second, std::numeric_limits<SINT>::max() - request.first);
+            const ReadableSampleFrames readable =
+                    read(pSeekSource.data(), &buffer, request.first, request.second);
+            const IndexRange frames = readable.frameIndexRange();
+            EXPECT_EQ(request.first, frames.start())
+                    << "request at " << request.first << " of " << request.second
+                    << " gave " << frames;
+            EXPECT_LE(frames.length(), request.second);
+            if (frames.empty() || frames.start() != request.first) {
+                continue;
+            }
+            // A seek may reach frames next to a damaged part that the
+            // sequential read has passed over; only frames read both ways
+            // are compared.
+            const std::vector<CSAMPLE> expected = sequential.samplesOf(frames);
+            if (expected.empty()) {
+                continue;
+            }
+            SINT mismatch = -1;
+            for (SINT i = 0; i < readable.readableLength() && mismatch < 0; ++i) {
+                if (expected[i] != readable.readableData()[i]) {
+                    mismatch = i;
+                }
+            }
+            EXPECT_EQ(-1, mismatch) << "in " << frames;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, timeLimit);
+        return sequential;
+    }
+
+    static constexpr int kMaxMessages = 12;
+};
+
+struct Damage {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> apply;
+};
+
+std::vector<Damage> genericDamages(int headerSize) {
+    return {
+            {"cut at 90 %", [](const QByteArray& d) { return damagedfile::cutAt(d, 0.9); }},
+            {"cut at 50 %", [](const QByteArray& d) { return damagedfile::cutAt(d, 0.5); }},
+            {"cut at 10 %", [](const QByteArray& d) { return damagedfile::cutAt(d, 0.1); }},
+            {"header only",
+                    [headerSize](const QByteArray& d) {
+                        return damagedfile::keepFirst(d, headerSize);
+                    }},
+            {"random bytes in the middle",
+                    [](const QByteArray& d) {
+                        return damagedfile::overwriteRandom(d, d.size() / 2, 3000, 17);
+                    }},
+            {"first bytes zeroed",
+                    [](const QByteArray& d) { return damagedfile::zeroFirst(d, 1024); }},
+            {"empty", [](const QByteArray&) { return QByteArray(); }},
+    };
+}
+
+// Every decoder of this file on copies of one generated file: each opens
+// or refuses cleanly and keeps the reading contract.
+void checkDamagedCopies(SoundSourceDamagedTest* pTest, const Decoder& decoder,
+        const QByteArray& original, const std::vector<Damage>& damages) {
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(std::string(decoder.name) + ", " + damage.name);
+        const QString filePath = damagedfile::writeCopy(damage.apply(original),
+                QStringLiteral("damaged"), QString::fromLatin1(decoder.suffix));
+        ASSERT_FALSE(filePath.isEmpty());
+        pTest->checkContract(decoder, filePath, 10s);
+    }
+}
+
+TEST_F(SoundSourceDamagedTest, FlacDamagedCopiesKeepTheReadingContract) {
+    const QByteArray original = encodeFlac(5 * kSampleRate);
+    ASSERT_FALSE(original.isEmpty());
+    std::vector<Damage> damages = genericDamages(flacAudioOffset(original));
+    damages.push_back({"MP3 content",
+            [](const QByteArray&) { return encodeMp3(kSampleRate); }});
+    damages.push_back({"claims 2^31 - 1 frames", [](const QByteArray& d) {
+                           return withFlacTotalSamples(d, std::numeric_limits<SINT>::max());
+                       }});
+    checkDamagedCopies(this, kFlac, original, damages);
+}
+
+// A file cut short opens with the length of its stream information; the
+// reads behind the cut end at once, with one warning for the whole file.
+TEST_F(SoundSourceDamagedTest, FlacCutShortFindsItsEndOnce) {
+    const QByteArray original = encodeFlac(60 * kSampleRate);
+    ASSERT_FALSE(original.isEmpty());
+    const QString intactPath =
+            damagedfile::writeCopy(original, QStringLiteral("intact"), QStringLiteral("flac"));
+    const SoundSourcePointer pIntact = openSource(kFlac, intactPath);
+    ASSERT_TRUE(pIntact);
+    const damagedfile::ReadAllResult intact = damagedfile::readAll(pIntact.data(), 60s);
+    ASSERT_EQ(60 * kSampleRate, intact.framesRead);
+
+    const QString cutPath = damagedfile::writeCopy(damagedfile::cutAt(original, 0.1),
+            QStringLiteral("cut"), QStringLiteral("flac"));
+    MessageCapture capture;
+    const SoundSourcePointer pCut = openSource(kFlac, cutPath);
+    ASSERT_TRUE(pCut);
+    EXPECT_EQ(intact.frameIndexRange, pCut->frameIndexRange());
+    const damagedfile::ReadAllResult cut =
+            damagedfile::readAll(pCut.data(), 3 * intact.elapsed + 2s);
+    EXPECT_FALSE(cut.timedOut) << "read " << cut.framesRead << " in " << cut.elapsed.count()
+                               << " ms, the whole file in " << intact.elapsed.count() << " ms";
+    EXPECT_EQ(0, cut.misplacedReads);
+    EXPECT_GT(cut.framesRead, 5 * kSampleRate);
+    EXPECT_LT(cut.framesRead, 7 * kSampleRate);
+    // The audio before the cut is that of the intact file.
+    EXPECT_EQ(intact.samplesOf(IndexRange::forward(0, cut.framesRead)),
+            cut.samplesOf(IndexRange::forward(0, cut.framesRead)));
+    EXPECT_EQ(1, capture.count(QStringLiteral("ends at frame")))
+            << capture.messages().mid(0, 20).join('\n').toStdString();
+    EXPECT_LE(capture.messages().size(), 2);
+
+    // Seeks behind the cut on a fresh source find the end the same way.
+    MessageCapture seekCapture;
+    const SoundSourcePointer pSeek = openSource(kFlac, cutPath);
+    ASSERT_TRUE(pSeek);
+    SampleBuffer buffer(pSeek->frames2samples(1000));
+    for (const SINT start : {SINT(50 * kSampleRate), SINT(30 * kSampleRate), SINT(0),
+                 SINT(cut.framesRead), SINT(cut.framesRead - 10), SINT(59 * kSampleRate)}) {
+        const IndexRange frames = read(pSeek.data(), &buffer, start, 1000).frameIndexRange();
+        EXPECT_EQ(start, frames.start());
+        EXPECT_EQ(start < cut.framesRead ? std::min(SINT(1000), cut.framesRead - start) : 0,
+                frames.length())
+                << start;
+    }
+    EXPECT_EQ(1, seekCapture.count(QStringLiteral("ends at frame")))
+            << seekCapture.messages().join('\n').toStdString();
+}
+
+// A stream information block that claims 2^31 - 1 frames over 800 real
+// ones: reads anywhere behind the real frames end at once.
+TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
+    const QString filePath = damagedfile::writeCopy(
+            withFlacTotalSamples(encodeFlac(800), std::numeric_limits<SINT>::max()),
+            QStringLiteral("claims"), QStringLiteral("flac"));
+    for (const bool sequentialFirst : {true, false}) {
+        SCOPED_TRACE(sequentialFirst ? "sequential first" : "seeks first");
+        MessageCapture capture;
+        const SoundSourcePointer pSource = openSource(kFlac, filePath);
+        ASSERT_TRUE(pSource);
+        EXPECT_EQ(IndexRange::forward(0, std::numeric_limits<SINT>::max()),
+                pSource->frameIndexRange());
+        SampleBuffer buffer(pSource->frames2samples(1000));
+        if (sequentialFirst) {
+            EXPECT_EQ(IndexRange::forward(0, 800),
+                    read(pSource.data(), &buffer, 0, 1000).frameIndexRange());
+        }
+        const auto started = std::chrono::steady_clock::now();
+        for (const SINT start : {SINT(1000000000), SINT(800), SINT(2147482000), SINT(5000)}) {
+            EXPECT_EQ(IndexRange::between(start, start),
+                    read(pSource.data(), &buffer, start, 1000).frameIndexRange());
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_EQ(IndexRange::forward(10, 790),
+                read(pSource.data(), &buffer, 10, 1000).frameIndexRange());
+        EXPECT_EQ(1, capture.count(QStringLiteral("ends at frame")))
+                << capture.messages().join('\n').toStdString();
+    }
+}
+
+// Totals beyond a frame index are refused, not wrapped into a negative or
+// short length.
+TEST_F(SoundSourceDamagedTest, FlacTotalsBeyondTheFrameIndexAreRefused) {
+    const QByteArray original = encodeFlac(800);
+    for (const quint64 total : {quint64(1) << 31, quint64(1) << 32, (quint64(1) << 32) + 800,
+                 (quint64(1) << 36) - 1}) {
+        SCOPED_TRACE(total);
+        const QString filePath = damagedfile::writeCopy(withFlacTotalSamples(original, total),
+                QStringLiteral("huge"), QStringLiteral("flac"));
+        MessageCapture capture;
+        AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
+        EXPECT_FALSE(openSource(kFlac, filePath, &result));
+        EXPECT_EQ(AudioSource::OpenResult::Failed, result);
+        EXPECT_TRUE(capture.contains(QStringLiteral("More frames than supported")))
+                << capture.messages().join('\n').toStdString();
+    }
+}
+
+} // namespace
+
+} // namespace tarvo
