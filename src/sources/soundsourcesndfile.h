@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include "sources/soundsource.h"
+#include "util/samplebuffer.h"
 
 namespace tarvo {
 
@@ -25,7 +26,11 @@ class SoundSourceSndFile final : public SoundSource {
 
   private:
     SNDFILE* m_pSndFile = nullptr;
+    // The next frame that a read delivers without seeking; -1 when not
+    // known.
     SINT m_curFrameIndex = 0;
+    // Target of skipped frames; allocated once per open.
+    SampleBuffer m_skipSampleBuffer;
 };
 
 } // namespace tarvo

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "sources/audiosourcestereoproxy.h"
+#include "sources/soundsourceoggvorbis.h"
+#include "sources/soundsourceopus.h"
+#include "sources/soundsourceproxy.h"
+#include "sources/soundsourcesndfile.h"
+#include "test/tarvotest.h"
+#include "test/unit/damagedfile.h"
+#include "test/unit/damagedogg.h"
+#include "test/unit/messagecapture.h"
+#include "util/samplebuffer.h"
+
+namespace tarvo {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+enum class Codec {
+    Vorbis,
+    Opus,
+};
+
+const char* codecName(Codec codec) {
+    return codec == Codec::Vorbis ? "Vorbis" : "Opus";
+}
+
+QString suffix(Codec codec) {
+    return codec == Codec::Vorbis ? QStringLiteral("ogg") : QStringLiteral("opus");
+}
+
+// Opus decodes at 48000 Hz whatever the header says.
+QByteArray encode(Codec codec, int channels, int sampleRate, int frameCount) {
+    return codec == Codec::Vorbis
+            ? damagedogg::encodeVorbis(channels, sampleRate, frameCount, 1)
+            : damagedogg::encodeOpus(channels, frameCount, 1);
+}
+
+// Two decodes of the same frames (after a seek, or of a link alone) agree
+// exactly for Vorbis and within the decoder's bound for Opus.
+CSAMPLE tolerance(Codec codec) {
+    return codec == Codec::Vorbis ? 1e-6f : SoundSourceOpus::kMaxDecodingError;
+}
+
+SoundSourcePointer newSource(Codec codec, const QString& filePath) {
+    const QUrl url = QUrl::fromLocalFile(filePath);
+    if (codec == Codec::Vorbis) {
+        return SoundSourcePointer(new SoundSourceOggVorbis(url));
+    }
+    return SoundSourcePointer(new SoundSourceOpus(url));
+}
+
+// The decoder on the file, opened with the channel wish (0 for none); null
+// when the open does not succeed.
+SoundSourcePointer openSource(const SoundSourcePointer& pSource, SINT channelCount,
+        AudioSource::OpenResult* pResult = nullptr) {
+    const AudioSource::OpenResult result =
+            pSource->open(AudioSource::OpenMode::Strict, AudioSource::OpenParams(channelCount, 0));
+    if (pResult) {
+        *pResult = result;
+    }
+    return result == AudioSource::OpenResult::Succeeded ? pSource : SoundSourcePointer();
+}
+
+// The index of the first sample that differs by more than maxError, or -1.
+SINT firstMismatch(const CSAMPLE* pExpected, const CSAMPLE* pActual, SINT count,
+        CSAMPLE maxError) {
+    for (SINT i = 0; i < count; ++i) {
+        if (!(std::fabs(pExpected[i] - pActual[i]) <= maxError)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Every frame of the source as stereo: mono doubled, otherwise the first
+// two channels.
+std::vector<CSAMPLE> readStereo(AudioSource* pSource) {
+    const damagedfile::ReadAllResult result = damagedfile::readAll(pSource, milliseconds(20000));
+    EXPECT_EQ(result.frameIndexRange.length(), result.framesRead);
+    const std::vector<CSAMPLE> samples = result.samplesOf(result.frameIndexRange);
+    const SINT channels = result.channelCount;
+    std::vector<CSAMPLE> stereo;
+    for (std::size_t i = 0; i + channels <= samples.size(); i += channels) {
+        stereo.push_back(samples[i]);
+        stereo.push_back(samples[i + (channels > 1 ? 1 : 0)]);
+    }
+    return stereo;
+}
+
+class SoundSourceDamagedOggTest : public TarvoTest {};
+
+struct Link {
+    int channels;
+    int sampleRate;
+};
+
+// Each link alone, and the links chained, written as files; the chain's
+// path.
+QString writeChain(Codec codec, const std::vector<Link>& links, int framesPerLink,
+        std::vector<QString>* pLinkPaths) {
+    std::vector<QByteArray> encoded;
+    for (const Link& link : links) {
+        encoded.push_back(encode(codec, link.channels, link.sampleRate, framesPerLink));
+        if (codec == Codec::Opus && link.sampleRate != 48000) {
+            // The input rate of the Opus header, which the decoder ignores.
+            const damagedogg::Page head = damagedogg::pages(encoded.back()).front();
+            QByteArray rate;
+            for (int i = 0; i < 4; ++i) {
+                rate.append(static_cast<char>((link.sampleRate >> (8 * i)) & 0xff));
+            }
+            encoded.back() = damagedogg::patchPage(encoded.back(), head, head.headerLength + 12, rate);
+        }
+        pLinkPaths->push_back(damagedfile::writeCopy(encoded.back(),
+                QStringLiteral("link%1").arg(pLinkPaths->size()), suffix(codec)));
+    }
+    return damagedfile::writeCopy(damagedogg::chain(encoded), QStringLiteral("chain"), suffix(codec));
+}
+
+// Links that change their channel count are read as stereo, each link
+// mixed to it; Vorbis links that change their sample rate are refused at
+// open. No read returns more frames than asked for, and each link reads as
+// it does alone.
+TEST_F(SoundSourceDamagedOggTest, ChainedLinksReadAsStereoOrAreRefused) {
+    struct Case {
+        Codec codec;
+        std::vector<Link> links;
+        const char* refusal;
+    };
+    const Case cases[] = {
+            {Codec::Vorbis, {{2, 44100}, {1, 44100}}, nullptr},
+            {Codec::Vorbis, {{1, 44100}, {2, 44100}, {1, 44100}}, nullptr},
+            {Codec::Vorbis, {{6, 44100}, {2, 44100}}, nullptr},
+            {Codec::Vorbis, {{2, 44100}, {2, 48000}}, "Links of different sample rates"},
+            {Codec::Vorbis, {{1, 48000}, {2, 44100}}, "Links of different sample rates"},
+            {Codec::Opus, {{6, 48000}, {1, 48000}}, nullptr},
+            {Codec::Opus, {{1, 48000}, {2, 48000}}, nullptr},
+            {Codec::Opus, {{2, 48000}, {6, 48000}}, nullptr},
+            {Codec::Opus, {{2, 48000}, {2, 44100}}, nullptr},
+    };
+    const int framesPerLink = 30 * 960;
+    for (const Case& c : cases) {
+        for (const SINT wish : {SINT(0), SINT(2)}) {
+            SCOPED_TRACE(testing::Message() << codecName(c.codec) << " with " << c.links.size()
+                                            << " links, " << c.links[0].channels << " + "
+                                            << c.links[1].channels << " channels, wish "
+                                            << wish);
+            std::vector<QString> linkPaths;
+            const QString filePath = writeChain(c.codec, c.links, framesPerLink, &linkPaths);
+            ASSERT_FALSE(filePath.isEmpty());
+
+            MessageCapture capture;
+            AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
+            const SoundSourcePointer pSource =
+                    openSource(newSource(c.codec, filePath), wish, &result);
+            if (c.refusal) {
+                EXPECT_EQ(AudioSource::OpenResult::Failed, result);
+                EXPECT_EQ(1, capture.count(QString::fromLatin1(c.refusal)))
+                        << capture.messages().join('\n').toStdString();
+                continue;
+            }
+            ASSERT_TRUE(pSource);
+            ASSERT_EQ(2, pSource->channelCount());
+
+            // Through the stereo proxy with buffers of exactly one chunk.
+            const SINT chunkFrames = 4096;
+            AudioSourceStereoProxy stereo(pSource, chunkFrames);
+            SampleBuffer buffer(2 * chunkFrames);
+            std::vector<CSAMPLE> chained;
+            for (SINT start = pSource->frameIndexRange().start();
+                    start < pSource->frameIndexRange().end();
+                    start += chunkFrames) {
+                const IndexRange request = intersect(
+                        IndexRange::forward(start, chunkFrames), pSource->frameIndexRange());
+                const ReadableSampleFrames readable = stereo.readSampleFrames(
+                        WritableSampleFrames(request, SampleBuffer::WritableSlice(buffer)));
+                ASSERT_EQ(request, readable.frameIndexRange());
+                chained.insert(chained.end(), readable.readableData(),
+                        readable.readableData() + readable.readableLength());
+            }
+
+            std::size_t offset = 0;
+            for (std::size_t link = 0; link < linkPaths.size(); ++link) {
+                SCOPED_TRACE(testing::Message() << "link " << link);
+                const SoundSourcePointer pLink =
+                        openSource(newSource(c.codec, linkPaths[link]), 2);
+                ASSERT_TRUE(pLink);
+                const std::vector<CSAMPLE> alone = readStereo(pLink.data());
+                ASSERT_LE(offset + alone.size(), chained.size());
+                EXPECT_EQ(-1,
+                        firstMismatch(alone.data(), chained.data() + offset,
+                                static_cast<SINT>(alone.size()), tolerance(c.codec)));
+                offset += alone.size();
+            }
+            EXPECT_EQ(chained.size(), offset);
+        }
+    }
+}
+
+// A last page that claims more frames than a frame index can hold is
+// refused with a message, by both Ogg decoders and by libsndfile.
+TEST_F(SoundSourceDamagedOggTest, TotalsBeyondTheFrameTypeAreRefused) {
+    struct Case {
+        const char* name;
+        Codec codec;
+        std::function<SoundSourcePointer(const QString&)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+            {"Vorbis", Codec::Vorbis,
+                    [](const QString& path) { return newSource(Codec::Vorbis, path); },
+                    "too long"},
+            {"Opus", Codec::Opus,
+                    [](const QString& path) { return newSource(Codec::Opus, path); },
+                    "too long"},
+            {"libsndfile", Codec::Vorbis,
+                    [](const QString& path) {
+                        return SoundSourcePointer(
+                                new SoundSourceSndFile(QUrl::fromLocalFile(path)));
+                    },
+                    "out of range"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = encode(c.codec, 2, 48000, 100 * 960);
+        const damagedogg::Page last = damagedogg::pages(data).back();
+        for (const qint64 granule : {(qint64(1) << 31) + 1000, qint64(1) << 40}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", granule " << granule);
+            const QString filePath = damagedfile::writeCopy(
+                    damagedogg::setGranulePosition(data, last, granule),
+                    QStringLiteral("long"), suffix(c.codec));
+            MessageCapture capture;
+            AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
+            EXPECT_FALSE(openSource(c.make(filePath), 2, &result));
+            EXPECT_EQ(AudioSource::OpenResult::Failed, result);
+            EXPECT_EQ(1, capture.count(QString::fromLatin1(c.message)))
+                    << capture.messages().join('\n').toStdString();
+        }
+    }
+}
+
+// A page lost in the middle: the frames behind it keep their numbers (the
+// gap reads as silence), and seeks outside the damage give the frames of
+// the sequential read.
+TEST_F(SoundSourceDamagedOggTest, FramesBehindAHoleKeepTheirPositions) {
+    for (const Codec codec : {Codec::Vorbis, Codec::Opus}) {
+        SCOPED_TRACE(codecName(codec));
+        const QByteArray data = encode(codec, 2, 48000, 1000 * 960);
+        const std::vector<damagedogg::Page> pages = damagedogg::pages(data);
+        ASSERT_GT(pages.size(), 8u);
+        const std::size_t lost = pages.size() / 2;
+        const damagedogg::Page& page = pages[lost];
+        const QString intactPath =
+                damagedfile::writeCopy(data, QStringLiteral("intact"), suffix(codec));
+        const QString damagedPath = damagedfile::writeCopy(
+                damagedfile::overwriteRandom(data, page.offset, page.length(), 9),
+                QStringLiteral("hole"), suffix(codec));
+
+        const SoundSourcePointer pIntact = openSource(newSource(codec, intactPath), 2);
+        ASSERT_TRUE(pIntact);
+        const damagedfile::ReadAllResult intact =
+                damagedfile::readAll(pIntact.data(), milliseconds(20000));
+
+        MessageCapture capture;
+        const SoundSourcePointer pDamaged = openSource(newSource(codec, damagedPath), 2);
+        ASSERT_TRUE(pDamaged);
+        ASSERT_EQ(pIntact->frameIndexRange(), pDamaged->frameIndexRange());
+        const damagedfile::ReadAllResult damaged =
+                damagedfile::readAll(pDamaged.data(), milliseconds(20000));
+        EXPECT_EQ(0, damaged.misplacedReads);
+        EXPECT_EQ(damaged.frameIndexRange.length(), damaged.framesRead);
+        EXPECT_EQ(1, capture.count(QStringLiteral("Skipping holes")))
+                << capture.messages().join('\n').toStdString();
+
+        // The damage reaches at most from the page before the lost one to
+        // some blocks behind the next one.
+        const SINT margin = 8192;
+        const SINT damageStart = static_cast<SINT>(
+                damagedogg::granulePosition(data, pages[lost - 2]));
+        const SINT damageEnd = static_cast<SINT>(
+                damagedogg::granulePosition(data, pages[lost + 1])) + margin;
+        const IndexRange range = pDamaged->frameIndexRange();
+        for (const IndexRange frames : {IndexRange::between(range.start(), damageStart),
+                     IndexRange::between(damageEnd, range.end())}) {
+            SCOPED_TRACE(testing::Message() << "frames " << frames);
+            const std::vector<CSAMPLE> expected = intact.samplesOf(frames);
+            const std::vector<CSAMPLE> actual = damaged.samplesOf(frames);
+            ASSERT_EQ(expected.size(), actual.size());
+            EXPECT_EQ(-1,
+                    firstMismatch(expected.data(), actual.data(),
+                            static_cast<SINT>(expected.size()), tolerance(codec)));
+        }
+
+        std::mt19937 random(21);
+        SampleBuffer buffer(2 * 2000);
+        for (int i = 0; i < 60; ++i) {
+            const SINT start =
+                    std::uniform_int_distribution<SINT>(range.start(), range.end() - 1)(random);
+            const IndexRange request = intersect(IndexRange::forward(start, 2000), range);
+            const ReadableSampleFrames readable = pDamaged->readSampleFrames(
+                    WritableSampleFrames(request, SampleBuffer::WritableSlice(buffer)));
+            ASSERT_EQ(start, readable.frameIndexRange().start()) << "read at " << start;
+            if (readable.frameIndexRange().end() <= damageStart || start >= damageEnd) {
+                ASSERT_EQ(request, readable.frameIndexRange());
+                const std::vector<CSAMPLE> sequential = damaged.samplesOf(request);
+                ASSERT_EQ(-1,
+                        firstMismatch(sequential.data(), readable.readableData(),
+                                readable.readableLength(), tolerance(codec)))
+                        << "read at " << start;
+            }
+        }
+    }
+}
+
+} // namespace
+
+} // namespace tarvo
