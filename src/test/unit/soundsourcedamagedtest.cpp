@@ -27,6 +27,10 @@ using namespace std::chrono_literals;
 
 constexpr SINT kSampleRate = 44100;
 
+QString testFilePath(const QString& fileName) {
+    return QDir::current().absoluteFilePath(fileName);
+}
+
 // A stereo sine with a little deterministic noise, so that audio from a
 // wrong position never matches by chance.
 std::vector<qint16> testSignal(SINT frameCount, SINT channelCount) {
@@ -107,6 +111,21 @@ QByteArray encodeMp3(SINT frameCount) {
             mp3Path);
 }
 
+// The first mp3FrameCount frames of an MPEG-2 Layer II stream at 22050 Hz.
+QByteArray encodeMpeg2LayerII(int mp3FrameCount) {
+    const QString wavPath = writeWav(QStringLiteral("mp2source"), kSampleRate, 2);
+    const QString mp2Path =
+            damagedfile::writeCopy(QByteArray(), QStringLiteral("encoded"), QStringLiteral("mp2"));
+    return runEncoder(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                    QStringLiteral("-i"), wavPath, QStringLiteral("-ar"), QStringLiteral("22050"),
+                    QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-b:a"),
+                    QStringLiteral("64k"), QStringLiteral("-frames:a"),
+                    QString::number(mp3FrameCount), QStringLiteral("-f"), QStringLiteral("mp2"),
+                    mp2Path},
+            mp2Path);
+}
+
 // The byte offset of the first audio frame: behind the last metadata block.
 int flacAudioOffset(const QByteArray& data) {
     int offset = 4;
@@ -129,6 +148,18 @@ QByteArray withFlacTotalSamples(QByteArray data, quint64 totalSamples) {
         data[22 + i] = static_cast<char>((totalSamples >> (24 - 8 * i)) & 0xFF);
     }
     return data;
+}
+
+// The byte offset behind a leading ID3v2 tag (0 without one).
+int id3v2TagEnd(const QByteArray& data) {
+    if (data.size() < 10 || !data.startsWith("ID3")) {
+        return 0;
+    }
+    int size = 0;
+    for (int i = 6; i < 10; ++i) {
+        size = (size << 7) | (static_cast<unsigned char>(data[i]) & 0x7F);
+    }
+    return std::min(10 + size, static_cast<int>(data.size()));
 }
 
 struct Decoder {
@@ -389,6 +420,139 @@ TEST_F(SoundSourceDamagedTest, FlacTotalsBeyondTheFrameIndexAreRefused) {
         EXPECT_EQ(AudioSource::OpenResult::Failed, result);
         EXPECT_TRUE(capture.contains(QStringLiteral("More frames than supported")))
                 << capture.messages().join('\n').toStdString();
+    }
+}
+
+// The bytes of the first frames of an MPEG-1 Layer III stream without
+// tags (as lame writes it); empty when a header does not parse.
+QByteArray firstMpeg1LayerIIIFrames(const QByteArray& data, int frameCount) {
+    static const int kBitrates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kSampleRates[] = {44100, 48000, 32000};
+    int offset = 0;
+    for (int i = 0; i < frameCount; ++i) {
+        if (offset + 4 > data.size() || static_cast<unsigned char>(data[offset]) != 0xFF ||
+                (static_cast<unsigned char>(data[offset + 1]) & 0xFE) != 0xFA) {
+            return QByteArray();
+        }
+        const auto byte2 = static_cast<unsigned char>(data[offset + 2]);
+        const int bitrateIndex = byte2 >> 4;
+        const int sampleRateIndex = (byte2 >> 2) & 3;
+        if (bitrateIndex == 0 || bitrateIndex == 15 || sampleRateIndex == 3) {
+            return QByteArray();
+        }
+        offset += 144 * kBitrates[bitrateIndex] * 1000 / kSampleRates[sampleRateIndex] +
+                ((byte2 >> 1) & 1);
+    }
+    return damagedfile::keepFirst(data, offset);
+}
+
+TEST_F(SoundSourceDamagedTest, Mp3DamagedCopiesKeepTheReadingContract) {
+    const QByteArray generated = encodeMp3(5 * kSampleRate);
+    ASSERT_FALSE(generated.isEmpty());
+    const QByteArray tagged =
+            damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test-png.mp3"));
+    ASSERT_GT(id3v2TagEnd(tagged), 0);
+    for (const QByteArray& original : {generated, tagged}) {
+        SCOPED_TRACE(id3v2TagEnd(original) > 0 ? "with ID3v2 tag" : "without tag");
+        std::vector<Damage> damages = genericDamages(id3v2TagEnd(original) + 4);
+        damages.push_back({"FLAC content",
+                [](const QByteArray&) { return encodeFlac(20 * kSampleRate); }});
+        damages.push_back({"WAV content", [](const QByteArray&) {
+                               return damagedfile::readBytes(
+                                       testFilePath("src/test/id3-test-data/cover-test.wav"));
+                           }});
+        checkDamagedCopies(this, kMp3, original, damages);
+    }
+}
+
+// Sync patterns in a file of another format make no MP3 frames: the file
+// is refused with one summary of the headers passed over.
+TEST_F(SoundSourceDamagedTest, Mp3FilesOfAnotherFormatAreRefused) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+            {"generated FLAC", encodeFlac(60 * kSampleRate)},
+            {"FLAC", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.flac"))},
+            {"WAV", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.wav"))},
+            {"Ogg Vorbis", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.ogg"))},
+            {"MP4", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.m4a"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.isEmpty());
+        const QString filePath =
+                damagedfile::writeCopy(c.data, QStringLiteral("other"), QStringLiteral("mp3"));
+        MessageCapture capture;
+        AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
+        EXPECT_FALSE(openSource(kMp3, filePath, &result));
+        EXPECT_EQ(AudioSource::OpenResult::Failed, result);
+        EXPECT_EQ(1, capture.count(QStringLiteral("This is not a working MP3 file")));
+        EXPECT_LE(capture.messages().size(), 3) << capture.messages().mid(0, 10).join('\n').toStdString();
+    }
+}
+
+// libmad keeps the reserved layer value of a rejected header in its enum;
+// the log reads it as a number.
+TEST_F(SoundSourceDamagedTest, Mp3RejectedHeadersLogTheReservedLayer) {
+    const QString filePath = damagedfile::writeCopy(encodeFlac(kSampleRate),
+            QStringLiteral("flac"), QStringLiteral("mp3"));
+    const LogLevelScope debugLevel(3);
+    MessageCapture capture;
+    EXPECT_FALSE(openSource(kMp3, filePath));
+    EXPECT_GT(capture.count(QStringLiteral("layer: reserved")), 0);
+    EXPECT_EQ(0, capture.count(QStringLiteral("layer: 4")));
+}
+
+// The first MP3 frame only primes the decoder, so a file of n frames holds
+// n - 1 frames of samples; each of them is delivered.
+TEST_F(SoundSourceDamagedTest, Mp3ShortFilesDeliverTheFramesTheyReport) {
+    const QByteArray generated = encodeMp3(kSampleRate);
+    const QByteArray tagged =
+            damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test-png.mp3"));
+    const int tagEnd = id3v2TagEnd(tagged);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        SINT frames;
+    };
+    const Case cases[] = {
+            {"one MPEG-1 Layer III frame", firstMpeg1LayerIIIFrames(generated, 1), 0},
+            {"two MPEG-1 Layer III frames", firstMpeg1LayerIIIFrames(generated, 2), 1152},
+            {"three MPEG-1 Layer III frames", firstMpeg1LayerIIIFrames(generated, 3), 2304},
+            {"ID3v2 tag and two frames",
+                    tagged.left(tagEnd) + firstMpeg1LayerIIIFrames(tagged.mid(tagEnd), 2), 1152},
+            {"ID3v2 tag and a header", damagedfile::keepFirst(tagged, tagEnd + 4), 0},
+            {"two MPEG-2 Layer II frames", encodeMpeg2LayerII(2), 1152},
+            {"three MPEG-2 Layer II frames", encodeMpeg2LayerII(3), 2304},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.isEmpty());
+        const QString filePath =
+                damagedfile::writeCopy(c.data, QStringLiteral("short"), QStringLiteral("mp3"));
+        AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
+        const SoundSourcePointer pSource = openSource(kMp3, filePath, &result);
+        if (c.frames == 0) {
+            EXPECT_FALSE(pSource);
+            EXPECT_EQ(AudioSource::OpenResult::Failed, result);
+            continue;
+        }
+        ASSERT_TRUE(pSource);
+        EXPECT_EQ(IndexRange::forward(0, c.frames), pSource->frameIndexRange());
+        const damagedfile::ReadAllResult all = damagedfile::readAll(pSource.data(), 10s, 1000);
+        EXPECT_EQ(c.frames, all.framesRead);
+        EXPECT_EQ(0, all.misplacedReads);
+        SampleBuffer buffer(pSource->frames2samples(1000));
+        for (const SINT start : {SINT(500), SINT(0), SINT(c.frames - 1)}) {
+            const ReadableSampleFrames readable = read(pSource.data(), &buffer, start, 1000);
+            EXPECT_EQ(IndexRange::forward(start, std::min(SINT(1000), c.frames - start)),
+                    readable.frameIndexRange());
+            const std::vector<CSAMPLE> expected = all.samplesOf(readable.frameIndexRange());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), readable.readableData()));
+        }
+        checkContract(kMp3, filePath, 10s);
     }
 }
 
