@@ -539,12 +539,11 @@ bool SoundSourceMp3::decodeNextFrame() {
         m_silenceCount = slotStart - m_curFrameIndex;
         m_madSynthOffset = 0;
         m_madSynthCount = 0;
-        const SINT madFrameChannelCount = getChannelCount(m_madFrame.header);
-        if (madFrameChannelCount != channelCount() ||
-                static_cast<SINT>(m_madFrame.header.samplerate) != sampleRate()) {
+        // Mono and stereo frames mix; another sample rate does not.
+        if (static_cast<SINT>(m_madFrame.header.samplerate) != sampleRate()) {
             if (Logger::debugEnabled()) {
-                kLogger.debug() << "MP3 frame with" << madFrameChannelCount << "channels at"
-                                << m_madFrame.header.samplerate << "Hz read as silence";
+                kLogger.debug() << "MP3 frame at" << m_madFrame.header.samplerate
+                                << "Hz read as silence";
             }
             m_silenceCount += slotLength;
             return true;
