@@ -16,6 +16,7 @@
 #include "sources/soundsourceprovidermp3.h"
 #include "test/tarvotest.h"
 #include "test/unit/damagedfile.h"
+#include "test/unit/flacbytes.h"
 #include "test/unit/messagecapture.h"
 #include "util/samplebuffer.h"
 
@@ -86,11 +87,16 @@ QByteArray encodeFlac(SINT frameCount) {
     return ok ? damagedfile::readBytes(filePath) : QByteArray();
 }
 
-// Runs an encoder installed by tools/install-deps; the output's bytes.
-QByteArray runEncoder(const QString& program, const QStringList& arguments,
-        const QString& outputPath) {
+// Encodes the test signal with a tool installed by tools/install-deps,
+// called with the arguments made for the WAV input and the output path;
+// the output's bytes.
+QByteArray encodeWithTool(const QString& program, SINT frameCount, const QString& suffix,
+        const std::function<QStringList(const QString&, const QString&)>& arguments) {
+    const QString wavPath = writeWav(QStringLiteral("source"), frameCount, 2);
+    const QString outputPath =
+            damagedfile::writeCopy(QByteArray(), QStringLiteral("encoded"), suffix);
     QProcess process;
-    process.start(program, arguments);
+    process.start(program, arguments(wavPath, outputPath));
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: "
@@ -102,52 +108,25 @@ QByteArray runEncoder(const QString& program, const QStringList& arguments,
 
 // A constant bitrate MP3 of the test signal, encoded by lame without tags.
 QByteArray encodeMp3(SINT frameCount) {
-    const QString wavPath = writeWav(QStringLiteral("mp3source"), frameCount, 2);
-    const QString mp3Path =
-            damagedfile::writeCopy(QByteArray(), QStringLiteral("encoded"), QStringLiteral("mp3"));
-    return runEncoder(QStringLiteral("lame"),
-            {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("--cbr"),
-                    QStringLiteral("-b"), QStringLiteral("128"), wavPath, mp3Path},
-            mp3Path);
+    return encodeWithTool(QStringLiteral("lame"), frameCount, QStringLiteral("mp3"),
+            [](const QString& input, const QString& output) {
+                return QStringList{QStringLiteral("--quiet"), QStringLiteral("-t"),
+                        QStringLiteral("--cbr"), QStringLiteral("-b"), QStringLiteral("128"),
+                        input, output};
+            });
 }
 
 // The first mp3FrameCount frames of an MPEG-2 Layer II stream at 22050 Hz.
 QByteArray encodeMpeg2LayerII(int mp3FrameCount) {
-    const QString wavPath = writeWav(QStringLiteral("mp2source"), kSampleRate, 2);
-    const QString mp2Path =
-            damagedfile::writeCopy(QByteArray(), QStringLiteral("encoded"), QStringLiteral("mp2"));
-    return runEncoder(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                    QStringLiteral("-i"), wavPath, QStringLiteral("-ar"), QStringLiteral("22050"),
-                    QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-b:a"),
-                    QStringLiteral("64k"), QStringLiteral("-frames:a"),
-                    QString::number(mp3FrameCount), QStringLiteral("-f"), QStringLiteral("mp2"),
-                    mp2Path},
-            mp2Path);
-}
-
-// The byte offset of the first audio frame: behind the last metadata block.
-int flacAudioOffset(const QByteArray& data) {
-    int offset = 4;
-    bool last = false;
-    while (!last && offset + 4 <= data.size()) {
-        last = (static_cast<unsigned char>(data[offset]) & 0x80) != 0;
-        const int length = (static_cast<unsigned char>(data[offset + 1]) << 16) |
-                (static_cast<unsigned char>(data[offset + 2]) << 8) |
-                static_cast<unsigned char>(data[offset + 3]);
-        offset += 4 + length;
-    }
-    return std::min(offset, static_cast<int>(data.size()));
-}
-
-// Writes the 36-bit total sample count of STREAMINFO (low 4 bits of byte
-// 21, bytes 22 to 25). STREAMINFO carries no checksum.
-QByteArray withFlacTotalSamples(QByteArray data, quint64 totalSamples) {
-    data[21] = static_cast<char>((data[21] & 0xF0) | ((totalSamples >> 32) & 0x0F));
-    for (int i = 0; i < 4; ++i) {
-        data[22 + i] = static_cast<char>((totalSamples >> (24 - 8 * i)) & 0xFF);
-    }
-    return data;
+    return encodeWithTool(QStringLiteral("ffmpeg"), kSampleRate, QStringLiteral("mp2"),
+            [mp3FrameCount](const QString& input, const QString& output) {
+                return QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                        QStringLiteral("-y"), QStringLiteral("-i"), input,
+                        QStringLiteral("-ar"), QStringLiteral("22050"), QStringLiteral("-c:a"),
+                        QStringLiteral("mp2"), QStringLiteral("-b:a"), QStringLiteral("64k"),
+                        QStringLiteral("-frames:a"), QString::number(mp3FrameCount),
+                        QStringLiteral("-f"), QStringLiteral("mp2"), output};
+            });
 }
 
 // The byte offset behind a leading ID3v2 tag (0 without one).
@@ -316,11 +295,11 @@ void checkDamagedCopies(SoundSourceDamagedTest* pTest, const Decoder& decoder,
 TEST_F(SoundSourceDamagedTest, FlacDamagedCopiesKeepTheReadingContract) {
     const QByteArray original = encodeFlac(5 * kSampleRate);
     ASSERT_FALSE(original.isEmpty());
-    std::vector<Damage> damages = genericDamages(flacAudioOffset(original));
+    std::vector<Damage> damages = genericDamages(flacbytes::audioOffset(original));
     damages.push_back({"MP3 content",
             [](const QByteArray&) { return encodeMp3(kSampleRate); }});
     damages.push_back({"claims 2^31 - 1 frames", [](const QByteArray& d) {
-                           return withFlacTotalSamples(d, std::numeric_limits<SINT>::max());
+                           return flacbytes::withTotalSamples(d, std::numeric_limits<SINT>::max());
                        }});
     checkDamagedCopies(this, kFlac, original, damages);
 }
@@ -378,7 +357,7 @@ TEST_F(SoundSourceDamagedTest, FlacCutShortFindsItsEndOnce) {
 // ones: reads anywhere behind the real frames end at once.
 TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
     const QString filePath = damagedfile::writeCopy(
-            withFlacTotalSamples(encodeFlac(800), std::numeric_limits<SINT>::max()),
+            flacbytes::withTotalSamples(encodeFlac(800), std::numeric_limits<SINT>::max()),
             QStringLiteral("claims"), QStringLiteral("flac"));
     for (const bool sequentialFirst : {true, false}) {
         SCOPED_TRACE(sequentialFirst ? "sequential first" : "seeks first");
@@ -412,7 +391,7 @@ TEST_F(SoundSourceDamagedTest, FlacTotalsBeyondTheFrameIndexAreRefused) {
     for (const quint64 total : {quint64(1) << 31, quint64(1) << 32, (quint64(1) << 32) + 800,
                  (quint64(1) << 36) - 1}) {
         SCOPED_TRACE(total);
-        const QString filePath = damagedfile::writeCopy(withFlacTotalSamples(original, total),
+        const QString filePath = damagedfile::writeCopy(flacbytes::withTotalSamples(original, total),
                 QStringLiteral("huge"), QStringLiteral("flac"));
         MessageCapture capture;
         AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;

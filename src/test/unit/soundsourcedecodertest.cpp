@@ -16,6 +16,7 @@
 #include "sources/soundsourceprovideroggvorbis.h"
 #include "sources/soundsourceprovideropus.h"
 #include "sources/soundsourceprovidersndfile.h"
+#include "test/unit/flacbytes.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/rawaudiodecoder.h"
 #include "util/samplebuffer.h"
@@ -514,15 +515,7 @@ TEST(SoundSourceDecoderTest, FlacSeekRetriesAreBounded) {
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     QByteArray data = original.readAll();
     // Keep the metadata blocks, destroy every audio frame.
-    int offset = 4;
-    bool last = false;
-    while (!last && offset + 4 <= data.size()) {
-        last = (static_cast<unsigned char>(data[offset]) & 0x80) != 0;
-        const int length = (static_cast<unsigned char>(data[offset + 1]) << 16) |
-                (static_cast<unsigned char>(data[offset + 2]) << 8) |
-                static_cast<unsigned char>(data[offset + 3]);
-        offset += 4 + length;
-    }
+    const int offset = flacbytes::audioOffset(data);
     ASSERT_LT(offset, data.size());
     for (int i = offset; i < data.size(); ++i) {
         data[i] = static_cast<char>(0x55);
