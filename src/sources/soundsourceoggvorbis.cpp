@@ -105,6 +105,7 @@ void SoundSourceOggVorbis::close() {
     }
     m_pFile.reset();
     m_holeCount = 0;
+    m_decodableEnd = std::numeric_limits<SINT>::max();
 }
 
 AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams&) {
@@ -212,8 +213,14 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
     const IndexRange requested = writableSampleFrames.frameIndexRange();
     const SINT firstFrameIndex = requested.start();
+    if (firstFrameIndex >= m_decodableEnd) {
+        // Found and warned about before.
+        return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
+    }
     if (m_curFrameIndex != firstFrameIndex) {
-        const int seekResult = ov_pcm_seek(&m_vf, firstFrameIndex);
+        // To the page before the request: the frames up to it are decoded
+        // below, where holes are handled.
+        const int seekResult = ov_pcm_seek_page(&m_vf, firstFrameIndex);
         if (seekResult != 0) {
             kLogger.warning() << "Failed to seek file:" << seekResult;
             // Unknown: the next read seeks again.
@@ -230,6 +237,7 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
     SINT frameIndex = firstFrameIndex;
     bool positionKnown = true;
     int holes = 0;
+    ogg_int64_t resumedAt = -1;
     while (frameIndex < requested.end()) {
         const ogg_int64_t position = ov_pcm_tell(&m_vf);
         if (position < 0) {
@@ -252,23 +260,39 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
         float** pcmChannels = nullptr;
         int link = 0;
         const long readResult = ov_read_float(&m_vf, &pcmChannels, wanted, &link);
-        if (readResult == OV_HOLE) {
-            // vorbisfile goes on behind the hole; its position tells where.
-            if (m_holeCount++ == 0) {
-                kLogger.warning() << "Skipping holes in the data of" << getUrlString();
-            }
-            if (++holes < kMaxHolesPerRead) {
-                continue;
-            }
-            break;
-        }
-        if (readResult <= 0) {
-            if (readResult < 0) {
-                kLogger.warning() << "Failed to read from file:" << readResult;
-            } else {
+        if (readResult == OV_HOLE || readResult == 0) {
+            // Behind a hole vorbisfile counts on from the frames before it
+            // until the next page with a position. A seek to the next page
+            // restarts the decoder there and takes its position from that
+            // page, as every seek does.
+            const ogg_int64_t rawPosition = ov_raw_tell(&m_vf);
+            const bool atEnd = readResult == 0 &&
+                    (rawPosition < 0 || rawPosition >= ov_raw_total(&m_vf, -1) ||
+                            rawPosition == resumedAt);
+            if (atEnd) {
                 kLogger.warning() << "Unexpected end of data at frame" << frameIndex << "in"
                                   << getUrlString();
+                m_decodableEnd = frameIndex;
+                positionKnown = false;
+                break;
             }
+            if (readResult == OV_HOLE && m_holeCount++ == 0) {
+                kLogger.warning() << "Skipping holes in the data of" << getUrlString();
+            }
+            if (++holes >= kMaxHolesPerRead) {
+                break;
+            }
+            if (rawPosition < 0 || ov_raw_seek(&m_vf, rawPosition) != 0) {
+                kLogger.warning() << "Failed to resume behind a hole at frame" << frameIndex
+                                  << "in" << getUrlString();
+                positionKnown = false;
+                break;
+            }
+            resumedAt = rawPosition;
+            continue;
+        }
+        if (readResult < 0) {
+            kLogger.warning() << "Failed to read from file:" << readResult;
             positionKnown = false;
             break;
         }

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <QFile>
+#include <limits>
 #include <memory>
 
 #include "sources/soundsource.h"
@@ -38,6 +39,9 @@ class SoundSourceOggVorbis final : public SoundSource {
     SINT m_curFrameIndex = 0;
     // Holes met since opening; only the first one is warned about.
     int m_holeCount = 0;
+    // Where the data ended before the stream's length: later reads from
+    // there on return nothing, without a warning.
+    SINT m_decodableEnd = std::numeric_limits<SINT>::max();
 };
 
 } // namespace tarvo

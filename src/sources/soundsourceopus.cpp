@@ -169,6 +169,7 @@ AudioSource::OpenResult SoundSourceOpus::tryOpen(OpenMode, const OpenParams& par
             ? frameIndexRange().start()
             : -1;
     m_holeCount = 0;
+    m_decodableEnd = std::numeric_limits<SINT>::max();
     return OpenResult::Succeeded;
 }
 
@@ -176,6 +177,10 @@ ReadableSampleFrames SoundSourceOpus::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
     const IndexRange requested = writableSampleFrames.frameIndexRange();
     const SINT firstFrameIndex = requested.start();
+    if (firstFrameIndex >= m_decodableEnd) {
+        // Found and warned about before.
+        return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
+    }
 
     if (m_curFrameIndex != firstFrameIndex) {
         if (m_curFrameIndex < 0 || firstFrameIndex < m_curFrameIndex ||
@@ -263,6 +268,7 @@ ReadableSampleFrames SoundSourceOpus::readSampleFramesClamped(
             } else {
                 kLogger.warning() << "Unexpected end of data at frame" << frameIndex
                                   << "in OggOpus file:" << getUrlString();
+                m_decodableEnd = frameIndex;
             }
             positionKnown = false;
             break;

@@ -2,6 +2,8 @@
 
 #include <opus/opusfile.h>
 
+#include <limits>
+
 #include "sources/soundsource.h"
 #include "util/samplebuffer.h"
 
@@ -44,6 +46,9 @@ class SoundSourceOpus final : public SoundSource {
     SINT m_curFrameIndex = 0;
     // Holes met since opening; only the first one is warned about.
     int m_holeCount = 0;
+    // Where the data ended before the stream's length: later reads from
+    // there on return nothing, without a warning.
+    SINT m_decodableEnd = std::numeric_limits<SINT>::max();
 };
 
 } // namespace tarvo

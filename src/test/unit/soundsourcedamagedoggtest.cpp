@@ -320,6 +320,191 @@ TEST_F(SoundSourceDamagedOggTest, FramesBehindAHoleKeepTheirPositions) {
     }
 }
 
+QByteArray testFileBytes(const QString& relativePath) {
+    return damagedfile::readBytes(QDir::current().absoluteFilePath(relativePath));
+}
+
+// The header pages alone: everything before the first page with audio.
+QByteArray headerOnly(const QByteArray& data) {
+    for (const damagedogg::Page& page : damagedogg::pages(data)) {
+        if (damagedogg::granulePosition(data, page) > 0) {
+            return damagedfile::keepFirst(data, page.offset);
+        }
+    }
+    return data;
+}
+
+// The lines of the message capture that occur more than once.
+QStringList repeatedMessages(const MessageCapture& capture) {
+    QStringList repeated;
+    const QStringList messages = capture.messages();
+    for (int i = 0; i < messages.size(); ++i) {
+        if (messages.indexOf(messages[i], i + 1) > i && !repeated.contains(messages[i])) {
+            repeated.append(messages[i]);
+        }
+    }
+    return repeated;
+}
+
+// Damaged copies through the proxy, as the application opens them: each
+// opens or is refused; every read starts at its request; the whole file
+// reads within a few times the time of the intact file; a failure is
+// warned about once, not once per read; seeks give the frames of the
+// sequential read.
+TEST_F(SoundSourceDamagedOggTest, DamagedCopiesOpenOrAreRefusedAndReadInPlace) {
+    struct Damage {
+        const char* name;
+        std::function<QByteArray(Codec, const QByteArray&)> apply;
+    };
+    const Damage damages[] = {
+            {"intact", [](Codec, const QByteArray& data) { return data; }},
+            {"cut at 90 %",
+                    [](Codec, const QByteArray& data) { return damagedfile::cutAt(data, 0.9); }},
+            {"cut at 50 %",
+                    [](Codec, const QByteArray& data) { return damagedfile::cutAt(data, 0.5); }},
+            {"cut at 10 %",
+                    [](Codec, const QByteArray& data) { return damagedfile::cutAt(data, 0.1); }},
+            {"header only", [](Codec, const QByteArray& data) { return headerOnly(data); }},
+            {"random bytes in the middle",
+                    [](Codec, const QByteArray& data) {
+                        return damagedfile::overwriteRandom(data, data.size() / 2, 4000, 5);
+                    }},
+            {"first bytes zeroed",
+                    [](Codec, const QByteArray& data) { return damagedfile::zeroFirst(data, 64); }},
+            {"last page claims four times the frames",
+                    [](Codec, const QByteArray& data) {
+                        const damagedogg::Page last = damagedogg::pages(data).back();
+                        return damagedogg::setGranulePosition(
+                                data, last, 4 * damagedogg::granulePosition(data, last));
+                    }},
+            {"empty", [](Codec, const QByteArray&) { return QByteArray(); }},
+            {"WAV content",
+                    [](Codec, const QByteArray&) {
+                        return damagedfile::keepFirst(
+                                testFileBytes(QStringLiteral("src/test/sine-30.wav")), 200000);
+                    }},
+            {"FLAC content",
+                    [](Codec, const QByteArray&) {
+                        return testFileBytes(QStringLiteral("src/test/id3-test-data/cover-test.flac"));
+                    }},
+            {"the other Ogg codec",
+                    [](Codec codec, const QByteArray&) {
+                        return encode(codec == Codec::Vorbis ? Codec::Opus : Codec::Vorbis, 2,
+                                48000, 200 * 960);
+                    }},
+    };
+    for (const Codec codec : {Codec::Vorbis, Codec::Opus}) {
+        const QByteArray data = encode(codec, 2, 48000, 500 * 960);
+        milliseconds intactTime(0);
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(testing::Message() << codecName(codec) << ", " << damage.name);
+            const QString filePath = damagedfile::writeCopy(
+                    damage.apply(codec, data), QStringLiteral("damaged"), suffix(codec));
+            ASSERT_FALSE(filePath.isEmpty());
+            SoundSourceProxy proxy(QUrl::fromLocalFile(filePath));
+            const AudioSourcePointer pSource = proxy.openAudioSource(AudioSource::OpenParams(2, 0));
+            if (!pSource) {
+                continue;
+            }
+            MessageCapture capture;
+            const damagedfile::ReadAllResult sequential =
+                    damagedfile::readAll(pSource.data(), milliseconds(30000));
+            if (intactTime.count() == 0) {
+                intactTime = std::max(sequential.elapsed, milliseconds(1));
+            }
+            EXPECT_FALSE(sequential.timedOut);
+            EXPECT_LE(sequential.elapsed, 5 * intactTime + milliseconds(1000));
+            EXPECT_EQ(0, sequential.misplacedReads);
+            EXPECT_TRUE(repeatedMessages(capture).isEmpty())
+                    << repeatedMessages(capture).join('\n').toStdString();
+
+            const IndexRange range = pSource->frameIndexRange();
+            if (range.empty()) {
+                continue;
+            }
+            std::mt19937 random(17);
+            SampleBuffer buffer(pSource->frames2samples(3000));
+            for (int i = 0; i < 40; ++i) {
+                const SINT start =
+                        std::uniform_int_distribution<SINT>(range.start(), range.end() - 1)(random);
+                const ReadableSampleFrames readable = pSource->readSampleFrames(
+                        WritableSampleFrames(IndexRange::forward(start, 3000),
+                                SampleBuffer::WritableSlice(buffer)));
+                ASSERT_EQ(start, readable.frameIndexRange().start()) << "read at " << start;
+                const std::vector<CSAMPLE> expected =
+                        sequential.samplesOf(readable.frameIndexRange());
+                if (!expected.empty()) {
+                    ASSERT_EQ(-1,
+                            firstMismatch(expected.data(), readable.readableData(),
+                                    readable.readableLength(), tolerance(codec)))
+                            << "read at " << start;
+                }
+            }
+        }
+    }
+}
+
+// A Vorbis file that the Vorbis decoder refuses as damaged (here: links of
+// different sample rates) is not handed to libsndfile, whose own Vorbis
+// path would read the first link alone (and crashes on some damaged
+// files); Ogg files of another codec still go there.
+TEST_F(SoundSourceDamagedOggTest, RefusedVorbisGoesToNoOtherDecoder) {
+    const QString filePath = damagedfile::writeCopy(
+            damagedogg::chain({encode(Codec::Vorbis, 2, 44100, 50000),
+                    encode(Codec::Vorbis, 2, 48000, 50000)}),
+            QStringLiteral("rates"), QStringLiteral("ogg"));
+    const LogLevelScope debugLevel(3);
+    MessageCapture capture;
+    SoundSourceProxy proxy(QUrl::fromLocalFile(filePath));
+    EXPECT_FALSE(proxy.openAudioSource());
+    const QStringList opens = capture.messages().filter(QStringLiteral("Opening file"));
+    ASSERT_EQ(2, opens.size()) << capture.messages().join('\n').toStdString();
+    EXPECT_TRUE(opens[0].contains(QStringLiteral("OggVorbis")) && opens[0].contains("Strict"));
+    EXPECT_TRUE(opens[1].contains(QStringLiteral("OggVorbis")) &&
+            opens[1].contains("Permissive"));
+
+    const QString opusPath = damagedfile::writeCopy(encode(Codec::Opus, 2, 48000, 50 * 960),
+            QStringLiteral("opus"), QStringLiteral("ogg"));
+    SoundSourceProxy opusProxy(QUrl::fromLocalFile(opusPath));
+    EXPECT_TRUE(opusProxy.openAudioSource());
+    EXPECT_EQ("libsndfile", opusProxy.getSoundSourceProvider()->getName().toStdString());
+}
+
+class SoundSourceSndFileSkipTest : public TarvoTest {};
+
+// A read without a buffer decodes and discards: it returns the range, and
+// the next read continues behind it with the frames of a plain read.
+TEST_F(SoundSourceSndFileSkipTest, SkipReadsDecodeAndDiscard) {
+    const QString filePath = QDir::current().absoluteFilePath(QStringLiteral("src/test/sine-30.wav"));
+    const SoundSourcePointer pReference =
+            openSource(SoundSourcePointer(new SoundSourceSndFile(QUrl::fromLocalFile(filePath))), 0);
+    const SoundSourcePointer pSource =
+            openSource(SoundSourcePointer(new SoundSourceSndFile(QUrl::fromLocalFile(filePath))), 0);
+    ASSERT_TRUE(pReference && pSource);
+    const SINT frames = 20000;
+    SampleBuffer expected(pReference->frames2samples(frames));
+    ASSERT_EQ(IndexRange::forward(0, frames),
+            pReference
+                    ->readSampleFrames(WritableSampleFrames(IndexRange::forward(0, frames),
+                            SampleBuffer::WritableSlice(expected)))
+                    .frameIndexRange());
+
+    SampleBuffer buffer(pSource->frames2samples(1000));
+    for (const auto& step : {std::make_pair(SINT(0), SINT(5000)),
+                 std::make_pair(SINT(6000), SINT(3)), std::make_pair(SINT(7003), SINT(9000))}) {
+        SCOPED_TRACE(testing::Message() << "skip " << step.first << " + " << step.second);
+        const IndexRange skip = IndexRange::forward(step.first, step.second);
+        EXPECT_EQ(skip, pSource->readSampleFramesClamped(WritableSampleFrames(skip)).frameIndexRange());
+        const IndexRange next = IndexRange::forward(skip.end(), 1000);
+        const ReadableSampleFrames readable = pSource->readSampleFrames(
+                WritableSampleFrames(next, SampleBuffer::WritableSlice(buffer)));
+        ASSERT_EQ(next, readable.frameIndexRange());
+        EXPECT_EQ(-1,
+                firstMismatch(&expected[pSource->frames2samples(next.start())],
+                        readable.readableData(), readable.readableLength(), 0.0f));
+    }
+}
+
 } // namespace
 
 } // namespace tarvo
