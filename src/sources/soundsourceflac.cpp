@@ -203,6 +203,7 @@ void SoundSourceFLAC::setReadableEnd(SINT frameIndex) {
 
 bool SoundSourceFLAC::seekDecoder(SINT frameIndex) {
     m_sampleBuffer.clear();
+    m_corruptFrame = false;
     if (FLAC__stream_decoder_seek_absolute(m_decoder, static_cast<FLAC__uint64>(frameIndex))) {
         // libFLAC has decoded the block holding the target into the
         // sample buffer, starting at the target.
@@ -229,6 +230,7 @@ void SoundSourceFLAC::findReadableEnd() {
         while (FLAC__stream_decoder_get_state(m_decoder) !=
                         FLAC__STREAM_DECODER_END_OF_STREAM) {
             m_sampleBuffer.clear();
+            m_corruptFrame = false;
             if (!FLAC__stream_decoder_process_single(m_decoder)) {
                 break;
             }
@@ -315,6 +317,7 @@ ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
     while (numberOfSamplesRemaining > 0) {
         if (m_sampleBuffer.empty()) {
             const SINT frameIndexBefore = m_curFrameIndex;
+            m_corruptFrame = false;
             if (!FLAC__stream_decoder_process_single(m_decoder)) {
                 kLogger.warning() << "Failed to decode FLAC file" << m_file.fileName();
                 invalidateCurrentFrameIndex();
@@ -450,10 +453,21 @@ FLAC__StreamDecoderWriteStatus SoundSourceFLAC::flacWrite(
                           << "Frame number beyond the supported range" << firstFrame;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
+    // libFLAC sends silence for a corrupt frame, and for the frames lost
+    // in a damaged part together with the next good frame in one go. A
+    // seek could find some of these frames, so they are left out (the read
+    // ends short before them), never delivered as silence.
+    if (m_corruptFrame) {
+        m_corruptFrame = false;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    // Only the last of several frames sent at once is kept.
+    m_sampleBuffer.clear();
     m_curFrameIndex = static_cast<SINT>(firstFrame);
+    const SINT blockSamples = frames2samples(blocksize);
 
     const SampleBuffer::WritableSlice writableSlice =
-            m_sampleBuffer.reserveForWriting(frames2samples(blocksize));
+            m_sampleBuffer.reserveForWriting(blockSamples);
     const SINT numWritableFrames = samples2frames(writableSlice.length());
     if (numWritableFrames < blocksize) {
         kLogger.warning() << "Sample buffer has not enough free space for all decoded FLAC samples:"
@@ -531,6 +545,9 @@ void SoundSourceFLAC::flacMetadata(const FLAC__StreamMetadata* metadata) {
 }
 
 void SoundSourceFLAC::flacError(FLAC__StreamDecoderErrorStatus status) {
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH) {
+        m_corruptFrame = true;
+    }
     kLogger.warning() << "FLAC decoding error" << errorStatusName(status)
                       << "in file" << m_file.fileName();
 }

@@ -67,6 +67,8 @@ class SoundSourceFLAC final : public SoundSource {
     bool m_readableEndChecked = false;
     // Frames that sequential decoding found missing (a damaged part).
     IndexRange m_missingFrames;
+    // libFLAC has reported a corrupt frame; its silence follows.
+    bool m_corruptFrame = false;
     ReadAheadSampleBuffer m_sampleBuffer;
     // Frame index of the first sample frame in the sample buffer, or where
     // decoding continues.

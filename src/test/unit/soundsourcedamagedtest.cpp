@@ -535,6 +535,46 @@ TEST_F(SoundSourceDamagedTest, Mp3ShortFilesDeliverTheFramesTheyReport) {
     }
 }
 
+// As the application opens them: through the proxy, which tries every
+// provider of the extension.
+TEST_F(SoundSourceDamagedTest, DamagedFilesReadInTimeThroughTheProxy) {
+    const QByteArray flac = encodeFlac(60 * kSampleRate);
+    const QByteArray mp3 = encodeMp3(60 * kSampleRate);
+    struct Case {
+        const char* name;
+        const char* suffix;
+        QByteArray intact;
+        QByteArray damaged;
+    };
+    const Case cases[] = {
+            {"FLAC cut at 10 %", "flac", flac, damagedfile::cutAt(flac, 0.1)},
+            {"FLAC with random bytes", "flac", flac,
+                    damagedfile::overwriteRandom(flac, flac.size() / 3, 20000, 5)},
+            {"MP3 cut at 10 %", "mp3", mp3, damagedfile::cutAt(mp3, 0.1)},
+            {"MP3 with random bytes", "mp3", mp3,
+                    damagedfile::overwriteRandom(mp3, mp3.size() / 3, 20000, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const damagedfile::ReadAllResult intact = damagedfile::openAndReadAll(
+                damagedfile::writeCopy(c.intact, QStringLiteral("intact"), QString::fromLatin1(c.suffix)),
+                60s);
+        ASSERT_TRUE(intact.opened);
+        ASSERT_EQ(intact.frameIndexRange.length(), intact.framesRead);
+        MessageCapture capture;
+        const damagedfile::ReadAllResult damaged = damagedfile::openAndReadAll(
+                damagedfile::writeCopy(c.damaged, QStringLiteral("damaged"), QString::fromLatin1(c.suffix)),
+                3 * intact.elapsed + 2s);
+        ASSERT_TRUE(damaged.opened);
+        EXPECT_FALSE(damaged.timedOut) << damaged.elapsed.count() << " ms for "
+                                       << damaged.framesRead << " frames";
+        EXPECT_EQ(0, damaged.misplacedReads);
+        EXPECT_GT(damaged.framesRead, 0);
+        EXPECT_LE(capture.messages().size(), kMaxMessages)
+                << capture.messages().mid(0, 20).join('\n').toStdString();
+    }
+}
+
 } // namespace
 
 } // namespace tarvo
