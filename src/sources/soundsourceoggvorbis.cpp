@@ -209,6 +209,24 @@ void SoundSourceOggVorbis::copyFrames(
     }
 }
 
+void SoundSourceOggVorbis::stopDecodingAt(SINT frameIndex) {
+    // libvorbis keeps a half-made decoder after a failed start and uses it
+    // on the next attempt (SIGFPE in its residue decoding): no frame from
+    // the start of the link on is decoded again.
+    ogg_int64_t linkStart = 0;
+    for (int link = 0; link + 1 < ov_streams(&m_vf); ++link) {
+        const ogg_int64_t linkEnd = linkStart + std::max(ov_pcm_total(&m_vf, link), ogg_int64_t(0));
+        if (linkEnd > frameIndex) {
+            break;
+        }
+        linkStart = linkEnd;
+    }
+    if (linkStart < m_decodableEnd) {
+        kLogger.warning() << "Decoding stops at frame" << linkStart << "in" << getUrlString();
+        m_decodableEnd = static_cast<SINT>(linkStart);
+    }
+}
+
 ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
     const IndexRange requested = writableSampleFrames.frameIndexRange();
@@ -223,6 +241,9 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
         const int seekResult = ov_pcm_seek_page(&m_vf, firstFrameIndex);
         if (seekResult != 0) {
             kLogger.warning() << "Failed to seek file:" << seekResult;
+            if (seekResult == OV_EBADLINK) {
+                stopDecodingAt(firstFrameIndex);
+            }
             // Unknown: the next read seeks again.
             m_curFrameIndex = -1;
             return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
@@ -238,7 +259,7 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
     bool positionKnown = true;
     int holes = 0;
     ogg_int64_t resumedAt = -1;
-    while (frameIndex < requested.end()) {
+    while (frameIndex < std::min(requested.end(), m_decodableEnd)) {
         const ogg_int64_t position = ov_pcm_tell(&m_vf);
         if (position < 0) {
             kLogger.warning() << "Failed to read the position in file:" << position;
@@ -293,6 +314,9 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
         }
         if (readResult < 0) {
             kLogger.warning() << "Failed to read from file:" << readResult;
+            if (readResult == OV_EBADLINK) {
+                stopDecodingAt(frameIndex);
+            }
             positionKnown = false;
             break;
         }

@@ -28,6 +28,9 @@ class SoundSourceOggVorbis final : public SoundSource {
     OpenResult tryOpen(OpenMode mode, const OpenParams& params) override;
 
   private:
+    // After vorbisfile failed to start the decoder of a link.
+    void stopDecodingAt(SINT frameIndex);
+
     // Interleaves the frames of a link into the output's channel layout.
     void copyFrames(CSAMPLE* pOutput, float** pcmChannels, SINT linkChannels,
             SINT frameCount) const;

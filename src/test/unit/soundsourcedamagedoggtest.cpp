@@ -470,6 +470,46 @@ TEST_F(SoundSourceDamagedOggTest, RefusedVorbisGoesToNoOtherDecoder) {
     EXPECT_EQ("libsndfile", opusProxy.getSoundSourceProvider()->getName().toStdString());
 }
 
+// Setup headers with overwritten bytes and a valid checksum: libvorbis
+// accepts some of them, fails to start its decoder on the first packet and,
+// asked again, decodes with the half-made decoder (SIGFPE). The decoder
+// stops at the first such failure; every read starts at its request and
+// no warning repeats.
+TEST_F(SoundSourceDamagedOggTest, VorbisStopsWhereItsDecoderFailedToStart) {
+    const QByteArray data = encode(Codec::Vorbis, 2, 44100, 44100 * 3);
+    const damagedogg::Page setupPage = damagedogg::pages(data)[1];
+    int stopped = 0;
+    for (int offset = 100; offset < setupPage.bodyLength - 100; offset += 100) {
+        SCOPED_TRACE(testing::Message() << "overwritten at " << offset);
+        const QString filePath = damagedfile::writeCopy(
+                damagedogg::patchPage(data, setupPage, setupPage.headerLength + offset,
+                        QByteArray(40, '\x55')),
+                QStringLiteral("setup"), QStringLiteral("ogg"));
+        MessageCapture capture;
+        const SoundSourcePointer pSource = openSource(newSource(Codec::Vorbis, filePath), 2);
+        if (!pSource) {
+            continue;
+        }
+        const damagedfile::ReadAllResult result =
+                damagedfile::readAll(pSource.data(), milliseconds(10000));
+        EXPECT_EQ(0, result.misplacedReads);
+        EXPECT_FALSE(result.timedOut);
+        SampleBuffer buffer(pSource->frames2samples(1000));
+        for (const SINT start : {SINT(50000), SINT(0), SINT(100000), SINT(10)}) {
+            EXPECT_EQ(start,
+                    pSource->readSampleFrames(WritableSampleFrames(IndexRange::forward(start, 1000),
+                                                      SampleBuffer::WritableSlice(buffer)))
+                            .frameIndexRange()
+                            .start());
+        }
+        EXPECT_TRUE(repeatedMessages(capture).isEmpty())
+                << repeatedMessages(capture).join('\n').toStdString();
+        stopped += capture.count(QStringLiteral("Decoding stops at frame"));
+    }
+    // The generated file holds such places.
+    EXPECT_GT(stopped, 0);
+}
+
 class SoundSourceSndFileSkipTest : public TarvoTest {};
 
 // A read without a buffer decodes and discards: it returns the range, and
