@@ -266,14 +266,8 @@ ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
             positionKnown = false;
             break;
         }
-        if (position > frameIndex) {
-            const SINT gap = static_cast<SINT>(
-                    std::min(position, static_cast<ogg_int64_t>(requested.end())) - frameIndex);
-            if (pSampleBuffer) {
-                std::fill_n(pSampleBuffer, frames2samples(gap), CSAMPLE(0));
-                pSampleBuffer += frames2samples(gap);
-            }
-            frameIndex += gap;
+        if (fillGapUpToPosition(
+                    &frameIndex, &pSampleBuffer, position, requested.end(), channelCount())) {
             continue;
         }
         const SINT behind = frameIndex - static_cast<SINT>(position);

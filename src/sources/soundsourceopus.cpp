@@ -230,14 +230,7 @@ ReadableSampleFrames SoundSourceOpus::readSampleFramesClamped(
             positionKnown = false;
             break;
         }
-        if (position > frameIndex) {
-            const SINT gap = static_cast<SINT>(
-                    std::min(position, static_cast<ogg_int64_t>(requested.end())) - frameIndex);
-            if (pOutput) {
-                std::fill_n(pOutput, frames2samples(gap), CSAMPLE(0));
-                pOutput += frames2samples(gap);
-            }
-            frameIndex += gap;
+        if (fillGapUpToPosition(&frameIndex, &pOutput, position, requested.end(), channelCount())) {
             continue;
         }
         const SINT behind = frameIndex - static_cast<SINT>(position);

@@ -118,12 +118,14 @@ QString writeChain(Codec codec, const std::vector<Link>& links, int framesPerLin
             for (int i = 0; i < 4; ++i) {
                 rate.append(static_cast<char>((link.sampleRate >> (8 * i)) & 0xff));
             }
-            encoded.back() = damagedogg::patchPage(encoded.back(), head, head.headerLength + 12, rate);
+            encoded.back() =
+                    damagedogg::patchPage(encoded.back(), head, head.headerLength + 12, rate);
         }
         pLinkPaths->push_back(damagedfile::writeCopy(encoded.back(),
                 QStringLiteral("link%1").arg(pLinkPaths->size()), suffix(codec)));
     }
-    return damagedfile::writeCopy(damagedogg::chain(encoded), QStringLiteral("chain"), suffix(codec));
+    return damagedfile::writeCopy(
+            damagedogg::chain(encoded), QStringLiteral("chain"), suffix(codec));
 }
 
 // Links that change their channel count are read as stereo, each link
@@ -385,7 +387,8 @@ TEST_F(SoundSourceDamagedOggTest, DamagedCopiesOpenOrAreRefusedAndReadInPlace) {
                     }},
             {"FLAC content",
                     [](Codec, const QByteArray&) {
-                        return testFileBytes(QStringLiteral("src/test/id3-test-data/cover-test.flac"));
+                        return testFileBytes(
+                                QStringLiteral("src/test/id3-test-data/cover-test.flac"));
                     }},
             {"the other Ogg codec",
                     [](Codec codec, const QByteArray&) {
@@ -515,11 +518,12 @@ class SoundSourceSndFileSkipTest : public TarvoTest {};
 // A read without a buffer decodes and discards: it returns the range, and
 // the next read continues behind it with the frames of a plain read.
 TEST_F(SoundSourceSndFileSkipTest, SkipReadsDecodeAndDiscard) {
-    const QString filePath = QDir::current().absoluteFilePath(QStringLiteral("src/test/sine-30.wav"));
+    const QUrl url = QUrl::fromLocalFile(
+            QDir::current().absoluteFilePath(QStringLiteral("src/test/sine-30.wav")));
     const SoundSourcePointer pReference =
-            openSource(SoundSourcePointer(new SoundSourceSndFile(QUrl::fromLocalFile(filePath))), 0);
+            openSource(SoundSourcePointer(new SoundSourceSndFile(url)), 0);
     const SoundSourcePointer pSource =
-            openSource(SoundSourcePointer(new SoundSourceSndFile(QUrl::fromLocalFile(filePath))), 0);
+            openSource(SoundSourcePointer(new SoundSourceSndFile(url)), 0);
     ASSERT_TRUE(pReference && pSource);
     const SINT frames = 20000;
     SampleBuffer expected(pReference->frames2samples(frames));
@@ -534,7 +538,8 @@ TEST_F(SoundSourceSndFileSkipTest, SkipReadsDecodeAndDiscard) {
                  std::make_pair(SINT(6000), SINT(3)), std::make_pair(SINT(7003), SINT(9000))}) {
         SCOPED_TRACE(testing::Message() << "skip " << step.first << " + " << step.second);
         const IndexRange skip = IndexRange::forward(step.first, step.second);
-        EXPECT_EQ(skip, pSource->readSampleFramesClamped(WritableSampleFrames(skip)).frameIndexRange());
+        EXPECT_EQ(skip,
+                pSource->readSampleFramesClamped(WritableSampleFrames(skip)).frameIndexRange());
         const IndexRange next = IndexRange::forward(skip.end(), 1000);
         const ReadableSampleFrames readable = pSource->readSampleFrames(
                 WritableSampleFrames(next, SampleBuffer::WritableSlice(buffer)));
