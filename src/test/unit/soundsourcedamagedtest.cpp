@@ -28,8 +28,10 @@ using namespace std::chrono_literals;
 
 constexpr SINT kSampleRate = 44100;
 
-QString testFilePath(const QString& fileName) {
-    return QDir::current().absoluteFilePath(fileName);
+// A committed generated test file.
+QByteArray testFileBytes(const char* fileName) {
+    return damagedfile::readBytes(QDir::current().absoluteFilePath(
+            QStringLiteral("src/test/id3-test-data/") + QString::fromLatin1(fileName)));
 }
 
 // A stereo sine with a little deterministic noise, so that audio from a
@@ -41,7 +43,8 @@ std::vector<qint16> testSignal(SINT frameCount, SINT channelCount) {
     std::uniform_int_distribution<int> noise(-300, 300);
     for (SINT i = 0; i < frameCount; ++i) {
         for (SINT c = 0; c < channelCount; ++c) {
-            const double value = 12000.0 * std::sin(2 * M_PI * (440.0 + 110.0 * c) * i / kSampleRate);
+            const double frequency = 440.0 + 110.0 * c;
+            const double value = 12000.0 * std::sin(2 * M_PI * frequency * i / kSampleRate);
             samples.push_back(static_cast<qint16>(value + noise(random)));
         }
     }
@@ -222,7 +225,8 @@ class SoundSourceDamagedTest : public TarvoTest {
         const auto started = std::chrono::steady_clock::now();
         for (auto& request : requests) {
             // Inside the frame index.
-            request.second = std::min(request.second, std::numeric_limits<SINT>::max() - request.first);
+            request.second = std::min(
+                    request.second, std::numeric_limits<SINT>::max() - request.first);
             const ReadableSampleFrames readable =
                     read(pSeekSource.data(), &buffer, request.first, request.second);
             const IndexRange frames = readable.frameIndexRange();
@@ -279,8 +283,8 @@ std::vector<Damage> genericDamages(int headerSize) {
     };
 }
 
-// Every decoder of this file on copies of one generated file: each opens
-// or refuses cleanly and keeps the reading contract.
+// One decoder on damaged copies of one generated file: each copy opens or
+// is refused cleanly, and keeps the reading contract.
 void checkDamagedCopies(SoundSourceDamagedTest* pTest, const Decoder& decoder,
         const QByteArray& original, const std::vector<Damage>& damages) {
     for (const Damage& damage : damages) {
@@ -391,8 +395,9 @@ TEST_F(SoundSourceDamagedTest, FlacTotalsBeyondTheFrameIndexAreRefused) {
     for (const quint64 total : {quint64(1) << 31, quint64(1) << 32, (quint64(1) << 32) + 800,
                  (quint64(1) << 36) - 1}) {
         SCOPED_TRACE(total);
-        const QString filePath = damagedfile::writeCopy(flacbytes::withTotalSamples(original, total),
-                QStringLiteral("huge"), QStringLiteral("flac"));
+        const QString filePath =
+                damagedfile::writeCopy(flacbytes::withTotalSamples(original, total),
+                        QStringLiteral("huge"), QStringLiteral("flac"));
         MessageCapture capture;
         AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
         EXPECT_FALSE(openSource(kFlac, filePath, &result));
@@ -405,7 +410,8 @@ TEST_F(SoundSourceDamagedTest, FlacTotalsBeyondTheFrameIndexAreRefused) {
 // The bytes of the first frames of an MPEG-1 Layer III stream without
 // tags (as lame writes it); empty when a header does not parse.
 QByteArray firstMpeg1LayerIIIFrames(const QByteArray& data, int frameCount) {
-    static const int kBitrates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kBitrates[] = {
+            0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static const int kSampleRates[] = {44100, 48000, 32000};
     int offset = 0;
     for (int i = 0; i < frameCount; ++i) {
@@ -429,7 +435,7 @@ TEST_F(SoundSourceDamagedTest, Mp3DamagedCopiesKeepTheReadingContract) {
     const QByteArray generated = encodeMp3(5 * kSampleRate);
     ASSERT_FALSE(generated.isEmpty());
     const QByteArray tagged =
-            damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test-png.mp3"));
+            testFileBytes("cover-test-png.mp3");
     ASSERT_GT(id3v2TagEnd(tagged), 0);
     for (const QByteArray& original : {generated, tagged}) {
         SCOPED_TRACE(id3v2TagEnd(original) > 0 ? "with ID3v2 tag" : "without tag");
@@ -437,8 +443,7 @@ TEST_F(SoundSourceDamagedTest, Mp3DamagedCopiesKeepTheReadingContract) {
         damages.push_back({"FLAC content",
                 [](const QByteArray&) { return encodeFlac(20 * kSampleRate); }});
         damages.push_back({"WAV content", [](const QByteArray&) {
-                               return damagedfile::readBytes(
-                                       testFilePath("src/test/id3-test-data/cover-test.wav"));
+                               return testFileBytes("cover-test.wav");
                            }});
         checkDamagedCopies(this, kMp3, original, damages);
     }
@@ -453,10 +458,10 @@ TEST_F(SoundSourceDamagedTest, Mp3FilesOfAnotherFormatAreRefused) {
     };
     const Case cases[] = {
             {"generated FLAC", encodeFlac(60 * kSampleRate)},
-            {"FLAC", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.flac"))},
-            {"WAV", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.wav"))},
-            {"Ogg Vorbis", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.ogg"))},
-            {"MP4", damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test.m4a"))},
+            {"FLAC", testFileBytes("cover-test.flac")},
+            {"WAV", testFileBytes("cover-test.wav")},
+            {"Ogg Vorbis", testFileBytes("cover-test.ogg")},
+            {"MP4", testFileBytes("cover-test.m4a")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,7 +473,8 @@ TEST_F(SoundSourceDamagedTest, Mp3FilesOfAnotherFormatAreRefused) {
         EXPECT_FALSE(openSource(kMp3, filePath, &result));
         EXPECT_EQ(AudioSource::OpenResult::Failed, result);
         EXPECT_EQ(1, capture.count(QStringLiteral("This is not a working MP3 file")));
-        EXPECT_LE(capture.messages().size(), 3) << capture.messages().mid(0, 10).join('\n').toStdString();
+        EXPECT_LE(capture.messages().size(), 3)
+                << capture.messages().mid(0, 10).join('\n').toStdString();
     }
 }
 
@@ -489,7 +495,7 @@ TEST_F(SoundSourceDamagedTest, Mp3RejectedHeadersLogTheReservedLayer) {
 TEST_F(SoundSourceDamagedTest, Mp3ShortFilesDeliverTheFramesTheyReport) {
     const QByteArray generated = encodeMp3(kSampleRate);
     const QByteArray tagged =
-            damagedfile::readBytes(testFilePath("src/test/id3-test-data/cover-test-png.mp3"));
+            testFileBytes("cover-test-png.mp3");
     const int tagEnd = id3v2TagEnd(tagged);
     struct Case {
         const char* name;
@@ -556,14 +562,14 @@ TEST_F(SoundSourceDamagedTest, DamagedFilesReadInTimeThroughTheProxy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString suffix = QString::fromLatin1(c.suffix);
         const damagedfile::ReadAllResult intact = damagedfile::openAndReadAll(
-                damagedfile::writeCopy(c.intact, QStringLiteral("intact"), QString::fromLatin1(c.suffix)),
-                60s);
+                damagedfile::writeCopy(c.intact, QStringLiteral("intact"), suffix), 60s);
         ASSERT_TRUE(intact.opened);
         ASSERT_EQ(intact.frameIndexRange.length(), intact.framesRead);
         MessageCapture capture;
         const damagedfile::ReadAllResult damaged = damagedfile::openAndReadAll(
-                damagedfile::writeCopy(c.damaged, QStringLiteral("damaged"), QString::fromLatin1(c.suffix)),
+                damagedfile::writeCopy(c.damaged, QStringLiteral("damaged"), suffix),
                 3 * intact.elapsed + 2s);
         ASSERT_TRUE(damaged.opened);
         EXPECT_FALSE(damaged.timedOut) << damaged.elapsed.count() << " ms for "
