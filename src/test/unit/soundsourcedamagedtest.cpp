@@ -109,14 +109,20 @@ QByteArray encodeWithTool(const QString& program, SINT frameCount, const QString
     return damagedfile::readBytes(outputPath);
 }
 
+// An MP3 of the test signal encoded by lame with the options.
+QByteArray encodeMp3(SINT frameCount, const QStringList& options) {
+    return encodeWithTool(QStringLiteral("lame"), frameCount, QStringLiteral("mp3"),
+            [options](const QString& input, const QString& output) {
+                return QStringList{QStringLiteral("--quiet")} + options +
+                        QStringList{input, output};
+            });
+}
+
 // A constant bitrate MP3 of the test signal, encoded by lame without tags.
 QByteArray encodeMp3(SINT frameCount) {
-    return encodeWithTool(QStringLiteral("lame"), frameCount, QStringLiteral("mp3"),
-            [](const QString& input, const QString& output) {
-                return QStringList{QStringLiteral("--quiet"), QStringLiteral("-t"),
-                        QStringLiteral("--cbr"), QStringLiteral("-b"), QStringLiteral("128"),
-                        input, output};
-            });
+    return encodeMp3(frameCount,
+            {QStringLiteral("-t"), QStringLiteral("--cbr"), QStringLiteral("-b"),
+                    QStringLiteral("128")});
 }
 
 // The first mp3FrameCount frames of an MPEG-2 Layer II stream at 22050 Hz.
@@ -446,6 +452,49 @@ TEST_F(SoundSourceDamagedTest, Mp3DamagedCopiesKeepTheReadingContract) {
                                return testFileBytes("cover-test.wav");
                            }});
         checkDamagedCopies(this, kMp3, original, damages);
+    }
+}
+
+// Intact files of the kinds that encoders write read completely, at their
+// requests, sequentially and by seeks alike.
+TEST_F(SoundSourceDamagedTest, Mp3IntactFilesReadCompletely) {
+    struct Case {
+        const char* name;
+        QStringList options;
+    };
+    const Case cases[] = {
+            {"VBR with an Info frame and ID3v1 tag",
+                    {QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("--id3v1-only"),
+                            QStringLiteral("--tt"), QStringLiteral("Title")}},
+            {"mono MPEG-2 at 22050 Hz",
+                    {QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("--resample"),
+                            QStringLiteral("22.05")}},
+            {"MPEG-2.5 at 8000 Hz", {QStringLiteral("--resample"), QStringLiteral("8")}},
+            {"CBR with ID3v2 tag",
+                    {QStringLiteral("-b"), QStringLiteral("320"), QStringLiteral("--id3v2-only"),
+                            QStringLiteral("--tt"), QStringLiteral("Title")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = encodeMp3(3 * kSampleRate, c.options);
+        ASSERT_FALSE(data.isEmpty());
+        const QString filePath =
+                damagedfile::writeCopy(data, QStringLiteral("intact"), QStringLiteral("mp3"));
+        const damagedfile::ReadAllResult result = checkContract(kMp3, filePath, 20s);
+        ASSERT_TRUE(result.opened);
+        EXPECT_EQ(result.frameIndexRange.length(), result.framesRead);
+        EXPECT_EQ(0, result.emptyReads);
+        // Within three MP3 frames of the signal's length (encoder delay and
+        // padding), at the file's own rate, without a complaint.
+        MessageCapture capture;
+        const SoundSourcePointer pSource = openSource(kMp3, filePath);
+        ASSERT_TRUE(pSource);
+        damagedfile::readAll(pSource.data(), 20s);
+        const double seconds =
+                static_cast<double>(result.frameIndexRange.length()) / pSource->sampleRate();
+        EXPECT_NEAR(3.0, seconds, 3.0 * 1152 / pSource->sampleRate());
+        EXPECT_TRUE(capture.messages().filter(QStringLiteral("SoundSourceMP3")).isEmpty())
+                << capture.messages().join('\n').toStdString();
     }
 }
 
