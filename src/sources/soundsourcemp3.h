@@ -17,11 +17,12 @@ namespace tarvo {
 //
 // The seek table holds only headers that belong to a run of at least two
 // adjacent headers of one kind, so that a stray sync pattern (in a damaged
-// part, or in a file of another format) counts no frames. Decoded frames
-// take their positions from the table: a frame that is not in it gives no
-// samples, and a table frame that libmad passes over is delivered as
-// silence, so sequential reads and seeks give the same audio for every
-// frame.
+// part, or in a file of another format) counts no frames; a file whose
+// runs fill less than a quarter of the bytes from the first one on is
+// refused. Decoded frames take their positions from the table: a frame
+// that is not in it gives no samples, and a table frame that libmad passes
+// over (or one at another sample rate) is delivered as silence, so
+// sequential reads and seeks give the same audio for every frame.
 //
 // Positions lie one MP3 frame late: after every restart the first decode
 // repeats the frame whose header the restart has read and is dropped, so
