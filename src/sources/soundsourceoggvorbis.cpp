@@ -138,7 +138,7 @@ AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams
     // Links of a chained stream may differ in their channels; such a
     // stream is read as stereo, each link mixed down or up to it. A change
     // of the sample rate cannot be followed.
-    SINT channels = vi->channels;
+    bool sameChannelsInEveryLink = true;
     for (int link = 1; link < ov_streams(&m_vf); ++link) {
         const vorbis_info* linkInfo = ov_info(&m_vf, link);
         if (!linkInfo) {
@@ -151,14 +151,16 @@ AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams
             return OpenResult::Failed;
         }
         if (linkInfo->channels != vi->channels) {
-            channels = kMixedChannelCount;
+            sameChannelsInEveryLink = false;
         }
     }
-    if (channels != vi->channels) {
+    if (sameChannelsInEveryLink) {
+        setChannelCount(vi->channels);
+    } else {
         kLogger.info() << "Links with different channel counts are read as stereo from"
                        << getUrlString();
+        setChannelCount(kMixedChannelCount);
     }
-    setChannelCount(channels);
     setSampleRate(static_cast<SINT>(vi->rate));
     if (vi->bitrate_nominal > 0) {
         initBitrateOnce(static_cast<SINT>(vi->bitrate_nominal / 1000));

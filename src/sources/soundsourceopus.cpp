@@ -223,14 +223,15 @@ ReadableSampleFrames SoundSourceOpus::readSampleFramesClamped(
     SINT frameIndex = firstFrameIndex;
     bool positionKnown = true;
     int holes = 0;
-    while (frameIndex < requested.end()) {
+    while (frameIndex < std::min(requested.end(), m_decodableEnd)) {
         const ogg_int64_t position = op_pcm_tell(m_pOggOpusFile);
         if (position < 0) {
             kLogger.warning() << "Failed to read the position in OggOpus file:" << position;
             positionKnown = false;
             break;
         }
-        if (fillGapUpToPosition(&frameIndex, &pOutput, position, requested.end(), channelCount())) {
+        if (fillGapUpToPosition(
+                    &frameIndex, &pOutput, position, requested.end(), channelCount())) {
             continue;
         }
         const SINT behind = frameIndex - static_cast<SINT>(position);

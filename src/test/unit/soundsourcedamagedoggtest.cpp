@@ -322,6 +322,35 @@ TEST_F(SoundSourceDamagedOggTest, FramesBehindAHoleKeepTheirPositions) {
     }
 }
 
+// opusfile cannot seek into the damaged middle of this file; the decoder
+// seeks farther back and decodes forward, so the read still starts at its
+// request and delivers the frames of a sequential read.
+TEST_F(SoundSourceDamagedOggTest, OpusSeeksIntoDamageStartAtTheRequest) {
+    const QByteArray data = encode(Codec::Opus, 2, 48000, 250 * 960);
+    const QString filePath = damagedfile::writeCopy(
+            damagedfile::overwriteRandom(data, data.size() / 2, 4000, 3),
+            QStringLiteral("middle"), QStringLiteral("opus"));
+    const SoundSourcePointer pSequential = openSource(newSource(Codec::Opus, filePath), 2);
+    const SoundSourcePointer pSeeking = openSource(newSource(Codec::Opus, filePath), 2);
+    ASSERT_TRUE(pSequential && pSeeking);
+    const damagedfile::ReadAllResult sequential =
+            damagedfile::readAll(pSequential.data(), milliseconds(20000));
+    const IndexRange range = pSeeking->frameIndexRange();
+    SampleBuffer buffer(2 * 1000);
+    for (const SINT start : {range.start() + range.length() / 2, range.start() + 1000}) {
+        SCOPED_TRACE(start);
+        const IndexRange request = IndexRange::forward(start, 1000);
+        const ReadableSampleFrames readable = pSeeking->readSampleFrames(
+                WritableSampleFrames(request, SampleBuffer::WritableSlice(buffer)));
+        ASSERT_EQ(request, readable.frameIndexRange());
+        const std::vector<CSAMPLE> expected = sequential.samplesOf(request);
+        ASSERT_EQ(static_cast<std::size_t>(readable.readableLength()), expected.size());
+        EXPECT_EQ(-1,
+                firstMismatch(expected.data(), readable.readableData(),
+                        readable.readableLength(), tolerance(Codec::Opus)));
+    }
+}
+
 QByteArray testFileBytes(const QString& relativePath) {
     return damagedfile::readBytes(QDir::current().absoluteFilePath(relativePath));
 }
