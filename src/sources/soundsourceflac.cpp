@@ -181,6 +181,7 @@ AudioSource::OpenResult SoundSourceFLAC::tryOpen(OpenMode, const OpenParams&) {
     m_readableEnd = frameIndexRange().end();
     m_readableEndChecked = false;
     m_missingFrames = IndexRange();
+    m_decodingErrorReported = false;
     m_curFrameIndex = frameIndexRange().start();
     return OpenResult::Succeeded;
 }
@@ -461,6 +462,7 @@ FLAC__StreamDecoderWriteStatus SoundSourceFLAC::flacWrite(
         m_corruptFrame = false;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
+    m_decodingErrorReported = false;
     // Only the last of several frames sent at once is kept.
     m_sampleBuffer.clear();
     m_curFrameIndex = static_cast<SINT>(firstFrame);
@@ -548,6 +550,16 @@ void SoundSourceFLAC::flacError(FLAC__StreamDecoderErrorStatus status) {
     if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH) {
         m_corruptFrame = true;
     }
+    // libFLAC reports every failed attempt to find the next frame: the
+    // first one per damaged part is enough.
+    if (m_decodingErrorReported) {
+        if (Logger::debugEnabled()) {
+            kLogger.debug() << "FLAC decoding error" << errorStatusName(status)
+                            << "in file" << m_file.fileName();
+        }
+        return;
+    }
+    m_decodingErrorReported = true;
     kLogger.warning() << "FLAC decoding error" << errorStatusName(status)
                       << "in file" << m_file.fileName();
 }

@@ -69,6 +69,8 @@ class SoundSourceFLAC final : public SoundSource {
     IndexRange m_missingFrames;
     // libFLAC has reported a corrupt frame; its silence follows.
     bool m_corruptFrame = false;
+    // A decoding error has been logged since the last good frame.
+    bool m_decodingErrorReported = false;
     ReadAheadSampleBuffer m_sampleBuffer;
     // Frame index of the first sample frame in the sample buffer, or where
     // decoding continues.

@@ -590,6 +590,39 @@ TEST_F(SoundSourceDamagedTest, Mp3ShortFilesDeliverTheFramesTheyReport) {
     }
 }
 
+// Seeded damage of every kind at random places, several at once.
+TEST_F(SoundSourceDamagedTest, RandomDamageKeepsTheReadingContract) {
+    const int seedCount = qEnvironmentVariableIntValue("TARVO_DAMAGE_SEEDS") > 0
+            ? qEnvironmentVariableIntValue("TARVO_DAMAGE_SEEDS")
+            : 8;
+    for (const Decoder& decoder : {kFlac, kMp3}) {
+        const QByteArray original = decoder.suffix == QLatin1String("flac")
+                ? encodeFlac(3 * kSampleRate)
+                : encodeMp3(3 * kSampleRate);
+        ASSERT_FALSE(original.isEmpty());
+        for (int seed = 1; seed <= seedCount; ++seed) {
+            SCOPED_TRACE(std::string(decoder.name) + " seed " + std::to_string(seed));
+            std::mt19937 random(static_cast<quint32>(seed));
+            const auto anywhere = [&](int size) {
+                return std::uniform_int_distribution<int>(0, size - 1)(random);
+            };
+            QByteArray damaged = original;
+            const int holes = std::uniform_int_distribution<int>(1, 4)(random);
+            for (int i = 0; i < holes; ++i) {
+                const int length = std::uniform_int_distribution<int>(1, 5000)(random);
+                damaged = damagedfile::overwriteRandom(
+                        damaged, anywhere(damaged.size()), length, random());
+            }
+            if (seed % 3 == 0) {
+                damaged = damagedfile::keepFirst(damaged, anywhere(damaged.size()));
+            }
+            const QString filePath = damagedfile::writeCopy(
+                    damaged, QStringLiteral("random"), QString::fromLatin1(decoder.suffix));
+            checkContract(decoder, filePath, 10s);
+        }
+    }
+}
+
 // As the application opens them: through the proxy, which tries every
 // provider of the extension.
 TEST_F(SoundSourceDamagedTest, DamagedFilesReadInTimeThroughTheProxy) {
