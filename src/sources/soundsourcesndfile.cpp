@@ -47,6 +47,7 @@ AudioSource::OpenResult SoundSourceSndFile::tryOpen(OpenMode, const OpenParams&)
         initFrameIndexRangeOnce(IndexRange::forward(0, static_cast<SINT>(sfInfo.frames)));
         m_curFrameIndex = frameIndexRange().start();
         m_skipSampleBuffer = SampleBuffer(frames2samples(kSkipChunkFrames));
+        m_decodableEnd = frameIndexRange().end();
         return OpenResult::Succeeded;
     case SF_ERR_UNRECOGNISED_FORMAT:
         return OpenResult::Aborted;
@@ -82,11 +83,16 @@ ReadableSampleFrames SoundSourceSndFile::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
     const IndexRange requested = writableSampleFrames.frameIndexRange();
     const SINT firstFrameIndex = requested.start();
+    if (firstFrameIndex >= m_decodableEnd) {
+        // Found and warned about before.
+        return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
+    }
     if (m_curFrameIndex != firstFrameIndex) {
         const sf_count_t seekResult = sf_seek(m_pSndFile, firstFrameIndex, SEEK_SET);
         if (seekResult != firstFrameIndex) {
             kLogger.warning() << "Failed to seek libsnd file:" << seekResult
                               << sf_strerror(m_pSndFile);
+            m_decodableEnd = firstFrameIndex;
             const sf_count_t position = sf_seek(m_pSndFile, 0, SEEK_CUR);
             m_curFrameIndex = position >= 0 && position <= frameIndexRange().end()
                     ? static_cast<SINT>(position)
@@ -95,20 +101,23 @@ ReadableSampleFrames SoundSourceSndFile::readSampleFramesClamped(
         }
         m_curFrameIndex = firstFrameIndex;
     }
+    const SINT framesWanted = std::min(requested.end(), m_decodableEnd) - firstFrameIndex;
     CSAMPLE* const pOutput = writableSampleFrames.writableData();
     SINT framesRead = 0;
     if (pOutput) {
-        const sf_count_t readResult = sf_readf_float(m_pSndFile, pOutput, requested.length());
+        const sf_count_t readResult = sf_readf_float(m_pSndFile, pOutput, framesWanted);
         if (readResult < 0) {
             kLogger.warning() << "Failed to read from libsnd file:" << readResult
                               << sf_strerror(m_pSndFile);
+            m_decodableEnd = firstFrameIndex;
+            m_curFrameIndex = -1;
             return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
         }
-        framesRead = static_cast<SINT>(std::min(readResult, sf_count_t(requested.length())));
+        framesRead = static_cast<SINT>(std::min(readResult, sf_count_t(framesWanted)));
     } else {
         // Decoded and discarded in steps.
-        while (framesRead < requested.length()) {
-            const SINT chunkFrames = std::min(kSkipChunkFrames, requested.length() - framesRead);
+        while (framesRead < framesWanted) {
+            const SINT chunkFrames = std::min(kSkipChunkFrames, framesWanted - framesRead);
             const sf_count_t readResult =
                     sf_readf_float(m_pSndFile, m_skipSampleBuffer.data(), chunkFrames);
             if (readResult <= 0) {
@@ -117,12 +126,13 @@ ReadableSampleFrames SoundSourceSndFile::readSampleFramesClamped(
             framesRead += static_cast<SINT>(std::min(readResult, sf_count_t(chunkFrames)));
         }
     }
-    if (framesRead < requested.length()) {
+    if (framesRead < framesWanted) {
         // Every requested frame lies inside the stream, so a short read is
-        // a decoding failure.
+        // a decoding failure; the data ends there.
         kLogger.warning() << "Read only" << framesRead << "of" << requested.length()
                           << "frames from libsnd file:" << sf_strerror(m_pSndFile)
                           << getUrlString();
+        m_decodableEnd = firstFrameIndex + framesRead;
     }
     m_curFrameIndex += framesRead;
     return readSampleFramesResult(writableSampleFrames, framesRead, channelCount());

@@ -31,6 +31,9 @@ class SoundSourceSndFile final : public SoundSource {
     SINT m_curFrameIndex = 0;
     // Target of skipped frames; allocated once per open.
     SampleBuffer m_skipSampleBuffer;
+    // Where reading or seeking failed: later reads from there on return
+    // nothing, without a warning.
+    SINT m_decodableEnd = 0;
 };
 
 } // namespace tarvo

@@ -426,6 +426,9 @@ TEST_F(SoundSourceDamagedOggTest, DamagedCopiesOpenOrAreRefusedAndReadInPlace) {
                     oggHeaderOnly(vorbis), oggClaimingFourTimesTheFrames(vorbis), opus},
             {"Opus", QStringLiteral("opus"), opus, tolerance(Codec::Opus), oggHeaderOnly(opus),
                     oggClaimingFourTimesTheFrames(opus), vorbis},
+            // The Vorbis decoder refuses it; libsndfile reads it.
+            {"Opus named .ogg", QStringLiteral("ogg"), opus, tolerance(Codec::Opus),
+                    oggHeaderOnly(opus), oggClaimingFourTimesTheFrames(opus), wav},
             {"WAV through libsndfile", QStringLiteral("wav"), wav, 0.0f,
                     damagedfile::keepFirst(wav, wavDataSizeOffset(wav) + 4),
                     wavClaimingFourTimesTheFrames(wav), vorbis},
