@@ -17,6 +17,7 @@
 #include "test/unit/damagedfile.h"
 #include "test/unit/damagedogg.h"
 #include "test/unit/messagecapture.h"
+#include "track/trackmetadata.h"
 #include "util/samplebuffer.h"
 
 namespace tarvo {
@@ -244,6 +245,42 @@ TEST_F(SoundSourceDamagedOggTest, TotalsBeyondTheFrameTypeAreRefused) {
             EXPECT_FALSE(openSource(c.make(filePath), 2, &result));
             EXPECT_EQ(AudioSource::OpenResult::Failed, result);
             EXPECT_EQ(1, capture.count(QString::fromLatin1(c.message)))
+                    << capture.messages().join('\n').toStdString();
+        }
+    }
+}
+
+// When TagLib cannot read the file (here: a name it does not know), the
+// Opus decoder reads the audio properties through opusfile; a total length
+// beyond the frame type is ignored with a message instead of becoming a
+// wrapped or negative duration.
+TEST_F(SoundSourceDamagedOggTest, OpusImportIgnoresTotalsBeyondTheFrameType) {
+    const QByteArray data = encode(Codec::Opus, 2, 48000, 100 * 960);
+    const damagedogg::Page last = damagedogg::pages(data).back();
+    const qint64 intactTotal = damagedogg::granulePosition(data, last);
+    struct Case {
+        qint64 granule;
+        bool durationImported;
+    };
+    for (const Case c : {Case{intactTotal, true}, Case{(qint64(1) << 31) + 1000, false},
+                 Case{qint64(1) << 40, false}, Case{qint64(1) << 62, false}}) {
+        SCOPED_TRACE(c.granule);
+        const QString filePath = damagedfile::writeCopy(
+                damagedogg::setGranulePosition(data, last, c.granule),
+                QStringLiteral("unknown"), QStringLiteral("bin"));
+        const SoundSourceOpus source(QUrl::fromLocalFile(filePath));
+        MessageCapture capture;
+        TrackMetadata metadata;
+        EXPECT_EQ(MetadataSource::ImportResult::Succeeded,
+                source.importTrackMetadataAndCoverImage(&metadata, nullptr).first);
+        EXPECT_EQ(2, metadata.getChannels());
+        EXPECT_EQ(SoundSourceOpus::kSampleRate, metadata.getSampleRate());
+        if (c.durationImported) {
+            EXPECT_GT(metadata.getDuration(), 0);
+            EXPECT_LE(metadata.getDuration(), intactTotal * 1000000000 / 48000);
+        } else {
+            EXPECT_EQ(0, metadata.getDuration());
+            EXPECT_EQ(1, capture.count(QStringLiteral("Ignoring the total length")))
                     << capture.messages().join('\n').toStdString();
         }
     }
