@@ -549,6 +549,8 @@ TEST_F(SoundSourceDamagedOggTest, DamagedCopiesOpenOrAreRefusedAndReadInPlace) {
                             << "read at " << start;
                 }
             }
+            EXPECT_TRUE(repeatedMessages(capture).isEmpty())
+                    << "after seeks:\n" << repeatedMessages(capture).join('\n').toStdString();
         }
     }
 }
