@@ -178,8 +178,8 @@ AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams
         return OpenResult::Failed;
     }
     initFrameIndexRangeOnce(IndexRange::forward(0, static_cast<SINT>(pcmTotal)));
-    // Where vorbisfile stands after opening: at the start of the last link
-    // in a chained file, so the first read seeks.
+    // Where vorbisfile stands after opening: in a chained file at the
+    // start of a later link, so the first read seeks.
     const ogg_int64_t position = ov_pcm_tell(&m_vf);
     m_curFrameIndex = position == frameIndexRange().start() ? frameIndexRange().start() : -1;
     return OpenResult::Succeeded;
