@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/readaheadmanager.h"
@@ -20,6 +21,11 @@ class CyclicSource : public ReadAheadManager {
             m_period[2 * f] = value;
             m_period[2 * f + 1] = value;
         }
+    }
+
+    // Any interleaved stereo signal.
+    explicit CyclicSource(std::vector<CSAMPLE> period)
+            : m_period(std::move(period)) {
     }
 
     int getNextSamples(double rate, CSAMPLE* pOutput, int requested) override {
