@@ -6,8 +6,10 @@
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "engine/cachingreader.h"
@@ -413,6 +415,60 @@ TEST_F(CachingReaderTest, TruncatedFilePlaysWhatCanBeRead) {
         ASSERT_TRUE(cacheChunk(chunk)) << chunk;
         expectStaircase(chunk * kChunkFrames, kChunkFrames, false, 1.0f / 16384);
     }
+}
+
+// The engine thread plays through the reader while another thread loads
+// tracks: reads never wait for the worker, and whatever a read calls
+// available is the track's audio.
+TEST_F(CachingReaderTest, EngineThreadNeverWaitsWhileTracksLoad) {
+    std::vector<TrackPointer> tracks;
+    for (int i = 0; i < 3; ++i) {
+        tracks.push_back(staircaseTrack(QStringLiteral("t%1.wav").arg(i), 6 * kChunkFrames));
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> available{0};
+    std::atomic<int> wrongSamples{0};
+    std::atomic<long long> longestReadMicros{0};
+    std::thread engine([&] {
+        std::vector<CSAMPLE> buffer(1024);
+        SINT position = 0;
+        while (!done.load()) {
+            m_reader.process();
+            HintVector hints;
+            hints.append(Hint{position / 2, 4096, 1});
+            m_reader.hintAndMaybeWake(hints);
+            const auto start = std::chrono::steady_clock::now();
+            const CachingReader::ReadResult result =
+                    m_reader.read(position, 1024, false, buffer.data());
+            const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - start)
+                                             .count();
+            if (micros > longestReadMicros.load()) {
+                longestReadMicros.store(micros);
+            }
+            if (result == CachingReader::AVAILABLE) {
+                ++available;
+                for (SINT i = 0; i < 512; ++i) {
+                    if (buffer[2 * i] != staircase(position / 2 + i)) {
+                        ++wrongSamples;
+                    }
+                }
+            }
+            m_scheduler.runWorkers();
+            position = (position + 1024) % (2 * 5 * kChunkFrames);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int round = 0; round < 12; ++round) {
+        m_reader.newTrack(round % 4 == 3 ? TrackPointer() : tracks[round % 3]);
+        QThread::msleep(25);
+    }
+    done.store(true);
+    engine.join();
+    EXPECT_GT(available.load(), 0);
+    EXPECT_EQ(0, wrongSamples.load());
+    // A read copies from memory; generous for the sanitizer builds.
+    EXPECT_LT(longestReadMicros.load(), 50000);
 }
 
 } // namespace
