@@ -189,6 +189,41 @@ TEST(EngineBufferScaleTest, RubberBandStopsBelowTheSlowestSpeed) {
     EXPECT_EQ(0.008, tempo);
 }
 
+// Played backwards, both stretchers read backwards at the deck's speed.
+TEST(EngineBufferScaleTest, NegativeTempoReadsBackwards) {
+    class RateRecorder : public CyclicSource {
+      public:
+        RateRecorder()
+                : CyclicSource(kPeriodFrames) {
+        }
+        int getNextSamples(double rate, CSAMPLE* pOutput, int requested) override {
+            rates.push_back(rate);
+            return CyclicSource::getNextSamples(rate, pOutput, requested);
+        }
+        std::vector<double> rates;
+    };
+    for (const ScalerKind& kind : keylockScalers()) {
+        SCOPED_TRACE(kind.name);
+        RateRecorder source;
+        std::unique_ptr<EngineBufferScale> pScaler = kind.make(&source);
+        double tempo = -1.5;
+        double pitch = 1.0;
+        pScaler->setScaleParameters(1.0, &tempo, &pitch);
+        EXPECT_EQ(-1.5, tempo);
+        std::vector<CSAMPLE> buffer(kBufferSize);
+        double taken = 0.0;
+        for (int i = 0; i < 20; ++i) {
+            taken += pScaler->getScaled(buffer.data(), kBufferSize);
+        }
+        ASSERT_FALSE(source.rates.empty());
+        for (const double rate : source.rates) {
+            EXPECT_EQ(-1.5, rate);
+        }
+        // Frames taken are a count, never negative.
+        EXPECT_GT(taken, 0.0);
+    }
+}
+
 // An empty source: the stretchers flush, return silence and stop instead
 // of spinning.
 TEST(EngineBufferScaleTest, UnderrunsBecomeSilence) {
