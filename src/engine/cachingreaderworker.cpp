@@ -171,12 +171,14 @@ void CachingReaderWorker::loadTrack(const TrackPointer& pTrack) {
     emit trackLoading();
 
     const QString location = pTrack->getLocation();
-    if (location.isEmpty() || !QFileInfo::exists(location)) {
-        kLogger.warning() << m_group << "File not found" << location;
+    // Logs, tells the engine that there is no track, and says why.
+    auto fail = [&](const char* logText, const QString& reason) {
+        kLogger.warning() << m_group << logText << location;
         writeStatusUpdate(update);
-        emit trackLoadFailed(pTrack,
-                QStringLiteral("The file '%1' could not be found.")
-                        .arg(QDir::toNativeSeparators(location)));
+        emit trackLoadFailed(pTrack, reason.arg(QDir::toNativeSeparators(location)));
+    };
+    if (location.isEmpty() || !QFileInfo::exists(location)) {
+        fail("File not found", QStringLiteral("The file '%1' could not be found."));
         return;
     }
 
@@ -185,22 +187,15 @@ void CachingReaderWorker::loadTrack(const TrackPointer& pTrack) {
     params.setChannelCount(CachingReaderChunk::kChannels);
     m_pAudioSource = proxy.openAudioSource(params);
     if (!m_pAudioSource) {
-        kLogger.warning() << m_group << "Failed to open file" << location;
-        writeStatusUpdate(update);
-        emit trackLoadFailed(pTrack,
-                QStringLiteral("The file '%1' could not be loaded")
-                        .arg(QDir::toNativeSeparators(location)));
+        fail("Failed to open file", QStringLiteral("The file '%1' could not be loaded"));
         return;
     }
 
     m_readableFrameIndexRange = m_pAudioSource->frameIndexRange();
     if (m_readableFrameIndexRange.empty()) {
         unloadTrack();
-        kLogger.warning() << m_group << "Failed to open empty file" << location;
-        writeStatusUpdate(update);
-        emit trackLoadFailed(pTrack,
-                QStringLiteral("The file '%1' is empty and could not be loaded")
-                        .arg(QDir::toNativeSeparators(location)));
+        fail("Failed to open empty file",
+                QStringLiteral("The file '%1' is empty and could not be loaded"));
         return;
     }
 

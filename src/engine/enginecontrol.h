@@ -2,11 +2,8 @@
 
 #include <QObject>
 #include <QString>
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <limits>
 
+#include "control/atomicring.h"
 #include "engine/hint.h"
 #include "preferences/usersettings.h"
 #include "track/trackpointer.h"
@@ -20,35 +17,6 @@ struct SampleOfTrack {
     double current;
     double total;
     double rate; // the track's sample rate in Hz
-};
-
-// The position record shared lock-free between one writer (the engine
-// thread) and any number of readers. A reader gets either the previous or
-// the new record, never a mix: a writer claims a slot of an eight-slot
-// ring that no reader holds, fills it and then publishes it.
-class SampleOfTrackRing final {
-  public:
-    SampleOfTrackRing();
-    SampleOfTrackRing(const SampleOfTrackRing&) = delete;
-    SampleOfTrackRing& operator=(const SampleOfTrackRing&) = delete;
-
-    // Any thread; never blocks the writer.
-    SampleOfTrack read() const;
-    // The one writer; never blocks.
-    void write(const SampleOfTrack& value);
-
-  private:
-    static constexpr int32_t kFree = std::numeric_limits<int32_t>::max();
-    static constexpr uint32_t kSlotCount = 8;
-
-    struct Slot {
-        SampleOfTrack value{0.0, 0.0, 0.0}; // written by the writer holding the slot
-        mutable std::atomic<int32_t> readers{kFree};
-    };
-
-    std::array<Slot, kSlotCount> m_slots;
-    std::atomic<uint32_t> m_readIndex{0};  // slot last published
-    std::atomic<uint32_t> m_writeIndex{1}; // counter from which the writer takes slots
 };
 
 // The base of every deck control that the deck's engine buffer drives once
@@ -67,7 +35,7 @@ class EngineControl : public QObject {
     }
     // Any thread: the last published position record.
     SampleOfTrack getSampleOfTrack() const {
-        return m_sampleOfTrack.read();
+        return m_sampleOfTrack.getValue();
     }
 
     void setEngineBuffer(EngineBuffer* pEngineBuffer) {
@@ -107,7 +75,8 @@ class EngineControl : public QObject {
   private:
     const QString m_group;
     const UserSettingsPointer m_pConfig;
-    SampleOfTrackRing m_sampleOfTrack;
+    // One writer (the engine thread), any number of lock-free readers.
+    AtomicRing<SampleOfTrack> m_sampleOfTrack;
     EngineMaster* m_pEngineMaster; // not owned; set at construction
     EngineBuffer* m_pEngineBuffer; // not owned; set at construction
 };

@@ -44,6 +44,16 @@ double measureFrequency(const std::vector<CSAMPLE>& samples) {
     return bestFrequency;
 }
 
+// Sets the rate twice, so that the next buffer does not ramp from the
+// previous rate.
+void setSteadyRate(EngineBufferScale* pScaler, double rate, double pitch) {
+    for (int i = 0; i < 2; ++i) {
+        double tempo = rate;
+        double pitchRatio = pitch;
+        pScaler->setScaleParameters(1.0, &tempo, &pitchRatio);
+    }
+}
+
 struct Measurement {
     double frequency;   // Hz of the output
     double consumption; // source frames pulled per output frame
@@ -134,10 +144,7 @@ TEST(EngineBufferScaleTest, MeasurementSeesThePitchOfTheLinearScaler) {
         SCOPED_TRACE(rate);
         CyclicSource source(kPeriodFrames);
         EngineBufferScaleLinear scaler(&source);
-        double tempo = rate;
-        double pitch = rate;
-        scaler.setScaleParameters(1.0, &tempo, &pitch);
-        scaler.setScaleParameters(1.0, &tempo, &pitch);
+        setSteadyRate(&scaler, rate, rate);
         const Measurement m = measure(&scaler, &source);
         EXPECT_NEAR(kSourceFrequency * rate, m.frequency, kSourceFrequency * rate * 0.01);
         EXPECT_NEAR(rate, m.consumption, rate * 0.01);
@@ -244,10 +251,7 @@ TEST(EngineBufferScaleTest, UnderrunsBecomeSilence) {
         EmptySource source;
         std::unique_ptr<EngineBufferScale> pScaler = kind.make(&source);
         for (const double rate : {1.0, 1.5}) {
-            double tempo = rate;
-            double pitch = 1.0;
-            pScaler->setScaleParameters(1.0, &tempo, &pitch);
-            pScaler->setScaleParameters(1.0, &tempo, &pitch);
+            setSteadyRate(pScaler.get(), rate, 1.0);
             for (int i = 0; i < 3; ++i) {
                 std::vector<CSAMPLE> buffer(kBufferSize, 7.0f);
                 source.calls = 0;
@@ -341,10 +345,7 @@ TEST(EngineBufferScaleLinearDirectionTest, ReportsWhatItPulled) {
 TEST(EngineBufferScaleLinearDirectionTest, UnityRateCopiesAcrossOddBlockSizes) {
     StaircaseSource source;
     EngineBufferScaleLinear scaler(&source);
-    double tempo = 1.0;
-    double pitch = 1.0;
-    scaler.setScaleParameters(1.0, &tempo, &pitch);
-    scaler.setScaleParameters(1.0, &tempo, &pitch);
+    setSteadyRate(&scaler, 1.0, 1.0);
     CSAMPLE expected = 10000;
     for (const int size : {2, 6, 1024, 514, 2, 4096, 30}) {
         std::vector<CSAMPLE> buffer(size);
