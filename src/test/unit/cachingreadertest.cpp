@@ -159,8 +159,9 @@ class CachingReaderTest : public testing::Test {
     }
 
     QTemporaryDir m_tempDir;
-    EngineWorkerScheduler m_scheduler;
     CachingReader m_reader;
+    // Destroyed first: its thread must not wake a worker that is gone.
+    EngineWorkerScheduler m_scheduler;
     LoadRecorder m_recorder;
     std::vector<CSAMPLE> m_buffer;
 };

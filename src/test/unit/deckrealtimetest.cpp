@@ -97,9 +97,10 @@ TEST(DeckRealtimeTest, ReaderAndReadAheadAllocateNothing) {
         sf_writef_short(pFile, samples.data(), 44100 * 4);
         sf_close(pFile);
     }
+    CachingReader reader("[Channel1]", UserSettingsPointer());
+    // Destroyed first: its thread must not wake a worker that is gone.
     EngineWorkerScheduler scheduler;
     scheduler.start();
-    CachingReader reader("[Channel1]", UserSettingsPointer());
     reader.bindWorker(&scheduler);
     EngineControl loopingControl("[Channel1]", UserSettingsPointer());
     ReadAheadManager readAhead(&reader, &loopingControl);
