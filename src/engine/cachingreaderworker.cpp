@@ -3,7 +3,6 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
 
 #include "engine/cachingreaderchunk.h"
 #include "sources/audiosourcestereoproxy.h"
@@ -34,14 +33,15 @@ CachingReaderWorker::CachingReaderWorker(const QString& group,
           m_newTrackAvailable(false),
           m_reportedCacheMisses(0),
           m_stop(false),
-          m_cacheMisses(0) {
+          m_cacheMisses(0),
+          m_bDone(false) {
 }
 
 CachingReaderWorker::~CachingReaderWorker() = default;
 
 void CachingReaderWorker::newTrack(TrackPointer pTrack) {
     {
-        QMutexLocker locker(&m_newTrackMutex);
+        std::lock_guard<std::mutex> lock(m_newTrackMutex);
         m_pNewTrack = std::move(pTrack);
         m_newTrackAvailable.store(true, std::memory_order_release);
     }
@@ -51,6 +51,11 @@ void CachingReaderWorker::newTrack(TrackPointer pTrack) {
 void CachingReaderWorker::quitWait() {
     m_stop.store(true, std::memory_order_release);
     releaseRunSemaphore();
+    // The flag first: a finished thread has set it, and reading it orders
+    // its last writes before the members go.
+    while (!m_bDone.load(std::memory_order_acquire) && isRunning()) {
+        QThread::msleep(1);
+    }
     wait();
 }
 
@@ -64,7 +69,7 @@ void CachingReaderWorker::run() {
         if (m_newTrackAvailable.load(std::memory_order_acquire)) {
             TrackPointer pTrack;
             {
-                QMutexLocker locker(&m_newTrackMutex);
+                std::lock_guard<std::mutex> lock(m_newTrackMutex);
                 pTrack = std::move(m_pNewTrack);
                 m_pNewTrack.reset();
                 m_newTrackAvailable.store(false, std::memory_order_release);
@@ -79,6 +84,7 @@ void CachingReaderWorker::run() {
         }
     }
     m_pAudioSource.reset();
+    m_bDone.store(true, std::memory_order_release); // the last access to a member
 }
 
 void CachingReaderWorker::reportCacheMisses() {

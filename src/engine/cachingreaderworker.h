@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 #include "engine/engineworker.h"
 #include "sources/audiosource.h"
@@ -82,7 +82,7 @@ class CachingReaderWorker : public EngineWorker {
     FIFO<CachingReaderChunkReadRequest>* m_pChunkReadRequestFIFO;
     FIFO<ReaderStatusUpdate>* m_pReaderStatusFIFO;
 
-    QMutex m_newTrackMutex;
+    std::mutex m_newTrackMutex;
     std::atomic<bool> m_newTrackAvailable; // set by newTrack, cleared by the worker
     TrackPointer m_pNewTrack;              // guarded by m_newTrackMutex
 
@@ -94,4 +94,7 @@ class CachingReaderWorker : public EngineWorker {
 
     std::atomic<bool> m_stop; // set by the owner, read by the worker
     std::atomic<int> m_cacheMisses; // counted by the engine, reported by the worker
+    // Set by the thread as its last step: quitWait waits for it (an order
+    // that the thread sanitizer sees) before the members go.
+    std::atomic<bool> m_bDone;
 };

@@ -2,13 +2,12 @@
 #include <sndfile.h>
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -53,28 +52,28 @@ class LoadRecorder {
     explicit LoadRecorder(CachingReader* pReader) {
         QObject::connect(pReader, &CachingReader::trackLoaded, pReader,
                 [this](TrackPointer, int sampleRate, int numSamples) {
-                    QMutexLocker locker(&m_mutex);
+                    std::lock_guard<std::mutex> lock(m_mutex);
                     m_loaded.push_back({sampleRate, numSamples});
                 },
                 Qt::DirectConnection);
         QObject::connect(pReader, &CachingReader::trackLoadFailed, pReader,
                 [this](TrackPointer, QString reason) {
-                    QMutexLocker locker(&m_mutex);
+                    std::lock_guard<std::mutex> lock(m_mutex);
                     m_failures.append(reason);
                 },
                 Qt::DirectConnection);
     }
     std::vector<std::pair<int, int>> loaded() const {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_loaded;
     }
     QStringList failures() const {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_failures;
     }
 
   private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::pair<int, int>> m_loaded;
     QStringList m_failures;
 };
