@@ -120,7 +120,8 @@ void BM_EngineBufferScaleRubberBand(benchmark::State& state) {
     EngineBufferScaleRubberBand scaler(&source);
     runScaler(state, &scaler, &source, 1.0);
 }
-BENCHMARK(BM_EngineBufferScaleRubberBand)->Unit(benchmark::kMillisecond);
+// A run takes about 0.3 s: enough of them for a steady time.
+BENCHMARK(BM_EngineBufferScaleRubberBand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The real-time stretcher fed what it asks for, deinterleaved, and read
 // back interleaved.
@@ -167,6 +168,6 @@ void BM_RubberBandRaw(benchmark::State& state) {
     }
     report(state);
 }
-BENCHMARK(BM_RubberBandRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
