@@ -1,0 +1,162 @@
+#include "engine/enginebufferscalerubberband.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/readaheadmanager.h"
+#include "util/logger.h"
+#include "util/sampleutil.h"
+
+namespace {
+
+const tarvo::Logger kLogger("EngineBufferScaleRubberBand");
+
+// The largest callback, in samples.
+constexpr SINT kBufferSamples = 160000;
+// Frames handed to the stretcher at most per process call.
+constexpr SINT kMaxProcessFrames = 256;
+constexpr double kMinSpeed = 1.0 / 128;
+
+} // namespace
+
+EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pReadAheadManager)
+        : m_pReadAheadManager(pReadAheadManager),
+          m_retrieveBuffer{SampleUtil::alloc(kBufferSamples), SampleUtil::alloc(kBufferSamples)},
+          m_pBuffer(SampleUtil::alloc(kBufferSamples)),
+          m_bBackwards(false),
+          m_underflowCount(0) {
+    initializeRubberBand();
+}
+
+EngineBufferScaleRubberBand::~EngineBufferScaleRubberBand() {
+    SampleUtil::free(m_retrieveBuffer[0]);
+    SampleUtil::free(m_retrieveBuffer[1]);
+    SampleUtil::free(m_pBuffer);
+}
+
+void EngineBufferScaleRubberBand::initializeRubberBand() {
+    m_pRubberBand = std::make_unique<RubberBand::RubberBandStretcher>(
+            m_outputSignal.sampleRate(),
+            m_outputSignal.channelCount(),
+            RubberBand::RubberBandStretcher::OptionProcessRealTime);
+    m_pRubberBand->setMaxProcessSize(kMaxProcessFrames);
+    // Allocates the buffers for slow play in advance.
+    m_pRubberBand->setTimeRatio(2.0);
+    m_pRubberBand->setTimeRatio(1.0);
+}
+
+void EngineBufferScaleRubberBand::setScaleParameters(
+        double baseRate, double* pTempoRatio, double* pPitchRatio) {
+    m_bBackwards = *pTempoRatio < 0;
+    double speedAbs = std::fabs(*pTempoRatio);
+    if (speedAbs < kMinSpeed) {
+        speedAbs = 0.0;
+        *pTempoRatio = 0.0;
+    }
+    const double pitchScale = std::fabs(*pPitchRatio * baseRate);
+    if (pitchScale > 0.0) {
+        m_pRubberBand->setPitchScale(pitchScale);
+    }
+    double ratio = speedAbs * baseRate;
+    if (ratio > 0.0) {
+        m_pRubberBand->setTimeRatio(1.0 / ratio);
+        if (m_pRubberBand->getInputIncrement() == 0) {
+            kLogger.warning() << "EngineBufferScaleRubberBand inputIncrement is 0."
+                              << "On RubberBand <=1.8.1 a SIGFPE is imminent despite"
+                              << "our workaround. Taking evasive action."
+                              << "Please report this message to the developers' mailing list.";
+            while (m_pRubberBand->getInputIncrement() == 0) {
+                ratio += 0.001;
+                m_pRubberBand->setTimeRatio(1.0 / ratio);
+            }
+            speedAbs = ratio / baseRate;
+            *pTempoRatio = m_bBackwards ? -speedAbs : speedAbs;
+        }
+    }
+    m_dBaseRate = baseRate;
+    m_dTempoRatio = speedAbs;
+    m_dPitchRatio = *pPitchRatio;
+}
+
+void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
+    EngineBufferScale::setSampleRate(sampleRate);
+    initializeRubberBand();
+}
+
+void EngineBufferScaleRubberBand::clear() {
+    m_pRubberBand->reset();
+}
+
+SINT EngineBufferScaleRubberBand::retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames) {
+    const SINT available = std::max(0, m_pRubberBand->available());
+    const SINT framesToRetrieve = std::min({frames, available, kBufferSamples});
+    if (framesToRetrieve <= 0) {
+        return 0;
+    }
+    const SINT received = static_cast<SINT>(
+            m_pRubberBand->retrieve(m_retrieveBuffer, static_cast<size_t>(framesToRetrieve)));
+    SampleUtil::interleaveBuffer(pOutput, m_retrieveBuffer[0], m_retrieveBuffer[1], received);
+    return received;
+}
+
+void EngineBufferScaleRubberBand::deinterleaveAndProcess(
+        const CSAMPLE* pInput, SINT frames, bool flush) {
+    SampleUtil::deinterleaveBuffer(m_retrieveBuffer[0], m_retrieveBuffer[1], pInput, frames);
+    m_pRubberBand->process(m_retrieveBuffer, static_cast<size_t>(frames), flush);
+}
+
+double EngineBufferScaleRubberBand::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) {
+    if (m_dBaseRate == 0.0 || m_dTempoRatio == 0.0) {
+        SampleUtil::clear(pOutput, iOutputBufferSize);
+        return 0.0;
+    }
+    const SINT channels = m_outputSignal.channelCount();
+    SINT framesWanted = iOutputBufferSize / channels;
+    SINT framesProduced = 0;
+    bool lastReadFailed = false;
+    bool flushed = false;
+    while (framesWanted > 0) {
+        const SINT received = retrieveAndDeinterleave(
+                pOutput + framesProduced * channels, framesWanted);
+        framesWanted -= received;
+        framesProduced += received;
+
+        if (flushed) {
+            // The final block went through last round: nothing more comes.
+            m_pRubberBand->reset();
+            SampleUtil::clear(pOutput + framesProduced * channels, framesWanted * channels);
+            if (framesWanted > 0) {
+                ++m_underflowCount;
+            }
+            break;
+        }
+
+        SINT framesRequired = static_cast<SINT>(m_pRubberBand->getSamplesRequired());
+        if (framesRequired == 0 && m_pRubberBand->available() == 0) {
+            framesRequired = kMaxProcessFrames;
+        }
+        if (framesWanted <= 0) {
+            break;
+        }
+        if (framesRequired > 0) {
+            framesRequired = std::min(framesRequired, kBufferSamples / channels);
+            const double readRate = (m_bBackwards ? -1.0 : 1.0) * m_dBaseRate * m_dTempoRatio;
+            const SINT samplesRead = m_pReadAheadManager->getNextSamples(
+                    readRate, m_pBuffer, framesRequired * channels);
+            const SINT framesRead = samplesRead / channels;
+            if (framesRead > 0) {
+                lastReadFailed = false;
+                deinterleaveAndProcess(m_pBuffer, framesRead, false);
+            } else if (lastReadFailed) {
+                // Twice nothing: push an empty final block and flush.
+                deinterleaveAndProcess(m_pBuffer, 0, true);
+                flushed = true;
+            } else {
+                lastReadFailed = true;
+            }
+        }
+    }
+    return m_dBaseRate * m_dTempoRatio * framesProduced;
+}

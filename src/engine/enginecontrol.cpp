@@ -1,0 +1,49 @@
+#include "engine/enginecontrol.h"
+
+EngineControl::EngineControl(const QString& group, UserSettingsPointer pConfig)
+        : m_group(group),
+          m_pConfig(pConfig),
+          m_sampleOfTrack(SampleOfTrack{0.0, 0.0, 0.0}),
+          m_pEngineMaster(nullptr),
+          m_pEngineBuffer(nullptr) {
+}
+
+EngineControl::~EngineControl() = default;
+
+void EngineControl::process(double rate, double currentSample, int bufferSize) {
+    Q_UNUSED(rate);
+    Q_UNUSED(currentSample);
+    Q_UNUSED(bufferSize);
+}
+
+void EngineControl::hintReader(HintVector* pHintList) {
+    Q_UNUSED(pHintList);
+}
+
+void EngineControl::setEngineMaster(EngineMaster* pEngineMaster) {
+    m_pEngineMaster = pEngineMaster;
+}
+
+void EngineControl::setCurrentSample(
+        double currentSample, double totalSamples, double trackSampleRate) {
+    m_sampleOfTrack.setValue(SampleOfTrack{currentSample, totalSamples, trackSampleRate});
+}
+
+void EngineControl::collectFeatures(GroupFeatureState* pGroupFeatures) {
+    Q_UNUSED(pGroupFeatures);
+}
+
+void EngineControl::notifySeek(double newPosition) {
+    Q_UNUSED(newPosition);
+}
+
+void EngineControl::trackLoaded(TrackPointer pNewTrack) {
+    Q_UNUSED(pNewTrack);
+}
+
+double EngineControl::nextTrigger(bool reverse, double currentSample, double* pTarget) {
+    Q_UNUSED(reverse);
+    Q_UNUSED(currentSample);
+    *pTarget = -1.0;
+    return -1.0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+
+#include "engine/hint.h"
+#include "util/types.h"
+
+class CachingReader;
+class EngineControl;
+class RateControl;
+
+// Serves the scalers' pulls of source samples from the deck's caching
+// reader: reads in the direction of the rate's sign, jumps at the loop
+// triggers that the deck's looping control announces (with a short
+// crossfade) and logs what it read, so that the engine buffer can turn the
+// samples a scaler consumed back into a play position. Engine thread only.
+class ReadAheadManager {
+  public:
+    // For test doubles: no reader and no looping control.
+    ReadAheadManager();
+    // pLoopingControl is the deck's looping control, asked for its
+    // nextTrigger; neither is owned.
+    ReadAheadManager(CachingReader* pReader, EngineControl* pLoopingControl);
+    virtual ~ReadAheadManager();
+
+    void addRateControl(RateControl* pRateControl) {
+        m_pRateControl = pRateControl;
+    }
+
+    // Returns the samples written (even, at most requested_samples).
+    virtual int getNextSamples(double dRate, CSAMPLE* pOutput, int requested_samples);
+    virtual double getPlaypos() const {
+        return m_currentPosition;
+    }
+    virtual void notifySeek(double seekPosition);
+    virtual void hintReader(double dRate, HintVector* pHintList);
+    // The new file play position after the scaler consumed numConsumedSamples.
+    virtual double getFilePlaypositionFromLog(
+            double currentFilePlayposition, double numConsumedSamples);
+    virtual void setReader(CachingReader* pReader) {
+        m_pReader = pReader;
+    }
+
+  private:
+    // A stretch of samples read in one direction; end not included, the
+    // stretch runs backwards when end < start.
+    struct ReadLogEntry {
+        double virtualPlaypositionStart;
+        double virtualPlaypositionEnd;
+
+        bool direction() const {
+            return virtualPlaypositionStart <= virtualPlaypositionEnd; // true: forward
+        }
+        double length() const;
+        // Moves the start towards the end by at most numSamples; returns
+        // the new start.
+        double consume(double numSamples);
+        bool merge(const ReadLogEntry& other);
+    };
+
+    void addReadLogEntry(double virtualPlaypositionStart, double virtualPlaypositionEnd);
+
+    // The read log is a fixed ring: steady play merges into one entry, and
+    // each loop jump adds one; the scaler consumes them every callback.
+    static constexpr int kReadLogCapacity = 1024;
+
+    EngineControl* m_pLoopingControl;
+    RateControl* m_pRateControl;
+    std::array<ReadLogEntry, kReadLogCapacity> m_readLog;
+    int m_readLogFirst; // index of the oldest entry
+    int m_readLogSize;
+    double m_currentPosition;
+    CachingReader* m_pReader;
+    CSAMPLE* m_pCrossFadeBuffer;
+    bool m_cacheMissHappened;
+};
