@@ -28,6 +28,20 @@ constexpr int kLegacyByteCount = 16;
 // computed from it are no longer finite.
 constexpr double kMaxBeatLengthSamples = 2.0 * 4294967296.0;
 
+// Exact on the bits, whatever the floating-point mode of the thread.
+bool isExactZero(double value) {
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (bits & ~(quint64(1) << 63)) == 0;
+}
+
+bool isNormalByBits(double value) {
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const quint64 exponent = (bits >> 52) & 0x7ff;
+    return exponent != 0 && exponent != 0x7ff;
+}
+
 // Stored frame positions are signed 32-bit; out-of-range values saturate
 // instead of overflowing.
 qint32 toFramePosition(double frames) {
@@ -345,13 +359,16 @@ bool BeatGrid::readByteArray(const QByteArray& byteArray) {
 }
 
 bool BeatGrid::isStorableBpm(double dBpm) const {
-    if (dBpm <= 0) {
+    // Decided on the bits: with denormals-are-zero on (a library loaded
+    // into the process may switch it on), a subnormal BPM compares equal to
+    // 0 but still makes the beat length infinite once it is flushed to 0.
+    if (!std::isnan(dBpm) && (std::signbit(dBpm) || isExactZero(dBpm))) {
         // No tempo: an invalid grid, as setBpm stores it.
         return true;
     }
-    // Beyond the limit of setBpm, or so slow that one beat outlasts every
-    // position (beat lengths that are infinite included).
-    if (!std::isfinite(dBpm) || dBpm > getMaxBpm() ||
+    // Not finite, subnormal, beyond the limit of setBpm, or so slow that
+    // one beat outlasts every position.
+    if (!isNormalByBits(dBpm) || dBpm > getMaxBpm() ||
             m_iSampleRate * 60.0 / dBpm * 2 > kMaxBeatLengthSamples) {
         kLogger.warning() << "readByteArray: refusing stored beats with a BPM of" << dBpm;
         return false;
