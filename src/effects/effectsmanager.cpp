@@ -293,6 +293,23 @@ bool EffectsManager::mustHold(const EffectsRequest* pRequest) const {
     return false;
 }
 
+bool EffectsManager::cancelsHeldRequest(const EffectsRequest* pRequest) {
+    if (pRequest->type != EffectsRequest::DISABLE_CHAIN_FOR_INPUT) {
+        return false;
+    }
+    const ChannelHandle handle = *pRequest->DisableInputChannelForChain.pChannelHandle;
+    for (int i = 0; i < m_heldRequests.size(); ++i) {
+        EffectsRequest* pHeld = m_heldRequests.at(i);
+        if (pHeld->pTargetChain == pRequest->pTargetChain &&
+                *pHeld->EnableInputChannelForChain.pChannelHandle == handle) {
+            m_heldRequests.removeAt(i);
+            deleteRequest(pHeld, false);
+            return true;
+        }
+    }
+    return false;
+}
+
 void EffectsManager::releaseHeldRequests(const EffectsRequest* pAnsweredDisable) {
     const ChannelHandle handle = *pAnsweredDisable->DisableInputChannelForChain.pChannelHandle;
     for (int i = 0; i < m_heldRequests.size();) {
@@ -322,6 +339,12 @@ bool EffectsManager::writeRequest(EffectsRequest* pRequest) {
     processEffectsResponses();
     if (mustHold(pRequest)) {
         m_heldRequests.append(pRequest);
+        return true;
+    }
+    if (cancelsHeldRequest(pRequest)) {
+        // The input goes back to disabled, which the unanswered disable
+        // before the held enable already brings about.
+        deleteRequest(pRequest, false);
         return true;
     }
     pRequest->request_id = m_nextRequestId++;

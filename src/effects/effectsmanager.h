@@ -105,6 +105,8 @@ class EffectsManager : public QObject {
     void deleteRequest(EffectsRequest* pRequest, bool statesHandedOver);
     bool mustHold(const EffectsRequest* pRequest) const;
     void releaseHeldRequests(const EffectsRequest* pAnsweredDisable);
+    // A disable that meets a held enable of the same input drops both.
+    bool cancelsHeldRequest(const EffectsRequest* pRequest);
     void updateVisibleEffects();
 
     ChannelHandleFactory* m_pChannelHandleFactory;
