@@ -1,13 +1,35 @@
 #include "soundio/sounddevice.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "util/sampleutil.h"
 
 namespace {
 
-inline CSAMPLE clamped(CSAMPLE sample) {
-    return std::min(std::max(sample, -CSAMPLE_PEAK), CSAMPLE_PEAK);
+// Limits every sample to [-1, 1] in place, four at a time.
+void clampInPlace(CSAMPLE* pBuffer, SINT count) {
+    SINT i = 0;
+#if defined(__SSE__)
+    const __m128 lower = _mm_set1_ps(-CSAMPLE_PEAK);
+    const __m128 upper = _mm_set1_ps(CSAMPLE_PEAK);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 samples = _mm_loadu_ps(pBuffer + i);
+        _mm_storeu_ps(pBuffer + i, _mm_min_ps(_mm_max_ps(samples, lower), upper));
+    }
+#endif
+    for (; i < count; ++i) {
+        pBuffer[i] = std::min(std::max(pBuffer[i], -CSAMPLE_PEAK), CSAMPLE_PEAK);
+    }
+}
+
+// One stereo frame, as one 8-byte move.
+inline void copyFrame(CSAMPLE* pDest, const CSAMPLE* pSrc) {
+    std::memcpy(pDest, pSrc, 2 * sizeof(CSAMPLE));
 }
 
 } // namespace
@@ -83,8 +105,7 @@ void SoundDevice::composeInputBuffer(const CSAMPLE* pInputBuffer,
             }
         } else {
             for (SINT i = 0; i < iFramesPerBuffer; ++i) {
-                pDest[2 * i] = pSrc[i * iFrameSize];
-                pDest[2 * i + 1] = pSrc[i * iFrameSize + 1];
+                copyFrame(pDest + 2 * i, pSrc + i * iFrameSize);
             }
         }
     }
@@ -110,19 +131,18 @@ void SoundDevice::composeOutputBuffer(CSAMPLE* pOutputBuffer,
         CSAMPLE* pDest = pOutputBuffer + base;
         if (channels == 1) {
             for (SINT i = 0; i < iFramesPerBuffer; ++i) {
-                pDest[i * iFrameSize] = clamped(0.5f * (pSrc[2 * i] + pSrc[2 * i + 1]));
+                pDest[i * iFrameSize] = 0.5f * (pSrc[2 * i] + pSrc[2 * i + 1]);
             }
-        } else {
+        } else if (channels >= 2) {
             // The engine buffers are stereo: a path of more channels gets
             // the two sides on its first two.
-            const int stereoChannels = std::min(channels, 2);
             for (SINT i = 0; i < iFramesPerBuffer; ++i) {
-                for (int c = 0; c < stereoChannels; ++c) {
-                    pDest[i * iFrameSize + c] = clamped(pSrc[2 * i + c]);
-                }
+                copyFrame(pDest + i * iFrameSize, pSrc + 2 * i);
             }
         }
     }
+    // Every written sample limited, in one pass over the device buffer.
+    clampInPlace(pOutputBuffer, iFramesPerBuffer * iFrameSize);
 }
 
 void SoundDevice::clearInputBuffer(SINT iFramesPerBuffer, SINT iFrameWriteOffset) {

@@ -397,7 +397,8 @@ void SoundManager::processUnderflowHappened() {
         m_underflowUpdateCount = static_cast<int>(m_config.getSampleRate() * 500 /
                 m_config.getFramesPerBuffer() / 1000);
         m_underflowHappened.store(0, std::memory_order_relaxed);
-    } else {
+    } else if (m_pMasterAudioLatencyOverload->get() != 0.0) {
+        // Written only when it changes: a set costs more than a read.
         m_pMasterAudioLatencyOverload->set(0.0);
     }
 }
