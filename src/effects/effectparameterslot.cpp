@@ -4,6 +4,7 @@
 #include "control/controlpushbutton.h"
 #include "effects/effect.h"
 #include "effects/effectparameter.h"
+#include "effects/softtakeoverlink.h"
 #include "util/xmlparse.h"
 
 namespace {
@@ -40,6 +41,7 @@ EffectParameterSlot::EffectParameterSlot(const QString& group, unsigned int iPar
     connect(m_pControlLinkInverse, &ControlObject::valueChanged,
             this, &EffectParameterSlot::slotLinkInverseChanged);
 
+    m_pSoftTakeover = new SoftTakeoverLink();
     clear();
 }
 
@@ -47,6 +49,7 @@ EffectParameterSlot::~EffectParameterSlot() {
     delete m_pControlValue;
     delete m_pControlLinkType;
     delete m_pControlLinkInverse;
+    delete m_pSoftTakeover;
 }
 
 void EffectParameterSlot::loadEffect(EffectPointer pEffect) {
@@ -85,6 +88,7 @@ void EffectParameterSlot::clear() {
     m_pControlValue->setDefaultValue(0.0);
     m_pControlType->setAndConfirm(0.0);
     m_pControlLinkType->setAndConfirm(static_cast<double>(LinkType::NONE));
+    m_pSoftTakeover->setThreshold(SoftTakeoverLink::kDefaultThreshold);
     m_pControlLinkInverse->set(0.0);
     emit updated();
 }
@@ -100,6 +104,7 @@ void EffectParameterSlot::slotValueChanged(double v) {
 }
 
 void EffectParameterSlot::slotLinkTypeChanging(double v) {
+    m_pSoftTakeover->ignoreNext();
     LinkType linkType = static_cast<LinkType>(static_cast<int>(v));
     if ((linkType == LinkType::LINKED_LEFT || linkType == LinkType::LINKED_RIGHT ||
                 linkType == LinkType::LINKED_LEFT_RIGHT) &&
@@ -110,15 +115,19 @@ void EffectParameterSlot::slotLinkTypeChanging(double v) {
             linkType = LinkType::NONE;
         }
     }
+    // A half link covers half the knob for all the meta knob's travel.
+    const bool halfLink = linkType == LinkType::LINKED_LEFT || linkType == LinkType::LINKED_RIGHT;
+    m_pSoftTakeover->setThreshold(halfLink ? 2 * SoftTakeoverLink::kDefaultThreshold
+                                           : SoftTakeoverLink::kDefaultThreshold);
     m_pControlLinkType->setAndConfirm(static_cast<double>(linkType));
 }
 
 void EffectParameterSlot::slotLinkInverseChanged(double v) {
     Q_UNUSED(v);
+    m_pSoftTakeover->ignoreNext();
 }
 
 void EffectParameterSlot::onEffectMetaParameterChanged(double parameter, bool force) {
-    Q_UNUSED(force);
     m_dChainParameter = parameter;
     if (!m_pEffectParameter) {
         return;
@@ -171,10 +180,17 @@ void EffectParameterSlot::onEffectMetaParameterChanged(double parameter, bool fo
     if (inverse) {
         position = 1.0 - position;
     }
-    m_pControlValue->setParameterFrom(position, nullptr);
+    if (force) {
+        m_pControlValue->setParameterFrom(position, nullptr);
+        // Only to bring the soft-takeover state up to date.
+        m_pSoftTakeover->ignore(m_pControlValue, position);
+    } else if (!m_pSoftTakeover->ignore(m_pControlValue, position)) {
+        m_pControlValue->setParameterFrom(position, nullptr);
+    }
 }
 
 void EffectParameterSlot::syncSofttakeover() {
+    m_pSoftTakeover->ignore(m_pControlValue, m_pControlValue->getParameter());
 }
 
 void EffectParameterSlot::setLinkType(LinkType linkType) {

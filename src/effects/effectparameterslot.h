@@ -4,6 +4,7 @@
 
 class ControlEffectKnob;
 class ControlPushButton;
+class SoftTakeoverLink;
 
 // A knob parameter slot with the parameter's link to the effect slot's
 // meta knob: a link type and an inversion switch decide how a meta
@@ -45,6 +46,7 @@ class EffectParameterSlot : public EffectParameterSlotBase {
   private:
     void setLinkType(EffectManifestParameter::LinkType linkType);
 
+    SoftTakeoverLink* m_pSoftTakeover;
     ControlEffectKnob* m_pControlValue;
     ControlPushButton* m_pControlLinkType;
     ControlPushButton* m_pControlLinkInverse;

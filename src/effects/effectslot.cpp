@@ -7,6 +7,7 @@
 #include "effects/effect.h"
 #include "effects/effectbuttonparameterslot.h"
 #include "effects/effectparameterslot.h"
+#include "effects/softtakeoverlink.h"
 #include "util/logger.h"
 #include "util/xmlparse.h"
 
@@ -57,6 +58,7 @@ EffectSlot::EffectSlot(const QString& group, unsigned int iChainNumber, unsigned
     connect(m_pControlMetaParameter, &ControlObject::valueChanged,
             this, [this](double v) { slotEffectMetaParameter(v); });
 
+    m_pMetaSoftTakeover = new SoftTakeoverLink();
     clear();
 }
 
@@ -73,6 +75,7 @@ EffectSlot::~EffectSlot() {
     delete m_pControlEffectSelector;
     delete m_pControlClear;
     delete m_pControlMetaParameter;
+    delete m_pMetaSoftTakeover;
     m_parameters.clear();
     m_buttonParameters.clear();
 }
@@ -170,6 +173,11 @@ void EffectSlot::syncSofttakeover() {
 }
 
 void EffectSlot::setMetaParameter(double v, bool force) {
+    // While the slot is off (or forced) the meta knob follows at once.
+    if (m_pMetaSoftTakeover->ignore(m_pControlMetaParameter, v) &&
+            m_pControlEnabled->toBool() && !force) {
+        return;
+    }
     m_pControlMetaParameter->set(v);
     slotEffectMetaParameter(v, force);
 }

@@ -12,6 +12,7 @@ class ControlEncoder;
 class ControlObject;
 class ControlPotmeter;
 class ControlPushButton;
+class SoftTakeoverLink;
 
 // One effect position of a chain slot: the slot's enable switch and meta
 // knob belong to the place, not to the loaded effect; its parameter slots
@@ -84,4 +85,5 @@ class EffectSlot : public QObject {
 
     QList<EffectParameterSlotPointer> m_parameters;
     QList<EffectButtonParameterSlotPointer> m_buttonParameters;
+    SoftTakeoverLink* m_pMetaSoftTakeover;
 };
