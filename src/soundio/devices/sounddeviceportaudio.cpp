@@ -277,21 +277,21 @@ SoundDeviceError SoundDevicePortAudio::close() {
     m_pStream = nullptr;
     if (pStream) {
         PaError err = m_pBackend->isStreamStopped(pStream);
-        // 1 means the stream is stopped already.
-        if (err == 1) {
-            return SOUNDDEVICE_ERROR_OK;
-        }
         if (err < 0) {
             kLogger.warning() << "PortAudio: Stream already stopped:"
                               << m_pBackend->getErrorText(err) << m_deviceId;
             return SOUNDDEVICE_ERROR_ERR;
         }
-        // Joins the callback thread: the FIFOs are unused from here on.
-        err = m_pBackend->stopStream(pStream);
-        if (err != paNoError) {
-            kLogger.warning() << "PortAudio: Stop stream error:"
-                              << m_pBackend->getErrorText(err) << m_deviceId;
-            return SOUNDDEVICE_ERROR_ERR;
+        // 1: the stream stopped by itself (the card went away); it is
+        // still closed, so that neither it nor the FIFOs are left behind.
+        if (err != 1) {
+            // Joins the callback thread: the FIFOs are unused from here on.
+            err = m_pBackend->stopStream(pStream);
+            if (err != paNoError) {
+                kLogger.warning() << "PortAudio: Stop stream error:"
+                                  << m_pBackend->getErrorText(err) << m_deviceId;
+                return SOUNDDEVICE_ERROR_ERR;
+            }
         }
         err = m_pBackend->closeStream(pStream);
         if (err != paNoError) {

@@ -284,6 +284,20 @@ TEST_F(SoundDevicePortAudioTest, TheClockReferenceSetsTheMasterControls) {
     EXPECT_EQ(44100.0, pDevice->getSampleRate());
 }
 
+TEST_F(SoundDevicePortAudioTest, AStreamThatStoppedByItselfIsStillClosed) {
+    auto pDevice = makeDevice("gone", m_alsa, 0, 2);
+    PathBuffer out(kFrames);
+    pDevice->addOutput(AudioOutputBuffer(AudioOutput(AudioPath::MASTER, 0, 2, 0),
+            out.samples.data()));
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->open(false, 1));
+    FakePortAudioBackend::Stream* pStream = m_backend.lastStream();
+    pStream->stopped = true;
+    EXPECT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->close());
+    EXPECT_TRUE(pStream->closed);
+    EXPECT_EQ(nullptr, pDevice->outputFifo());
+    EXPECT_FALSE(pDevice->isOpen());
+}
+
 TEST_F(SoundDevicePortAudioTest, StreamFailuresKeepTheirText) {
     auto pDevice = makeDevice("card", m_alsa, 0, 2);
     PathBuffer out(kFrames);
