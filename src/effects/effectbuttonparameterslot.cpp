@@ -37,11 +37,7 @@ void EffectButtonParameterSlot::loadEffect(EffectPointer pEffect) {
             const int states = std::max(2, static_cast<int>(
                             m_pEffectParameter->getManifest()->getSteps().size()));
             m_pControlValue->setStates(states);
-            checkSanity();
-            m_pControlValue->set(m_pEffectParameter->getValue());
-            m_pControlValue->setDefaultValue(m_pEffectParameter->getDefault());
-            m_pControlType->setAndConfirm(static_cast<double>(m_pEffectParameter->controlHint()));
-            m_pControlLoaded->setAndConfirm(1.0);
+            showParameter(m_pControlValue);
             connect(m_pEffectParameter, &EffectParameter::valueChanged,
                     this, &EffectButtonParameterSlot::slotParameterValueChanged);
         }
@@ -50,15 +46,7 @@ void EffectButtonParameterSlot::loadEffect(EffectPointer pEffect) {
 }
 
 void EffectButtonParameterSlot::clear() {
-    if (m_pEffectParameter) {
-        disconnect(m_pEffectParameter, nullptr, this, nullptr);
-        m_pEffectParameter = nullptr;
-    }
-    m_pEffect.clear();
-    m_pControlLoaded->setAndConfirm(0.0);
-    m_pControlValue->set(0.0);
-    m_pControlValue->setDefaultValue(0.0);
-    m_pControlType->setAndConfirm(0.0);
+    clearParameter(m_pControlValue);
     emit updated();
 }
 

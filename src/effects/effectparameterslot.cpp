@@ -58,15 +58,9 @@ void EffectParameterSlot::loadEffect(EffectPointer pEffect) {
         m_pEffect = pEffect;
         m_pEffectParameter = pEffect->getKnobParameterForSlot(m_iParameterSlotNumber);
         if (m_pEffectParameter) {
-            checkSanity();
-            const double minimum = m_pEffectParameter->getMinimum();
-            const double maximum = m_pEffectParameter->getMaximum();
-            m_pControlValue->setBehaviour(
-                    static_cast<int>(m_pEffectParameter->controlHint()), minimum, maximum);
-            m_pControlValue->setDefaultValue(m_pEffectParameter->getDefault());
-            m_pControlValue->set(m_pEffectParameter->getValue());
-            m_pControlType->setAndConfirm(static_cast<double>(m_pEffectParameter->controlHint()));
-            m_pControlLoaded->setAndConfirm(1.0);
+            m_pControlValue->setBehaviour(static_cast<int>(m_pEffectParameter->controlHint()),
+                    m_pEffectParameter->getMinimum(), m_pEffectParameter->getMaximum());
+            showParameter(m_pControlValue);
             m_pControlLinkType->set(static_cast<double>(m_pEffectParameter->defaultLinkType()));
             m_pControlLinkInverse->set(
                     static_cast<double>(m_pEffectParameter->defaultLinkInversion()));
@@ -78,15 +72,7 @@ void EffectParameterSlot::loadEffect(EffectPointer pEffect) {
 }
 
 void EffectParameterSlot::clear() {
-    if (m_pEffectParameter) {
-        disconnect(m_pEffectParameter, nullptr, this, nullptr);
-        m_pEffectParameter = nullptr;
-    }
-    m_pEffect.clear();
-    m_pControlLoaded->setAndConfirm(0.0);
-    m_pControlValue->set(0.0);
-    m_pControlValue->setDefaultValue(0.0);
-    m_pControlType->setAndConfirm(0.0);
+    clearParameter(m_pControlValue);
     m_pControlLinkType->setAndConfirm(static_cast<double>(LinkType::NONE));
     m_pSoftTakeover->setThreshold(SoftTakeoverLink::kDefaultThreshold);
     m_pControlLinkInverse->set(0.0);

@@ -60,3 +60,23 @@ void EffectParameterSlotBase::checkSanity() const {
                           << "WARNING: EffectParameter does not satisfy basic sanity checks.";
     }
 }
+
+void EffectParameterSlotBase::showParameter(ControlObject* pValueControl) {
+    checkSanity();
+    pValueControl->setDefaultValue(m_pEffectParameter->getDefault());
+    pValueControl->set(m_pEffectParameter->getValue());
+    m_pControlType->setAndConfirm(static_cast<double>(m_pEffectParameter->controlHint()));
+    m_pControlLoaded->setAndConfirm(1.0);
+}
+
+void EffectParameterSlotBase::clearParameter(ControlObject* pValueControl) {
+    if (m_pEffectParameter) {
+        disconnect(m_pEffectParameter, nullptr, this, nullptr);
+        m_pEffectParameter = nullptr;
+    }
+    m_pEffect.clear();
+    m_pControlLoaded->setAndConfirm(0.0);
+    pValueControl->set(0.0);
+    pValueControl->setDefaultValue(0.0);
+    m_pControlType->setAndConfirm(0.0);
+}

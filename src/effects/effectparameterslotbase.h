@@ -34,6 +34,10 @@ class EffectParameterSlotBase : public QObject {
   protected:
     // Logs when the parameter's numbers contradict its range.
     void checkSanity() const;
+    // The loaded parameter's default, value and hint into the controls.
+    void showParameter(ControlObject* pValueControl);
+    // Forgets the parameter and the effect and empties the controls.
+    void clearParameter(ControlObject* pValueControl);
 
     unsigned int m_iParameterSlotNumber;
     QString m_group;

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/effects/engineeffect.h"
+#include "engine/effects/positionlist.h"
 #include "util/logger.h"
 #include "util/sampleutil.h"
 
@@ -87,34 +88,22 @@ bool EngineEffectChain::updateParameters(const EffectsRequest& message) {
 
 bool EngineEffectChain::addEffect(EngineEffect* pEffect, int iIndex) {
     // Positions beyond the state array would run without per-input states.
-    if (iIndex < 0 || iIndex >= kMaxEffectsPerChain) {
+    if (!positionlist::addAt(&m_effects, pEffect, iIndex, kMaxEffectsPerChain)) {
         kLogger.warning() << debugString() << "refusing an effect at position" << iIndex;
         return false;
     }
-    for (const EngineEffect* pPresent : m_effects) {
-        if (pPresent == pEffect) {
-            return false;
-        }
-    }
-    while (iIndex >= m_effects.size()) {
-        m_effects.append(nullptr);
-    }
-    m_effects[iIndex] = pEffect;
     return true;
 }
 
 bool EngineEffectChain::removeEffect(EngineEffect* pEffect, int iIndex) {
-    if (iIndex < 0 || iIndex >= m_effects.size()) {
-        return false;
+    const positionlist::Removal removal = positionlist::removeAt(&m_effects, pEffect, iIndex);
+    if (removal == positionlist::Removal::SomethingElseThere) {
+        kLogger.warning() << debugString()
+                          << "WARNING: REMOVE_EFFECT_FROM_CHAIN consistency error"
+                          << m_effects[iIndex] << "loaded but received request to remove"
+                          << pEffect;
     }
-    if (m_effects[iIndex] == pEffect) {
-        m_effects[iIndex] = nullptr;
-        return true;
-    }
-    kLogger.warning() << debugString()
-                      << "WARNING: REMOVE_EFFECT_FROM_CHAIN consistency error"
-                      << m_effects[iIndex] << "loaded but received request to remove" << pEffect;
-    return false;
+    return removal == positionlist::Removal::Removed;
 }
 
 bool EngineEffectChain::isDisablePending(ChannelHandle input) const {

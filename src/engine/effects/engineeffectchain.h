@@ -7,6 +7,7 @@
 #include "engine/channelhandle.h"
 #include "engine/effects/effectsdefs.h"
 #include "engine/effects/message.h"
+#include "engine/effects/positionlist.h"
 #include "engine/groupfeaturestate.h"
 #include "util/samplebuffer.h"
 
@@ -50,13 +51,8 @@ class EngineEffectChain : public EffectsRequestHandler {
         return m_channelStatus.at(input).at(output).enableState;
     }
     int numEffects() const { return m_effects.size(); }
-    bool holdsEffect(const EngineEffect* pEffect) const {
-        for (const EngineEffect* pPresent : m_effects) {
-            if (pPresent == pEffect) {
-                return true;
-            }
-        }
-        return false;
+    bool holdsEffect(const EngineEffect* pObject) const {
+        return positionlist::contains(m_effects, pObject);
     }
 
   private:

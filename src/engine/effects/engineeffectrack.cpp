@@ -1,6 +1,7 @@
 #include "engine/effects/engineeffectrack.h"
 
 #include "engine/effects/engineeffectchain.h"
+#include "engine/effects/positionlist.h"
 #include "engine/engine.h"
 #include "util/logger.h"
 #include "util/sampleutil.h"
@@ -39,32 +40,17 @@ bool EngineEffectRack::processEffectsRequest(EffectsRequest& message,
 }
 
 bool EngineEffectRack::addEffectChain(EngineEffectChain* pChain, int iIndex) {
-    if (iIndex < 0 || iIndex >= kMaxChains) {
-        return false;
-    }
-    for (const EngineEffectChain* pPresent : m_chains) {
-        if (pPresent == pChain) {
-            return false;
-        }
-    }
-    while (iIndex >= m_chains.size()) {
-        m_chains.append(nullptr);
-    }
-    m_chains[iIndex] = pChain;
-    return true;
+    return positionlist::addAt(&m_chains, pChain, iIndex, kMaxChains);
 }
 
 bool EngineEffectRack::removeEffectChain(EngineEffectChain* pChain, int iIndex) {
-    if (iIndex < 0 || iIndex >= m_chains.size()) {
-        return false;
+    const positionlist::Removal removal = positionlist::removeAt(&m_chains, pChain, iIndex);
+    if (removal == positionlist::Removal::SomethingElseThere) {
+        kLogger.warning() << debugString() << "WARNING: REMOVE_CHAIN_FROM_RACK consistency error"
+                          << m_chains[iIndex] << "loaded but received request to remove"
+                          << pChain;
     }
-    if (m_chains[iIndex] == pChain) {
-        m_chains[iIndex] = nullptr;
-        return true;
-    }
-    kLogger.warning() << debugString() << "WARNING: REMOVE_CHAIN_FROM_RACK consistency error"
-                      << m_chains[iIndex] << "loaded but received request to remove" << pChain;
-    return false;
+    return removal == positionlist::Removal::Removed;
 }
 
 bool EngineEffectRack::process(const ChannelHandle& inputHandle,

@@ -4,6 +4,7 @@
 
 #include "engine/channelhandle.h"
 #include "engine/effects/message.h"
+#include "engine/effects/positionlist.h"
 #include "engine/groupfeaturestate.h"
 #include "util/samplebuffer.h"
 
@@ -33,13 +34,8 @@ class EngineEffectRack : public EffectsRequestHandler {
             const GroupFeatureState& groupFeatures);
 
     int numChains() const { return m_chains.size(); }
-    bool holdsChain(const EngineEffectChain* pChain) const {
-        for (const EngineEffectChain* pPresent : m_chains) {
-            if (pPresent == pChain) {
-                return true;
-            }
-        }
-        return false;
+    bool holdsChain(const EngineEffectChain* pObject) const {
+        return positionlist::contains(m_chains, pObject);
     }
 
   private:

@@ -3,31 +3,27 @@
 #include "engine/effects/engineeffect.h"
 #include "engine/effects/engineeffectchain.h"
 #include "engine/effects/engineeffectrack.h"
+#include "engine/effects/positionlist.h"
 #include "engine/engine.h"
 #include "util/sampleutil.h"
 
 namespace {
 
-template<class List, class T>
-bool contains(const List& list, const T* pObject) {
-    for (const T* pEntry : list) {
-        if (pEntry == pObject) {
-            return true;
-        }
-    }
-    return false;
-}
+using positionlist::contains;
+using positionlist::removeAll;
 
+// After an add or a removal the live list follows whether the holder
+// (rack or chain) keeps the object.
 template<class List, class T>
-bool removeAll(List* pList, const T* pObject) {
-    bool removed = false;
-    for (int i = pList->size() - 1; i >= 0; --i) {
-        if ((*pList)[i] == pObject) {
-            pList->remove(i);
-            removed = true;
-        }
+void followHolder(List* pList, T* pObject, bool held) {
+    if (!pObject) {
+        return;
     }
-    return removed;
+    if (!held) {
+        removeAll(pList, pObject);
+    } else if (!contains(*pList, pObject) && pList->size() < EngineEffectsManager::kMaxObjects) {
+        pList->append(pObject);
+    }
 }
 
 bool isValidStage(int stage) {
@@ -86,15 +82,10 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
             response.status = EffectsResponse::INVALID_REQUEST;
             break;
         }
-        if (pRequest->type == EffectsRequest::ADD_CHAIN_TO_RACK) {
-            EngineEffectChain* pChain = pRequest->AddChainToRack.pChain;
-            if (pChain && pRack->holdsChain(pChain) && !contains(m_chains, pChain) &&
-                    m_chains.size() < kMaxObjects) {
-                m_chains.append(pChain);
-            }
-        } else if (!pRack->holdsChain(pRequest->RemoveChainFromRack.pChain)) {
-            removeAll(&m_chains, pRequest->RemoveChainFromRack.pChain);
-        }
+        EngineEffectChain* pChain = pRequest->type == EffectsRequest::ADD_CHAIN_TO_RACK
+                ? pRequest->AddChainToRack.pChain
+                : pRequest->RemoveChainFromRack.pChain;
+        followHolder(&m_chains, pChain, pRack->holdsChain(pChain));
         return;
     }
     case EffectsRequest::SET_CHAIN_PARAMETERS:
@@ -111,15 +102,12 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
             response.status = EffectsResponse::INVALID_REQUEST;
             break;
         }
-        if (pRequest->type == EffectsRequest::ADD_EFFECT_TO_CHAIN) {
-            EngineEffect* pEffect = pRequest->AddEffectToChain.pEffect;
-            if (pEffect && pChain->holdsEffect(pEffect) && !contains(m_effects, pEffect) &&
-                    m_effects.size() < kMaxObjects) {
-                m_effects.append(pEffect);
-            }
-        } else if (pRequest->type == EffectsRequest::REMOVE_EFFECT_FROM_CHAIN &&
-                !pChain->holdsEffect(pRequest->RemoveEffectFromChain.pEffect)) {
-            removeAll(&m_effects, pRequest->RemoveEffectFromChain.pEffect);
+        if (pRequest->type == EffectsRequest::ADD_EFFECT_TO_CHAIN ||
+                pRequest->type == EffectsRequest::REMOVE_EFFECT_FROM_CHAIN) {
+            EngineEffect* pEffect = pRequest->type == EffectsRequest::ADD_EFFECT_TO_CHAIN
+                    ? pRequest->AddEffectToChain.pEffect
+                    : pRequest->RemoveEffectFromChain.pEffect;
+            followHolder(&m_effects, pEffect, pChain->holdsEffect(pEffect));
         }
         return;
     }
