@@ -189,3 +189,24 @@ bool SoundDevice::composeOutputIntoFifo(
     pFifo->releaseWriteRegions(n);
     return n >= chunk;
 }
+
+// static
+SoundDevice::InputDriftRepair SoundDevice::inputDriftRepair(
+        SINT room, SINT available, SINT chunk, SINT fifoFill, bool* pDrift) {
+    if (room + chunk / 2 < available) {
+        if (*pDrift) {
+            return InputDriftRepair::DropFrame;
+        }
+        *pDrift = true;
+        return InputDriftRepair::None;
+    }
+    if (available >= chunk / 2 && fifoFill >= chunk + chunk / 2) {
+        *pDrift = false;
+        return InputDriftRepair::None;
+    }
+    if (*pDrift) {
+        return InputDriftRepair::RepeatFrame;
+    }
+    *pDrift = true;
+    return InputDriftRepair::None;
+}

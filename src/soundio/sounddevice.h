@@ -122,6 +122,18 @@ class SoundDevice {
     void clearInputBuffer(SINT iFramesPerBuffer, SINT iFrameWriteOffset);
 
   protected:
+    enum class InputDriftRepair {
+        None,
+        DropFrame,   // the source runs ahead: read one frame more, drop it
+        RepeatFrame, // the source lags: the last frame once more
+    };
+    // Blocking input, after a read from the source into the FIFO: room was
+    // the FIFO's free space and available what the source had before the
+    // read; fifoFill is what the FIFO holds now. A repair comes only on
+    // the second drifting read in a row (the flag marks the first).
+    static InputDriftRepair inputDriftRepair(
+            SINT room, SINT available, SINT chunk, SINT fifoFill, bool* pDrift);
+
     // Up to iFramesPerBuffer frames of iFrameSize samples from the FIFO
     // into the input paths; the frames it lacks are silenced. Returns
     // false when the FIFO held less than that.

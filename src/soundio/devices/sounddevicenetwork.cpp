@@ -197,20 +197,19 @@ void SoundDeviceNetwork::readProcess() {
         std::copy(pLast, pLast + inChannels, m_frame.begin());
         m_inputFifo->releaseWriteRegions(n);
 
-        if (writeAvailable + chunk / 2 < available) {
-            // The stream delivers faster than the engine takes.
-            if (m_inputDrift) {
-                m_pNetworkStream->read(m_frame.data(), 1);
-            } else {
-                m_inputDrift = true;
-            }
-        } else if (available >= chunk / 2 &&
-                m_inputFifo->readAvailable() >= chunk + chunk / 2) {
-            m_inputDrift = false;
-        } else if (m_inputDrift) {
+        switch (inputDriftRepair(writeAvailable,
+                available,
+                chunk,
+                m_inputFifo->readAvailable(),
+                &m_inputDrift)) {
+        case InputDriftRepair::DropFrame:
+            m_pNetworkStream->read(m_frame.data(), 1);
+            break;
+        case InputDriftRepair::RepeatFrame:
             m_inputFifo->write(m_frame.data(), inChannels);
-        } else {
-            m_inputDrift = true;
+            break;
+        case InputDriftRepair::None:
+            break;
         }
     }
 
@@ -267,7 +266,7 @@ void SoundDeviceNetwork::workerWrite(NetworkOutputStreamWorker* pWorker,
     const qint64 missing = expected - copyCount;
     if (missing > chunk) {
         // Far behind: the gap becomes silence.
-        workerWriteSilence(pWorker, static_cast<SINT>(missing / outChannels));
+        workerWriteFrames(pWorker, nullptr, static_cast<SINT>(missing / outChannels));
         reportUnderflow(24);
     } else if (missing > chunk / 2) {
         if (pWorker->outputDrift()) {
@@ -309,33 +308,24 @@ void SoundDeviceNetwork::workerWriteFrames(
     const int outChannels = m_iNumOutputChannels;
     const SINT samples = frames * outChannels;
     if (pFifo->writeAvailable() < samples && countOverflow(pWorker)) {
-        kLogger.warning() << "write: worker buffer full, losing samples";
-    }
-    const SINT written = pFifo->write(pBuffer, samples);
-    pWorker->addFramesWritten(written / outChannels);
-}
-
-void SoundDeviceNetwork::workerWriteSilence(NetworkOutputStreamWorker* pWorker, SINT frames) {
-    if (!pWorker->threadWaiting()) {
-        pWorker->addFramesWritten(frames);
-        return;
-    }
-    const QSharedPointer<FIFO<CSAMPLE>> pFifo = pWorker->getOutputFifo();
-    if (!pFifo) {
-        return;
-    }
-    const int outChannels = m_iNumOutputChannels;
-    const SINT samples = frames * outChannels;
-    if (pFifo->writeAvailable() < samples && countOverflow(pWorker)) {
-        kLogger.warning() << "writeSilence: worker buffer full, losing samples";
+        if (pBuffer) {
+            kLogger.warning() << "write: worker buffer full, losing samples";
+        } else {
+            kLogger.warning() << "writeSilence: worker buffer full, losing samples";
+        }
     }
     CSAMPLE* pRegion1;
     SINT size1;
     CSAMPLE* pRegion2;
     SINT size2;
     const SINT n = pFifo->acquireWriteRegions(samples, &pRegion1, &size1, &pRegion2, &size2);
-    SampleUtil::clear(pRegion1, size1);
-    SampleUtil::clear(pRegion2, size2);
+    if (pBuffer) {
+        SampleUtil::copy(pRegion1, pBuffer, size1);
+        SampleUtil::copy(pRegion2, pBuffer + size1, size2);
+    } else {
+        SampleUtil::clear(pRegion1, size1);
+        SampleUtil::clear(pRegion2, size2);
+    }
     pFifo->releaseWriteRegions(n);
     pWorker->addFramesWritten(n / outChannels);
 }

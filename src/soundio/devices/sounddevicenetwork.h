@@ -49,7 +49,8 @@ class SoundDeviceNetwork : public SoundDevice {
             SINT size1,
             const CSAMPLE* pRegion2,
             SINT size2);
-    void workerWriteSilence(NetworkOutputStreamWorker* pWorker, SINT frames);
+    // Frames of pBuffer, or of silence when it is null, into the worker's
+    // FIFO while its thread waits; what does not fit is lost.
     void workerWriteFrames(NetworkOutputStreamWorker* pWorker, const CSAMPLE* pBuffer, SINT frames);
     void reportUnderflow(int code);
 

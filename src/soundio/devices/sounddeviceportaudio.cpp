@@ -26,46 +26,25 @@ constexpr int kStatFlags = 111;
 const QRegularExpression kAlsaHwDeviceRegex(
         QStringLiteral("^(.*) \\((plug)?(hw:(\\d)+(,(\\d)+))?\\)$"));
 
+typedef int (SoundDevicePortAudio::*CallbackMethod)(unsigned long,
+        float*,
+        const float*,
+        const PaStreamCallbackTimeInfo*,
+        PaStreamCallbackFlags);
+
+// The plain function PortAudio calls: the device is the user data.
+template<CallbackMethod method>
 int paV19Callback(const void* pInputBuffer,
         void* pOutputBuffer,
         unsigned long framesPerBuffer,
         const PaStreamCallbackTimeInfo* pTimeInfo,
         PaStreamCallbackFlags statusFlags,
         void* pSoundDevice) {
-    return static_cast<SoundDevicePortAudio*>(pSoundDevice)
-            ->callbackProcess(framesPerBuffer,
-                    static_cast<float*>(pOutputBuffer),
-                    static_cast<const float*>(pInputBuffer),
-                    pTimeInfo,
-                    statusFlags);
-}
-
-int paV19CallbackDrift(const void* pInputBuffer,
-        void* pOutputBuffer,
-        unsigned long framesPerBuffer,
-        const PaStreamCallbackTimeInfo* pTimeInfo,
-        PaStreamCallbackFlags statusFlags,
-        void* pSoundDevice) {
-    return static_cast<SoundDevicePortAudio*>(pSoundDevice)
-            ->callbackProcessDrift(framesPerBuffer,
-                    static_cast<float*>(pOutputBuffer),
-                    static_cast<const float*>(pInputBuffer),
-                    pTimeInfo,
-                    statusFlags);
-}
-
-int paV19CallbackClkRef(const void* pInputBuffer,
-        void* pOutputBuffer,
-        unsigned long framesPerBuffer,
-        const PaStreamCallbackTimeInfo* pTimeInfo,
-        PaStreamCallbackFlags statusFlags,
-        void* pSoundDevice) {
-    return static_cast<SoundDevicePortAudio*>(pSoundDevice)
-            ->callbackProcessClkRef(framesPerBuffer,
-                    static_cast<float*>(pOutputBuffer),
-                    static_cast<const float*>(pInputBuffer),
-                    pTimeInfo,
-                    statusFlags);
+    return (static_cast<SoundDevicePortAudio*>(pSoundDevice)->*method)(framesPerBuffer,
+            static_cast<float*>(pOutputBuffer),
+            static_cast<const float*>(pInputBuffer),
+            pTimeInfo,
+            statusFlags);
 }
 
 // Channels a set of paths needs: the highest channel any path reaches.
@@ -185,10 +164,10 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
     const SINT outSamples = numOutputChannels * m_framesPerBuffer;
     const SINT inSamples = numInputChannels * m_framesPerBuffer;
     if (isClkRefDevice) {
-        pCallback = paV19CallbackClkRef;
+        pCallback = paV19Callback<&SoundDevicePortAudio::callbackProcessClkRef>;
     } else if (m_syncBuffers == 2) {
         // Drift correction: three chunks, half of it silence from the start.
-        pCallback = paV19CallbackDrift;
+        pCallback = paV19Callback<&SoundDevicePortAudio::callbackProcessDrift>;
         if (numOutputChannels > 0) {
             m_outputFifo = std::make_unique<FIFO<CSAMPLE>>(3 * outSamples);
             m_outputFifo->releaseWriteRegions(3 * outSamples / 2);
@@ -198,7 +177,7 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
             m_inputFifo->releaseWriteRegions(3 * inSamples / 2);
         }
     } else if (m_syncBuffers == 1) {
-        pCallback = paV19Callback;
+        pCallback = paV19Callback<&SoundDevicePortAudio::callbackProcess>;
         if (numOutputChannels > 0) {
             m_outputFifo = std::make_unique<FIFO<CSAMPLE>>(outSamples);
         }
@@ -381,21 +360,19 @@ void SoundDevicePortAudio::readProcess() {
             std::copy(pLast, pLast + inChannels, m_frame.begin());
             m_inputFifo->releaseWriteRegions(n);
 
-            if (writeAvailable + chunk / 2 < available) {
-                // The card delivers faster than the engine takes.
-                if (m_inputDrift) {
-                    readFromStream(m_frame.data(), inChannels, 14);
-                } else {
-                    m_inputDrift = true;
-                }
-            } else if (available >= chunk / 2 &&
-                    m_inputFifo->readAvailable() >= chunk + chunk / 2) {
-                m_inputDrift = false;
-            } else if (m_inputDrift) {
-                // The card is slow: one frame twice.
+            switch (inputDriftRepair(writeAvailable,
+                    available,
+                    chunk,
+                    m_inputFifo->readAvailable(),
+                    &m_inputDrift)) {
+            case InputDriftRepair::DropFrame:
+                readFromStream(m_frame.data(), inChannels, 14);
+                break;
+            case InputDriftRepair::RepeatFrame:
                 m_inputFifo->write(m_frame.data(), inChannels);
-            } else {
-                m_inputDrift = true;
+                break;
+            case InputDriftRepair::None:
+                break;
             }
         }
     }

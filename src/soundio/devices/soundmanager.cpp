@@ -62,6 +62,10 @@ SoundManager::SoundManager(
 }
 
 SoundManager::~SoundManager() {
+    dropDevices();
+}
+
+void SoundManager::dropDevices() {
     closeDevices();
     m_devices.clear();
     m_pErrorDevice.clear();
@@ -148,13 +152,7 @@ bool SoundManager::setConfiguredDeckCount(int count) {
 }
 
 void SoundManager::clearAndQueryDevices() {
-    closeDevices();
-    m_devices.clear();
-    m_pErrorDevice.clear();
-    if (m_paInitialized) {
-        m_pBackend->terminate();
-        m_paInitialized = false;
-    }
+    dropDevices();
     queryDevicesPortaudio();
     m_devices.append(SoundDevicePointer(new SoundDeviceNetwork(m_pConfig, this, m_pNetworkStream)));
     emit devicesUpdated();

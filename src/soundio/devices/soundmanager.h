@@ -98,6 +98,8 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
 
   private:
     void freeInputBuffers();
+    // Closes and forgets every device and lets PortAudio go.
+    void dropDevices();
 
     EngineMaster* m_pMaster; // not owned, may be null
     UserSettingsPointer m_pConfig;

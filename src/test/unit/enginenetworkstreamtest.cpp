@@ -8,61 +8,15 @@
 #include "engine/sidechain/enginenetworkstream.h"
 #include "engine/sidechain/networkoutputstreamworker.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/testnetworkworker.h"
 #include "util/performancetimer.h"
 
 namespace {
 
-// A worker that takes samples only when told to.
-class TestWorker : public NetworkOutputStreamWorker {
-  public:
-    void process(const CSAMPLE*, int) override {
-    }
-    void shutdown() override {
-    }
-    void outputAvailable() override {
-        m_outputAvailable.fetch_add(1);
-    }
-    void setOutputFifo(QSharedPointer<FIFO<CSAMPLE>> pOutputFifo) override {
-        m_pFifo = pOutputFifo;
-    }
-    QSharedPointer<FIFO<CSAMPLE>> getOutputFifo() override {
-        return m_pFifo;
-    }
-    bool threadWaiting() override {
-        return m_waiting.load();
-    }
-
-    std::atomic<bool> m_waiting{true};
-    std::atomic<int> m_outputAvailable{0};
-
-  private:
-    QSharedPointer<FIFO<CSAMPLE>> m_pFifo;
-};
-
-// The network clock, set by the tests.
-std::atomic<qint64> s_fakeTimeUs{1000000000};
-qint64 fakeClock() {
-    return s_fakeTimeUs.load();
-}
-
-class FakeNetworkClock {
-  public:
-    FakeNetworkClock() {
-        EngineNetworkStream::setNetworkClock(fakeClock);
-    }
-    ~FakeNetworkClock() {
-        EngineNetworkStream::setNetworkClock(nullptr);
-    }
-    // Moves the clock on; it stands still otherwise.
-    static void advance(qint64 us) {
-        s_fakeTimeUs.fetch_add(us);
-    }
-};
-
 TEST(EngineNetworkStreamTest, AWorkerGetsItsFifoAndStarts) {
     EngineNetworkStream stream(2, 0);
     stream.startStream(48000);
-    auto pWorker = std::make_shared<TestWorker>();
+    auto pWorker = std::make_shared<TestNetworkWorker>();
     stream.addWorker(pWorker);
     ASSERT_TRUE(pWorker->getOutputFifo());
     EXPECT_EQ(65536, pWorker->getOutputFifo()->writeAvailable());
@@ -78,13 +32,13 @@ TEST(EngineNetworkStreamTest, AWorkerGetsItsFifoAndStarts) {
 
 TEST(EngineNetworkStreamTest, SlotRules) {
     EngineNetworkStream stream(2, 0);
-    std::vector<std::shared_ptr<TestWorker>> workers;
+    std::vector<std::shared_ptr<TestNetworkWorker>> workers;
     for (int i = 0; i < EngineNetworkStream::kWorkerSlots; ++i) {
-        workers.push_back(std::make_shared<TestWorker>());
+        workers.push_back(std::make_shared<TestNetworkWorker>());
         stream.addWorker(workers.back());
     }
     MessageCapture capture;
-    auto pExtra = std::make_shared<TestWorker>();
+    auto pExtra = std::make_shared<TestNetworkWorker>();
     stream.addWorker(pExtra);
     EXPECT_EQ(1, capture.count("addWorker: can't add worker: no free slot left in internal list"));
     EXPECT_FALSE(pExtra->getOutputFifo());
@@ -99,7 +53,7 @@ TEST(EngineNetworkStreamTest, SlotRules) {
     const int messages = capture.messages().size();
     stream.addWorker(nullptr);
     EngineNetworkStream silent(0, 0);
-    auto pQuiet = std::make_shared<TestWorker>();
+    auto pQuiet = std::make_shared<TestNetworkWorker>();
     silent.addWorker(pQuiet);
     EXPECT_EQ(messages, capture.messages().size());
     EXPECT_FALSE(pQuiet->getOutputFifo());
@@ -186,7 +140,7 @@ TEST(EngineNetworkStreamTest, WorkersComeAndGoWhileTheEngineRuns) {
         }
     });
     for (int round = 0; round < 200; ++round) {
-        auto pWorker = std::make_shared<TestWorker>();
+        auto pWorker = std::make_shared<TestNetworkWorker>();
         stream.addWorker(pWorker);
         stream.removeWorker(pWorker);
         // The stream let go, the worker dies here with the last owner.

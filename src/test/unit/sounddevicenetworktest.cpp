@@ -16,38 +16,9 @@
 #include "test/unit/messagecapture.h"
 #include "test/unit/mockenginechannel.h"
 #include "test/unit/sounddevicetesthelpers.h"
+#include "test/unit/testnetworkworker.h"
 
 namespace {
-
-std::atomic<qint64> s_timeUs{5000000000};
-qint64 fakeClock() {
-    return s_timeUs.load();
-}
-
-class NetworkWorker : public NetworkOutputStreamWorker {
-  public:
-    void process(const CSAMPLE*, int) override {
-    }
-    void shutdown() override {
-    }
-    void outputAvailable() override {
-        m_outputAvailable.fetch_add(1);
-    }
-    void setOutputFifo(QSharedPointer<FIFO<CSAMPLE>> pOutputFifo) override {
-        m_pFifo = pOutputFifo;
-    }
-    QSharedPointer<FIFO<CSAMPLE>> getOutputFifo() override {
-        return m_pFifo;
-    }
-    bool threadWaiting() override {
-        return m_waiting.load();
-    }
-    std::atomic<bool> m_waiting{true};
-    std::atomic<int> m_outputAvailable{0};
-
-  private:
-    QSharedPointer<FIFO<CSAMPLE>> m_pFifo;
-};
 
 // A network device of its own on a stream of its own, with a frozen
 // network clock that the test moves on. A sample rate of 1 MHz makes one
@@ -61,7 +32,7 @@ class SoundDeviceNetworkTest : public TarvoTest {
             : m_pStream(QSharedPointer<EngineNetworkStream>::create(2, 0)),
               m_master(2 * kFrames) {
         createSoundControls();
-        EngineNetworkStream::setNetworkClock(fakeClock);
+        m_pClock = std::make_unique<FakeNetworkClock>();
         m_pManager = std::make_unique<SoundManager>(config(), nullptr, &m_backend);
         m_pDevice = std::make_unique<SoundDeviceNetwork>(config(), m_pManager.get(), m_pStream);
         m_pDevice->setFramesPerBuffer(kFrames);
@@ -74,12 +45,14 @@ class SoundDeviceNetworkTest : public TarvoTest {
     ~SoundDeviceNetworkTest() override {
         m_pDevice.reset();
         m_pManager.reset();
-        EngineNetworkStream::setNetworkClock(nullptr);
+        m_pClock.reset();
     }
 
     static void advance(qint64 us) {
-        s_timeUs.fetch_add(us);
+        FakeNetworkClock::advance(us);
     }
+
+    std::unique_ptr<FakeNetworkClock> m_pClock;
 
     FakePortAudioBackend m_backend;
     QSharedPointer<EngineNetworkStream> m_pStream;
@@ -125,8 +98,8 @@ TEST_F(SoundDeviceNetworkTest, TheClockAdvancesByTheBufferTimeAndSleepsTheRest) 
 TEST_F(SoundDeviceNetworkTest, WorkersGetTheFramesTheClockSaysAreDue) {
     DeveloperMode developer;
     m_pDevice->setSampleRate(1000000);
-    auto pWorker = std::make_shared<NetworkWorker>();
-    auto pIdle = std::make_shared<NetworkWorker>();
+    auto pWorker = std::make_shared<TestNetworkWorker>();
+    auto pIdle = std::make_shared<TestNetworkWorker>();
     pIdle->m_waiting = false;
     m_pStream->addWorker(pWorker);
     m_pStream->addWorker(pIdle);
@@ -168,7 +141,7 @@ TEST_F(SoundDeviceNetworkTest, WorkersGetTheFramesTheClockSaysAreDue) {
 
 TEST_F(SoundDeviceNetworkTest, AFullWorkerFifoLosesSamplesAndCountsIt) {
     m_pDevice->setSampleRate(1000000);
-    auto pWorker = std::make_shared<NetworkWorker>();
+    auto pWorker = std::make_shared<TestNetworkWorker>();
     m_pStream->addWorker(pWorker);
     ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pDevice->open(false, 2));
     const QSharedPointer<FIFO<CSAMPLE>> pFifo = pWorker->getOutputFifo();
@@ -189,7 +162,7 @@ TEST_F(SoundDeviceNetworkTest, AFullWorkerFifoLosesSamplesAndCountsIt) {
 // The clock thread runs the engine and feeds a worker whose own thread
 // drains its FIFO, while the GUI side adds and removes another worker.
 TEST_F(SoundDeviceNetworkTest, TheClockThreadFeedsWorkersOnTheirThreads) {
-    EngineNetworkStream::setNetworkClock(nullptr);
+    m_pClock.reset(); // the real clock
     ChannelHandleFactory factory;
     auto pMaster = std::make_unique<TestEngineMaster>(config(), "[Master]", nullptr, &factory, false);
     auto* pChannel = new MockEngineChannel(pMaster->registerChannelGroup("[Channel1]"),
@@ -206,7 +179,7 @@ TEST_F(SoundDeviceNetworkTest, TheClockThreadFeedsWorkersOnTheirThreads) {
     soundConfig.setAudioBufferSizeIndex(1);
     soundConfig.addOutput(m_pManager->devices().last()->getDeviceId(), record);
 
-    auto pWorker = std::make_shared<NetworkWorker>();
+    auto pWorker = std::make_shared<TestNetworkWorker>();
     const QSharedPointer<EngineNetworkStream> pStream = m_pManager->getNetworkStream();
     pStream->addWorker(pWorker);
     std::atomic<bool> stop{false};
@@ -229,7 +202,7 @@ TEST_F(SoundDeviceNetworkTest, TheClockThreadFeedsWorkersOnTheirThreads) {
 
     ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pManager->setConfig(soundConfig));
     for (int round = 0; round < 20; ++round) {
-        auto pOther = std::make_shared<NetworkWorker>();
+        auto pOther = std::make_shared<TestNetworkWorker>();
         pStream->addWorker(pOther);
         QThread::msleep(2);
         pStream->removeWorker(pOther);
