@@ -409,4 +409,78 @@ TEST_F(SoundManagerTest, OnlyNetworkOutputsRunTheEngineFromTheNetworkClock) {
     }
 }
 
+// A second card in its own callback thread exchanges its samples with
+// the clock reference's thread through the FIFOs of sync buffers 1 and 2.
+TEST_F(SoundManagerTest, ASecondCardRunsBesideTheClockReference) {
+    makeManager(true);
+    auto* pChannel = new CountingChannel(m_pMaster->registerChannelGroup("[Channel1]"), 0.25f);
+    pChannel->setMaster(true);
+    pChannel->setPfl(true);
+    m_pMaster->addChannel(pChannel);
+    const AudioOutput master(AudioPath::MASTER, 0, 2, 0);
+    const AudioOutput headphones(AudioPath::HEADPHONES, 0, 2, 0);
+    const AudioInput aux(AudioPath::AUXILIARY, 0, 2, 0);
+    RecordingDestination destination;
+    m_pManager->registerOutput(master, m_pMaster.get());
+    m_pManager->registerOutput(headphones, m_pMaster.get());
+    m_pManager->registerInput(aux, &destination);
+
+    for (const unsigned int syncBuffers : {1u, 2u}) {
+        SCOPED_TRACE(syncBuffers);
+        SoundManagerConfig config = m_pManager->getConfig();
+        config.clearOutputs();
+        config.clearInputs();
+        config.setAudioBufferSizeIndex(1); // 64 frames
+        config.setSyncBuffers(syncBuffers);
+        // The first card of the list with an output is the clock.
+        config.addOutput(device("HDA Intel PCH: ALC892 Analog")->getDeviceId(), master);
+        config.addOutput(device("USB Card")->getDeviceId(), headphones);
+        config.addInput(device("USB Card")->getDeviceId(), aux);
+        ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pManager->setConfig(config));
+        const SoundDevicePointer pClock = m_pManager->clockReferenceDevice();
+        const SoundDevicePointer pSecond = device("USB Card");
+        ASSERT_EQ(device("HDA Intel PCH: ALC892 Analog"), pClock);
+        ASSERT_TRUE(pSecond->isOpen());
+        auto* pSecondCard = dynamic_cast<SoundDevicePortAudio*>(pSecond.data());
+        const int frames = 64;
+
+        std::atomic<bool> badSample{false};
+        std::atomic<long> heard{0};
+        std::thread second([&] {
+            std::vector<CSAMPLE> in(2 * frames, 0.125f);
+            std::vector<CSAMPLE> out(2 * frames);
+            for (int i = 0; i < 400; ++i) {
+                if (syncBuffers == 2) {
+                    pSecondCard->callbackProcessDrift(frames, out.data(), in.data(), nullptr, 0);
+                } else {
+                    pSecondCard->callbackProcess(frames, out.data(), in.data(), nullptr, 0);
+                }
+                for (const CSAMPLE sample : out) {
+                    if (!(sample >= 0.0f && sample <= 1.0f)) {
+                        badSample = true;
+                    }
+                    heard += sample > 0.0f ? 1 : 0;
+                }
+                std::this_thread::yield();
+            }
+        });
+        std::thread clock([&] {
+            std::vector<CSAMPLE> in(4 * frames, 0.0f);
+            std::vector<CSAMPLE> out(4 * frames);
+            for (int i = 0; i < 400; ++i) {
+                callStream(pClock, frames, out.data(), in.data());
+                std::this_thread::yield();
+            }
+        });
+        second.join();
+        clock.join();
+        m_pManager->closeDevices();
+        EXPECT_FALSE(badSample.load());
+        EXPECT_LT(0, heard.load());
+        // The second card's input reached its destination on the clock
+        // reference's thread.
+        EXPECT_LT(0, destination.m_buffers);
+    }
+}
+
 } // namespace
