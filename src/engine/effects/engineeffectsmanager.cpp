@@ -26,6 +26,26 @@ void followHolder(List* pList, T* pObject, bool held) {
     }
 }
 
+// Hands the request to its target when the engine holds that; otherwise
+// the answer gets the status and false is returned.
+template<class List, class T>
+bool deliver(const List& live,
+        T* pTarget,
+        EffectsRequest* pRequest,
+        EffectsResponsePipe* pResponsePipe,
+        EffectsResponse::StatusCode missingStatus,
+        EffectsResponse* pResponse) {
+    if (!contains(live, pTarget)) {
+        pResponse->status = missingStatus;
+        return false;
+    }
+    if (!pTarget->processEffectsRequest(*pRequest, pResponsePipe)) {
+        pResponse->status = EffectsResponse::INVALID_REQUEST;
+        return false;
+    }
+    return true;
+}
+
 bool isValidStage(int stage) {
     return stage >= 0 && stage < EngineEffectsManager::kNumStages;
 }
@@ -94,12 +114,8 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
     case EffectsRequest::ENABLE_CHAIN_FOR_INPUT:
     case EffectsRequest::DISABLE_CHAIN_FOR_INPUT: {
         EngineEffectChain* pChain = pRequest->pTargetChain;
-        if (!contains(m_chains, pChain)) {
-            response.status = EffectsResponse::NO_SUCH_CHAIN;
-            break;
-        }
-        if (!pChain->processEffectsRequest(*pRequest, m_pResponsePipe)) {
-            response.status = EffectsResponse::INVALID_REQUEST;
+        if (!deliver(m_chains, pChain, pRequest, m_pResponsePipe,
+                    EffectsResponse::NO_SUCH_CHAIN, &response)) {
             break;
         }
         if (pRequest->type == EffectsRequest::ADD_EFFECT_TO_CHAIN ||
@@ -113,13 +129,8 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
     }
     case EffectsRequest::SET_EFFECT_PARAMETERS:
     case EffectsRequest::SET_PARAMETER_VALUE: {
-        EngineEffect* pEffect = pRequest->pTargetEffect;
-        if (!contains(m_effects, pEffect)) {
-            response.status = EffectsResponse::NO_SUCH_EFFECT;
-            break;
-        }
-        if (!pEffect->processEffectsRequest(*pRequest, m_pResponsePipe)) {
-            response.status = EffectsResponse::INVALID_REQUEST;
+        if (!deliver(m_effects, pRequest->pTargetEffect, pRequest, m_pResponsePipe,
+                    EffectsResponse::NO_SUCH_EFFECT, &response)) {
             break;
         }
         return;
