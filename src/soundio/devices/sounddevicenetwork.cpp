@@ -106,6 +106,9 @@ SoundDeviceError SoundDeviceNetwork::close() {
     if (m_pThread) {
         m_pThread->stop();
         m_pThread->wait();
+        while (!m_pThread->done()) {
+            QThread::yieldCurrentThread();
+        }
         m_pThread.reset();
     }
     m_outputFifo.reset();
@@ -123,8 +126,8 @@ void SoundDeviceNetwork::reportUnderflow(int code) {
     }
 }
 
-void SoundDeviceNetwork::callbackProcessClkRef() {
-    while (!m_pThread->stopRequested()) {
+void SoundDeviceNetwork::callbackProcessClkRef(const SoundDeviceNetworkThread& thread) {
+    while (!thread.stopRequested()) {
         const qint64 sleepUs = processClkRefPass();
         if (sleepUs > 0) {
             QThread::usleep(static_cast<unsigned long>(sleepUs));

@@ -36,7 +36,7 @@ class SoundDeviceNetwork : public SoundDevice {
     }
 
     // Clock thread: runs the engine until the thread is asked to stop.
-    void callbackProcessClkRef();
+    void callbackProcessClkRef(const SoundDeviceNetworkThread& thread);
     // One pass of the clock loop: one buffer through the engine and every
     // device. Returns the microseconds to sleep before the next pass.
     qint64 processClkRefPass();
@@ -83,13 +83,20 @@ class SoundDeviceNetworkThread : public QThread {
     bool stopRequested() const {
         return m_stop.load();
     }
+    // After QThread::wait: true, and everything the thread did is visible
+    // (also to the thread sanitizer, which does not see into Qt's wait).
+    bool done() const {
+        return m_done.load(std::memory_order_acquire);
+    }
 
   protected:
     void run() override {
-        m_pParent->callbackProcessClkRef();
+        m_pParent->callbackProcessClkRef(*this);
+        m_done.store(true, std::memory_order_release);
     }
 
   private:
     SoundDeviceNetwork* m_pParent; // not owned
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
 };
