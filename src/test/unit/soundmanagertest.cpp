@@ -446,10 +446,12 @@ TEST_F(SoundManagerTest, ASecondCardRunsBesideTheClockReference) {
 
         std::atomic<bool> badSample{false};
         std::atomic<long> heard{0};
+        std::atomic<bool> clockDone{false};
         std::thread second([&] {
             std::vector<CSAMPLE> in(2 * frames, 0.125f);
             std::vector<CSAMPLE> out(2 * frames);
-            for (int i = 0; i < 400; ++i) {
+            // Until the clock has stopped, then a few more to empty the FIFO.
+            for (int after = 0; after < 4; after += clockDone.load() ? 1 : 0) {
                 if (syncBuffers == 2) {
                     pSecondCard->callbackProcessDrift(frames, out.data(), in.data(), nullptr, 0);
                 } else {
@@ -471,6 +473,7 @@ TEST_F(SoundManagerTest, ASecondCardRunsBesideTheClockReference) {
                 callStream(pClock, frames, out.data(), in.data());
                 std::this_thread::yield();
             }
+            clockDone = true;
         });
         second.join();
         clock.join();
