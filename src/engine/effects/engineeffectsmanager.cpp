@@ -76,8 +76,11 @@ void EngineEffectsManager::onCallbackStart() {
 }
 
 void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
+    // Once a handler has answered, the GUI may free the request: what is
+    // needed afterwards is read first.
+    const EffectsRequest::MessageType type = pRequest->type;
     EffectsResponse response(*pRequest);
-    switch (pRequest->type) {
+    switch (type) {
     case EffectsRequest::ADD_EFFECT_RACK:
     case EffectsRequest::REMOVE_EFFECT_RACK:
         if (processEffectsRequest(*pRequest, m_pResponsePipe)) {
@@ -91,20 +94,17 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
             response.status = EffectsResponse::NO_SUCH_RACK;
             break;
         }
-        if (pRequest->type == EffectsRequest::REMOVE_CHAIN_FROM_RACK) {
-            EngineEffectChain* pChain = pRequest->RemoveChainFromRack.pChain;
+        EngineEffectChain* pChain = type == EffectsRequest::ADD_CHAIN_TO_RACK
+                ? pRequest->AddChainToRack.pChain
+                : pRequest->RemoveChainFromRack.pChain;
+        if (type == EffectsRequest::REMOVE_CHAIN_FROM_RACK && contains(m_chains, pChain)) {
             // Not run any more: its disables are answered before the removal.
-            if (contains(m_chains, pChain)) {
-                pChain->answerSettledDisables(m_pResponsePipe);
-            }
+            pChain->answerSettledDisables(m_pResponsePipe);
         }
         if (!pRack->processEffectsRequest(*pRequest, m_pResponsePipe)) {
             response.status = EffectsResponse::INVALID_REQUEST;
             break;
         }
-        EngineEffectChain* pChain = pRequest->type == EffectsRequest::ADD_CHAIN_TO_RACK
-                ? pRequest->AddChainToRack.pChain
-                : pRequest->RemoveChainFromRack.pChain;
         followHolder(&m_chains, pChain, pRack->holdsChain(pChain));
         return;
     }
@@ -114,17 +114,17 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
     case EffectsRequest::ENABLE_CHAIN_FOR_INPUT:
     case EffectsRequest::DISABLE_CHAIN_FOR_INPUT: {
         EngineEffectChain* pChain = pRequest->pTargetChain;
+        EngineEffect* pEffect = nullptr;
+        if (type == EffectsRequest::ADD_EFFECT_TO_CHAIN) {
+            pEffect = pRequest->AddEffectToChain.pEffect;
+        } else if (type == EffectsRequest::REMOVE_EFFECT_FROM_CHAIN) {
+            pEffect = pRequest->RemoveEffectFromChain.pEffect;
+        }
         if (!deliver(m_chains, pChain, pRequest, m_pResponsePipe,
                     EffectsResponse::NO_SUCH_CHAIN, &response)) {
             break;
         }
-        if (pRequest->type == EffectsRequest::ADD_EFFECT_TO_CHAIN ||
-                pRequest->type == EffectsRequest::REMOVE_EFFECT_FROM_CHAIN) {
-            EngineEffect* pEffect = pRequest->type == EffectsRequest::ADD_EFFECT_TO_CHAIN
-                    ? pRequest->AddEffectToChain.pEffect
-                    : pRequest->RemoveEffectFromChain.pEffect;
-            followHolder(&m_effects, pEffect, pChain->holdsEffect(pEffect));
-        }
+        followHolder(&m_effects, pEffect, pChain->holdsEffect(pEffect));
         return;
     }
     case EffectsRequest::SET_EFFECT_PARAMETERS:
