@@ -210,9 +210,11 @@ void SoundManager::closeDevices() {
             const QList<AudioDestination*> destinations = m_registeredDestinations.values(in);
             for (AudioDestination* pDestination : destinations) {
                 pDestination->onInputUnconfigured(in);
-                if (m_pMaster) {
-                    m_pMaster->onInputDisconnected(in);
-                }
+            }
+            // Once per path, as it was connected: two destinations of one
+            // microphone must not take two microphones off the count.
+            if (m_pMaster && !destinations.isEmpty()) {
+                m_pMaster->onInputDisconnected(in);
             }
         }
         for (const AudioOutputBuffer& out : pDevice->outputs()) {

@@ -323,6 +323,10 @@ class ClockReferenceTest : public SoundManagerTest {
         }
         m_cardOut.assign(4 * m_frames, 9);
     }
+    void TearDown() override {
+        // Before the destinations go.
+        m_pManager.reset();
+    }
 
     SoundDeviceId m_card;
     CountingChannel* m_pChannel = nullptr; // owned by the master
@@ -484,6 +488,27 @@ TEST_F(SoundManagerTest, ASecondCardRunsBesideTheClockReference) {
         // reference's thread.
         EXPECT_LT(0, destination.m_buffers);
     }
+}
+
+TEST_F(SoundManagerTest, AnInputWithTwoDestinationsCountsAsOneMicrophone) {
+    makeManager(true);
+    RecordingDestination first;
+    RecordingDestination second;
+    const AudioInput mic(AudioPath::MICROPHONE, 0, 2, 0);
+    m_pManager->registerInput(mic, &first);
+    m_pManager->registerInput(mic, &second);
+    SoundManagerConfig config = m_pManager->getConfig();
+    config.addInput(device("USB Card")->getDeviceId(), mic);
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pManager->setConfig(config));
+    const ConfigKey mics("[Master]", "num_mics_configured");
+    EXPECT_EQ(1.0, ControlObject::get(mics));
+    EXPECT_EQ(1, first.m_configured);
+    EXPECT_EQ(1, second.m_configured);
+    m_pManager->closeDevices();
+    EXPECT_EQ(0.0, ControlObject::get(mics));
+    EXPECT_EQ(1, first.m_unconfigured);
+    EXPECT_EQ(1, second.m_unconfigured);
+    m_pManager.reset();
 }
 
 } // namespace
