@@ -3,6 +3,8 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <algorithm>
+#include <vector>
 
 #include "preferences/usersettings.h"
 #include "soundio/audiopath.h"
@@ -133,6 +135,49 @@ class SoundDevice {
     // the second drifting read in a row (the flag marks the first).
     static InputDriftRepair inputDriftRepair(
             SINT room, SINT available, SINT chunk, SINT fifoFill, bool* pDrift);
+
+    // Blocking input from a source (the card's stream, the network
+    // stream): at most `available` samples into the FIFO's free regions,
+    // then the drift repair. read(pDest, frames, part) reads frames into
+    // pDest; part is 0 and 1 for the two regions and 2 for a dropped frame.
+    // pFrame holds one frame, the last one read.
+    template<class Read>
+    void readIntoFifo(FIFO<CSAMPLE>* pFifo,
+            SINT available,
+            SINT chunk,
+            int channels,
+            bool* pDrift,
+            std::vector<CSAMPLE>* pFrame,
+            Read read) {
+        const SINT room = pFifo->writeAvailable();
+        if (std::min(available, room) <= 0) {
+            return;
+        }
+        CSAMPLE* pRegion1;
+        SINT size1;
+        CSAMPLE* pRegion2;
+        SINT size2;
+        const SINT n = pFifo->acquireWriteRegions(
+                std::min(available, room), &pRegion1, &size1, &pRegion2, &size2);
+        read(pRegion1, size1 / channels, 0);
+        if (size2 > 0) {
+            read(pRegion2, size2 / channels, 1);
+        }
+        const CSAMPLE* pLast = size2 > 0 ? pRegion2 + size2 - channels
+                                         : pRegion1 + size1 - channels;
+        std::copy(pLast, pLast + channels, pFrame->begin());
+        pFifo->releaseWriteRegions(n);
+        switch (inputDriftRepair(room, available, chunk, pFifo->readAvailable(), pDrift)) {
+        case InputDriftRepair::DropFrame:
+            read(pFrame->data(), 1, 2);
+            break;
+        case InputDriftRepair::RepeatFrame:
+            pFifo->write(pFrame->data(), channels);
+            break;
+        case InputDriftRepair::None:
+            break;
+        }
+    }
 
     // Up to iFramesPerBuffer frames of iFrameSize samples from the FIFO
     // into the input paths; the frames it lacks are silenced. Returns

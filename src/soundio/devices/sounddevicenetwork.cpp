@@ -182,39 +182,15 @@ void SoundDeviceNetwork::readProcess() {
     }
     const SINT chunk = m_framesPerBuffer * inChannels;
     const SINT available = std::max(m_pNetworkStream->getReadExpected(), 0) * inChannels;
-    const SINT writeAvailable = m_inputFifo->writeAvailable();
-    const SINT copyCount = std::min(available, writeAvailable);
-    if (copyCount > 0) {
-        CSAMPLE* pRegion1;
-        SINT size1;
-        CSAMPLE* pRegion2;
-        SINT size2;
-        const SINT n = m_inputFifo->acquireWriteRegions(
-                copyCount, &pRegion1, &size1, &pRegion2, &size2);
-        m_pNetworkStream->read(pRegion1, size1 / inChannels);
-        if (size2 > 0) {
-            m_pNetworkStream->read(pRegion2, size2 / inChannels);
-        }
-        const CSAMPLE* pLast = size2 > 0 ? pRegion2 + size2 - inChannels
-                                         : pRegion1 + size1 - inChannels;
-        std::copy(pLast, pLast + inChannels, m_frame.begin());
-        m_inputFifo->releaseWriteRegions(n);
-
-        switch (inputDriftRepair(writeAvailable,
-                available,
-                chunk,
-                m_inputFifo->readAvailable(),
-                &m_inputDrift)) {
-        case InputDriftRepair::DropFrame:
-            m_pNetworkStream->read(m_frame.data(), 1);
-            break;
-        case InputDriftRepair::RepeatFrame:
-            m_inputFifo->write(m_frame.data(), inChannels);
-            break;
-        case InputDriftRepair::None:
-            break;
-        }
-    }
+    readIntoFifo(m_inputFifo.get(),
+            available,
+            chunk,
+            inChannels,
+            &m_inputDrift,
+            &m_frame,
+            [this](CSAMPLE* pDest, SINT frames, int) {
+                m_pNetworkStream->read(pDest, frames);
+            });
 
     if (!composeInputFromFifo(m_inputFifo.get(), m_framesPerBuffer, inChannels)) {
         reportUnderflow(21);

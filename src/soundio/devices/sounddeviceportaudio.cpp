@@ -343,38 +343,17 @@ void SoundDevicePortAudio::readProcess() {
         }
         const signed long readAvailable = m_pBackend->getStreamReadAvailable(m_pStream);
         const SINT available = readAvailable > 0 ? static_cast<SINT>(readAvailable) * inChannels : 0;
-        const SINT writeAvailable = m_inputFifo->writeAvailable();
-        const SINT copyCount = std::min(available, writeAvailable);
-        if (copyCount > 0) {
-            CSAMPLE* pRegion1;
-            SINT size1;
-            CSAMPLE* pRegion2;
-            SINT size2;
-            const SINT n = m_inputFifo->acquireWriteRegions(
-                    copyCount, &pRegion1, &size1, &pRegion2, &size2);
-            readFromStream(pRegion1, size1, 12);
-            readFromStream(pRegion2, size2, 13);
-            // The last frame read, for a repeat below.
-            const CSAMPLE* pLast = size2 > 0 ? pRegion2 + size2 - inChannels
-                                             : pRegion1 + size1 - inChannels;
-            std::copy(pLast, pLast + inChannels, m_frame.begin());
-            m_inputFifo->releaseWriteRegions(n);
-
-            switch (inputDriftRepair(writeAvailable,
-                    available,
-                    chunk,
-                    m_inputFifo->readAvailable(),
-                    &m_inputDrift)) {
-            case InputDriftRepair::DropFrame:
-                readFromStream(m_frame.data(), inChannels, 14);
-                break;
-            case InputDriftRepair::RepeatFrame:
-                m_inputFifo->write(m_frame.data(), inChannels);
-                break;
-            case InputDriftRepair::None:
-                break;
-            }
-        }
+        // A read that reports input overflow: codes 12 and 13 for the two
+        // regions, 14 for a dropped frame.
+        readIntoFifo(m_inputFifo.get(),
+                available,
+                chunk,
+                inChannels,
+                &m_inputDrift,
+                &m_frame,
+                [this, inChannels](CSAMPLE* pDest, SINT frames, int part) {
+                    readFromStream(pDest, frames * inChannels, 12 + part);
+                });
     }
 
     if (!composeInputFromFifo(m_inputFifo.get(), m_framesPerBuffer, inChannels)) {
