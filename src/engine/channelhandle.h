@@ -158,6 +158,11 @@ class ChannelHandleMap {
         return m_data.size();
     }
 
+    // The values of the handles 0 to size() - 1, for walks over all of them.
+    T& valueAt(int index) {
+        return m_data[index];
+    }
+
     void clear() {
         m_data.clear();
     }

@@ -7,7 +7,9 @@
 #include "control/controlobject.h"
 #include "control/controlpotmeter.h"
 #include "control/controlpushbutton.h"
+#include "effects/effectsmanager.h"
 #include "engine/engine.h"
+#include "engine/effects/engineeffectsmanager.h"
 #include "engine/enginedelay.h"
 #include "engine/enginetalkoverducking.h"
 #include "engine/enginevumeter.h"
@@ -67,10 +69,12 @@ double EngineMaster::OrientationVolumeGainCalculator::getGain(
 
 EngineMaster::EngineMaster(UserSettingsPointer pConfig,
         const QString& group,
-        EffectsManager* /*pEffectsManager*/,
+        EffectsManager* pEffectsManager,
         ChannelHandleFactory* pChannelHandleFactory,
         bool bEnableSidechain)
         : m_pChannelHandleFactory(pChannelHandleFactory),
+          m_pEngineEffectsManager(
+                  pEffectsManager ? pEffectsManager->getEngineEffectsManager() : nullptr),
           m_masterHandle(registerChannelGroup("[Master]")),
           m_headphoneHandle(registerChannelGroup("[Headphone]")),
           m_masterOutputHandle(registerChannelGroup("[MasterOutput]")),
@@ -475,6 +479,9 @@ void EngineMaster::process(const int iBufferSize) {
     const int bufferSize = static_cast<int>(m_iBufferSize);
     const unsigned int iFrames = m_iBufferSize / 2;
 
+    if (m_pEngineEffectsManager) {
+        m_pEngineEffectsManager->onCallbackStart();
+    }
     m_pEngineSync->onCallbackStart(static_cast<int>(m_iSampleRate), bufferSize);
     processChannels(bufferSize);
     m_pEngineSync->onCallbackEnd(static_cast<int>(m_iSampleRate), bufferSize);

@@ -17,6 +17,7 @@ class ControlObject;
 class ControlPotmeter;
 class ControlPushButton;
 class EffectsManager;
+class EngineEffectsManager;
 class EngineDelay;
 class EngineSideChain;
 class EngineSync;
@@ -198,6 +199,8 @@ class EngineMaster : public QObject, public AudioSource {
     CSAMPLE* m_pSidechainMix;
     EngineWorkerScheduler* m_pWorkerScheduler;
     EngineSync* m_pEngineSync;
+    // The engine side of the effects; null without an effects manager.
+    EngineEffectsManager* m_pEngineEffectsManager;
     ControlAudioTaperPot* m_pMasterGain;
     ControlAudioTaperPot* m_pBoothGain;
     ControlAudioTaperPot* m_pHeadGain;

@@ -10,6 +10,16 @@ QString SoundDeviceId::debugName() const {
     return result + QString::number(portAudioIndex);
 }
 
+bool SoundDeviceId::operator<(const SoundDeviceId& other) const {
+    if (name != other.name) {
+        return name < other.name;
+    }
+    if (alsaHwDevice != other.alsaHwDevice) {
+        return alsaHwDevice < other.alsaHwDevice;
+    }
+    return portAudioIndex < other.portAudioIndex;
+}
+
 uint qHash(const SoundDeviceId& id, uint seed) {
     return qHash(id.name, seed) ^ qHash(id.alsaHwDevice, seed) ^
             qHash(id.portAudioIndex, seed);

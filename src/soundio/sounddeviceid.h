@@ -25,6 +25,8 @@ class SoundDeviceId {
     bool operator!=(const SoundDeviceId& other) const {
         return !(*this == other);
     }
+    // By name, then hardware device, then index.
+    bool operator<(const SoundDeviceId& other) const;
 
     QString name;
     QString alsaHwDevice;

@@ -2,8 +2,12 @@
 
 #include <QDebug>
 #include <QDomDocument>
+#include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+
+#include "soundio/sounddevicecatalog.h"
+#include "util/logger.h"
 
 namespace {
 
@@ -13,9 +17,34 @@ constexpr unsigned int kMaxAudioBufferSizeIndex = 7;
 constexpr unsigned int kMaxSyncBuffers = 2;
 constexpr int kDefaultDeckCount = 4;
 
+// PortAudio's host API that Linux systems have.
+const QString kDefaultAPI = QStringLiteral("ALSA");
+
+const tarvo::Logger kLogger("SoundManagerConfig");
+
+// A path element's attributes, through the constructor's rules.
+template<class Path>
+Path pathFromXml(const QDomElement& element, AudioPath::AudioPathType type) {
+    return Path(type,
+            static_cast<unsigned char>(element.attribute(QStringLiteral("channel")).toUInt()),
+            static_cast<unsigned char>(
+                    element.attribute(QStringLiteral("channel_count")).toUInt()),
+            static_cast<unsigned char>(element.attribute(QStringLiteral("index")).toUInt()));
+}
+
+AudioPath::AudioPathType typeFromName(const QString& name) {
+    for (int type = AudioPath::MASTER; type < AudioPath::INVALID; ++type) {
+        const auto pathType = static_cast<AudioPath::AudioPathType>(type);
+        if (AudioPath::getTypeName(pathType) == name) {
+            return pathType;
+        }
+    }
+    return AudioPath::INVALID;
+}
+
 } // namespace
 
-SoundManagerConfig::SoundManagerConfig(SoundManager* pSoundManager)
+SoundManagerConfig::SoundManagerConfig(const SoundDeviceCatalog* pSoundManager)
         : m_api(QStringLiteral("None")),
           m_sampleRate(kDefaultSampleRate),
           m_deckCount(kDefaultDeckCount),
@@ -151,4 +180,116 @@ bool SoundManagerConfig::writeToDisk() const {
         return false;
     }
     return file.commit();
+}
+
+void SoundManagerConfig::loadDefaults(const SoundDeviceCatalog* pSoundManager, unsigned int flags) {
+    if (pSoundManager && (flags & API)) {
+        const QList<QString> apis = pSoundManager->getHostAPIList();
+        if (!apis.isEmpty()) {
+            m_api = apis.contains(kDefaultAPI) ? kDefaultAPI : apis.first();
+        }
+    }
+    unsigned int defaultSampleRate = kDefaultSampleRate;
+    if (pSoundManager && (flags & DEVICES)) {
+        clearOutputs();
+        clearInputs();
+        const QList<SoundDevicePointer> devices =
+                pSoundManager->getDeviceList(m_api, true, false);
+        for (const SoundDevicePointer& pDevice : devices) {
+            if (pDevice->getNumOutputChannels() > 1) {
+                addOutput(pDevice->getDeviceId(), AudioOutput(AudioPath::MASTER, 0, 2, 0));
+                defaultSampleRate = pDevice->getDefaultSampleRate();
+                break;
+            }
+        }
+    }
+    if (pSoundManager && (flags & OTHER)) {
+        const QList<unsigned int> sampleRates = pSoundManager->getSampleRates(m_api);
+        if (sampleRates.contains(defaultSampleRate)) {
+            m_sampleRate = defaultSampleRate;
+        } else if (sampleRates.contains(kDefaultSampleRate)) {
+            m_sampleRate = kDefaultSampleRate;
+        } else if (sampleRates.isEmpty()) {
+            qWarning() << "got empty sample rate list from SoundManager, this is a bug";
+            m_sampleRate = kDefaultSampleRate;
+        } else {
+            m_sampleRate = sampleRates.first();
+        }
+        m_audioBufferSizeIndex = kDefaultAudioBufferSizeIndex;
+    }
+    m_forceNetworkClock = false;
+    m_syncBuffers = kMaxSyncBuffers;
+}
+
+bool SoundManagerConfig::checkAPI() const {
+    if (!m_pSoundManager) {
+        return false;
+    }
+    return m_api == QLatin1String("None") || m_pSoundManager->getHostAPIList().contains(m_api);
+}
+
+bool SoundManagerConfig::checkSampleRate(const SoundDeviceCatalog& soundManager) const {
+    return soundManager.getSampleRates(m_api).contains(m_sampleRate);
+}
+
+bool SoundManagerConfig::readFromDisk() {
+    QFile file(m_configFile.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QDomDocument doc;
+    QString error;
+    if (!doc.setContent(&file, &error)) {
+        kLogger.warning() << "Cannot parse" << m_configFile.absoluteFilePath() << error;
+        return false;
+    }
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("SoundManagerConfig")) {
+        kLogger.warning() << "Not a sound configuration:" << m_configFile.absoluteFilePath();
+        return false;
+    }
+    // Read into a copy, so that nothing is applied unless all is read.
+    SoundManagerConfig config(*this);
+    config.setAPI(root.attribute(QStringLiteral("api"), m_api));
+    config.setSampleRate(root.attribute(QStringLiteral("samplerate")).toUInt());
+    config.setAudioBufferSizeIndex(root.attribute(QStringLiteral("latency")).toUInt());
+    config.setSyncBuffers(root.attribute(QStringLiteral("sync_buffers"),
+                                      QString::number(kMaxSyncBuffers))
+                                  .toUInt());
+    config.setForceNetworkClock(
+            root.attribute(QStringLiteral("force_network_clock")).toInt() != 0);
+    config.m_deckCount = root.attribute(QStringLiteral("deck_count"),
+                                     QString::number(kDefaultDeckCount))
+                                 .toInt();
+    config.clearOutputs();
+    config.clearInputs();
+    const QDomNodeList devices = root.elementsByTagName(QStringLiteral("SoundDevice"));
+    for (int i = 0; i < devices.count(); ++i) {
+        const QDomElement devElement = devices.at(i).toElement();
+        const SoundDeviceId id(devElement.attribute(QStringLiteral("name")),
+                devElement.attribute(QStringLiteral("alsaHwDevice")),
+                devElement.attribute(QStringLiteral("portAudioIndex"), QStringLiteral("-1"))
+                        .toInt());
+        // The file lists the most recently added path of a device first:
+        // adding from the end restores that order.
+        const QDomNodeList paths = devElement.childNodes();
+        for (int j = paths.count() - 1; j >= 0; --j) {
+            const QDomElement path = paths.at(j).toElement();
+            const AudioPath::AudioPathType type =
+                    typeFromName(path.attribute(QStringLiteral("type")));
+            if (path.tagName() == QLatin1String("input")) {
+                const AudioInput input = pathFromXml<AudioInput>(path, type);
+                if (input.getType() != AudioPath::INVALID) {
+                    config.addInput(id, input);
+                }
+            } else if (path.tagName() == QLatin1String("output")) {
+                const AudioOutput output = pathFromXml<AudioOutput>(path, type);
+                if (output.getType() != AudioPath::INVALID) {
+                    config.addOutput(id, output);
+                }
+            }
+        }
+    }
+    *this = config;
+    return true;
 }

@@ -8,20 +8,33 @@
 #include "soundio/audiopath.h"
 #include "soundio/sounddeviceid.h"
 
-class SoundManager;
+class SoundDeviceCatalog;
 
 // The sound setup: host API, sample rate, latency, deck count and the
 // output and input paths of every device. A value type; the sound manager
 // keeps one and the preference page edits a copy.
 class SoundManagerConfig {
   public:
-    explicit SoundManagerConfig(SoundManager* pSoundManager = nullptr);
+    // What loadDefaults sets up.
+    enum Defaults : unsigned int {
+        API = 1 << 0,
+        DEVICES = 1 << 1,
+        OTHER = 1 << 2,
+        ALL = API | DEVICES | OTHER,
+    };
+
+    // The sound manager answers checkAPI; it may be null.
+    explicit SoundManagerConfig(const SoundDeviceCatalog* pSoundManager = nullptr);
 
     const QFileInfo& getConfigFile() const {
         return m_configFile;
     }
     void setConfigFile(const QFileInfo& file) {
         m_configFile = file;
+    }
+
+    void setSoundManager(const SoundDeviceCatalog* pSoundManager) {
+        m_pSoundManager = pSoundManager;
     }
 
     QString getAPI() const {
@@ -85,8 +98,21 @@ class SoundManagerConfig {
     // least 1 ms, doubled (buffer size index - 1) times; index 0 counts as 5.
     unsigned int getFramesPerBuffer() const;
 
+    // The host API ("ALSA" when the sound manager lists it, else its first
+    // API), the first output device with at least two channels as Master,
+    // and the sample rate and latency, as the flags say. Always turns the
+    // forced network clock off and sets two sync buffers.
+    void loadDefaults(const SoundDeviceCatalog* pSoundManager, unsigned int flags);
+    // The sound manager lists the API, or the API is "None"; false without
+    // a sound manager.
+    bool checkAPI() const;
+    bool checkSampleRate(const SoundDeviceCatalog& soundManager) const;
+
     // Writes the configuration file; false when it cannot be written.
     bool writeToDisk() const;
+    // Reads the file that writeToDisk writes. A missing or malformed file
+    // leaves the configuration unchanged and returns false.
+    bool readFromDisk();
 
   private:
     QFileInfo m_configFile;
@@ -100,5 +126,5 @@ class SoundManagerConfig {
     QMultiHash<SoundDeviceId, AudioInput> m_inputs;
     int m_iNumMicInputs;
     bool m_bExternalRecordBroadcastConnected;
-    SoundManager* m_pSoundManager; // borrowed, may be null
+    const SoundDeviceCatalog* m_pSoundManager; // borrowed, may be null
 };

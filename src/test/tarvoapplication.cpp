@@ -3,6 +3,7 @@
 #include <QMetaType>
 
 #include "library/crate/crateid.h"
+#include "soundio/sounddeviceid.h"
 #include "track/bpm.h"
 #include "track/replaygain.h"
 #include "track/trackid.h"
@@ -29,4 +30,7 @@ void TarvoApplication::registerMetaTypes() {
     qRegisterMetaType<tarvo::ReplayGain>("tarvo::ReplayGain");
     qRegisterMetaType<tarvo::Bpm>("tarvo::Bpm");
     qRegisterMetaType<tarvo::Duration>("tarvo::Duration");
+    qRegisterMetaType<SoundDeviceId>("SoundDeviceId");
+    // Device ids in QVariants compare by value.
+    QMetaType::registerComparators<SoundDeviceId>();
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "soundio/audiopath.h"
+#include "soundio/sounddevicecatalog.h"
 #include "soundio/soundmanagerconfig.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
@@ -336,6 +337,217 @@ TEST_F(SoundManagerConfigFileTest, AnUnopenableFileFailsAndARewriteLeavesOneFile
     ASSERT_TRUE(config.writeToDisk());
     EXPECT_QSTRING_EQ("None", readBack().documentElement().attribute("api"));
     EXPECT_EQ(1, QDir(m_dir.path()).entryList(QDir::Files).size()) << "no temporary file left";
+}
+
+TEST_F(SoundManagerConfigFileTest, WrittenAndReadBackTheConfigurationIsTheSame) {
+    SoundManagerConfig config;
+    config.setConfigFile(QFileInfo(m_path));
+    config.setAPI("ALSA");
+    config.setSampleRate(96000);
+    config.setAudioBufferSizeIndex(2);
+    config.setSyncBuffers(0);
+    config.setForceNetworkClock(true);
+    const SoundDeviceId card("HDA Intel PCH: ALC892 Analog", "hw:0,0", 3);
+    const SoundDeviceId usb("USB Card", "hw:2,0", 5);
+    config.addOutput(card, AudioOutput(AudioPath::MASTER, 0, 2));
+    config.addOutput(card, AudioOutput(AudioPath::DECK, 2, 2, 5));
+    config.addOutput(usb, AudioOutput(AudioPath::BUS, 0, 1, AudioPath::BUS_RIGHT));
+    config.addInput(usb, AudioInput(AudioPath::VINYLCONTROL, 0, 2, 1));
+    config.addInput(usb, AudioInput(AudioPath::MICROPHONE, 2, 1, 0));
+    config.addInput(usb, AudioInput(AudioPath::RECORD_BROADCAST, 0, 2));
+    config.setCorrectDeckCount(2);
+    ASSERT_TRUE(config.writeToDisk());
+
+    SoundManagerConfig read;
+    read.setConfigFile(QFileInfo(m_path));
+    ASSERT_TRUE(read.readFromDisk());
+    EXPECT_QSTRING_EQ("ALSA", read.getAPI());
+    EXPECT_EQ(96000u, read.getSampleRate());
+    EXPECT_EQ(2u, read.getAudioBufferSizeIndex());
+    EXPECT_EQ(0u, read.getSyncBuffers());
+    EXPECT_TRUE(read.getForceNetworkClock());
+    EXPECT_EQ(6, read.getDeckCount());
+    EXPECT_TRUE(read.hasMicInputs());
+    EXPECT_TRUE(read.hasExternalRecordBroadcast());
+    EXPECT_EQ(config.getDevices(), read.getDevices());
+    // Paths compare by type and index: the channels are checked too, and
+    // each device keeps the order of its paths.
+    auto describe = [](const auto& paths) {
+        QStringList texts;
+        for (const auto& path : paths) {
+            texts << QString("%1/%2/%3+%4")
+                             .arg(AudioPath::getTypeName(path.getType()))
+                             .arg(path.getIndex())
+                             .arg(path.getChannelGroup().getChannelBase())
+                             .arg(path.getChannelGroup().getChannelCount());
+        }
+        return texts.join(',');
+    };
+    for (const SoundDeviceId& device : {card, usb}) {
+        SCOPED_TRACE(qPrintable(device.name));
+        EXPECT_QSTRING_EQ(describe(config.getOutputs().values(device)),
+                describe(read.getOutputs().values(device)));
+        EXPECT_QSTRING_EQ(describe(config.getInputs().values(device)),
+                describe(read.getInputs().values(device)));
+    }
+    // Written again, the file is the same.
+    QFile first(m_path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray before = first.readAll();
+    first.close();
+    ASSERT_TRUE(read.writeToDisk());
+    const QDomDocument again = readBack();
+    QDomDocument original;
+    ASSERT_TRUE(original.setContent(before));
+    EXPECT_EQ(original.documentElement().childNodes().size(),
+            again.documentElement().childNodes().size());
+}
+
+TEST_F(SoundManagerConfigFileTest, AMissingOrMalformedFileChangesNothing) {
+    SoundManagerConfig config;
+    config.setConfigFile(QFileInfo(m_path));
+    config.setAPI("JACK Audio Connection Kit");
+    config.addOutput(SoundDeviceId("system", "", 0), AudioOutput(AudioPath::MASTER, 0, 2));
+    EXPECT_FALSE(config.readFromDisk());
+    for (const QByteArray& content : {QByteArray("<SoundManagerConfig api=\"ALSA\""),
+                 QByteArray("<Other api=\"ALSA\"/>")}) {
+        QFile file(m_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        EXPECT_FALSE(config.readFromDisk());
+        EXPECT_QSTRING_EQ("JACK Audio Connection Kit", config.getAPI());
+        EXPECT_EQ(1, config.getOutputs().size());
+    }
+}
+
+TEST_F(SoundManagerConfigFileTest, PathsReadBackPassTheConstructorRules) {
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<SoundManagerConfig api=\"ALSA\" samplerate=\"0\" latency=\"9\">"
+               "<SoundDevice name=\"Card\" portAudioIndex=\"1\">"
+               "<output type=\"Microphone\" index=\"0\" channel=\"0\" channel_count=\"2\"/>"
+               "<output type=\"Master\" index=\"4\" channel=\"0\" channel_count=\"2\"/>"
+               "<input type=\"Auxiliary\" index=\"2\" channel=\"1\" channel_count=\"1\"/>"
+               "<input type=\"Bogus\" index=\"0\" channel=\"0\" channel_count=\"1\"/>"
+               "</SoundDevice></SoundManagerConfig>");
+    file.close();
+    SoundManagerConfig config;
+    config.setConfigFile(QFileInfo(m_path));
+    ASSERT_TRUE(config.readFromDisk());
+    EXPECT_EQ(48000u, config.getSampleRate());
+    EXPECT_EQ(7u, config.getAudioBufferSizeIndex());
+    const SoundDeviceId card("Card", "", 1);
+    // A Microphone output and an unknown type are dropped; an unindexed
+    // type loses its index.
+    ASSERT_EQ(1, config.getOutputs().values(card).size());
+    EXPECT_EQ(0, config.getOutputs().values(card).first().getIndex());
+    ASSERT_EQ(1, config.getInputs().values(card).size());
+    EXPECT_EQ(2, config.getInputs().values(card).first().getIndex());
+    EXPECT_EQ(1, config.getInputs().values(card).first().getChannelGroup().getChannelBase());
+}
+
+// The sound manager's lists, from tables.
+class FakeCatalog : public SoundDeviceCatalog {
+  public:
+    QList<QString> getHostAPIList() const override {
+        return m_apis;
+    }
+    QList<SoundDevicePointer> getDeviceList(const QString& api, bool, bool) const override {
+        return api == "None" ? QList<SoundDevicePointer>() : m_devices;
+    }
+    QList<unsigned int> getSampleRates(const QString&) const override {
+        return m_rates;
+    }
+    QList<QString> m_apis;
+    QList<SoundDevicePointer> m_devices;
+    QList<unsigned int> m_rates;
+};
+
+// A device that only reports its channels and default rate.
+class ListedDevice : public SoundDevice {
+  public:
+    ListedDevice(const QString& name, int outputs, unsigned int rate)
+            : SoundDevice(UserSettingsPointer(), nullptr),
+              m_rate(rate) {
+        m_deviceId.name = name;
+        m_iNumOutputChannels = outputs;
+    }
+    SoundDeviceError open(bool, int) override {
+        return SOUNDDEVICE_ERROR_ERR;
+    }
+    bool isOpen() const override {
+        return false;
+    }
+    SoundDeviceError close() override {
+        return SOUNDDEVICE_ERROR_OK;
+    }
+    void readProcess() override {
+    }
+    void writeProcess() override {
+    }
+    QString getError() const override {
+        return QString();
+    }
+    unsigned int getDefaultSampleRate() const override {
+        return m_rate;
+    }
+
+  private:
+    const unsigned int m_rate;
+};
+
+TEST(SoundManagerConfigDefaultsTest, ApiDevicesAndRatesFollowTheSoundManager) {
+    FakeCatalog catalog;
+    catalog.m_apis = {"OSS", "ALSA", "JACK Audio Connection Kit"};
+    catalog.m_devices = {SoundDevicePointer(new ListedDevice("mono", 1, 22050)),
+            SoundDevicePointer(new ListedDevice("first", 2, 48000)),
+            SoundDevicePointer(new ListedDevice("second", 8, 96000))};
+    catalog.m_rates = {44100, 96000};
+
+    SoundManagerConfig config(&catalog);
+    config.setForceNetworkClock(true);
+    config.setSyncBuffers(0);
+    config.addInput(SoundDeviceId("old", "", 1), AudioInput(AudioPath::MICROPHONE, 0, 1));
+    config.loadDefaults(&catalog, SoundManagerConfig::ALL);
+    EXPECT_QSTRING_EQ("ALSA", config.getAPI());
+    ASSERT_EQ(1, config.getOutputs().size());
+    EXPECT_QSTRING_EQ("first", config.getOutputs().begin().key().name);
+    EXPECT_TRUE(config.getInputs().isEmpty());
+    EXPECT_FALSE(config.hasMicInputs());
+    // The device's 48000 is not offered, nor is 48000: the first rate.
+    EXPECT_EQ(44100u, config.getSampleRate());
+    EXPECT_EQ(5u, config.getAudioBufferSizeIndex());
+    EXPECT_FALSE(config.getForceNetworkClock());
+    EXPECT_EQ(2u, config.getSyncBuffers());
+
+    // Without ALSA the first API; the device's rate when offered.
+    catalog.m_apis = {"JACK Audio Connection Kit"};
+    catalog.m_rates = {44100, 48000};
+    config.loadDefaults(&catalog, SoundManagerConfig::ALL);
+    EXPECT_QSTRING_EQ("JACK Audio Connection Kit", config.getAPI());
+    EXPECT_EQ(48000u, config.getSampleRate());
+
+    // No API listed: the API stays; only the flags asked for change.
+    catalog.m_apis.clear();
+    config.setSampleRate(44100);
+    config.loadDefaults(&catalog, SoundManagerConfig::API);
+    EXPECT_QSTRING_EQ("JACK Audio Connection Kit", config.getAPI());
+    EXPECT_EQ(44100u, config.getSampleRate());
+    EXPECT_EQ(1, config.getOutputs().size());
+}
+
+TEST(SoundManagerConfigDefaultsTest, AnEmptyRateListGives48000AndAWarning) {
+    FakeCatalog catalog;
+    SoundManagerConfig config(&catalog);
+    config.setSampleRate(44100);
+    MessageCapture capture;
+    config.loadDefaults(&catalog, SoundManagerConfig::OTHER);
+    EXPECT_EQ(48000u, config.getSampleRate());
+    EXPECT_EQ(1, capture.count("got empty sample rate list from SoundManager, this is a bug"));
+    EXPECT_FALSE(config.checkSampleRate(catalog));
+    catalog.m_rates = {48000};
+    EXPECT_TRUE(config.checkSampleRate(catalog));
 }
 
 } // namespace

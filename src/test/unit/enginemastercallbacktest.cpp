@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
@@ -17,7 +15,6 @@
 #include "test/testenginemaster.h"
 #include "test/unit/allocationcounter.h"
 #include "test/unit/mockenginechannel.h"
-
 
 namespace {
 

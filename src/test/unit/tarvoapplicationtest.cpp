@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaType>
 
+#include "soundio/sounddeviceid.h"
 #include "test/tarvoapplication.h"
 #include "util/duration.h"
 
@@ -27,7 +28,8 @@ TEST(TarvoApplicationTest, ValueTypesAreRegisteredByName) {
                  "TrackPointer",
                  "tarvo::ReplayGain",
                  "tarvo::Bpm",
-                 "tarvo::Duration"}) {
+                 "tarvo::Duration",
+                 "SoundDeviceId"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(QMetaType::UnknownType, QMetaType::type(name));
     }
@@ -35,6 +37,15 @@ TEST(TarvoApplicationTest, ValueTypesAreRegisteredByName) {
     // A duration travels in a QVariant by value.
     const QVariant variant = QVariant::fromValue(tarvo::Duration::fromMillis(3));
     EXPECT_EQ(3000000, variant.value<tarvo::Duration>().toIntegerNanos());
+    // Device ids in QVariants compare by value.
+    const QVariant card = QVariant::fromValue(SoundDeviceId("Card", "hw:0,0", 1));
+    EXPECT_TRUE(card == QVariant::fromValue(SoundDeviceId("Card", "hw:0,0", 1)));
+    EXPECT_FALSE(card == QVariant::fromValue(SoundDeviceId("Card", "hw:0,0", 2)));
+    const SoundDeviceId first("A", "", 9);
+    const SoundDeviceId second("Card", "hw:0,0", 1);
+    int order = 0;
+    ASSERT_TRUE(QMetaType::compare(&first, &second, qMetaTypeId<SoundDeviceId>(), &order));
+    EXPECT_GT(0, order);
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <portaudio.h>
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "soundio/sounddevice.h"
+#include "util/fifo.h"
+#include "util/performancetimer.h"
+
+class AudioLatencyUsage;
+class PortAudioBackend;
+
+// A sound card endpoint driven by a PortAudio stream. The clock reference
+// runs the engine from its stream callback; another device exchanges its
+// samples with the clock reference's thread through two FIFOs, filled and
+// drained by its own callback (sync buffers 1 and 2) or by blocking reads
+// and writes from the clock reference's callback (sync buffers 0).
+class SoundDevicePortAudio : public SoundDevice {
+  public:
+    // pBackend null means the PortAudio library itself.
+    SoundDevicePortAudio(UserSettingsPointer config,
+            SoundManager* pSoundManager,
+            const PaDeviceInfo* pDeviceInfo,
+            unsigned int devIndex,
+            const QHash<PaHostApiIndex, PaHostApiTypeId>& apiIndexToTypeId,
+            PortAudioBackend* pBackend = nullptr);
+    ~SoundDevicePortAudio() override;
+
+    SoundDeviceError open(bool isClkRefDevice, int syncBuffers) override;
+    bool isOpen() const override;
+    SoundDeviceError close() override;
+    void readProcess() override;
+    void writeProcess() override;
+    QString getError() const override;
+    unsigned int getDefaultSampleRate() const override;
+
+    // Callback thread; each returns 0 (continue).
+    int callbackProcess(unsigned long framesPerBuffer,
+            float* pOutput,
+            const float* pIn,
+            const PaStreamCallbackTimeInfo* pTimeInfo,
+            PaStreamCallbackFlags statusFlags);
+    int callbackProcessDrift(unsigned long framesPerBuffer,
+            float* pOutput,
+            const float* pIn,
+            const PaStreamCallbackTimeInfo* pTimeInfo,
+            PaStreamCallbackFlags statusFlags);
+    int callbackProcessClkRef(unsigned long framesPerBuffer,
+            float* pOutput,
+            const float* pIn,
+            const PaStreamCallbackTimeInfo* pTimeInfo,
+            PaStreamCallbackFlags statusFlags);
+
+    // The drift flags of the two FIFOs; for diagnosis and tests.
+    bool outputDrift() const {
+        return m_outputDrift;
+    }
+    bool inputDrift() const {
+        return m_inputDrift;
+    }
+    FIFO<CSAMPLE>* outputFifo() const {
+        return m_outputFifo.get();
+    }
+    FIFO<CSAMPLE>* inputFifo() const {
+        return m_inputFifo.get();
+    }
+    int invalidTimeInfoCount() const {
+        return m_invalidTimeInfoCount;
+    }
+
+  private:
+    void updateCallbackEntryToDacTime(const PaStreamCallbackTimeInfo* pTimeInfo);
+    void setUpAudioThread(); // first clock-reference callback after open
+    void reportUnderflow(int code);
+    void readFromStream(CSAMPLE* pBuffer, SINT samples, int overflowCode);
+    void writeToStream(const CSAMPLE* pBuffer, SINT samples, int underflowCode);
+
+    PortAudioBackend* const m_pBackend;
+    PaStream* m_pStream;
+    const PaDeviceInfo* m_deviceInfo; // not owned, may be null
+    PaHostApiTypeId m_deviceTypeId;
+    PaStreamParameters m_outputParams;
+    PaStreamParameters m_inputParams;
+    std::unique_ptr<FIFO<CSAMPLE>> m_outputFifo;
+    std::unique_ptr<FIFO<CSAMPLE>> m_inputFifo;
+    bool m_outputDrift;
+    bool m_inputDrift;
+    QString m_lastError;
+    bool m_bSetupAudioThread;
+    std::unique_ptr<AudioLatencyUsage> m_pLatencyUsage;
+    int m_syncBuffers;
+    int m_invalidTimeInfoCount;
+    PerformanceTimer m_clkRefTimer;
+    double m_lastCallbackEntrytoDacSecs;
+    // The id's debug name, made once for the traces of the callbacks.
+    QString m_debugName;
+    // One frame of the widest direction, for the blocking drift repairs.
+    std::vector<CSAMPLE> m_frame;
+};

@@ -1,0 +1,404 @@
+#include "soundio/devices/soundmanager.h"
+
+#include <QDir>
+
+#include "control/controlproxy.h"
+#include "engine/engine.h"
+#include "engine/enginemaster.h"
+#include "engine/sidechain/enginenetworkstream.h"
+#include "soundio/devices/portaudiobackend.h"
+#include "soundio/devices/sounddevicenetwork.h"
+#include "soundio/devices/sounddeviceportaudio.h"
+#include "util/cmdlineargs.h"
+#include "util/logger.h"
+#include "util/sampleutil.h"
+
+namespace {
+
+const tarvo::Logger kLogger("SoundManager");
+
+const QString kNoneAPI = QStringLiteral("None");
+const QString kJackAPI = QStringLiteral("JACK Audio Connection Kit");
+const QString kSkeletonAPI = QStringLiteral("skeleton implementation");
+const QString kConfigFileName = QStringLiteral("soundconfig.xml");
+
+// The network stream carries the stereo master mix; it has no input.
+constexpr int kNetworkOutputChannels = 2;
+constexpr int kNetworkInputChannels = 0;
+
+} // namespace
+
+SoundManager::SoundManager(
+        UserSettingsPointer pConfig, EngineMaster* pMaster, PortAudioBackend* pBackend)
+        : m_pMaster(pMaster),
+          m_pConfig(pConfig),
+          m_pBackend(pBackend ? pBackend : PortAudioBackend::system()),
+          m_samplerates({44100, 48000, 96000}),
+          m_jackSampleRate(0),
+          m_config(this),
+          m_pNetworkStream(QSharedPointer<EngineNetworkStream>::create(
+                  kNetworkOutputChannels, kNetworkInputChannels)),
+          m_underflowHappened(0),
+          m_underflowUpdateCount(0),
+          m_pMasterAudioLatencyOverloadCount(
+                  std::make_unique<ControlProxy>("[Master]", "audio_latency_overload_count")),
+          m_pMasterAudioLatencyOverload(
+                  std::make_unique<ControlProxy>("[Master]", "audio_latency_overload")),
+          m_paInitialized(false) {
+    // The registration signals carry these by value.
+    qRegisterMetaType<AudioOutput>("AudioOutput");
+    qRegisterMetaType<AudioInput>("AudioInput");
+    qRegisterMetaType<AudioSource*>("AudioSource*");
+    qRegisterMetaType<AudioDestination*>("AudioDestination*");
+    if (m_pConfig) {
+        m_config.setConfigFile(
+                QFileInfo(QDir(m_pConfig->getSettingsPath()).filePath(kConfigFileName)));
+    }
+    clearAndQueryDevices();
+    if (!m_config.readFromDisk()) {
+        m_config.loadDefaults(this, SoundManagerConfig::ALL);
+    }
+    checkConfig();
+}
+
+SoundManager::~SoundManager() {
+    dropDevices();
+}
+
+void SoundManager::dropDevices() {
+    closeDevices();
+    m_devices.clear();
+    m_pErrorDevice.clear();
+    if (m_paInitialized) {
+        m_pBackend->terminate();
+        m_paInitialized = false;
+    }
+}
+
+QList<SoundDevicePointer> SoundManager::getDeviceList(
+        const QString& filterAPI, bool bOutputDevices, bool bInputDevices) const {
+    QList<SoundDevicePointer> filtered;
+    if (filterAPI == kNoneAPI) {
+        return filtered;
+    }
+    for (const SoundDevicePointer& pDevice : m_devices) {
+        if (pDevice->getHostAPI() != filterAPI) {
+            continue;
+        }
+        if ((bOutputDevices && !bInputDevices && pDevice->getNumOutputChannels() < 0) ||
+                (bInputDevices && !bOutputDevices && pDevice->getNumInputChannels() < 0) ||
+                (pDevice->getNumOutputChannels() < 0 && pDevice->getNumInputChannels() < 0)) {
+            continue;
+        }
+        filtered.append(pDevice);
+    }
+    return filtered;
+}
+
+QList<QString> SoundManager::getHostAPIList() const {
+    QList<QString> apiList;
+    const PaHostApiIndex count = m_paInitialized ? m_pBackend->getHostApiCount() : 0;
+    for (PaHostApiIndex i = 0; i < count; ++i) {
+        const PaHostApiInfo* pApi = m_pBackend->getHostApiInfo(i);
+        if (pApi && QString::fromUtf8(pApi->name) != kSkeletonAPI) {
+            apiList.append(QString::fromUtf8(pApi->name));
+        }
+    }
+    return apiList;
+}
+
+QList<unsigned int> SoundManager::getSampleRates(const QString& api) const {
+    if (api == kJackAPI) {
+        return {m_jackSampleRate};
+    }
+    return m_samplerates;
+}
+
+SoundManagerConfig SoundManager::getConfig() const {
+    return m_config;
+}
+
+SoundDeviceError SoundManager::setConfig(const SoundManagerConfig& config) {
+    closeDevices();
+    const QFileInfo configFile = m_config.getConfigFile();
+    m_config = config;
+    // The file and the device lists stay this sound manager's.
+    m_config.setConfigFile(configFile);
+    m_config.setSoundManager(this);
+    checkConfig();
+    const SoundDeviceError err = setupDevices();
+    if (!m_config.writeToDisk()) {
+        kLogger.warning() << "Cannot write" << configFile.absoluteFilePath();
+    }
+    return err;
+}
+
+void SoundManager::checkConfig() {
+    if (!m_config.checkAPI()) {
+        m_config.setAPI(kNoneAPI);
+        m_config.loadDefaults(this, SoundManagerConfig::API | SoundManagerConfig::DEVICES);
+    }
+    if (!m_config.checkSampleRate(*this)) {
+        m_config.setSampleRate(48000);
+        m_config.loadDefaults(this, SoundManagerConfig::OTHER);
+    }
+    m_config.setCorrectDeckCount(m_config.getDeckCount());
+}
+
+bool SoundManager::setConfiguredDeckCount(int count) {
+    m_config.setCorrectDeckCount(count);
+    checkConfig();
+    return m_config.writeToDisk();
+}
+
+void SoundManager::clearAndQueryDevices() {
+    dropDevices();
+    queryDevicesPortaudio();
+    m_devices.append(SoundDevicePointer(new SoundDeviceNetwork(m_pConfig, this, m_pNetworkStream)));
+    emit devicesUpdated();
+}
+
+void SoundManager::queryDevicesPortaudio() {
+    PaError err = paNoError;
+    if (!m_paInitialized) {
+        err = m_pBackend->initialize();
+        if (err != paNoError) {
+            kLogger.debug() << "Error:" << m_pBackend->getErrorText(err);
+            return;
+        }
+        m_paInitialized = true;
+    }
+    const PaDeviceIndex deviceCount = m_pBackend->getDeviceCount();
+    if (deviceCount < 0) {
+        kLogger.debug() << "ERROR: Pa_CountDevices returned" << deviceCount;
+        return;
+    }
+
+    QHash<PaHostApiIndex, PaHostApiTypeId> paApiIndexToTypeId;
+    for (PaHostApiIndex i = 0; i < m_pBackend->getHostApiCount(); ++i) {
+        const PaHostApiInfo* pApi = m_pBackend->getHostApiInfo(i);
+        if (pApi && QString::fromUtf8(pApi->name) != kSkeletonAPI) {
+            paApiIndexToTypeId.insert(i, pApi->type);
+        }
+    }
+
+    for (PaDeviceIndex i = 0; i < deviceCount; ++i) {
+        const PaDeviceInfo* pDeviceInfo = m_pBackend->getDeviceInfo(i);
+        if (!pDeviceInfo) {
+            continue;
+        }
+        const auto pDevice = SoundDevicePointer(new SoundDevicePortAudio(
+                m_pConfig, this, pDeviceInfo, static_cast<unsigned int>(i),
+                paApiIndexToTypeId, m_pBackend));
+        m_devices.append(pDevice);
+        if (pDevice->getHostAPI() == kJackAPI) {
+            m_jackSampleRate = static_cast<unsigned int>(pDeviceInfo->defaultSampleRate);
+        }
+    }
+}
+
+void SoundManager::closeDevices() {
+    for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
+        if (pDevice->isOpen()) {
+            pDevice->close();
+        }
+    }
+    m_pClkRefDevice.clear();
+
+    for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
+        for (const AudioInputBuffer& in : pDevice->inputs()) {
+            const QList<AudioDestination*> destinations = m_registeredDestinations.values(in);
+            for (AudioDestination* pDestination : destinations) {
+                pDestination->onInputUnconfigured(in);
+            }
+            // Once per path, as it was connected: two destinations of one
+            // microphone must not take two microphones off the count.
+            if (m_pMaster && !destinations.isEmpty()) {
+                m_pMaster->onInputDisconnected(in);
+            }
+        }
+        for (const AudioOutputBuffer& out : pDevice->outputs()) {
+            AudioSource* pSource = m_registeredSources.value(out, nullptr);
+            if (pSource) {
+                pSource->onOutputDisconnected(out);
+            }
+        }
+        pDevice->clearInputs();
+        pDevice->clearOutputs();
+    }
+    freeInputBuffers();
+}
+
+void SoundManager::freeInputBuffers() {
+    for (CSAMPLE* pBuffer : qAsConst(m_inputBuffers)) {
+        SampleUtil::free(pBuffer);
+    }
+    m_inputBuffers.clear();
+}
+
+SoundDeviceError SoundManager::setupDevices() {
+    closeDevices();
+    const unsigned int framesPerBuffer = m_config.getFramesPerBuffer();
+    const QMultiHash<SoundDeviceId, AudioOutput> outputs = m_config.getOutputs();
+    const QMultiHash<SoundDeviceId, AudioInput> inputs = m_config.getInputs();
+
+    bool haveSoundCardOutput = false;
+    SoundDevicePointer pNetworkDevice;
+    QList<SoundDevicePointer> toOpen;
+    for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
+        const SoundDeviceId id = pDevice->getDeviceId();
+        const bool isNetwork = pDevice->getHostAPI() == QLatin1String("Network stream");
+        if (!isNetwork && pDevice->getHostAPI() != m_config.getAPI()) {
+            continue;
+        }
+        for (const AudioInput& in : inputs.values(id)) {
+            const QList<AudioDestination*> destinations = m_registeredDestinations.values(in);
+            if (destinations.isEmpty()) {
+                continue;
+            }
+            CSAMPLE* pBuffer = SampleUtil::alloc(MAX_BUFFER_LEN);
+            SampleUtil::clear(pBuffer, MAX_BUFFER_LEN);
+            m_inputBuffers.append(pBuffer);
+            pDevice->addInput(AudioInputBuffer(in, pBuffer));
+            for (AudioDestination* pDestination : destinations) {
+                pDestination->onInputConfigured(in);
+            }
+            if (m_pMaster) {
+                m_pMaster->onInputConnected(in);
+            }
+        }
+        for (const AudioOutput& out : outputs.values(id)) {
+            AudioSource* pSource = m_registeredSources.value(out, nullptr);
+            if (!pSource) {
+                continue;
+            }
+            pDevice->addOutput(AudioOutputBuffer(out, pSource->buffer(out)));
+            pSource->onOutputConnected(out);
+        }
+        if (pDevice->outputs().isEmpty() && pDevice->inputs().isEmpty()) {
+            continue;
+        }
+        pDevice->setSampleRate(m_config.getSampleRate());
+        pDevice->setFramesPerBuffer(static_cast<int>(framesPerBuffer));
+        if (isNetwork) {
+            pNetworkDevice = pDevice;
+        } else if (!pDevice->outputs().isEmpty()) {
+            haveSoundCardOutput = true;
+        }
+        toOpen.append(pDevice);
+    }
+
+    // The first sound card with outputs drives the engine; without one, or
+    // when forced, the network device's clock does.
+    SoundDevicePointer pClkRef;
+    if (pNetworkDevice && (m_config.getForceNetworkClock() || !haveSoundCardOutput)) {
+        pClkRef = pNetworkDevice;
+    } else {
+        for (const SoundDevicePointer& pDevice : qAsConst(toOpen)) {
+            if (pDevice != pNetworkDevice && !pDevice->outputs().isEmpty()) {
+                pClkRef = pDevice;
+                break;
+            }
+        }
+    }
+    if (!pClkRef && !toOpen.isEmpty()) {
+        pClkRef = toOpen.first();
+    }
+
+    // The others first: once the clock reference runs, their FIFOs are in
+    // use.
+    const int syncBuffers = static_cast<int>(m_config.getSyncBuffers());
+    for (const SoundDevicePointer& pDevice : qAsConst(toOpen)) {
+        if (pDevice == pClkRef) {
+            continue;
+        }
+        if (pDevice->open(false, syncBuffers) != SOUNDDEVICE_ERROR_OK) {
+            m_pErrorDevice = pDevice;
+            closeDevices();
+            return SOUNDDEVICE_ERROR_ERR;
+        }
+    }
+    if (pClkRef) {
+        if (pClkRef->open(true, syncBuffers) != SOUNDDEVICE_ERROR_OK) {
+            m_pErrorDevice = pClkRef;
+            closeDevices();
+            return SOUNDDEVICE_ERROR_ERR;
+        }
+        m_pClkRefDevice = pClkRef;
+    }
+    emit devicesSetup();
+    return SOUNDDEVICE_ERROR_OK;
+}
+
+QString SoundManager::getLastErrorMessage() const {
+    return m_pErrorDevice ? m_pErrorDevice->getError() : QString();
+}
+
+void SoundManager::registerOutput(const AudioOutput& output, AudioSource* pSource) {
+    if (m_registeredSources.contains(output)) {
+        kLogger.debug() << "WARNING: AudioOutput already registered!";
+    }
+    m_registeredSources.insert(output, pSource);
+    emit outputRegistered(output, pSource);
+}
+
+void SoundManager::registerInput(const AudioInput& input, AudioDestination* pDestination) {
+    if (m_registeredDestinations.contains(input)) {
+        kLogger.debug() << "WARNING: AudioInput already registered!";
+    }
+    m_registeredDestinations.insert(input, pDestination);
+    emit inputRegistered(input, pDestination);
+}
+
+void SoundManager::onDeviceOutputCallback(SINT iFramesPerBuffer) {
+    if (m_pMaster) {
+        m_pMaster->process(iFramesPerBuffer * 2);
+    }
+}
+
+void SoundManager::pushInputBuffers(const QList<AudioInputBuffer>& inputs, SINT iFramesPerBuffer) {
+    for (const AudioInputBuffer& in : inputs) {
+        // Equal keys are adjacent in the hash: no list is made.
+        for (auto it = m_registeredDestinations.constFind(in);
+                it != m_registeredDestinations.constEnd() && it.key() == in;
+                ++it) {
+            it.value()->receiveBuffer(in, in.getBuffer(), static_cast<unsigned int>(iFramesPerBuffer));
+        }
+    }
+}
+
+void SoundManager::readProcess() {
+    for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
+        pDevice->readProcess();
+    }
+}
+
+void SoundManager::writeProcess() {
+    for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
+        pDevice->writeProcess();
+    }
+}
+
+void SoundManager::underflowHappened(int code) {
+    m_underflowHappened.store(1, std::memory_order_relaxed);
+    if (CommandLineArgs::instance().getDeveloper()) {
+        kLogger.warning() << "underflowHappened code:" << code;
+    }
+}
+
+void SoundManager::processUnderflowHappened() {
+    if (m_underflowUpdateCount > 0) {
+        --m_underflowUpdateCount;
+        return;
+    }
+    if (m_underflowHappened.load(std::memory_order_relaxed)) {
+        m_pMasterAudioLatencyOverload->set(1.0);
+        m_pMasterAudioLatencyOverloadCount->set(m_pMasterAudioLatencyOverloadCount->get() + 1);
+        m_underflowUpdateCount = static_cast<int>(m_config.getSampleRate() * 500 /
+                m_config.getFramesPerBuffer() / 1000);
+        m_underflowHappened.store(0, std::memory_order_relaxed);
+    } else if (m_pMasterAudioLatencyOverload->get() != 0.0) {
+        // Written only when it changes: a set costs more than a read.
+        m_pMasterAudioLatencyOverload->set(0.0);
+    }
+}

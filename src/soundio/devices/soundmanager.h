@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMultiHash>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "preferences/usersettings.h"
+#include "soundio/audiodestination.h"
+#include "soundio/audiopath.h"
+#include "soundio/audiosource.h"
+#include "soundio/sounddevice.h"
+#include "soundio/sounddevicecatalog.h"
+#include "soundio/soundmanagerconfig.h"
+#include "util/types.h"
+
+class ControlProxy;
+class EngineMaster;
+class EngineNetworkStream;
+class PortAudioBackend;
+
+// Owns the sound devices, the sound configuration and the registry of the
+// engine parts that feed and consume the audio paths. The clock-reference
+// device's callback runs the engine once per buffer through it and lets
+// every other device read and write; it also keeps the latency-overload
+// indicator.
+//
+// Device query, registration, configuration and closing run on the main
+// thread while no stream runs; the callback entries run on the
+// clock-reference thread, underflowHappened on any device's thread.
+class SoundManager : public QObject, public SoundDeviceCatalog {
+    Q_OBJECT
+  public:
+    // pBackend null means the PortAudio library itself. Queries the
+    // devices and reads the configuration file of the settings folder.
+    SoundManager(UserSettingsPointer pConfig,
+            EngineMaster* pMaster,
+            PortAudioBackend* pBackend = nullptr);
+    ~SoundManager() override;
+
+    QList<SoundDevicePointer> getDeviceList(
+            const QString& filterAPI, bool bOutputDevices, bool bInputDevices) const override;
+    QList<QString> getHostAPIList() const override;
+    QList<unsigned int> getSampleRates(const QString& api) const override;
+
+    SoundManagerConfig getConfig() const;
+    // Closes the devices, takes the configuration (repaired by
+    // checkConfig), opens the devices it names and writes it to its file.
+    SoundDeviceError setConfig(const SoundManagerConfig& config);
+    void checkConfig();
+    bool setConfiguredDeckCount(int count);
+
+    void clearAndQueryDevices();
+    void queryDevicesPortaudio();
+    void closeDevices();
+    // Opens the devices of the configuration, one as clock reference;
+    // emits devicesSetup.
+    SoundDeviceError setupDevices();
+    // Every device, in query order.
+    const QList<SoundDevicePointer>& devices() const {
+        return m_devices;
+    }
+    // The device that drives the engine; null while closed.
+    SoundDevicePointer clockReferenceDevice() const {
+        return m_pClkRefDevice;
+    }
+    QString getLastErrorMessage() const;
+
+    void registerOutput(const AudioOutput& output, AudioSource* pSource);
+    void registerInput(const AudioInput& input, AudioDestination* pDestination);
+
+    QSharedPointer<EngineNetworkStream> getNetworkStream() const {
+        return m_pNetworkStream;
+    }
+
+    // Clock-reference thread. Runs the engine for one buffer.
+    void onDeviceOutputCallback(SINT iFramesPerBuffer);
+    // Hands every input path's buffer to its destinations.
+    void pushInputBuffers(const QList<AudioInputBuffer>& inputs, SINT iFramesPerBuffer);
+    // The blocking reads and writes of every device.
+    void readProcess();
+    void writeProcess();
+    // Any device's thread: a real-time problem with the given code.
+    void underflowHappened(int code);
+    // Clock-reference thread, once per callback: raises the overload
+    // control after an underflow and keeps it on for at least 500 ms.
+    void processUnderflowHappened();
+
+  signals:
+    void devicesUpdated();
+    void devicesSetup();
+    void outputRegistered(AudioOutput output, AudioSource* pSource);
+    void inputRegistered(AudioInput input, AudioDestination* pDestination);
+
+  private:
+    void freeInputBuffers();
+    // Closes and forgets every device and lets PortAudio go.
+    void dropDevices();
+
+    EngineMaster* m_pMaster; // not owned, may be null
+    UserSettingsPointer m_pConfig;
+    PortAudioBackend* const m_pBackend;
+    QList<unsigned int> m_samplerates;
+    QList<SoundDevicePointer> m_devices;
+    unsigned int m_jackSampleRate;
+    QList<CSAMPLE*> m_inputBuffers; // owned
+    SoundManagerConfig m_config;
+    SoundDevicePointer m_pErrorDevice;
+    SoundDevicePointer m_pClkRefDevice;
+    QHash<AudioOutput, AudioSource*> m_registeredSources;
+    QMultiHash<AudioInput, AudioDestination*> m_registeredDestinations;
+    QSharedPointer<EngineNetworkStream> m_pNetworkStream;
+    std::atomic<int> m_underflowHappened;
+    int m_underflowUpdateCount;
+    std::unique_ptr<ControlProxy> m_pMasterAudioLatencyOverloadCount;
+    std::unique_ptr<ControlProxy> m_pMasterAudioLatencyOverload;
+    bool m_paInitialized;
+};
+
+Q_DECLARE_METATYPE(AudioOutput)
+Q_DECLARE_METATYPE(AudioInput)
+Q_DECLARE_METATYPE(AudioSource*)
+Q_DECLARE_METATYPE(AudioDestination*)

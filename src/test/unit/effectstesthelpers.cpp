@@ -1,0 +1,3 @@
+#include "test/unit/effectstesthelpers.h"
+
+std::atomic<int> CountedEffectState::s_alive{0};
