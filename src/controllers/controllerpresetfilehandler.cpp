@@ -121,9 +121,10 @@ bool ControllerPresetFileHandler::addScriptFilesToPreset(
 QDomDocument ControllerPresetFileHandler::buildRootWithScripts(
         const ControllerPreset& preset, const QString& deviceName) const {
     QDomDocument document;
-    document.setContent(QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TarvoControllerPreset/>\n"));
-    QDomElement root = document.documentElement();
+    document.appendChild(document.createProcessingInstruction(
+            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+    QDomElement root = document.createElement(QStringLiteral("TarvoControllerPreset"));
+    document.appendChild(root);
     root.setAttribute(QStringLiteral("schemaVersion"), QStringLiteral("1"));
     root.setAttribute(QStringLiteral("tarvoVersion"), preset.tarvoVersion());
 
