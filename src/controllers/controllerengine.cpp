@@ -153,8 +153,13 @@ void ControllerEngine::gracefulShutdown() {
     m_wrappedFunctions.clear();
     qDeleteAll(m_scriptControls);
     m_scriptControls.clear();
-    delete m_pByteArrayClass;
-    m_pByteArrayClass = nullptr;
+    if (m_pByteArrayClass) {
+        // The constructor and the QByteArray conversion find the class
+        // through this data; they must not reach a deleted class.
+        m_pByteArrayClass->constructorFunction().setData(QScriptValue());
+        delete m_pByteArrayClass;
+        m_pByteArrayClass = nullptr;
+    }
 }
 
 bool ControllerEngine::evaluate(const QString& filepath) {

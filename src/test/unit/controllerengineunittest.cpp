@@ -41,6 +41,9 @@ class ControllerEngineUnitTest : public TarvoTest {
     bool executeText(const QString& code) {
         return m_pEngine->internalExecute(QScriptValue(), code);
     }
+    QScriptValue toScriptValue(const QByteArray& bytes) {
+        return m_pEngine->m_pScriptEngine->toScriptValue(bytes);
+    }
     QScriptValue eval(const QString& code) {
         return m_pEngine->m_pScriptEngine->evaluate(code);
     }
@@ -388,6 +391,17 @@ TEST_F(ControllerEngineUnitTest, ScratchDisableWithoutRampStopsAtOnceAndRampsToZ
     EXPECT_EQ(0, scratchTimerCount());
     EXPECT_LE(std::fabs(deck.scratch2->get()), 0.00001);
     EXPECT_DOUBLE_EQ(0.0, secondsPerTick(1));
+}
+
+TEST_F(ControllerEngineUnitTest, ByteArraysAfterShutdownAreRefusedSafely) {
+    EXPECT_EQ(3, eval("new ByteArray(3).length").toInt32());
+    const QScriptValue function = m_pEngine->wrapCodeInFunction("function (d, n) {}", 2);
+    EXPECT_TRUE(m_pEngine->execute(function, QByteArray("ab"), tarvo::Duration()));
+    m_pEngine->gracefulShutdown();
+    EXPECT_TRUE(eval("ByteArray(3)").isUndefined());
+    EXPECT_FALSE(m_pEngine->execute(function, QByteArray("ab"), tarvo::Duration()));
+    // The conversion falls back to a plain value.
+    EXPECT_TRUE(toScriptValue(QByteArray("ab")).isVariant());
 }
 
 } // namespace
