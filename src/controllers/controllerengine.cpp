@@ -487,60 +487,55 @@ void warnNaN(const QString& group, const QString& name) {
 
 } // namespace
 
-double ControllerEngine::getValue(QString group, QString name) {
+ControlObjectScript* ControllerEngine::controlToRead(const QString& group, const QString& name) {
     ControlObjectScript* pControl = getControlObjectScript(group, name);
     if (!pControl) {
         warnUnknownControl(group, name);
-        return 0.0;
     }
-    return pControl->get();
+    return pControl;
+}
+
+ControlObjectScript* ControllerEngine::controlToSet(
+        const QString& group, const QString& name, double number, bool isParameter) {
+    if (std::isnan(number)) {
+        warnNaN(group, name);
+        return nullptr;
+    }
+    ControlObjectScript* pControl = getControlObjectScript(group, name);
+    if (!pControl) {
+        return nullptr;
+    }
+    ControlObject* pOwner = ControlObject::getControl(ConfigKey(group, name));
+    if (!pOwner) {
+        return nullptr;
+    }
+    const double parameter = isParameter ? number : pControl->getParameterForValue(number);
+    if (m_softTakeover.ignore(pOwner, parameter)) {
+        return nullptr;
+    }
+    return pControl;
+}
+
+double ControllerEngine::getValue(QString group, QString name) {
+    ControlObjectScript* pControl = controlToRead(group, name);
+    return pControl ? pControl->get() : 0.0;
 }
 
 void ControllerEngine::setValue(QString group, QString name, double newValue) {
-    if (std::isnan(newValue)) {
-        warnNaN(group, name);
-        return;
+    if (ControlObjectScript* pControl = controlToSet(group, name, newValue, false)) {
+        pControl->set(newValue);
     }
-    ControlObjectScript* pControl = getControlObjectScript(group, name);
-    if (!pControl) {
-        return;
-    }
-    ControlObject* pOwner = ControlObject::getControl(ConfigKey(group, name));
-    if (!pOwner) {
-        return;
-    }
-    if (m_softTakeover.ignore(pOwner, pControl->getParameterForValue(newValue))) {
-        return;
-    }
-    pControl->set(newValue);
 }
 
 double ControllerEngine::getParameter(QString group, QString name) {
-    ControlObjectScript* pControl = getControlObjectScript(group, name);
-    if (!pControl) {
-        warnUnknownControl(group, name);
-        return 0.0;
-    }
-    return pControl->getParameter();
+    ControlObjectScript* pControl = controlToRead(group, name);
+    return pControl ? pControl->getParameter() : 0.0;
 }
 
 void ControllerEngine::setParameter(QString group, QString name, double newParameter) {
-    if (std::isnan(newParameter)) {
-        warnNaN(group, name);
-        return;
+    if (ControlObjectScript* pControl = controlToSet(group, name, newParameter, true)) {
+        pControl->setParameter(newParameter);
     }
-    ControlObjectScript* pControl = getControlObjectScript(group, name);
-    if (!pControl) {
-        return;
-    }
-    ControlObject* pOwner = ControlObject::getControl(ConfigKey(group, name));
-    if (!pOwner) {
-        return;
-    }
-    if (m_softTakeover.ignore(pOwner, newParameter)) {
-        return;
-    }
-    pControl->setParameter(newParameter);
 }
 
 double ControllerEngine::getParameterForValue(QString group, QString name, double value) {
@@ -548,12 +543,8 @@ double ControllerEngine::getParameterForValue(QString group, QString name, doubl
         warnNaN(group, name);
         return 0.0;
     }
-    ControlObjectScript* pControl = getControlObjectScript(group, name);
-    if (!pControl) {
-        warnUnknownControl(group, name);
-        return 0.0;
-    }
-    return pControl->getParameterForValue(value);
+    ControlObjectScript* pControl = controlToRead(group, name);
+    return pControl ? pControl->getParameterForValue(value) : 0.0;
 }
 
 void ControllerEngine::reset(QString group, QString name) {
@@ -563,21 +554,13 @@ void ControllerEngine::reset(QString group, QString name) {
 }
 
 double ControllerEngine::getDefaultValue(QString group, QString name) {
-    ControlObjectScript* pControl = getControlObjectScript(group, name);
-    if (!pControl) {
-        warnUnknownControl(group, name);
-        return 0.0;
-    }
-    return pControl->getDefault();
+    ControlObjectScript* pControl = controlToRead(group, name);
+    return pControl ? pControl->getDefault() : 0.0;
 }
 
 double ControllerEngine::getDefaultParameter(QString group, QString name) {
-    ControlObjectScript* pControl = getControlObjectScript(group, name);
-    if (!pControl) {
-        warnUnknownControl(group, name);
-        return 0.0;
-    }
-    return pControl->getParameterForValue(pControl->getDefault());
+    ControlObjectScript* pControl = controlToRead(group, name);
+    return pControl ? pControl->getParameterForValue(pControl->getDefault()) : 0.0;
 }
 
 void ControllerEngine::trigger(QString group, QString name) {
@@ -818,8 +801,18 @@ void ControllerEngine::stopScratchTimer(int deck) {
     }
 }
 
-double ControllerEngine::compressFactor(double factor) {
-    return factor > 1.0 ? (factor - 1.0) * 0.1 + 1.0 : factor;
+void ControllerEngine::startScratchTimer(int deck) {
+    const int timerId = startTimer(kScratchTimerMillis, Qt::CoarseTimer);
+    if (timerId != 0) {
+        m_scratchTimerDecks.insert(timerId, deck);
+    }
+}
+
+void ControllerEngine::startRamp(int deck, double startRate, double factor) {
+    // Factors above 1 are compressed.
+    const double f = factor > 1.0 ? (factor - 1.0) * 0.1 + 1.0 : factor;
+    m_scratchFilters[deck].init(kAlphaBetaDt, startRate, kDefaultAlpha, f * kDefaultBeta);
+    m_ramping[deck] = true;
 }
 
 void ControllerEngine::scratchEnable(
@@ -859,10 +852,7 @@ void ControllerEngine::scratchEnable(
     } else {
         m_scratchFilters[deck].init(kAlphaBetaDt, startRate, kDefaultAlpha, kDefaultBeta);
     }
-    const int timerId = startTimer(kScratchTimerMillis, Qt::CoarseTimer);
-    if (timerId != 0) {
-        m_scratchTimerDecks.insert(timerId, deck);
-    }
+    startScratchTimer(deck);
     setControlIfExists(group, "scratch2_enable", 1);
 }
 
@@ -966,14 +956,9 @@ void ControllerEngine::startBraking(int deck, bool activate, double factor, doub
         m_softStarting[deck] = false;
         startRate = m_scratchFilters[deck].v;
     }
-    const int timerId = startTimer(kScratchTimerMillis, Qt::CoarseTimer);
-    if (timerId != 0) {
-        m_scratchTimerDecks.insert(timerId, deck);
-    }
+    startScratchTimer(deck);
     setControlIfExists(group, "scratch2", startRate);
-    m_scratchFilters[deck].init(
-            kAlphaBetaDt, startRate, kDefaultAlpha, compressFactor(factor) * kDefaultBeta);
-    m_ramping[deck] = true;
+    startRamp(deck, startRate, factor);
 }
 
 void ControllerEngine::brake(int deck, bool activate, double factor, double rate) {
@@ -1010,15 +995,10 @@ void ControllerEngine::softStart(int deck, bool activate, double factor) {
         m_braking[deck] = false;
         startRate = m_scratchFilters[deck].v;
     }
-    const int timerId = startTimer(kScratchTimerMillis, Qt::CoarseTimer);
-    if (timerId != 0) {
-        m_scratchTimerDecks.insert(timerId, deck);
-    }
+    startScratchTimer(deck);
     setControlIfExists(group, "play", 1.0);
     setControlIfExists(group, "scratch2", startRate);
-    m_scratchFilters[deck].init(
-            kAlphaBetaDt, startRate, kDefaultAlpha, compressFactor(factor) * kDefaultBeta);
-    m_ramping[deck] = true;
+    startRamp(deck, startRate, factor);
 }
 
 double ControllerEngine::deckPlaybackRate(const QString& group) {

@@ -187,7 +187,15 @@ class ControllerEngine : public QObject {
     void setControlIfExists(const QString& group, const QString& name, double value);
     // Brake and spinback.
     void startBraking(int deck, bool activate, double factor, double rate);
-    static double compressFactor(double factor);
+    void startScratchTimer(int deck);
+    // Starts the deck's brake, spinback or soft-start filter.
+    void startRamp(int deck, double startRate, double factor);
+    // The proxy of a getter; null with the "Unknown control" warning.
+    ControlObjectScript* controlToRead(const QString& group, const QString& name);
+    // The proxy to set with the number (a value, or a parameter); null when
+    // the number is NaN, the control is missing or soft takeover drops it.
+    ControlObjectScript* controlToSet(
+            const QString& group, const QString& name, double number, bool isParameter);
 
     QScriptEngine* m_pScriptEngine;
     Controller* m_pController; // not owned; null in the engine suite

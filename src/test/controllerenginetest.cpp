@@ -64,6 +64,25 @@ class ControllerEngineTest : public TarvoTest {
         return std::make_unique<ControlPotmeter>(ConfigKey("[Test]", "co"), -10.0, 10.0);
     }
 
+    // From parameter 0.0: the first value after switching soft takeover
+    // on is ignored; the next one (parameter 0.0) is taken inside the
+    // movement window and ignored after it, when it is far from the
+    // control's parameter 0.5.
+    void checkSoftTakeover(ControlPotmeter* co, const QString& first, const QString& next) {
+        co->setParameter(0.0);
+        EXPECT_TRUE(execute(first));
+        EXPECT_DOUBLE_EQ(-10.0, co->get());
+
+        co->setParameter(0.5);
+        EXPECT_TRUE(execute(next));
+        EXPECT_DOUBLE_EQ(-10.0, co->get());
+
+        tarvo::Time::setTestElapsedTime(SoftTakeover::kMovementWindow * 2);
+        co->setParameter(0.5);
+        EXPECT_TRUE(execute(next));
+        EXPECT_DOUBLE_EQ(0.0, co->get());
+    }
+
     ControllerEngine* cEngine = nullptr;
 };
 
@@ -146,36 +165,18 @@ TEST_F(ControllerEngineTest, getSetParameter) {
 
 TEST_F(ControllerEngineTest, softTakeover_setValue) {
     auto co = makePotmeter();
-    co->setParameter(0.0);
-    EXPECT_TRUE(execute("function() {  engine.softTakeover('[Test]', 'co', true);"
-                        "  engine.setValue('[Test]', 'co', 0.0); }"));
-    EXPECT_DOUBLE_EQ(-10.0, co->get());
-
-    co->setParameter(0.5);
-    EXPECT_TRUE(execute("function() { engine.setValue('[Test]', 'co', -10.0); }"));
-    EXPECT_DOUBLE_EQ(-10.0, co->get());
-
-    tarvo::Time::setTestElapsedTime(SoftTakeover::kMovementWindow * 2);
-    co->setParameter(0.5);
-    EXPECT_TRUE(execute("function() { engine.setValue('[Test]', 'co', -10.0); }"));
-    EXPECT_DOUBLE_EQ(0.0, co->get());
+    checkSoftTakeover(co.get(),
+            "function() {  engine.softTakeover('[Test]', 'co', true);"
+            "  engine.setValue('[Test]', 'co', 0.0); }",
+            "function() { engine.setValue('[Test]', 'co', -10.0); }");
 }
 
 TEST_F(ControllerEngineTest, softTakeover_setParameter) {
     auto co = makePotmeter();
-    co->setParameter(0.0);
-    EXPECT_TRUE(execute("function() {  engine.softTakeover('[Test]', 'co', true);"
-                        "  engine.setParameter('[Test]', 'co', 1.0); }"));
-    EXPECT_DOUBLE_EQ(-10.0, co->get());
-
-    co->setParameter(0.5);
-    EXPECT_TRUE(execute("function() { engine.setParameter('[Test]', 'co', 0.0); }"));
-    EXPECT_DOUBLE_EQ(-10.0, co->get());
-
-    tarvo::Time::setTestElapsedTime(SoftTakeover::kMovementWindow * 2);
-    co->setParameter(0.5);
-    EXPECT_TRUE(execute("function() { engine.setParameter('[Test]', 'co', 0.0); }"));
-    EXPECT_DOUBLE_EQ(0.0, co->get());
+    checkSoftTakeover(co.get(),
+            "function() {  engine.softTakeover('[Test]', 'co', true);"
+            "  engine.setParameter('[Test]', 'co', 1.0); }",
+            "function() { engine.setParameter('[Test]', 'co', 0.0); }");
 }
 
 TEST_F(ControllerEngineTest, softTakeover_ignoreNextValue) {
