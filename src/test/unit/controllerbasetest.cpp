@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -114,6 +116,29 @@ TEST_F(ControllerBaseTest, PacketsReachTheIncomingDataOfEveryNamedPrefix) {
     m_controller.stopEngine();
     m_controller.receive(QByteArray("\x01", 1), tarvo::Duration());
     EXPECT_EQ(1, m_controller.sent.size());
+}
+
+TEST_F(ControllerBaseTest, AChangedScriptFileReloadsEveryScript) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("reloaded.js");
+    const auto writeScript = [&](const QByteArray& code) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(code);
+    };
+    writeScript("var Reloaded = { init: function () { controller.send([1]); } };");
+    m_controller.m_preset.addScriptFile("reloaded.js", "Reloaded");
+    EXPECT_TRUE(m_controller.applyPreset({dir.path()}, true));
+    ASSERT_EQ(1, m_controller.sent.size());
+
+    writeScript("var Reloaded = { init: function () { controller.send([2]); } };");
+    QElapsedTimer timer;
+    timer.start();
+    while (m_controller.sent.size() < 2 && timer.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(2, m_controller.sent.size());
+    EXPECT_EQ(QByteArray("\x02", 1), m_controller.sent[1]);
 }
 
 TEST_F(ControllerBaseTest, ApplyPresetNeedsAnEngine) {
