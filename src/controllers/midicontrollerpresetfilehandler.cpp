@@ -211,15 +211,8 @@ void MidiControllerPresetFileHandler::addControlsToDocument(
 
 QDomElement MidiControllerPresetFileHandler::inputMappingToXML(
         QDomDocument* pDocument, const MidiInputMapping& mapping) const {
-    QDomElement control = pDocument->createElement(QStringLiteral("control"));
-    control.appendChild(makeTextElement(pDocument, QStringLiteral("group"), mapping.control.group));
-    control.appendChild(makeTextElement(pDocument, QStringLiteral("key"), mapping.control.item));
-    if (!mapping.description.isEmpty()) {
-        control.appendChild(
-                makeTextElement(pDocument, QStringLiteral("description"), mapping.description));
-    }
-    control.appendChild(makeTextElement(
-            pDocument, QStringLiteral("status"), midiByteToHexText(mapping.key.status)));
+    QDomElement control = makeRuleElement(pDocument, QStringLiteral("control"), mapping.control,
+            mapping.description, mapping.key.status);
     if (mapping.key.control != 0xFF) {
         control.appendChild(makeTextElement(
                 pDocument, QStringLiteral("midino"), midiByteToHexText(mapping.key.control)));
@@ -240,15 +233,8 @@ QDomElement MidiControllerPresetFileHandler::inputMappingToXML(
 
 QDomElement MidiControllerPresetFileHandler::outputMappingToXML(
         QDomDocument* pDocument, const MidiOutputMapping& mapping) const {
-    QDomElement output = pDocument->createElement(QStringLiteral("output"));
-    output.appendChild(makeTextElement(pDocument, QStringLiteral("group"), mapping.controlKey.group));
-    output.appendChild(makeTextElement(pDocument, QStringLiteral("key"), mapping.controlKey.item));
-    if (!mapping.description.isEmpty()) {
-        output.appendChild(
-                makeTextElement(pDocument, QStringLiteral("description"), mapping.description));
-    }
-    output.appendChild(makeTextElement(
-            pDocument, QStringLiteral("status"), midiByteToHexText(mapping.status)));
+    QDomElement output = makeRuleElement(pDocument, QStringLiteral("output"), mapping.controlKey,
+            mapping.description, mapping.status);
     // Always written: the reader takes a missing one as 0, so leaving out
     // 0xFF would change the rule on the way back.
     output.appendChild(makeTextElement(
@@ -270,6 +256,20 @@ QDomElement MidiControllerPresetFileHandler::outputMappingToXML(
                 pDocument, QStringLiteral("minimum"), QString::number(mapping.min, 'g', 6)));
     }
     return output;
+}
+
+QDomElement MidiControllerPresetFileHandler::makeRuleElement(QDomDocument* pDocument,
+        const QString& tagName, const ConfigKey& control, const QString& description,
+        unsigned char status) const {
+    QDomElement rule = pDocument->createElement(tagName);
+    rule.appendChild(makeTextElement(pDocument, QStringLiteral("group"), control.group));
+    rule.appendChild(makeTextElement(pDocument, QStringLiteral("key"), control.item));
+    if (!description.isEmpty()) {
+        rule.appendChild(makeTextElement(pDocument, QStringLiteral("description"), description));
+    }
+    rule.appendChild(
+            makeTextElement(pDocument, QStringLiteral("status"), midiByteToHexText(status)));
+    return rule;
 }
 
 QDomElement MidiControllerPresetFileHandler::makeTextElement(

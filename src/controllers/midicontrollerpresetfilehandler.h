@@ -22,6 +22,10 @@ class MidiControllerPresetFileHandler : public ControllerPresetFileHandler {
     QDomElement inputMappingToXML(QDomDocument* pDocument, const MidiInputMapping& mapping) const;
     QDomElement outputMappingToXML(
             QDomDocument* pDocument, const MidiOutputMapping& mapping) const;
+    // A rule element with what input and output rules share: group, key,
+    // description (when not empty) and status.
+    QDomElement makeRuleElement(QDomDocument* pDocument, const QString& tagName,
+            const ConfigKey& control, const QString& description, unsigned char status) const;
     QDomElement makeTextElement(
             QDomDocument* pDocument, const QString& tagName, const QString& text) const;
 };

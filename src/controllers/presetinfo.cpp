@@ -6,6 +6,19 @@
 
 #include "util/xmlparse.h"
 
+namespace {
+
+// The attributes that every protocol has.
+PresetProduct parseProductIds(const QDomElement& element) {
+    PresetProduct product;
+    product.protocol = element.attribute(QStringLiteral("protocol"));
+    product.vendor_id = element.attribute(QStringLiteral("vendor_id"));
+    product.product_id = element.attribute(QStringLiteral("product_id"));
+    return product;
+}
+
+} // anonymous namespace
+
 PresetInfo::PresetInfo(const QString& path) {
     const QFileInfo fileInfo(path);
     m_path = fileInfo.absoluteFilePath();
@@ -52,10 +65,7 @@ PresetInfo::PresetInfo(const QString& path) {
 
 // static
 PresetProduct PresetInfo::parseHidProduct(const QDomElement& element) {
-    PresetProduct product;
-    product.protocol = element.attribute(QStringLiteral("protocol"));
-    product.vendor_id = element.attribute(QStringLiteral("vendor_id"));
-    product.product_id = element.attribute(QStringLiteral("product_id"));
+    PresetProduct product = parseProductIds(element);
     product.usage_page = element.attribute(QStringLiteral("usage_page"));
     product.usage = element.attribute(QStringLiteral("usage"));
     product.interface_number = element.attribute(QStringLiteral("interface_number"));
@@ -64,10 +74,7 @@ PresetProduct PresetInfo::parseHidProduct(const QDomElement& element) {
 
 // static
 PresetProduct PresetInfo::parseBulkProduct(const QDomElement& element) {
-    PresetProduct product;
-    product.protocol = element.attribute(QStringLiteral("protocol"));
-    product.vendor_id = element.attribute(QStringLiteral("vendor_id"));
-    product.product_id = element.attribute(QStringLiteral("product_id"));
+    PresetProduct product = parseProductIds(element);
     product.in_epaddr = element.attribute(QStringLiteral("in_epaddr"));
     product.out_epaddr = element.attribute(QStringLiteral("out_epaddr"));
     return product;
