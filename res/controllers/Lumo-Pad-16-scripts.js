@@ -71,25 +71,21 @@ LumoPad16.samplerPad = function (channel, control, value, status, group) {
     }
 };
 
-// The encoders send 0x41 and up clockwise, 0x3F and down the other way.
-LumoPad16.encoderSteps = function (value) {
-    return value - 0x40;
+// The encoders send 0x41 and up clockwise, 0x3F and down the other way;
+// a turn presses one of two controls.
+LumoPad16.encoderTurn = function (group, value, clockwiseKey, otherKey) {
+    var steps = value - 0x40;
+    if (steps > 0) {
+        engine.setValue(group, clockwiseKey, 1);
+    } else if (steps < 0) {
+        engine.setValue(group, otherKey, 1);
+    }
 };
 
 LumoPad16.loopSizeEncoder = function (channel, control, value, status, group) {
-    var steps = LumoPad16.encoderSteps(value);
-    if (steps > 0) {
-        engine.setValue(group, "loop_double", 1);
-    } else if (steps < 0) {
-        engine.setValue(group, "loop_halve", 1);
-    }
+    LumoPad16.encoderTurn(group, value, "loop_double", "loop_halve");
 };
 
 LumoPad16.beatJumpEncoder = function (channel, control, value, status, group) {
-    var steps = LumoPad16.encoderSteps(value);
-    if (steps > 0) {
-        engine.setValue(group, "beatjump_forward", 1);
-    } else if (steps < 0) {
-        engine.setValue(group, "beatjump_backward", 1);
-    }
+    LumoPad16.encoderTurn(group, value, "beatjump_forward", "beatjump_backward");
 };

@@ -76,6 +76,20 @@ QDomElement ControllerPresetFileHandler::getControllerNode(const QDomElement& ro
 }
 
 // static
+QDomElement ControllerPresetFileHandler::readSharedParts(
+        const QDomElement& root, ControllerPreset* pPreset) {
+    const QDomElement controller = getControllerNode(root);
+    if (controller.isNull()) {
+        return controller;
+    }
+    parsePresetInfo(root, pPreset);
+    if (!addScriptFilesToPreset(controller, pPreset)) {
+        return QDomElement();
+    }
+    return controller;
+}
+
+// static
 void ControllerPresetFileHandler::parsePresetInfo(
         const QDomElement& root, ControllerPreset* pPreset) {
     if (root.isNull() || !pPreset) {

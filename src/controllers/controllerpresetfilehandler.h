@@ -36,6 +36,10 @@ class ControllerPresetFileHandler {
 
     // The first "controller" child of the root, or a null element.
     static QDomElement getControllerNode(const QDomElement& root);
+    // Reads the header, the controller id and the script list into the
+    // preset and returns the "controller" element; a null element when
+    // there is none or a script file name is rejected.
+    static QDomElement readSharedParts(const QDomElement& root, ControllerPreset* pPreset);
     static void parsePresetInfo(const QDomElement& root, ControllerPreset* pPreset);
     // Reads the controller id and the script list, the common script
     // first. False, with a warning, when a script file name reaches outside

@@ -3,13 +3,8 @@
 ControllerPresetPointer HidControllerPresetFileHandler::load(
         const QDomElement& root, const QString& deviceName) {
     Q_UNUSED(deviceName);
-    const QDomElement controller = getControllerNode(root);
-    if (controller.isNull()) {
-        return ControllerPresetPointer();
-    }
     auto pPreset = QSharedPointer<HidControllerPreset>::create();
-    parsePresetInfo(root, pPreset.data());
-    if (!addScriptFilesToPreset(controller, pPreset.data())) {
+    if (readSharedParts(root, pPreset.data()).isNull()) {
         return ControllerPresetPointer();
     }
     return pPreset;

@@ -130,13 +130,9 @@ class RuleReader {
 ControllerPresetPointer MidiControllerPresetFileHandler::load(
         const QDomElement& root, const QString& deviceName) {
     Q_UNUSED(deviceName);
-    const QDomElement controller = getControllerNode(root);
-    if (controller.isNull()) {
-        return ControllerPresetPointer();
-    }
     auto pPreset = QSharedPointer<MidiControllerPreset>::create();
-    parsePresetInfo(root, pPreset.data());
-    if (!addScriptFilesToPreset(controller, pPreset.data())) {
+    const QDomElement controller = readSharedParts(root, pPreset.data());
+    if (controller.isNull()) {
         return ControllerPresetPointer();
     }
 
