@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "controllers/controller.h"
 #include "controllers/controllerengine.h"
@@ -12,6 +13,7 @@
 #include "controllers/midicontrollerpreset.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "util/screensaverhelper.h"
 
 namespace {
 
@@ -139,6 +141,27 @@ TEST_F(ControllerBaseTest, AChangedScriptFileReloadsEveryScript) {
     }
     ASSERT_EQ(2, m_controller.sent.size());
     EXPECT_EQ(QByteArray("\x02", 1), m_controller.sent[1]);
+}
+
+int s_userActivityReports = 0;
+
+void countUserActivity(unsigned int) {
+    ++s_userActivityReports;
+}
+
+TEST_F(ControllerBaseTest, UserActivityIsReportedAtMostOnceASecond) {
+    s_userActivityReports = 0;
+    const auto previous = tarvo::ScreenSaverHelper::setSystemHook(countUserActivity);
+    // The timer starts at construction.
+    m_controller.receive(QByteArray("\x01", 1), tarvo::Duration());
+    EXPECT_EQ(0, s_userActivityReports);
+    QThread::msleep(1100);
+    m_controller.receive(QByteArray("\x01", 1), tarvo::Duration());
+    const int reports = s_userActivityReports;
+    EXPECT_GT(reports, 0);
+    m_controller.receive(QByteArray("\x01", 1), tarvo::Duration());
+    EXPECT_EQ(reports, s_userActivityReports);
+    tarvo::ScreenSaverHelper::setSystemHook(previous);
 }
 
 TEST_F(ControllerBaseTest, ApplyPresetNeedsAnEngine) {
