@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "controllers/controllerpresetfilehandler.h"
@@ -404,6 +405,17 @@ TEST_F(ControllerPresetFileTest, SaveFailsWhenTheFileCannotBeMade) {
             HidControllerPreset(), "Dev", path("plainfile/sub/x.hid.xml")));
     QDir().mkpath(path("adir.midi.xml"));
     EXPECT_FALSE(MidiControllerPresetFileHandler().save(preset, "Dev", path("adir.midi.xml")));
+}
+
+TEST_F(ControllerPresetFileTest, SaveFailsWhenTheWriteFails) {
+    // Opens fine, but every write ends with "no space left".
+    if (!QFileInfo::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    MidiControllerPreset preset;
+    preset.setName("Full");
+    EXPECT_FALSE(MidiControllerPresetFileHandler().save(preset, "Dev", "/dev/full"));
+    EXPECT_FALSE(HidControllerPresetFileHandler().save(HidControllerPreset(), "Dev", "/dev/full"));
 }
 
 } // anonymous namespace
