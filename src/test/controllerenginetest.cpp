@@ -83,6 +83,23 @@ class ControllerEngineTest : public TarvoTest {
         EXPECT_DOUBLE_EQ(0.0, co->get());
     }
 
+    // With "[Test]" "co" and "[Test]" "passed": loads the script, lets its
+    // queued callbacks run, then, when disconnectFunction is given, runs
+    // it and the callbacks it queued; "passed" must read passes then.
+    void expectPasses(const QString& scriptText,
+            double passes,
+            const QString& disconnectFunction = QString()) {
+        auto co = makeControl("co");
+        auto pass = makeControl("passed");
+        auto script = loadScript(scriptText);
+        processEvents();
+        if (!disconnectFunction.isEmpty()) {
+            EXPECT_TRUE(execute(disconnectFunction));
+            processEvents();
+        }
+        EXPECT_DOUBLE_EQ(passes, pass->get());
+    }
+
     ControllerEngine* cEngine = nullptr;
 };
 
@@ -204,39 +221,29 @@ TEST_F(ControllerEngineTest, log) {
 }
 
 TEST_F(ControllerEngineTest, trigger) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(kReaction +
+    expectPasses(kReaction +
             "var connection = engine.connectControl('[Test]', 'co', reaction);"
-            "engine.trigger('[Test]', 'co');");
-    processEvents();
-    EXPECT_DOUBLE_EQ(1.0, pass->get());
+            "engine.trigger('[Test]', 'co');",
+            1.0);
 }
 
 TEST_F(ControllerEngineTest, connectControl_ByString) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(kReaction +
+    expectPasses(kReaction +
             "engine.connectControl('[Test]', 'co', 'reaction');"
             "engine.trigger('[Test]', 'co');"
             "function disconnect() { "
             "  engine.connectControl('[Test]', 'co', 'reaction', 1);"
-            "  engine.trigger('[Test]', 'co'); }");
-    processEvents();
-    EXPECT_TRUE(execute("disconnect"));
-    processEvents();
-    EXPECT_DOUBLE_EQ(1.0, pass->get());
+            "  engine.trigger('[Test]', 'co'); }",
+            1.0,
+            "disconnect");
 }
 
 TEST_F(ControllerEngineTest, connectControl_ByStringForbidDuplicateConnections) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(kReaction +
+    expectPasses(kReaction +
             "engine.connectControl('[Test]', 'co', 'reaction');"
             "engine.connectControl('[Test]', 'co', 'reaction');"
-            "engine.trigger('[Test]', 'co');");
-    processEvents();
-    EXPECT_DOUBLE_EQ(1.0, pass->get());
+            "engine.trigger('[Test]', 'co');",
+            1.0);
 }
 
 TEST_F(ControllerEngineTest, connectControl_ByStringRedundantConnectionObjectsAreNotIndependent) {
@@ -261,72 +268,54 @@ TEST_F(ControllerEngineTest, connectControl_ByStringRedundantConnectionObjectsAr
 }
 
 TEST_F(ControllerEngineTest, connectControl_ByFunction) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(kReaction +
+    expectPasses(kReaction +
             "var connection = engine.connectControl('[Test]', 'co', reaction);"
-            "connection.trigger();");
-    processEvents();
-    EXPECT_DOUBLE_EQ(1.0, pass->get());
+            "connection.trigger();",
+            1.0);
 }
 
 TEST_F(ControllerEngineTest, connectControl_ByFunctionAllowDuplicateConnections) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(kReaction +
+    expectPasses(kReaction +
             "engine.connectControl('[Test]', 'co', reaction);"
             "engine.connectControl('[Test]', 'co', reaction);"
-            "engine.trigger('[Test]', 'co');");
-    processEvents();
-    EXPECT_DOUBLE_EQ(2.0, pass->get());
+            "engine.trigger('[Test]', 'co');",
+            2.0);
 }
 
 TEST_F(ControllerEngineTest, connectControl_toDisconnectRemovesAllConnections) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(kReaction +
+    expectPasses(kReaction +
             "engine.connectControl('[Test]', 'co', reaction);"
             "engine.connectControl('[Test]', 'co', reaction);"
             "engine.trigger('[Test]', 'co');"
             "function disconnect() { "
             "  engine.connectControl('[Test]', 'co', reaction, 1);"
-            "  engine.trigger('[Test]', 'co'); }");
-    processEvents();
-    EXPECT_TRUE(execute("disconnect"));
-    processEvents();
-    EXPECT_DOUBLE_EQ(2.0, pass->get());
+            "  engine.trigger('[Test]', 'co'); }",
+            2.0,
+            "disconnect");
 }
 
 TEST_F(ControllerEngineTest, connectControl_ByLambda) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(
+    expectPasses(
             "var connection = engine.connectControl('[Test]', 'co', function(value) { "
             "  var pass = engine.getValue('[Test]', 'passed');"
             "  engine.setValue('[Test]', 'passed', pass + 1.0); });"
             "connection.trigger();"
             "function disconnect() { "
             "  connection.disconnect();"
-            "  engine.trigger('[Test]', 'co'); }");
-    processEvents();
-    EXPECT_TRUE(execute("disconnect"));
-    processEvents();
-    EXPECT_DOUBLE_EQ(1.0, pass->get());
+            "  engine.trigger('[Test]', 'co'); }",
+            1.0,
+            "disconnect");
 }
 
 TEST_F(ControllerEngineTest, connectionObject_Disconnect) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(kReaction +
+    expectPasses(kReaction +
             "var connection = engine.makeConnection('[Test]', 'co', reaction);"
             "connection.trigger();"
             "function disconnect() { "
             "  connection.disconnect();"
-            "  engine.trigger('[Test]', 'co'); }");
-    processEvents();
-    EXPECT_TRUE(execute("disconnect"));
-    processEvents();
-    EXPECT_DOUBLE_EQ(1.0, pass->get());
+            "  engine.trigger('[Test]', 'co'); }",
+            1.0,
+            "disconnect");
 }
 
 TEST_F(ControllerEngineTest, connectionObject_DisconnectByPassingToConnectControl) {
@@ -387,9 +376,7 @@ TEST_F(ControllerEngineTest, connectionObject_trigger) {
 }
 
 TEST_F(ControllerEngineTest, connectionExecutesWithCorrectThisObject) {
-    auto co = makeControl("co");
-    auto pass = makeControl("passed");
-    auto script = loadScript(
+    expectPasses(
             "var TestObject = function () {"
             "  this.executeTheCallback = true;"
             "  this.connection = engine.makeConnection('[Test]', 'co', function () {"
@@ -399,7 +386,6 @@ TEST_F(ControllerEngineTest, connectionExecutesWithCorrectThisObject) {
             "  });"
             "};"
             "var someObject = new TestObject();"
-            "someObject.connection.trigger();");
-    processEvents();
-    EXPECT_DOUBLE_EQ(1.0, pass->get());
+            "someObject.connection.trigger();",
+            1.0);
 }
