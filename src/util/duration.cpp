@@ -10,6 +10,10 @@ QString Duration::formatNanosWithUnit() const {
     return QStringLiteral("%1 ns").arg(m_nanos);
 }
 
+QString Duration::formatMillisWithUnit() const {
+    return QStringLiteral("%1 ms").arg(toIntegerMillis());
+}
+
 // static
 QString Duration::formatSeconds(double seconds, Precision precision) {
     // Negative spans have no clock form; neither have NaN, infinity or

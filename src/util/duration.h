@@ -100,6 +100,9 @@ class Duration final {
 
     // "<nanos> ns", e.g. "-255 ns".
     QString formatNanosWithUnit() const;
+    // "<millis> ms", the milliseconds truncated toward zero, e.g. "1 ms"
+    // for 1999999 ns.
+    QString formatMillisWithUnit() const;
 
     // Clock-style text: "mm:ss", "hh:mm:ss" from one hour on and
     // "<days>d, hh:mm:ss" from one day on, with ".zzz" (milliseconds) or

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QScriptValue>
+
+#include "control/controlproxy.h"
+#include "control/scriptconnection.h"
+
+// The script engine's handle of a control: a proxy that also holds the
+// script connections on the control and runs them, always queued, on every
+// value change. It listens to its control only while it has connections.
+// Lives on the script engine's thread.
+class ControlObjectScript : public ControlProxy {
+    Q_OBJECT
+  public:
+    explicit ControlObjectScript(const ConfigKey& key, QObject* pParent = nullptr);
+
+    // False (with a warning) when a connection with the same id is there.
+    bool addScriptConnection(const ScriptConnection& conn);
+    void removeScriptConnection(const ScriptConnection& conn);
+    // Removes every connection whose callback is strictly equal to it.
+    void removeConnectionsToFunction(const QScriptValue& function);
+
+    int countConnections() const {
+        return m_scriptConnections.size();
+    }
+    // Only valid while countConnections() > 0.
+    const ScriptConnection& firstConnection() const {
+        return m_scriptConnections.first();
+    }
+
+    // Runs every connection once (queued) with the current value.
+    void emitValueChanged() override;
+
+  signals:
+    void trigger(double value, QObject* pSender);
+
+  protected slots:
+    void slotValueChanged(double value, QObject* pSender);
+
+  private:
+    void connectTriggers();
+    void disconnectTriggers();
+
+    QList<ScriptConnection> m_scriptConnections;
+};

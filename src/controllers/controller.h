@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "controllers/controllerpreset.h"
+#include "controllers/controllerpresetvisitor.h"
+#include "util/duration.h"
+
+class ControllerEngine;
+class ControllerVisitor;
+class PresetInfo;
+
+// The base of every controller kind: the device's identity and flags, its
+// script engine, the preset's scripts applied to that engine, incoming
+// packets handed to the scripts and byte lists that scripts send. Lives on
+// the controller thread; a controller is closed (engine stopped) before it
+// is destroyed.
+class Controller : public QObject, public ConstControllerPresetVisitor {
+    Q_OBJECT
+  public:
+    Controller();
+    ~Controller() override;
+
+    virtual QString presetExtension() const = 0;
+    virtual void accept(ControllerVisitor* pVisitor) = 0;
+    virtual bool savePreset(const QString& fileName) const = 0;
+    // A new copy of the current preset.
+    virtual ControllerPresetPointer getPreset() const = 0;
+    virtual bool isMappable() const = 0;
+    virtual bool matchPreset(const PresetInfo& preset) = 0;
+
+    ControllerEngine* getEngine() const {
+        return m_pEngine;
+    }
+    const QString& getName() const {
+        return m_name;
+    }
+    const QString& getCategory() const {
+        return m_category;
+    }
+    bool isOutputDevice() const {
+        return m_isOutputDevice;
+    }
+    bool isInputDevice() const {
+        return m_isInputDevice;
+    }
+    bool isOpen() const {
+        return m_isOpen;
+    }
+    bool isLearning() const {
+        return m_isLearning;
+    }
+
+    virtual bool isPolling() const {
+        return false;
+    }
+
+    // The debug dump of one packet: a header line, then the bytes in
+    // upper-case hex, 16 a line, an extra blank after every fourth.
+    QString formatPacketForDebug(const QByteArray& data, tarvo::Duration timestamp) const;
+
+  signals:
+    void presetLoaded(ControllerPresetPointer pPreset);
+
+  public slots:
+    // Reads pending input when the manager polls.
+    virtual bool poll() {
+        return false;
+    }
+
+  protected slots:
+    // Hands one packet to the incomingData function of every prefix.
+    virtual void receive(const QByteArray& data, tarvo::Duration timestamp);
+    // Loads the preset's scripts from the search paths; with
+    // initializeScripts also runs their init functions.
+    virtual bool applyPreset(QList<QString> scriptPaths, bool initializeScripts);
+    virtual void startLearning();
+    virtual void stopLearning();
+
+  protected:
+    // Sends every item's low 8 bits; the length is not used.
+    Q_INVOKABLE void send(QList<int> data, unsigned int length = 0);
+
+    virtual void send(const QByteArray& data) = 0;
+
+  public:
+    virtual int open() = 0;
+    virtual int close() = 0;
+    // The current preset object itself (not a copy).
+    virtual ControllerPreset* preset() = 0;
+
+  protected:
+    void startEngine();
+    void stopEngine();
+    // Reports user activity at most once a second.
+    void signalUserActivity();
+
+    void setDeviceName(const QString& name) {
+        m_name = name;
+    }
+    void setDeviceCategory(const QString& category) {
+        m_category = category;
+    }
+    void setOutputDevice(bool output) {
+        m_isOutputDevice = output;
+    }
+    void setInputDevice(bool input) {
+        m_isInputDevice = input;
+    }
+    void setOpen(bool open) {
+        m_isOpen = open;
+    }
+
+  private:
+    ControllerEngine* m_pEngine; // owned
+    QString m_name;
+    QString m_category;
+    bool m_isOutputDevice;
+    bool m_isInputDevice;
+    bool m_isOpen;
+    bool m_isLearning;
+    QElapsedTimer m_userActivityTimer;
+};
