@@ -1,6 +1,7 @@
 #include "control/control.h"
 
 #include <QMutexLocker>
+#include <mutex>
 
 #include "control/controlnumericbehavior.h"
 #include "util/logger.h"
@@ -17,9 +18,16 @@ QHash<ConfigKey, QWeakPointer<ControlDoublePrivate>> s_registry;
 QHash<ConfigKey, ConfigKey> s_aliases;
 QMutex s_registryMutex;
 
-// Written by setUserConfig (test fixture or start-up, before persistent
-// controls exist), copied by cell construction and destruction.
+// Written by setUserConfig, copied by cell construction and destruction on
+// any thread; the mutex guards the shared pointer itself (a std mutex, so
+// that thread checkers see it).
 UserSettingsPointer s_pUserConfig;
+std::mutex s_userConfigMutex;
+
+UserSettingsPointer userConfig() {
+    std::lock_guard<std::mutex> locker(s_userConfigMutex);
+    return s_pUserConfig;
+}
 
 constexpr int kTrackType = 0;
 constexpr int kTrackFlags = 111;
@@ -49,7 +57,7 @@ ControlDoublePrivate::ControlDoublePrivate(const ConfigKey& key,
           m_trackFlags(kTrackFlags),
           m_pCreatorCO(pCreatorCO) {
     double initialValue = defaultValue;
-    const UserSettingsPointer pConfig = s_pUserConfig;
+    const UserSettingsPointer pConfig = userConfig();
     if (m_persistInConfiguration && pConfig) {
         initialValue = pConfig->getValue(m_key, defaultValue);
     }
@@ -71,7 +79,7 @@ ControlDoublePrivate::~ControlDoublePrivate() {
             s_registry.erase(it);
         }
     }
-    const UserSettingsPointer pConfig = s_pUserConfig;
+    const UserSettingsPointer pConfig = userConfig();
     if (m_persistInConfiguration && pConfig) {
         pConfig->set(m_key, ConfigValue(get()));
     }
@@ -178,6 +186,9 @@ void ControlDoublePrivate::getControls(
 
 // static
 void ControlDoublePrivate::setUserConfig(const UserSettingsPointer& pConfig) {
+    UserSettingsPointer pOldConfig; // released after unlocking
+    std::lock_guard<std::mutex> locker(s_userConfigMutex);
+    pOldConfig = s_pUserConfig;
     s_pUserConfig = pConfig;
 }
 

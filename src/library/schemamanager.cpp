@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include "library/libraryresources.h"
 #include "util/db/fwdsqlquery.h"
 #include "util/db/sqltransaction.h"
@@ -41,6 +43,33 @@ QDomElement loadSchemaDocument(const QString& filename) {
     return document.documentElement();
 }
 
+// The statements of a revision's SQL. A ";" ends a statement only where
+// SQLite sees a complete one, so a ";" inside a literal, a quoted name, a
+// comment or a trigger body stays in its statement.
+QStringList splitSqlStatements(const QString& sql) {
+    QStringList statements;
+    QString pending;
+    auto take = [&statements](QString statement) {
+        statement = statement.trimmed();
+        while (statement.endsWith(QLatin1Char(';'))) {
+            statement.chop(1);
+            statement = statement.trimmed();
+        }
+        if (!statement.isEmpty()) {
+            statements.append(statement);
+        }
+    };
+    for (const QChar c : sql) {
+        pending.append(c);
+        if (c == QLatin1Char(';') && sqlite3_complete(pending.toUtf8().constData())) {
+            take(pending);
+            pending.clear();
+        }
+    }
+    take(pending);
+    return statements;
+}
+
 } // namespace
 
 const QString SchemaManager::SETTINGS_VERSION_STRING = "tarvo.schema.version";
@@ -55,21 +84,33 @@ SchemaManager::SchemaManager(const QSqlDatabase& database)
 }
 
 int SchemaManager::readCurrentSchemaVersion() const {
-    const QString versionText = m_settingsDao.getValue(SETTINGS_VERSION_STRING);
+    QString versionText;
+    if (!m_settingsDao.readValue(SETTINGS_VERSION_STRING, &versionText)) {
+        kLogger.critical() << "readCurrentSchemaVersion: Failed to read the database schema "
+                              "version: the database is left as it is";
+        return kUnknownVersion;
+    }
     if (versionText.isNull()) {
         return 0;
     }
     bool ok = false;
     const int version = readIntSetting(versionText, &ok);
     if (!ok || version < 0) {
-        kLogger.critical() << "Invalid database schema version" << versionText;
+        // Running revisions on a library of unknown version could damage it.
+        kLogger.critical() << "readCurrentSchemaVersion: Invalid database schema version"
+                           << versionText;
+        return kUnknownVersion;
     }
     return version;
 }
 
 bool SchemaManager::isBackwardsCompatibleWithVersion(int targetVersion) const {
-    const QString minCompatibleText =
-            m_settingsDao.getValue(SETTINGS_MINCOMPATIBLE_STRING);
+    QString minCompatibleText;
+    if (!m_settingsDao.readValue(SETTINGS_MINCOMPATIBLE_STRING, &minCompatibleText)) {
+        kLogger.warning() << "isBackwardsCompatibleWithVersion: Failed to read the minimum "
+                             "compatible version";
+        return false;
+    }
     bool ok = false;
     int minCompatibleVersion = minCompatibleText.isNull()
             ? 0
@@ -85,6 +126,9 @@ bool SchemaManager::isBackwardsCompatibleWithVersion(int targetVersion) const {
 SchemaManager::Result SchemaManager::upgradeToSchemaVersion(
         const QString& schemaFilename, int targetVersion) {
     if (m_currentVersion < 0) {
+        kLogger.critical() << "upgradeToSchemaVersion: The current database schema version is "
+                              "unknown: no upgrade to version"
+                           << targetVersion;
         return Result::UpgradeFailed;
     }
     if (m_currentVersion == targetVersion) {
@@ -155,14 +199,18 @@ SchemaManager::Result SchemaManager::upgradeToSchemaVersion(
         kLogger.info() << "Upgrading to database schema to version" << nextVersion
                        << ":" << description.text().trimmed();
 
+        // Without a transaction of its own each statement would commit by
+        // itself and the revision could be stored without its version.
         SqlTransaction transaction(m_database);
+        if (!transaction.isActive()) {
+            kLogger.critical() << "Failed to upgrade database schema from version"
+                               << m_currentVersion << "to version" << nextVersion
+                               << ": no transaction could be begun";
+            return Result::UpgradeFailed;
+        }
         bool success = true;
-        const QStringList statements = sql.text().split(';');
-        for (const QString& piece : statements) {
-            const QString statement = piece.trimmed();
-            if (statement.isEmpty()) {
-                continue;
-            }
+        const QStringList statements = splitSqlStatements(sql.text());
+        for (const QString& statement : statements) {
             FwdSqlQuery query(m_database, statement);
             if (!query.isPrepared() || !query.execPrepared()) {
                 success = false;

@@ -22,7 +22,8 @@ class SchemaManager {
     static const QString SETTINGS_VERSION_STRING;
     static const QString SETTINGS_MINCOMPATIBLE_STRING;
 
-    // Reads the stored version once, here.
+    // Reads the stored version once, here. A version that cannot be read
+    // or parsed is unknown (negative): the upgrade then fails at once.
     explicit SchemaManager(const QSqlDatabase& database);
 
     // A revision whose statements or commit fail is rolled back as a whole:
@@ -36,6 +37,8 @@ class SchemaManager {
     }
 
   private:
+    static constexpr int kUnknownVersion = -1;
+
     int readCurrentSchemaVersion() const;
 
     QSqlDatabase m_database;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include "library/libraryresources.h"
 #include "library/schemamanager.h"
@@ -61,6 +63,32 @@ void showUpgradeFailure(const QString& title, const QString& text) {
     QMessageBox::warning(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
+// Indexes for the lookups by track, playlist, crate and folder, which
+// would otherwise scan tables that grow with the collection. They hold no
+// data of their own, so they are made when the database is opened, on
+// every schema version, without a schema revision of their own.
+const char* const kLookupIndexes[] = {
+        "CREATE INDEX IF NOT EXISTS library_location_index ON library (location)",
+        "CREATE INDEX IF NOT EXISTS track_locations_directory_index "
+        "ON track_locations (directory)",
+        "CREATE INDEX IF NOT EXISTS cues_track_id_index ON cues (track_id)",
+        "CREATE INDEX IF NOT EXISTS playlist_tracks_playlist_id_position_index "
+        "ON PlaylistTracks (playlist_id, position)",
+        "CREATE INDEX IF NOT EXISTS crate_tracks_track_id_index ON crate_tracks (track_id)",
+};
+
+// A missing index only costs speed: a failure is logged, the database
+// stays usable.
+void createLookupIndexes(const QSqlDatabase& database) {
+    for (const char* statement : kLookupIndexes) {
+        QSqlQuery query(database);
+        if (!query.exec(QString::fromLatin1(statement))) {
+            kLogger.warning() << "createLookupIndexes: failed query" << statement
+                              << query.lastError().text();
+        }
+    }
+}
+
 } // namespace
 
 const QString TarvoDb::kDefaultSchemaFile = QStringLiteral(":/schema.xml");
@@ -89,6 +117,7 @@ bool TarvoDb::initDatabaseSchema(const QSqlDatabase& database,
     case SchemaManager::Result::CurrentVersion:
     case SchemaManager::Result::NewerVersionBackwardsCompatible:
     case SchemaManager::Result::UpgradeSucceeded:
+        createLookupIndexes(database);
         return true;
     case SchemaManager::Result::NewerVersionIncompatible:
         showUpgradeFailure(upgradeFailed,

@@ -22,8 +22,9 @@ class TarvoDb : public QObject {
         return m_pDbConnectionPool;
     }
 
-    // Brings the schema of the open connection to the version; on failure
-    // tells the user why and returns false. Main thread only.
+    // Brings the schema of the open connection to the version and adds the
+    // lookup indexes; on failure tells the user why and returns false.
+    // Main thread only.
     static bool initDatabaseSchema(const QSqlDatabase& database,
             const QString& schemaFile = kDefaultSchemaFile,
             int schemaVersion = kRequiredSchemaVersion);

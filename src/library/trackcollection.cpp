@@ -213,9 +213,9 @@ void TrackCollection::relocateDirectory(const QString& oldDir, const QString& ne
     cacheLocker.relocateCachedTracks(&m_trackDao);
 }
 
-QList<TrackId> TrackCollection::resolveTrackIds(
-        const QList<QFileInfo>& trackFiles, TrackDAO::ResolveTrackIdFlags flags) {
-    const QList<TrackId> trackIds = m_trackDao.resolveTrackIds(trackFiles, flags);
+QList<TrackId> TrackCollection::resolveTrackIds(const QList<QFileInfo>& trackFiles,
+        TrackDAO::ResolveTrackIdFlags flags, bool* pOk) {
+    const QList<TrackId> trackIds = m_trackDao.resolveTrackIds(trackFiles, flags, pOk);
     if (flags & TrackDAO::ResolveTrackIdFlag::UnhideTracks) {
         unhideTracks(trackIds);
     }

@@ -74,8 +74,9 @@ class TrackCollection : public QObject, public virtual SqlStorage {
     bool purgeTracksInDirectory(const QString& dir);
     void relocateDirectory(const QString& oldDir, const QString& newDir);
 
-    QList<TrackId> resolveTrackIds(
-            const QList<QFileInfo>& trackFiles, TrackDAO::ResolveTrackIdFlags flags);
+    // *pOk as in TrackDAO::resolveTrackIds.
+    QList<TrackId> resolveTrackIds(const QList<QFileInfo>& trackFiles,
+            TrackDAO::ResolveTrackIdFlags flags, bool* pOk = nullptr);
     QList<TrackId> resolveTrackIdsFromLocations(const QList<QString>& trackLocations);
 
     void saveTrack(Track* pTrack);

@@ -267,72 +267,92 @@ const char* whatToImport(const TrackMetadata* pTrackMetadata, const QImage* pCov
     return pTrackMetadata ? "track metadata" : "cover art";
 }
 
-// Each reads metadata and cover from one tag; true: tags found.
-bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+enum class FileImport { TagsFound, NoTags, Unreadable };
+
+// Also tells whether TagLib found audio: it opens garbage named ".mp3" as a
+// "valid" file with a sample rate of 0. A header whose sample rate TagLib
+// wraps to a negative value is still an audio header; the wrapped value
+// itself is never stored.
+bool readAudioProperties(TrackMetadata* pTrackMetadata, const TagLib::File& file,
+        bool* pAudioFound) {
+    *pAudioFound = false;
+    if (!taglib::readAudioProperties(pTrackMetadata, file)) {
+        return false;
+    }
+    const TagLib::AudioProperties* pProperties = file.audioProperties();
+    *pAudioFound = pProperties && pProperties->sampleRate() != 0;
+    return true;
+}
+
+// Each reads metadata and cover from one tag.
+FileImport importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
         const TagLib::ID3v2::Tag& tag) {
     taglib::importTrackMetadataFromID3v2Tag(pTrackMetadata, tag);
     taglib::importCoverImageFromID3v2Tag(pCoverImage, tag);
-    return true;
+    return FileImport::TagsFound;
 }
 
-bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+FileImport importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
         const TagLib::APE::Tag& tag) {
     taglib::importTrackMetadataFromAPETag(pTrackMetadata, tag);
     taglib::importCoverImageFromAPETag(pCoverImage, tag);
-    return true;
+    return FileImport::TagsFound;
 }
 
-bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+FileImport importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
         const TagLib::Ogg::XiphComment& tag) {
     taglib::importTrackMetadataFromVorbisCommentTag(pTrackMetadata, tag);
     taglib::importCoverImageFromVorbisCommentTag(pCoverImage, tag);
-    return true;
+    return FileImport::TagsFound;
 }
 
-bool importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
+FileImport importFromTag(TrackMetadata* pTrackMetadata, QImage* pCoverImage,
         const TagLib::MP4::Tag& tag) {
     taglib::importTrackMetadataFromMP4Tag(pTrackMetadata, tag);
     taglib::importCoverImageFromMP4Tag(pCoverImage, tag);
-    return true;
+    return FileImport::TagsFound;
 }
 
 // The generic tag, which carries no cover.
-bool importFromGenericTag(TrackMetadata* pTrackMetadata, const TagLib::Tag* pTag) {
+FileImport importFromGenericTag(TrackMetadata* pTrackMetadata, const TagLib::Tag* pTag) {
     if (!pTag) {
-        return false;
+        return FileImport::NoTags;
     }
     taglib::importTrackMetadataFromTag(pTrackMetadata, *pTag);
-    return true;
+    return FileImport::TagsFound;
 }
 
 // MP4, Ogg Vorbis and Opus files: their one tag, when it exists.
 template<typename FileType>
-bool importFromFileTag(TagLib::FileName fileName,
+FileImport importFromFileTag(TagLib::FileName fileName,
         TrackMetadata* pTrackMetadata,
-        QImage* pCoverImage) {
+        QImage* pCoverImage,
+        bool* pAudioFound) {
     FileType file(fileName, true, kReadStyle);
-    if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-        return false;
+    if (!readAudioProperties(pTrackMetadata, file, pAudioFound)) {
+        return FileImport::Unreadable;
     }
     const auto* pTag = file.tag();
-    return pTag && importFromTag(pTrackMetadata, pCoverImage, *pTag);
+    return pTag ? importFromTag(pTrackMetadata, pCoverImage, *pTag) : FileImport::NoTags;
 }
 
-// Tags found (true) or nothing to read (false), per file type.
-bool importFromFile(taglib::FileType fileType,
+// Per file type; Unreadable: TagLib cannot read the file.
+FileImport importFromFile(taglib::FileType fileType,
         TagLib::FileName fileName,
         TrackMetadata* pTrackMetadata,
-        QImage* pCoverImage) {
+        QImage* pCoverImage,
+        bool* pAudioFound) {
     switch (fileType) {
     case taglib::FileType::AIFF: {
         AiffFile file(fileName);
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
+        if (!readAudioProperties(pTrackMetadata, file, pAudioFound)) {
+            return FileImport::Unreadable;
         }
         if (file.hasID3v2Tag() && file.tag()) {
             return importFromTag(pTrackMetadata, pCoverImage, *file.tag());
         }
-        return file.importTrackMetadataFromTextChunks(pTrackMetadata);
+        return file.importTrackMetadataFromTextChunks(pTrackMetadata) ? FileImport::TagsFound
+                                                                      : FileImport::NoTags;
     }
     case taglib::FileType::FLAC: {
         TagLib::FLAC::File file(fileName, true, kReadStyle);
@@ -340,8 +360,8 @@ bool importFromFile(taglib::FileType fileType,
         if (pCoverImage) {
             *pCoverImage = taglib::importCoverImageFromVorbisCommentPictureList(file.pictureList());
         }
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
+        if (!readAudioProperties(pTrackMetadata, file, pAudioFound)) {
+            return FileImport::Unreadable;
         }
         if (taglib::hasXiphComment(file)) {
             return importFromTag(pTrackMetadata, pCoverImage, *file.xiphComment());
@@ -353,8 +373,8 @@ bool importFromFile(taglib::FileType fileType,
     }
     case taglib::FileType::MP3: {
         TagLib::MPEG::File file(fileName, true, kReadStyle);
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
+        if (!readAudioProperties(pTrackMetadata, file, pAudioFound)) {
+            return FileImport::Unreadable;
         }
         if (taglib::hasID3v2Tag(file)) {
             warnIfTruncated(file, *file.ID3v2Tag());
@@ -366,29 +386,32 @@ bool importFromFile(taglib::FileType fileType,
         return importFromGenericTag(pTrackMetadata, file.tag());
     }
     case taglib::FileType::MP4:
-        return importFromFileTag<TagLib::MP4::File>(fileName, pTrackMetadata, pCoverImage);
+        return importFromFileTag<TagLib::MP4::File>(
+                fileName, pTrackMetadata, pCoverImage, pAudioFound);
     case taglib::FileType::OGG:
-        return importFromFileTag<TagLib::Ogg::Vorbis::File>(fileName, pTrackMetadata, pCoverImage);
+        return importFromFileTag<TagLib::Ogg::Vorbis::File>(
+                fileName, pTrackMetadata, pCoverImage, pAudioFound);
     case taglib::FileType::OPUS:
-        return importFromFileTag<TagLib::Ogg::Opus::File>(fileName, pTrackMetadata, pCoverImage);
+        return importFromFileTag<TagLib::Ogg::Opus::File>(
+                fileName, pTrackMetadata, pCoverImage, pAudioFound);
     case taglib::FileType::WAV: {
         TagLib::RIFF::WAV::File file(fileName, true, kReadStyle);
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
+        if (!readAudioProperties(pTrackMetadata, file, pAudioFound)) {
+            return FileImport::Unreadable;
         }
         if (file.hasID3v2Tag()) {
             return importFromTag(pTrackMetadata, pCoverImage, *file.ID3v2Tag());
         }
         if (file.hasInfoTag()) {
             taglib::importTrackMetadataFromTagAllFields(pTrackMetadata, *file.InfoTag());
-            return true;
+            return FileImport::TagsFound;
         }
-        return false;
+        return FileImport::NoTags;
     }
     case taglib::FileType::WV: {
         TagLib::WavPack::File file(fileName, true, kReadStyle);
-        if (!taglib::readAudioProperties(pTrackMetadata, file)) {
-            return false;
+        if (!readAudioProperties(pTrackMetadata, file, pAudioFound)) {
+            return FileImport::Unreadable;
         }
         if (taglib::hasAPETagOfWavPackFile(file)) {
             return importFromTag(pTrackMetadata, pCoverImage, *file.APETag());
@@ -398,7 +421,7 @@ bool importFromFile(taglib::FileType fileType,
     case taglib::FileType::Unknown:
         break;
     }
-    return false;
+    return FileImport::Unreadable;
 }
 
 } // namespace
@@ -433,21 +456,35 @@ MetadataSourceTagLib::importTrackMetadataAndCoverImage(
         kLogger.trace() << "Importing" << whatToImport(pTrackMetadata, pCoverImage)
                         << "from file" << m_fileName << "with type" << m_fileType;
     }
-    const QFileInfo fileInfo(m_fileName);
+    // A file that could not be read does not agree with the track: its
+    // result carries no synchronisation time.
     if (m_fileType == taglib::FileType::Unknown) {
         kLogger.warning() << "Cannot import track metadata" << "from file" << m_fileName
                           << "with unknown or unsupported type" << m_fileType;
-        return std::make_pair(ImportResult::Failed, getFileSynchronizedAt(fileInfo));
+        return std::make_pair(ImportResult::Failed, QDateTime());
     }
     const QByteArray encodedFileName = QFile::encodeName(m_fileName);
-    if (importFromFile(m_fileType, encodedFileName.constData(), pTrackMetadata, pCoverImage)) {
-        return std::make_pair(ImportResult::Succeeded, getFileSynchronizedAt(fileInfo));
+    bool audioFound = false;
+    const FileImport imported = importFromFile(m_fileType, encodedFileName.constData(),
+            pTrackMetadata, pCoverImage, &audioFound);
+    if (imported != FileImport::Unreadable && !audioFound) {
+        // The tags of a file cut short may have been read, but that file is
+        // no track that the metadata could agree with.
+        kLogger.warning() << "No audio found" << "in file" << m_fileName
+                          << "with type" << m_fileType;
+        return std::make_pair(ImportResult::Failed, QDateTime());
+    }
+    if (imported == FileImport::TagsFound) {
+        return std::make_pair(ImportResult::Succeeded, getFileSynchronizedAt(QFileInfo(m_fileName)));
     }
     if (Logger::debugEnabled()) {
         kLogger.debug() << "No track metadata or cover art found" << "in file" << m_fileName
                         << "with type" << m_fileType;
     }
-    return std::make_pair(ImportResult::Unavailable, getFileSynchronizedAt(fileInfo));
+    if (imported == FileImport::Unreadable) {
+        return std::make_pair(ImportResult::Failed, QDateTime());
+    }
+    return std::make_pair(ImportResult::Unavailable, getFileSynchronizedAt(QFileInfo(m_fileName)));
 }
 
 std::pair<MetadataSource::ExportResult, QDateTime>

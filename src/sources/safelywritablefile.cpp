@@ -9,6 +9,8 @@ namespace tarvo {
 
 namespace {
 
+// The tag export's logger: this file exists for it, and its messages read
+// as part of that export.
 const Logger kLogger("MetadataSourceTagLib");
 
 } // namespace

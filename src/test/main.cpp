@@ -9,8 +9,10 @@
 #include "sources/soundsourceproxy.h"
 #include "test/benchmarkrun.h"
 #include "test/tarvoapplication.h"
+#include "util/cmdlineargs.h"
 #include "util/console.h"
 #include "util/errordialoghandler.h"
+#include "util/logger.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ class ApplicationScope {
     ApplicationScope(int& argc, char** argv) {
         auto pApplication = std::make_unique<TarvoApplication>(argc, argv);
         applicationHolder() = std::move(pApplication);
+        // The options that the test libraries and Qt left: the log level
+        // and the settings folder, which holds the log file.
+        CommandLineArgs& args = CommandLineArgs::instance();
+        args.parse(QCoreApplication::arguments());
+        Logging::initialize(args.getSettingsPath(), args.getLogLevel());
         // Once, before any file is opened.
         SoundSourceProxy::registerSoundSourceProviders();
         // The platform's own styles differ between machines; Fusion is
@@ -36,6 +43,7 @@ class ApplicationScope {
     ~ApplicationScope() {
         std::unique_ptr<TarvoApplication> pApplication = std::move(applicationHolder());
         pApplication.reset();
+        Logging::shutdown();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "sources/audiosourcestereoproxy.h"
 #include "sources/soundsourceopus.h"
 #include "sources/soundsourceproxy.h"
+#include "test/registeredsuffixes.h"
 #include "test/tarvotest.h"
 #include "track/track.h"
 #include "track/trackmetadata.h"
@@ -45,13 +46,8 @@ class SoundSourceProxyTest : public TarvoTest {
                 QStringLiteral(".wav"),
                 QStringLiteral(".wv"),
         };
-        QStringList supported;
-        for (const QString& suffix : candidates) {
-            if (SoundSourceProxy::isFileNameSupported(suffix)) {
-                supported.append(suffix);
-            }
-        }
-        return supported;
+        // Fails the test when no decoder is registered for any of them.
+        return registeredFileNameSuffixes(candidates);
     }
 
     static QStringList testFilePaths() {

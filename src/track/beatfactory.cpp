@@ -1,7 +1,6 @@
 #include "track/beatfactory.h"
 
 #include <QStringList>
-#include <QtDebug>
 
 #include <cmath>
 #include <vector>
@@ -10,8 +9,11 @@
 #include "track/beatmap.h"
 #include "track/beatutils.h"
 #include "track/track.h"
+#include "util/logger.h"
 
 namespace {
+
+const tarvo::Logger kLogger("BeatFactory");
 
 const QString kBeatGridVersion = QStringLiteral("BeatGrid-2.0");
 const QString kLegacyBeatGridVersion = QStringLiteral("BeatGrid-1.0");
@@ -50,8 +52,10 @@ QString BeatFactory::getPreferredSubVersion(
                 key.contains(kSubVersionFragmentSeparator) ||
                 value.contains(kSubVersionKeyValueSeparator) ||
                 value.contains(kSubVersionFragmentSeparator)) {
-            qDebug() << "ERROR: Your analyzer key/value contains invalid characters:"
-                     << key << ":" << value << "Skipping.";
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "ERROR: Your analyzer key/value contains invalid characters:"
+                                << key << ":" << value << "Skipping.";
+            }
             continue;
         }
         fragments << QStringLiteral("%1%2%3").arg(key, kSubVersionKeyValueSeparator, value);
@@ -78,26 +82,32 @@ BeatsPointer BeatFactory::loadBeatsFromByteArray(const Track& track,
         auto* pGrid = new BeatGrid(track, 0);
         BeatsPointer pBeats(pGrid);
         if (!pGrid->readByteArray(beatsSerialized)) {
-            qWarning() << "BeatFactory::loadBeatsFromByteArray: stored beats of version"
-                       << beatsVersion << "do not parse, size" << beatsSerialized.size();
+            kLogger.warning() << "loadBeatsFromByteArray: stored beats of version"
+                              << beatsVersion << "do not parse, size" << beatsSerialized.size();
             return BeatsPointer();
         }
         pGrid->setSubVersion(beatsSubVersion);
-        qDebug() << "Successfully deserialized BeatGrid";
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "Successfully deserialized BeatGrid";
+        }
         return pBeats;
     } else if (beatsVersion == kBeatMapVersion) {
         auto* pMap = new BeatMap(track, 0);
         BeatsPointer pBeats(pMap);
         if (!pMap->readByteArray(beatsSerialized)) {
-            qWarning() << "BeatFactory::loadBeatsFromByteArray: stored beats of version"
-                       << beatsVersion << "do not parse, size" << beatsSerialized.size();
+            kLogger.warning() << "loadBeatsFromByteArray: stored beats of version"
+                              << beatsVersion << "do not parse, size" << beatsSerialized.size();
             return BeatsPointer();
         }
         pMap->setSubVersion(beatsSubVersion);
-        qDebug() << "Successfully deserialized BeatMap";
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "Successfully deserialized BeatMap";
+        }
         return pBeats;
     }
-    qDebug() << "BeatFactory::loadBeatsFromByteArray could not parse serialized beats.";
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "BeatFactory::loadBeatsFromByteArray could not parse serialized beats.";
+    }
     return BeatsPointer();
 }
 
@@ -133,8 +143,8 @@ BeatsPointer BeatFactory::makePreferredBeats(const Track& track,
                 beatFrames, iSampleRate, iMinBpm, iMaxBpm);
         if (!(globalBpm > 0) || !std::isfinite(globalBpm)) {
             // Too few or coinciding beats: a grid would have no beat length.
-            qWarning() << "BeatFactory::makePreferredBeats: the detected beats give no tempo"
-                       << globalBpm << "from" << beatFrames.size() << "beats";
+            kLogger.warning() << "makePreferredBeats: the detected beats give no tempo"
+                              << globalBpm << "from" << beatFrames.size() << "beats";
             return BeatsPointer();
         }
         const double firstBeatFrame = BeatUtils::calculateFixedTempoFirstBeat(
@@ -149,6 +159,6 @@ BeatsPointer BeatFactory::makePreferredBeats(const Track& track,
         pMap->setSubVersion(subVersion);
         return BeatsPointer(pMap);
     }
-    qDebug() << "ERROR: Could not determine what type of beatgrid to create.";
+    kLogger.warning() << "makePreferredBeats: could not determine what type of beatgrid to create";
     return BeatsPointer();
 }

@@ -8,8 +8,11 @@
 #include <limits>
 
 #include "track/track.h"
+#include "util/logger.h"
 
 namespace {
+
+const tarvo::Logger kLogger("BeatGrid");
 
 const QString kVersion = QStringLiteral("BeatGrid-2.0");
 
@@ -19,6 +22,11 @@ constexpr double kBeatEpsilon = 0.01;
 // The legacy stored form: two little-endian doubles, the BPM and the
 // first beat in frames.
 constexpr int kLegacyByteCount = 16;
+
+// Stored frame positions span 2^32 frames, twice as many samples: a beat
+// longer than that leaves no room for a second one, and beat positions
+// computed from it are no longer finite.
+constexpr double kMaxBeatLengthSamples = 2.0 * 4294967296.0;
 
 // Stored frame positions are signed 32-bit; out-of-range values saturate
 // instead of overflowing.
@@ -315,6 +323,9 @@ void BeatGrid::setBpm(double dBpm) {
 bool BeatGrid::readByteArray(const QByteArray& byteArray) {
     tarvo::track::io::BeatGrid grid;
     if (grid.ParseFromArray(byteArray.constData(), byteArray.size())) {
+        if (!isStorableBpm(grid.bpm().bpm())) {
+            return false;
+        }
         std::unique_lock<std::recursive_mutex> lock(m_mutex);
         m_grid = grid;
         updateBeatLength();
@@ -323,11 +334,29 @@ bool BeatGrid::readByteArray(const QByteArray& byteArray) {
     if (byteArray.size() == kLegacyByteCount) {
         const double legacyBpm = readLittleEndianDouble(byteArray.constData());
         const double legacyFirstBeatFrames = readLittleEndianDouble(byteArray.constData() + 8);
+        if (!isStorableBpm(legacyBpm)) {
+            return false;
+        }
         setGrid(legacyBpm, legacyFirstBeatFrames * 2);
         return true;
     }
     // Anything else leaves the grid empty.
     return false;
+}
+
+bool BeatGrid::isStorableBpm(double dBpm) const {
+    if (dBpm <= 0) {
+        // No tempo: an invalid grid, as setBpm stores it.
+        return true;
+    }
+    // Beyond the limit of setBpm, or so slow that one beat outlasts every
+    // position (beat lengths that are infinite included).
+    if (!std::isfinite(dBpm) || dBpm > getMaxBpm() ||
+            m_iSampleRate * 60.0 / dBpm * 2 > kMaxBeatLengthSamples) {
+        kLogger.warning() << "readByteArray: refusing stored beats with a BPM of" << dBpm;
+        return false;
+    }
+    return true;
 }
 
 double BeatGrid::firstBeatSample() const {

@@ -23,8 +23,8 @@ class BeatGrid final : public QObject, public virtual Beats {
     // A sample rate of 0 or less takes the track's. The grid is empty (and
     // invalid) and moves to the track's thread.
     BeatGrid(const Track& track, int sampleRate);
-    // The same, then reads the stored bytes; bytes that do not parse leave
-    // the grid empty.
+    // The same, then reads the stored bytes; bytes that do not parse, or
+    // hold a BPM that setBpm would not keep, leave the grid empty.
     BeatGrid(const Track& track, int sampleRate, const QByteArray& byteArray);
     ~BeatGrid() override = default;
 
@@ -79,6 +79,10 @@ class BeatGrid final : public QObject, public virtual Beats {
     // False for bytes that are neither a grid message nor the legacy form;
     // the grid then stays empty.
     bool readByteArray(const QByteArray& byteArray);
+    // False, with a warning, for a stored BPM that is not a number, above
+    // getMaxBpm() or too slow to give a second beat; 0 and less give an
+    // invalid grid and are taken.
+    bool isStorableBpm(double dBpm) const;
     // These need the mutex held.
     double firstBeatSample() const;
     double bpm() const;

@@ -3,14 +3,18 @@
 #include <mutex>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "track/beatutils.h"
 #include "track/track.h"
+#include "util/logger.h"
 
 namespace {
+
+const tarvo::Logger kLogger("BeatMap");
 
 const QString kVersion = QStringLiteral("BeatMap-1.0");
 
@@ -140,8 +144,29 @@ bool BeatMap::readByteArray(const QByteArray& byteArray) {
                  << byteArray.size();
         return false;
     }
+    BeatList storedBeats(map.beat().begin(), map.beat().end());
+    // Every search relies on ascending, distinct positions: stored lists
+    // written by anything else are put in order, and of beats on one
+    // frame the first stored stays.
+    const auto byFrame = [](const Beat& lhs, const Beat& rhs) {
+        return lhs.frame_position() < rhs.frame_position();
+    };
+    const auto sameFrame = [](const Beat& lhs, const Beat& rhs) {
+        return lhs.frame_position() == rhs.frame_position();
+    };
+    const bool ordered = std::adjacent_find(storedBeats.cbegin(), storedBeats.cend(),
+                                 [](const Beat& lhs, const Beat& rhs) {
+                                     return lhs.frame_position() >= rhs.frame_position();
+                                 }) == storedBeats.cend();
+    if (!ordered) {
+        kLogger.warning() << "readByteArray: stored beats out of order or repeated;"
+                          << "sorting" << storedBeats.size() << "beats";
+        std::stable_sort(storedBeats.begin(), storedBeats.end(), byFrame);
+        storedBeats.erase(std::unique(storedBeats.begin(), storedBeats.end(), sameFrame),
+                storedBeats.end());
+    }
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
-    m_beats.insert(m_beats.end(), map.beat().begin(), map.beat().end());
+    m_beats.insert(m_beats.end(), storedBeats.begin(), storedBeats.end());
     refreshCachedBpm();
     return true;
 }

@@ -30,7 +30,8 @@ class BeatMap final : public QObject, public virtual Beats {
     // With the analyzer's beats in frames; out-of-order, repeated and
     // negative positions are dropped with a debug line.
     BeatMap(const Track& track, int sampleRate, const QVector<double>& beats);
-    // With stored bytes; bytes that do not parse give an empty map.
+    // With stored bytes; bytes that do not parse give an empty map. Stored
+    // beats out of order are sorted (with a warning), one beat per frame.
     BeatMap(const Track& track, int sampleRate, const QByteArray& byteArray);
     ~BeatMap() override = default;
 

@@ -4,11 +4,13 @@
 #include <QDirIterator>
 #include <mutex>
 #include <QRegularExpression>
-#include <QtDebug>
 
 #include "track/track.h"
+#include "util/logger.h"
 
 namespace {
+
+const tarvo::Logger kLogger("CoverArtUtils");
 
 std::mutex s_readerMutex;
 CoverArtUtils::EmbeddedCoverReader s_embeddedCoverReader;
@@ -80,8 +82,8 @@ QImage CoverArtUtils::extractEmbeddedCoverWithToken(const QFileInfo& fileInfo,
         reader = s_embeddedCoverReader;
     }
     if (!reader) {
-        qWarning() << "CoverArtUtils: no reader of embedded covers installed for"
-                   << fileInfo.absoluteFilePath();
+        kLogger.warning() << "extractEmbeddedCoverWithToken: no reader of embedded covers installed for"
+                          << fileInfo.absoluteFilePath();
         return QImage();
     }
     return reader(fileInfo, pToken);
@@ -182,16 +184,21 @@ CoverInfo CoverArtUtils::guessCoverInfo(const Track& track) {
         coverInfo.type = CoverInfo::METADATA;
         coverInfo.coverLocation = QString();
         coverInfo.hash = calculateHash(image);
-        qDebug() << "CoverArtUtils::guessCover found metadata art" << coverInfo;
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "CoverArtUtils::guessCover found metadata art" << coverInfo;
+        }
         return coverInfo;
     }
 
     const QList<QFileInfo> possibleCovers = findPossibleCoversInFolder(fileInfo.absolutePath());
     coverInfo = selectCoverArtForTrack(track, possibleCovers);
+    if (!kLogger.debugEnabled()) {
+        return coverInfo;
+    }
     if (coverInfo.type == CoverInfo::FILE) {
-        qDebug() << "CoverArtUtils::guessCover found file art" << coverInfo;
+        kLogger.debug() << "CoverArtUtils::guessCover found file art" << coverInfo;
     } else {
-        qDebug() << "CoverArtUtils::guessCover didn't find art" << coverInfo;
+        kLogger.debug() << "CoverArtUtils::guessCover didn't find art" << coverInfo;
     }
     return coverInfo;
 }
@@ -202,14 +209,18 @@ QImage CoverArtUtils::loadCover(const CoverInfo& info) {
         return QImage();
     case CoverInfo::METADATA:
         if (info.trackLocation.isEmpty()) {
-            qDebug() << "CoverArtUtils::loadCover METADATA cover with empty trackLocation.";
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "loadCover: METADATA cover with empty trackLocation.";
+            }
             return QImage();
         }
         return extractEmbeddedCover(QFileInfo(info.trackLocation));
     case CoverInfo::FILE: {
         if (info.trackLocation.isEmpty()) {
-            qDebug() << "CoverArtUtils::loadCover FILE cover with empty trackLocation."
-                     << "Relative paths will not work.";
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "loadCover: FILE cover with empty trackLocation."
+                                << "Relative paths will not work.";
+            }
             const SecurityTokenPointer pToken =
                     Sandbox::openSecurityToken(QFileInfo(info.coverLocation), true);
             return QImage(info.coverLocation);
@@ -217,14 +228,16 @@ QImage CoverArtUtils::loadCover(const CoverInfo& info) {
         // Relative to the track's folder; an absolute location stays.
         const QFileInfo coverFile(QFileInfo(info.trackLocation).dir(), info.coverLocation);
         if (!coverFile.exists()) {
-            qDebug() << "CoverArtUtils::loadCover FILE cover does not exist:"
-                     << info.coverLocation << info.trackLocation;
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "loadCover: FILE cover does not exist:"
+                                << info.coverLocation << info.trackLocation;
+            }
             return QImage();
         }
         const SecurityTokenPointer pToken = Sandbox::openSecurityToken(coverFile, true);
         return QImage(coverFile.filePath());
     }
     }
-    qDebug() << "CoverArtUtils::loadCover unhandled type";
+    kLogger.warning() << "loadCover: unhandled type" << info.type;
     return QImage();
 }

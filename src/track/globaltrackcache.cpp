@@ -18,7 +18,10 @@ constexpr std::size_t kUnorderedCollectionMinCapacity = 1024;
 
 } // anonymous namespace
 
-std::atomic<GlobalTrackCache*> GlobalTrackCache::s_pInstance{nullptr};
+GlobalTrackCache* GlobalTrackCache::s_pInstance = nullptr;
+int GlobalTrackCache::s_instanceUsers = 0;
+std::mutex GlobalTrackCache::s_instanceMutex;
+std::condition_variable GlobalTrackCache::s_instanceReleased;
 
 void GlobalTrackCacheEntry::TrackDeleter::operator()(Track* pTrack) const {
     DEBUG_ASSERT(pTrack);
@@ -61,7 +64,7 @@ GlobalTrackCacheLocker::~GlobalTrackCacheLocker() {
 
 void GlobalTrackCacheLocker::lockCache() {
     DEBUG_ASSERT(!m_pInstance);
-    GlobalTrackCache* pInstance = GlobalTrackCache::s_pInstance.load();
+    GlobalTrackCache* pInstance = GlobalTrackCache::acquireInstance();
     if (!pInstance) {
         // Callers such as uncached imports lock unconditionally; without a
         // cache there is nothing to guard.
@@ -88,6 +91,7 @@ void GlobalTrackCacheLocker::unlockCache() {
             kLogger.trace() << "Cache is unlocked";
         }
         m_pInstance = nullptr;
+        GlobalTrackCache::releaseInstance();
     }
 }
 
@@ -172,25 +176,53 @@ void GlobalTrackCacheResolver::initTrackIdAndUnlockCache(TrackId trackId) {
 // Cache
 
 //static
+GlobalTrackCache* GlobalTrackCache::acquireInstance() {
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    if (s_pInstance) {
+        ++s_instanceUsers;
+    }
+    return s_pInstance;
+}
+
+//static
+void GlobalTrackCache::releaseInstance() {
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    DEBUG_ASSERT(s_instanceUsers > 0);
+    if (--s_instanceUsers == 0) {
+        s_instanceReleased.notify_all();
+    }
+}
+
+//static
 void GlobalTrackCache::createInstance(GlobalTrackCacheSaver* pSaver,
         DeleteTrackFn deleteTrackFn) {
-    VERIFY_OR_DEBUG_ASSERT(!s_pInstance.load()) {
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    VERIFY_OR_DEBUG_ASSERT(!s_pInstance) {
         kLogger.warning() << "Cache instance already exists";
         return;
     }
-    s_pInstance.store(new GlobalTrackCache(pSaver, deleteTrackFn));
+    s_pInstance = new GlobalTrackCache(pSaver, deleteTrackFn);
 }
 
 //static
 void GlobalTrackCache::destroyInstance() {
-    GlobalTrackCache* pInstance = s_pInstance.load();
+    GlobalTrackCache* pInstance = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_instanceMutex);
+        pInstance = s_pInstance;
+    }
     VERIFY_OR_DEBUG_ASSERT(pInstance) {
         kLogger.warning() << "No cache instance to destroy";
         return;
     }
     // Queued evictions still find the cache.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    s_pInstance.store(nullptr);
+    {
+        // New users find no cache; those that have it finish first.
+        std::unique_lock<std::mutex> lock(s_instanceMutex);
+        s_pInstance = nullptr;
+        s_instanceReleased.wait(lock, [] { return s_instanceUsers == 0; });
+    }
     // The destructor saves every track that is still indexed. Deferred
     // deletion alone would never run where no event loop handles it
     // (as in the tests), and those tracks would be lost unsaved.
@@ -203,7 +235,7 @@ void GlobalTrackCache::destroyInstance() {
 
 //static
 void GlobalTrackCache::evictAndSaveCachedTrack(GlobalTrackCacheEntryPointer cacheEntryPtr) {
-    GlobalTrackCache* pInstance = s_pInstance.load();
+    GlobalTrackCache* pInstance = acquireInstance();
     if (!pInstance) {
         kLogger.warning() << "Cannot evict and save" << cacheEntryPtr->getPlainPtr()
                           << "after singleton has already been destroyed!";
@@ -217,19 +249,21 @@ void GlobalTrackCache::evictAndSaveCachedTrack(GlobalTrackCacheEntryPointer cach
                 "evictAndSave",
                 Qt::DirectConnection,
                 Q_ARG(GlobalTrackCacheEntryPointer, std::move(cacheEntryPtr)));
-        return;
+    } else {
+        // From any other thread it is queued to the cache's thread. The
+        // entry travels through a queue of our own, and the event is posted
+        // with its lock held, so that the whole hand-over is ordered by a
+        // lock that thread checkers can see (Qt's own event queue is
+        // invisible to them). One posted event drains every entry queued
+        // before it runs.
+        std::lock_guard<std::mutex> lock(pInstance->m_pendingMutex);
+        const bool wasEmpty = pInstance->m_pendingEvictions.empty();
+        pInstance->m_pendingEvictions.push_back(std::move(cacheEntryPtr));
+        if (wasEmpty) {
+            QMetaObject::invokeMethod(pInstance, "slotEvictAndSavePending", Qt::QueuedConnection);
+        }
     }
-    // From any other thread it is queued to the cache's thread. The entry
-    // travels through a queue of our own, and the event is posted with its
-    // lock held, so that the whole hand-over is ordered by a lock that
-    // thread checkers can see (Qt's own event queue is invisible to them).
-    // One posted event drains every entry queued before it runs.
-    std::lock_guard<std::mutex> lock(pInstance->m_pendingMutex);
-    const bool wasEmpty = pInstance->m_pendingEvictions.empty();
-    pInstance->m_pendingEvictions.push_back(std::move(cacheEntryPtr));
-    if (wasEmpty) {
-        QMetaObject::invokeMethod(pInstance, "slotEvictAndSavePending", Qt::QueuedConnection);
-    }
+    releaseInstance();
 }
 
 void GlobalTrackCache::slotEvictAndSavePending() {
@@ -311,7 +345,10 @@ TrackPointer GlobalTrackCache::lookupByRef(const TrackRef& trackRef) {
     if (trackRef.hasId()) {
         return lookupById(trackRef.getId());
     }
-    const QString canonicalLocation = trackRef.getCanonicalLocation();
+    return lookupByCanonicalLocation(trackRef.getCanonicalLocation());
+}
+
+TrackPointer GlobalTrackCache::lookupByCanonicalLocation(const QString& canonicalLocation) {
     const auto it = m_tracksByCanonicalLocation.find(canonicalLocation);
     if (it == m_tracksByCanonicalLocation.end()) {
         if (kLogger.traceEnabled()) {
@@ -370,11 +407,26 @@ void GlobalTrackCache::resolve(GlobalTrackCacheResolver* pCacheResolver,
             kLogger.debug() << "Resolving track by canonical location"
                             << trackRef.getCanonicalLocation();
         }
-        TrackPointer strongPtr = lookupByRef(trackRef);
+        // By the location alone, also with an id that the id index lacks:
+        // one file has one track.
+        TrackPointer strongPtr = lookupByCanonicalLocation(trackRef.getCanonicalLocation());
         if (strongPtr) {
             if (kLogger.debugEnabled()) {
                 kLogger.debug() << "Cache hit - found track by canonical location"
                                 << trackRef.getCanonicalLocation() << strongPtr.get();
+            }
+            if (trackId.isValid()) {
+                const TrackId cachedId = strongPtr->getId();
+                if (!cachedId.isValid()) {
+                    trackRef = initTrackId(strongPtr, trackRef, trackId);
+                } else {
+                    // Not the id asked for (that one missed above): the
+                    // track keeps its own.
+                    kLogger.warning() << "Cache hit - found track by canonical location"
+                                      << trackRef.getCanonicalLocation() << "with id" << cachedId
+                                      << "instead of" << trackId;
+                    trackRef = createTrackRef(*strongPtr);
+                }
             }
             pCacheResolver->initLookupResult(GlobalTrackCacheLookupResult::HIT,
                     std::move(strongPtr),

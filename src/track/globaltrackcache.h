@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -194,8 +195,10 @@ class GlobalTrackCache : public QObject {
     // Not while an instance exists. A null saver deactivates caching.
     static void createInstance(GlobalTrackCacheSaver* pSaver,
             DeleteTrackFn deleteTrackFn = nullptr);
-    // Processes pending events once, clears the singleton and deletes the
-    // cache deferred; its destructor saves every track still indexed.
+    // Processes pending events once, clears the singleton, waits until
+    // lockers on other threads are done with the cache, and deletes it (at
+    // once on its own thread, else deferred); its destructor saves every
+    // track still indexed. Not while this thread holds a locker.
     static void destroyInstance();
 
     // Called by the deleter of cached track pointers, from any thread.
@@ -223,6 +226,7 @@ class GlobalTrackCache : public QObject {
     bool isEmpty() const;
     TrackPointer lookupById(const TrackId& trackId);
     TrackPointer lookupByRef(const TrackRef& trackRef);
+    TrackPointer lookupByCanonicalLocation(const QString& canonicalLocation);
     TrackPointer revive(const GlobalTrackCacheEntryPointer& entryPtr);
     void resolve(GlobalTrackCacheResolver* pCacheResolver,
             QFileInfo fileInfo,
@@ -237,7 +241,17 @@ class GlobalTrackCache : public QObject {
         std::size_t operator()(const TrackId& trackId) const;
     };
 
-    static std::atomic<GlobalTrackCache*> s_pInstance;
+    // The instance for one user (a locker or a hand-over of an eviction),
+    // or null; destroyInstance() deletes the cache only after every user
+    // has released it.
+    static GlobalTrackCache* acquireInstance();
+    static void releaseInstance();
+
+    // Guarded by s_instanceMutex together with the count of its users.
+    static GlobalTrackCache* s_pInstance;
+    static int s_instanceUsers;
+    static std::mutex s_instanceMutex;
+    static std::condition_variable s_instanceReleased;
 
     mutable std::recursive_mutex m_mutex;
     GlobalTrackCacheSaver* m_pSaver;

@@ -117,6 +117,46 @@ int wheelNumber(const QString& text) {
     return ok && number >= 1 && number <= 12 ? number : 0;
 }
 
+// A traditional key name ("C", "Dbm", "f#minor"); INVALID for any other
+// text.
+ChromaticKey traditionalKey(const QString& text) {
+    // Letters and mode ignore case, accidentals do not: "GB" is no G flat.
+    const QString traditionalPattern =
+            QStringLiteral("^\\s*([a-g])((?-i:[#") + kSharpSign + QStringLiteral("b") +
+            kFlatSign + QStringLiteral("])*)(min(?:or)?|maj(?:or)?|m)?\\s*$");
+    const QRegularExpressionMatch traditionalMatch =
+            keyExpression(traditionalPattern).match(text);
+    if (!traditionalMatch.hasMatch()) {
+        return INVALID;
+    }
+    const QChar letter = traditionalMatch.captured(1).at(0);
+    bool major = letter.isUpper();
+    // c -> C major, d -> D major, ...: the tonic's major key.
+    static const ChromaticKey kLetterKeys[] = {
+            A_MAJOR, B_MAJOR, C_MAJOR, D_MAJOR, E_MAJOR, F_MAJOR, G_MAJOR};
+    const ChromaticKey letterKey = kLetterKeys[letter.toLower().unicode() - 'a'];
+
+    int steps = 0;
+    const QString accidentals = traditionalMatch.captured(2);
+    for (const QChar c : accidentals) {
+        steps += (c == QLatin1Char('#') || c == kSharpSign) ? 1 : -1;
+    }
+
+    const QString scale = traditionalMatch.captured(3);
+    if (!scale.isEmpty()) {
+        if (scale.compare(QLatin1String("m"), Qt::CaseInsensitive) == 0) {
+            major = false;
+        } else if (scale.startsWith(QLatin1String("min"), Qt::CaseInsensitive)) {
+            major = false;
+        } else if (scale.startsWith(QLatin1String("maj"), Qt::CaseInsensitive)) {
+            major = true;
+        }
+    }
+    const ChromaticKey key = major ? letterKey
+                                   : static_cast<ChromaticKey>(letterKey + 12);
+    return KeyUtils::scaleKeySteps(key, steps);
+}
+
 } // anonymous namespace
 
 // static
@@ -192,40 +232,14 @@ KeyUtils::ChromaticKey KeyUtils::guessKeyFromText(const QString& text) {
         return openKeyNumberToKey(notation.toOpenKeyNumber(number), major);
     }
 
-    const QString traditionalPattern =
-            QStringLiteral("^\\s*([a-g])([#") + kSharpSign + QStringLiteral("b") +
-            kFlatSign + QStringLiteral("]*)(min(?:or)?|maj(?:or)?|m)?\\s*$");
-    const QRegularExpressionMatch traditionalMatch =
-            keyExpression(traditionalPattern).match(trimmed);
-    if (!traditionalMatch.hasMatch()) {
-        return INVALID;
+    // The traditional names of F sharp major and D sharp minor give both
+    // spellings, as "F#/Gb" does: each half must name the same key.
+    const int slashIndex = trimmed.indexOf(QLatin1Char('/'));
+    if (slashIndex >= 0) {
+        const ChromaticKey key = traditionalKey(trimmed.left(slashIndex));
+        return key == traditionalKey(trimmed.mid(slashIndex + 1)) ? key : INVALID;
     }
-    const QChar letter = traditionalMatch.captured(1).at(0);
-    bool major = letter.isUpper();
-    // c -> C major, d -> D major, ...: the tonic's major key.
-    static const ChromaticKey kLetterKeys[] = {
-            A_MAJOR, B_MAJOR, C_MAJOR, D_MAJOR, E_MAJOR, F_MAJOR, G_MAJOR};
-    const ChromaticKey letterKey = kLetterKeys[letter.toLower().unicode() - 'a'];
-
-    int steps = 0;
-    const QString accidentals = traditionalMatch.captured(2);
-    for (const QChar c : accidentals) {
-        steps += (c == QLatin1Char('#') || c == kSharpSign) ? 1 : -1;
-    }
-
-    const QString scale = traditionalMatch.captured(3);
-    if (!scale.isEmpty()) {
-        if (scale.compare(QLatin1String("m"), Qt::CaseInsensitive) == 0) {
-            major = false;
-        } else if (scale.startsWith(QLatin1String("min"), Qt::CaseInsensitive)) {
-            major = false;
-        } else if (scale.startsWith(QLatin1String("maj"), Qt::CaseInsensitive)) {
-            major = true;
-        }
-    }
-    const ChromaticKey key = major ? letterKey
-                                   : static_cast<ChromaticKey>(letterKey + 12);
-    return scaleKeySteps(key, steps);
+    return traditionalKey(trimmed);
 }
 
 // static

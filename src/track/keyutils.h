@@ -32,7 +32,9 @@ class KeyUtils final {
     static QString keyToString(ChromaticKey key, KeyNotation notation = Custom);
     // The global key in the notation, else the stored key text.
     static QString getGlobalKeyText(const Keys& keys, KeyNotation notation = Custom);
-    // INVALID when the text names no key in any notation.
+    // INVALID when the text names no key in any notation. Two traditional
+    // names joined by "/" ("F#/Gb", as the traditional names of F sharp
+    // major and D sharp minor are written) must name the same key.
     static ChromaticKey guessKeyFromText(const QString& text);
 
     // The key that lasts longest (ties to the smaller key value); frame

@@ -142,9 +142,9 @@ QString Track::getFileName() const {
     return m_fileInfo.fileName();
 }
 
-int Track::getFileSize() const {
+qint64 Track::getFileSize() const {
     Locker lock(m_mutex);
-    return static_cast<int>(m_fileInfo.size());
+    return m_fileInfo.size();
 }
 
 bool Track::exists() const {
@@ -622,10 +622,12 @@ double Track::setBpm(double bpmValue) {
         if (kLogger.debugEnabled()) {
             kLogger.debug() << "Updating BPM:" << TrackRef::location(m_fileInfo);
         }
-        // The record follows when the beats announce updated().
+        // This setter announces the change itself, once and after unlocking:
+        // the beats' updated() must not reach slotBeatsUpdated meanwhile.
+        disconnectBeats();
         m_pBeats->setBpm(bpmValue);
-        markDirtyAndUnlock(&lock);
-        emit bpmUpdated(bpmValue);
+        connectBeats();
+        afterBeatsUpdated(&lock);
     }
     return bpmValue;
 }
@@ -645,21 +647,28 @@ void Track::setBeatsAndUnlock(Locker* pLock, BeatsPointer pBeats) {
         pLock->unlock();
         return;
     }
-    if (m_pBeats) {
-        auto* pObject = dynamic_cast<QObject*>(m_pBeats.data());
-        if (pObject) {
-            disconnect(pObject, SIGNAL(updated()), this, SLOT(slotBeatsUpdated()));
-        }
-    }
+    disconnectBeats();
     m_pBeats = std::move(pBeats);
-    double bpm = 0.0;
-    if (m_pBeats) {
-        bpm = std::max(m_pBeats->getBpm(), 0.0);
-        auto* pObject = dynamic_cast<QObject*>(m_pBeats.data());
-        if (pObject) {
-            connect(pObject, SIGNAL(updated()), this, SLOT(slotBeatsUpdated()));
-        }
+    connectBeats();
+    afterBeatsUpdated(pLock);
+}
+
+void Track::connectBeats() {
+    auto* pObject = dynamic_cast<QObject*>(m_pBeats.data());
+    if (pObject) {
+        connect(pObject, SIGNAL(updated()), this, SLOT(slotBeatsUpdated()));
     }
+}
+
+void Track::disconnectBeats() {
+    auto* pObject = dynamic_cast<QObject*>(m_pBeats.data());
+    if (pObject) {
+        disconnect(pObject, SIGNAL(updated()), this, SLOT(slotBeatsUpdated()));
+    }
+}
+
+void Track::afterBeatsUpdated(Locker* pLock) {
+    const double bpm = m_pBeats ? std::max(m_pBeats->getBpm(), 0.0) : 0.0;
     m_record.refMetadata().refTrackInfo().setBpm(tarvo::Bpm(bpm));
     markDirtyAndUnlock(pLock);
     emit bpmUpdated(bpm);
@@ -668,11 +677,7 @@ void Track::setBeatsAndUnlock(Locker* pLock, BeatsPointer pBeats) {
 
 void Track::slotBeatsUpdated() {
     Locker lock(m_mutex);
-    const double bpm = m_pBeats ? std::max(m_pBeats->getBpm(), 0.0) : 0.0;
-    m_record.refMetadata().refTrackInfo().setBpm(tarvo::Bpm(bpm));
-    markDirtyAndUnlock(&lock);
-    emit bpmUpdated(bpm);
-    emit beatsUpdated();
+    afterBeatsUpdated(&lock);
 }
 
 // Keys
@@ -751,13 +756,17 @@ void Track::setCuePoint(double cue) {
             m_cuePoints.removeOne(pMainCue);
         }
     } else if (pMainCue) {
+        // The cue's updated() would announce this change a second time, and
+        // from under the lock.
+        disconnectCue(pMainCue);
         pMainCue->setPosition(cue);
+        connectCue(pMainCue);
     } else {
         pMainCue = CuePointer(new Cue(m_record.getId()));
         pMainCue->setType(Cue::kTypeMainCue);
+        pMainCue->setPosition(cue);
         connectCue(pMainCue);
         m_cuePoints.push_back(pMainCue);
-        pMainCue->setPosition(cue);
     }
     markDirtyAndUnlock(&lock);
     emit cuesUpdated();

@@ -38,7 +38,9 @@ typedef QSharedPointer<const Waveform> ConstWaveformPointer;
 //
 // Any thread may read and write a track. One recursive mutex guards every
 // member except the waveforms and the analyzer progress. Setters lock,
-// compare, store, set the dirty flag, unlock, and only then emit. Lock
+// compare, store, set the dirty flag, unlock, and only then emit, once per
+// change: what a setter does to the track's own cues and beats does not
+// reach the track's slots. Lock
 // order: the GlobalTrackCache's lock is taken before a track's, never
 // after; a track never takes the cache lock.
 class Track : public QObject {
@@ -96,7 +98,7 @@ class Track : public QObject {
     QString getCanonicalLocation() const;
     QString getDirectory() const;
     QString getFileName() const;
-    int getFileSize() const;
+    qint64 getFileSize() const;
     // Asks the file system anew on each call.
     bool exists() const;
     // "artist, title", or the title alone without an artist.
@@ -279,6 +281,12 @@ class Track : public QObject {
     // clean) and changed().
     void markDirtyAndUnlock(Locker* pLock, bool bDirty = true);
     void setBeatsAndUnlock(Locker* pLock, BeatsPointer pBeats);
+    // With the lock held: stores the beats' BPM, marks dirty, unlocks and
+    // emits bpmUpdated() and beatsUpdated().
+    void afterBeatsUpdated(Locker* pLock);
+    // Connect and disconnect the beats' updated() and slotBeatsUpdated().
+    void connectBeats();
+    void disconnectBeats();
     void afterKeysUpdated(Locker* pLock);
     // Connects the cue's updated() to slotCueUpdated().
     void connectCue(const CuePointer& pCue);

@@ -6,8 +6,18 @@ namespace tarvo {
 
 namespace {
 
+// Every white space character goes, not only blanks: reformatYear
+// simplifies a text it cannot read, turning tabs and line breaks into
+// blanks, and its result must read the same the next time.
 QString removeBlanks(const QString& str) {
-    return str.trimmed().remove(QLatin1Char(' '));
+    QString result;
+    result.reserve(str.size());
+    for (const QChar c : str) {
+        if (!c.isSpace()) {
+            result.append(c);
+        }
+    }
+    return result;
 }
 
 } // namespace

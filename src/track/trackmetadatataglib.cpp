@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "track/tracknumbers.h"
+#include "util/audiosignal.h"
 #include "util/logger.h"
 
 namespace tarvo {
@@ -17,6 +18,18 @@ namespace taglib {
 namespace {
 
 const Logger kLogger("TagLib");
+
+// TagLib reads unsigned header fields into int and can overflow its length:
+// a value outside its field's range is no property of the file.
+bool isAudioPropertyInRange(
+        const TagLib::File& file, const char* name, qint64 value, qint64 maxValue) {
+    if (value >= 0 && value <= maxValue) {
+        return true;
+    }
+    kLogger.warning() << "readAudioProperties: ignoring the" << name << value
+                      << "of file" << file.name();
+    return false;
+}
 
 } // namespace
 
@@ -58,11 +71,22 @@ bool readAudioProperties(TrackMetadata* pTrackMetadata, const TagLib::File& file
         kLogger.warning() << "Failed to read audio properties from file" << file.name();
         return false;
     }
-    pTrackMetadata->setChannels(pProperties->channels());
-    pTrackMetadata->setSampleRate(pProperties->sampleRate());
-    pTrackMetadata->setBitrate(pProperties->bitrate());
-    pTrackMetadata->setDuration(
-            static_cast<int64_t>(pProperties->lengthInMilliseconds()) * 1000000);
+    constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+    if (isAudioPropertyInRange(file, "channel count", pProperties->channels(),
+                AudioSignal::kChannelCountMax)) {
+        pTrackMetadata->setChannels(pProperties->channels());
+    }
+    if (isAudioPropertyInRange(file, "sample rate", pProperties->sampleRate(),
+                AudioSignal::kSampleRateMax)) {
+        pTrackMetadata->setSampleRate(pProperties->sampleRate());
+    }
+    if (isAudioPropertyInRange(file, "bitrate", pProperties->bitrate(), kIntMax)) {
+        pTrackMetadata->setBitrate(pProperties->bitrate());
+    }
+    const int lengthMillis = pProperties->lengthInMilliseconds();
+    if (isAudioPropertyInRange(file, "length in milliseconds", lengthMillis, kIntMax)) {
+        pTrackMetadata->setDuration(static_cast<int64_t>(lengthMillis) * 1000000);
+    }
     return true;
 }
 

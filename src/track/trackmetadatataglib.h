@@ -54,7 +54,8 @@ bool hasAPETagOfWavPackFile(TagLib::WavPack::File& file);
 bool hasXiphComment(TagLib::FLAC::File& file);
 
 // Fails for a file that TagLib cannot read; succeeds without touching
-// anything for a null pointer.
+// anything for a null pointer. A negative property, or a channel count or
+// sample rate beyond any audio signal's, is left unset with a warning.
 bool readAudioProperties(TrackMetadata* pTrackMetadata, const TagLib::File& file);
 
 void importTrackMetadataFromTag(TrackMetadata* pTrackMetadata,

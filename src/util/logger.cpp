@@ -1,10 +1,12 @@
 #include "util/logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMessageLogger>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <atomic>
+#include <mutex>
 
 namespace tarvo {
 
@@ -18,10 +20,43 @@ QFile& logFile() {
     return s_logFile;
 }
 
-QMutex& logFileMutex() {
-    static QMutex s_mutex;
+// Guards the log file; a std mutex, so that thread checkers see it.
+std::mutex& logFileMutex() {
+    static std::mutex s_mutex;
     return s_mutex;
 }
+
+// The handler that was installed before ours; null while ours is not.
+std::atomic<QtMessageHandler> s_previousHandler{nullptr};
+
+// Set while this thread writes into the log file: a message that the
+// writing itself produces must not lock again.
+thread_local bool t_writingLogFile = false;
+
+void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QtMessageHandler previousHandler = s_previousHandler.load();
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    }
+    if (t_writingLogFile) {
+        return;
+    }
+    t_writingLogFile = true;
+    {
+        std::lock_guard<std::mutex> locker(logFileMutex());
+        QFile& file = logFile();
+        if (file.isOpen()) {
+            file.write(qFormatLogMessage(type, context, message).toUtf8() + '\n');
+            if (type == QtCriticalMsg || type == QtFatalMsg) {
+                // A fatal message ends the process right after this.
+                file.flush();
+            }
+        }
+    }
+    t_writingLogFile = false;
+}
+
+const Logger kLogger("Logging");
 
 // A stream from a logger whose level is closed composes into nothing:
 // messages of this category are never written.
@@ -77,8 +112,40 @@ QDebug Logger::critical() const {
 
 namespace Logging {
 
+bool initialize(const QString& logDirectory, int logLevel) {
+    tarvo::g_logLevel = logLevel;
+    const QString path = QDir(logDirectory).filePath(QStringLiteral("tarvo.log"));
+    bool opened = false;
+    {
+        std::lock_guard<std::mutex> locker(tarvo::logFileMutex());
+        QFile& file = tarvo::logFile();
+        file.close();
+        file.setFileName(path);
+        opened = QDir().mkpath(logDirectory) &&
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    }
+    if (!opened) {
+        tarvo::kLogger.warning() << "initialize: cannot open the log file" << path;
+        return false;
+    }
+    if (!tarvo::s_previousHandler.load()) {
+        tarvo::s_previousHandler.store(qInstallMessageHandler(tarvo::writeMessage));
+    }
+    return true;
+}
+
+void shutdown() {
+    const QtMessageHandler previousHandler = tarvo::s_previousHandler.exchange(nullptr);
+    if (previousHandler) {
+        qInstallMessageHandler(previousHandler);
+    }
+    std::lock_guard<std::mutex> locker(tarvo::logFileMutex());
+    tarvo::logFile().close();
+    tarvo::logFile().setFileName(QString());
+}
+
 void flushLogFile() {
-    QMutexLocker locker(&tarvo::logFileMutex());
+    std::lock_guard<std::mutex> locker(tarvo::logFileMutex());
     if (tarvo::logFile().isOpen()) {
         tarvo::logFile().flush();
     }

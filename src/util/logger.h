@@ -40,6 +40,14 @@ class Logger final {
 } // namespace tarvo
 
 namespace Logging {
+// Program start, before other threads log: sets the log level and writes
+// every message, besides Qt's own output, into "tarvo.log" in the
+// directory (made when missing; the file starts empty). False, with a
+// warning, when the file cannot be opened: messages then go to Qt's output
+// only.
+bool initialize(const QString& logDirectory, int logLevel);
+// Program end: stops writing the log file and closes it.
+void shutdown();
 // Flushes the process-wide log file when it is open.
 void flushLogFile();
 } // namespace Logging

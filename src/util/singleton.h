@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "util/logger.h"
@@ -11,8 +12,10 @@
 template<class T>
 class Singleton {
   public:
+    // Concurrent calls construct one instance; all of them return it.
     template<typename... Args>
     static T* createInstance(Args&&... args) {
+        std::lock_guard<std::mutex> lock(s_createMutex);
         T* pInstance = s_pInstance.load(std::memory_order_acquire);
         if (!pInstance) {
             pInstance = new T(std::forward<Args>(args)...);
@@ -31,7 +34,11 @@ class Singleton {
     }
 
     static void destroy() {
-        T* pInstance = s_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+        T* pInstance = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(s_createMutex);
+            pInstance = s_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+        }
         delete pInstance;
     }
 
@@ -44,4 +51,6 @@ class Singleton {
     Singleton& operator=(const Singleton&) = delete;
 
     static inline std::atomic<T*> s_pInstance{nullptr};
+    // Serialises creation and destruction.
+    static inline std::mutex s_createMutex;
 };

@@ -50,22 +50,32 @@ StatsManager::~StatsManager() {
     }
     wait();
     {
-        std::lock_guard<std::mutex> locker(pipeMutex());
-        drainPipesLocked();
-        // Pipes outlive the manager until their threads end.
-        for (StatsPipe* pPipe : qAsConst(m_statsPipes)) {
-            pPipe->m_pManager = nullptr;
+        std::lock_guard<std::recursive_mutex> emitLocker(emitMutex());
+        QList<Stat> updated;
+        {
+            std::lock_guard<std::mutex> locker(pipeMutex());
+            updated = drainPipesLocked();
+            // Pipes outlive the manager until their threads end.
+            for (StatsPipe* pPipe : qAsConst(m_statsPipes)) {
+                pPipe->m_pManager = nullptr;
+            }
+            m_statsPipes.clear();
         }
-        m_statsPipes.clear();
+        emitUpdated(updated);
     }
     writeTimeline();
 }
 
 void StatsManager::run() {
-    std::unique_lock<std::mutex> locker(pipeMutex());
-    while (!m_quit) {
-        m_statsPipeCondition.wait_for(locker, std::chrono::seconds(1));
-        drainPipesLocked();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> locker(pipeMutex());
+            if (m_quit) {
+                return;
+            }
+            m_statsPipeCondition.wait_for(locker, std::chrono::seconds(1));
+        }
+        processIncomingStatReports();
     }
 }
 
@@ -101,27 +111,55 @@ bool StatsManager::maybeWriteReport(const StatReport& report) {
 }
 
 void StatsManager::processIncomingStatReports() {
-    std::lock_guard<std::mutex> locker(pipeMutex());
-    drainPipesLocked();
+    std::lock_guard<std::recursive_mutex> emitLocker(emitMutex());
+    QList<Stat> updated;
+    {
+        std::lock_guard<std::mutex> locker(pipeMutex());
+        updated = drainPipesLocked();
+    }
+    emitUpdated(updated);
 }
 
 // static
 void StatsManager::onStatsPipeDestroyed(StatsPipe* pPipe) {
-    std::lock_guard<std::mutex> locker(pipeMutex());
-    StatsManager* pManager = pPipe->m_pManager;
-    if (pManager) {
-        pManager->drainPipesLocked();
-        pManager->m_statsPipes.removeAll(pPipe);
-    } else {
-        // No manager: free what nobody will read.
-        StatReport report;
-        while (pPipe->read(&report, 1) == 1) {
-            std::free(report.tag);
+    // Held while emitting: the manager's destructor takes it before it
+    // detaches the pipes, so the manager outlives the emission.
+    std::lock_guard<std::recursive_mutex> emitLocker(emitMutex());
+    StatsManager* pManager = nullptr;
+    QList<Stat> updated;
+    {
+        std::lock_guard<std::mutex> locker(pipeMutex());
+        pManager = pPipe->m_pManager;
+        if (pManager) {
+            updated = pManager->drainPipesLocked();
+            pManager->m_statsPipes.removeAll(pPipe);
+        } else {
+            // No manager: free what nobody will read.
+            StatReport report;
+            while (pPipe->read(&report, 1) == 1) {
+                std::free(report.tag);
+            }
         }
+    }
+    if (pManager) {
+        pManager->emitUpdated(updated);
     }
 }
 
-void StatsManager::drainPipesLocked() {
+// static
+std::recursive_mutex& StatsManager::emitMutex() {
+    static std::recursive_mutex s_mutex;
+    return s_mutex;
+}
+
+void StatsManager::emitUpdated(const QList<Stat>& updated) {
+    for (const Stat& stat : updated) {
+        emit statUpdated(stat);
+    }
+}
+
+QList<Stat> StatsManager::drainPipesLocked() {
+    QList<Stat> updated;
     const bool recordTimeline = !CommandLineArgs::instance().getTimelinePath().isEmpty();
     for (StatsPipe* pPipe : qAsConst(m_statsPipes)) {
         StatReport report;
@@ -132,7 +170,7 @@ void StatsManager::drainPipesLocked() {
             stat.m_type = report.type;
             stat.m_compute = report.compute;
             stat.processReport(report);
-            emit statUpdated(stat);
+            updated.append(stat);
 
             QMap<QString, Stat>* pRunStats = nullptr;
             if (report.compute & Stat::STATS_EXPERIMENT) {
@@ -156,6 +194,7 @@ void StatsManager::drainPipesLocked() {
             std::free(report.tag);
         }
     }
+    return updated;
 }
 
 QMap<QString, Stat> StatsManager::getStats() const {

@@ -72,14 +72,22 @@ class StatsManager : public QThread, public Singleton<StatsManager> {
     friend class Singleton<StatsManager>;
     explicit StatsManager(Processing processing = Processing::Thread);
 
-    // Caller holds pipeMutex().
-    void drainPipesLocked();
+    // Caller holds pipeMutex(); returns each updated Stat, one per report,
+    // to be announced after unlocking.
+    QList<Stat> drainPipesLocked();
+    // Caller holds emitMutex() but not pipeMutex(): receivers may read the
+    // statistics.
+    void emitUpdated(const QList<Stat>& updated);
     void writeTimeline() const;
 
     // Guards the pipe list, each pipe's manager pointer, the maps and the
     // events, and serialises every reader of the pipes. A standard mutex,
     // so that the thread sanitizer sees the ordering it gives.
     static std::mutex& pipeMutex();
+    // Taken before pipeMutex() by every drain and held while its updates
+    // are emitted, so that they arrive in order and the manager outlives
+    // them; recursive, so that a receiver may drain again.
+    static std::recursive_mutex& emitMutex();
 
     QMap<QString, Stat> m_stats;
     QMap<QString, Stat> m_baseStats;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -9,6 +10,34 @@
 #include <QVariant>
 
 #include "library/dao/queryutil.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("CueDAO");
+
+// The cached cue, null when it is gone. CuePointer adds nothing to the
+// shared pointer but its deleter, which the cached owner already has.
+CuePointer lockCachedCue(const std::weak_ptr<Cue>& pWeak) {
+    CuePointer pCue;
+    static_cast<std::shared_ptr<Cue>&>(pCue) = pWeak.lock();
+    return pCue;
+}
+
+} // namespace
+
+template<typename Predicate>
+void CueDAO::forgetCues(Predicate isForgotten) const {
+    for (auto it = m_cues.begin(); it != m_cues.end();) {
+        const CuePointer pCue = lockCachedCue(it.value());
+        if (!pCue || isForgotten(*pCue)) {
+            it = m_cues.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_sizeAfterSweep = m_cues.size();
+}
 
 CuePointer CueDAO::cueFromRow(const QSqlQuery& query) const {
     const QSqlRecord record = query.record();
@@ -22,6 +51,11 @@ CuePointer CueDAO::cueFromRow(const QSqlQuery& query) const {
     const QColor color = QColor::fromRgb(
             static_cast<QRgb>(query.value(record.indexOf("color")).toUInt()) & 0x00ffffffu);
     CuePointer pCue(new Cue(id, trackId, type, position, length, hotCue, label, color));
+    // Swept whenever the cache has doubled, so that the entries of cues
+    // that are gone cost no more than the live ones.
+    if (m_cues.size() >= 2 * m_sizeAfterSweep + 16) {
+        forgetCues([](const Cue&) { return false; });
+    }
     m_cues[id] = pCue;
     return pCue;
 }
@@ -44,7 +78,7 @@ QList<CuePointer> CueDAO::getCuesForTrack(TrackId trackId) const {
     QHash<int, CuePointer> hotCues;
     while (query.next()) {
         const int id = query.value(idColumn).toInt();
-        CuePointer pCue = m_cues.value(id);
+        CuePointer pCue = lockCachedCue(m_cues.value(id));
         if (!pCue) {
             pCue = cueFromRow(query);
         }
@@ -124,12 +158,18 @@ bool CueDAO::saveTrackCues(TrackId trackId, const QList<CuePointer>& cues) {
         LOG_FAILED_QUERY(query) << "Delete cues failed.";
         return false;
     }
+    // The rows of the track's other cues are gone: so are their entries.
+    forgetCues([trackId, &keptIds](const Cue& cue) {
+        return cue.getTrackId() == trackId && !keptIds.contains(QString::number(cue.getId()));
+    });
     return success;
 }
 
 bool CueDAO::deleteCuesForTracks(const QList<TrackId>& trackIds) {
-    qDebug() << "CueDAO::deleteCuesForTracks" << QThread::currentThread()
-             << m_database.connectionName();
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "CueDAO::deleteCuesForTracks" << QThread::currentThread()
+                        << m_database.connectionName();
+    }
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("DELETE FROM cues WHERE track_id in (%1)")
                           .arg(joinTrackIds(trackIds)));
@@ -137,5 +177,7 @@ bool CueDAO::deleteCuesForTracks(const QList<TrackId>& trackIds) {
         LOG_FAILED_QUERY(query);
         return false;
     }
+    const QSet<TrackId> deletedFor(trackIds.begin(), trackIds.end());
+    forgetCues([&deletedFor](const Cue& cue) { return deletedFor.contains(cue.getTrackId()); });
     return true;
 }

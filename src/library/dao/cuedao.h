@@ -22,7 +22,8 @@ class CueDAO : public DAO {
         m_database = database;
     }
 
-    // Of two rows with one hot-cue number only the one read last.
+    // Of two rows with one hot-cue number only the one read last. The same
+    // row gives the same Cue object while any track still holds it.
     QList<CuePointer> getCuesForTrack(TrackId trackId) const;
     bool saveCue(Cue* pCue);
     // Saves the dirty cues and deletes the stored cues of the track that are
@@ -33,9 +34,16 @@ class CueDAO : public DAO {
 
   private:
     CuePointer cueFromRow(const QSqlQuery& query) const;
+    // Drops the entries of cues that are gone and of those the predicate
+    // (given a live cue) selects.
+    template<typename Predicate>
+    void forgetCues(Predicate isForgotten) const;
 
     QSqlDatabase m_database;
-    mutable QMap<int, CuePointer> m_cues;
+    // Weak: the tracks own their cues, the cache only finds them again.
+    mutable QMap<int, std::weak_ptr<Cue>> m_cues;
+    // The cache's size after it was last swept of cues that are gone.
+    mutable int m_sizeAfterSweep = 0;
     // Prepared once: every track that is loaded reads its cues.
     mutable std::unique_ptr<QSqlQuery> m_pSelectCues;
 };

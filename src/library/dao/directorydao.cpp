@@ -1,14 +1,18 @@
 #include "library/dao/directorydao.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
 #include "library/dao/queryutil.h"
-#include "library/dao/scopedtransaction.h"
+#include "util/db/sqltransaction.h"
+#include "util/logger.h"
 
 namespace {
+
+const tarvo::Logger kLogger("DirectoryDAO");
 
 const QString kDirectoryTable = QStringLiteral("directories");
 const QString kDirectoryColumn = QStringLiteral("directory");
@@ -29,7 +33,10 @@ bool isChildOrEqual(const QString& a, const QString& b) {
 } // namespace
 
 int DirectoryDAO::addDirectory(const QString& newDir) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return QUERY_FAILED;
+    }
 
     QString coveringDir;
     QString coveredDir;
@@ -42,7 +49,7 @@ int DirectoryDAO::addDirectory(const QString& newDir) {
         }
     }
     if (!coveringDir.isNull()) {
-        qDebug() << "return already watching";
+        kLogger.debug() << "addDirectory: return already watching";
         return ALREADY_WATCHING;
     }
     if (!coveredDir.isNull() && removeDirectory(coveredDir) != ALL_FINE) {
@@ -92,7 +99,10 @@ int DirectoryDAO::removeDirectory(const QString& dir) {
 
 QSet<TrackId> DirectoryDAO::relocateDirectory(
         const QString& oldFolder, const QString& newFolder) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return QSet<TrackId>();
+    }
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("UPDATE %1 SET %2 = :newFolder WHERE %2 = :oldFolder")
                           .arg(kDirectoryTable, kDirectoryColumn));
@@ -112,10 +122,11 @@ QSet<TrackId> DirectoryDAO::relocateDirectory(
     const QString oldPath = QDir(oldFolder).absolutePath();
     const QString oldPrefix = oldPath + QLatin1Char('/');
     query.prepare(QStringLiteral(
-            "SELECT library.id, track_locations.id, track_locations.location "
+            "SELECT library.id, track_locations.id, track_locations.location, "
+            "track_locations.directory "
             "FROM library INNER JOIN track_locations ON "
-            "track_locations.id = library.location WHERE "
-            "substr(track_locations.location, 1, length(:prefix)) = :prefix"));
+            "track_locations.id = library.location WHERE ") +
+            locationBelowPrefixCondition());
     query.bindValue(":prefix", oldPrefix);
     if (!query.exec()) {
         LOG_FAILED_QUERY(query) << "could not relocate path of tracks";
@@ -125,20 +136,29 @@ QSet<TrackId> DirectoryDAO::relocateDirectory(
     QSet<TrackId> movedIds;
     QList<int> locationIds;
     QStringList oldLocations;
+    QStringList oldDirectories;
     while (query.next()) {
         movedIds.insert(TrackId(query.value(0)));
         locationIds.append(query.value(1).toInt());
         oldLocations.append(query.value(2).toString());
+        oldDirectories.append(query.value(3).toString());
     }
 
     // The matched prefix is replaced as a whole, so a trailing "/" or a
     // relative form of the old folder cannot cut into the file names.
     const QString newPath = QDir(newFolder).absolutePath();
     QSqlQuery update(m_database);
-    update.prepare(QStringLiteral("UPDATE track_locations SET location = :newloc WHERE id = :id"));
+    // The folder of a file moves with it: queries match on "directory" too.
+    update.prepare(QStringLiteral("UPDATE track_locations SET location = :newloc, "
+                                  "directory = :newdir WHERE id = :id"));
     for (int i = 0; i < locationIds.size(); ++i) {
         const QString newLocation = newPath + oldLocations.at(i).mid(oldPath.length());
+        const QString& oldDirectory = oldDirectories.at(i);
+        const QString newDirectory = oldDirectory == oldPath || oldDirectory.startsWith(oldPrefix)
+                ? newPath + oldDirectory.mid(oldPath.length())
+                : QFileInfo(newLocation).absolutePath();
         update.bindValue(":newloc", newLocation);
+        update.bindValue(":newdir", newDirectory);
         update.bindValue(":id", locationIds.at(i));
         if (!update.exec()) {
             LOG_FAILED_QUERY(update) << "could not relocate path of tracks";
@@ -146,7 +166,7 @@ QSet<TrackId> DirectoryDAO::relocateDirectory(
         }
     }
 
-    qDebug() << "Relocated tracks:" << movedIds.size();
+    kLogger.debug() << "relocateDirectory: Relocated tracks:" << movedIds.size();
     if (!transaction.commit()) {
         return QSet<TrackId>();
     }

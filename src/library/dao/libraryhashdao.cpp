@@ -6,6 +6,13 @@
 
 #include "library/dao/queryutil.h"
 #include "util/db/fieldescaper.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("LibraryHashDAO");
+
+} // namespace
 
 QHash<QString, int> LibraryHashDAO::getDirectoryHashes() {
     QSqlQuery query(m_database);

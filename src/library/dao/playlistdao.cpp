@@ -1,24 +1,26 @@
 #include "library/dao/playlistdao.h"
 
-#include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 
 #include "library/dao/queryutil.h"
-#include "library/dao/scopedtransaction.h"
+#include "util/db/sqltransaction.h"
+#include "util/logger.h"
 
 namespace {
+
+const tarvo::Logger kLogger("PlaylistDAO");
 
 const QString kAutoDJPlaylistName = QStringLiteral("Auto DJ");
 
 } // namespace
 
-PlaylistDAO::PlaylistDAO() {
+PlaylistDAO::PlaylistDAO()
+        : m_randomGenerator(std::random_device()()) {
     // The signals reach receivers on other threads as queued copies.
     qRegisterMetaType<TrackId>("TrackId");
     qRegisterMetaType<QSet<int>>("QSet<int>");
@@ -46,7 +48,10 @@ void PlaylistDAO::populatePlaylistMembershipCache() {
 }
 
 int PlaylistDAO::createPlaylist(const QString& name, HiddenType hidden) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return -1;
+    }
     QSqlQuery query(m_database);
     query.prepare("SELECT max(position) as posmax FROM Playlists");
     if (!query.exec() || !query.next()) {
@@ -81,7 +86,10 @@ int PlaylistDAO::createUniquePlaylist(QString* pName, HiddenType hidden) {
 }
 
 void PlaylistDAO::deletePlaylist(int playlistId) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return;
+    }
     QSqlQuery query(m_database);
     query.prepare("DELETE FROM Playlists WHERE id= :id");
     query.bindValue(":id", playlistId);
@@ -153,7 +161,8 @@ PlaylistDAO::HiddenType PlaylistDAO::getHiddenType(int playlistId) const {
     } else if (query.next()) {
         return static_cast<HiddenType>(query.value(0).toInt());
     }
-    qDebug() << "PlaylistDAO::getHiddenType returns PLHT_UNKNOWN for playlistId " << playlistId;
+    kLogger.debug() << "PlaylistDAO::getHiddenType returns PLHT_UNKNOWN for playlistId "
+                    << playlistId;
     return PLHT_UNKNOWN;
 }
 
@@ -255,7 +264,10 @@ void PlaylistDAO::getPlaylistsTrackIsIn(TrackId trackId, QSet<int>* playlistSet)
 }
 
 bool PlaylistDAO::appendTracksToPlaylist(const QList<TrackId>& trackIds, int playlistId) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return false;
+    }
     const int start = getMaxPosition(playlistId) + 1;
     QSqlQuery query(m_database);
     query.prepare("INSERT INTO PlaylistTracks (playlist_id, track_id, position, pl_datetime_added)"
@@ -291,7 +303,10 @@ int PlaylistDAO::insertTracksIntoPlaylist(
     if (playlistId < 0 || position < 0) {
         return 0;
     }
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return 0;
+    }
     position = std::min(position, getMaxPosition(playlistId) + 1);
     const int firstPosition = position;
     int insertPosition = position;
@@ -338,7 +353,10 @@ int PlaylistDAO::insertTracksIntoPlaylist(
 }
 
 bool PlaylistDAO::copyPlaylistTracks(int sourcePlaylistId, int targetPlaylistId) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return false;
+    }
     const int positionOffset = getMaxPosition(targetPlaylistId);
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("INSERT INTO PlaylistTracks (%1, %2, %3, %4) "
@@ -386,7 +404,10 @@ bool PlaylistDAO::execPositionUpdate(const QString& statement) {
 }
 
 bool PlaylistDAO::moveTrack(int playlistId, int oldPosition, int newPosition) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return false;
+    }
     bool success = execPositionUpdate(
             QStringLiteral("UPDATE PlaylistTracks SET position=-1 "
                            "WHERE position=%1 AND playlist_id=%2")
@@ -432,8 +453,8 @@ bool PlaylistDAO::removeTracksFromPlaylistInner(
         return false;
     }
     if (!query.next()) {
-        qDebug() << "removeTrackFromPlaylist no track exists at position:" << position
-                 << "in playlist:" << playlistId;
+        kLogger.debug() << "removeTrackFromPlaylist no track exists at position:" << position
+                        << "in playlist:" << playlistId;
         return true;
     }
     const TrackId trackId(query.value(0));
@@ -468,7 +489,10 @@ void PlaylistDAO::announceRemoved(const QList<RemovedEntry>& removed) {
 }
 
 void PlaylistDAO::removeTrackFromPlaylist(int playlistId, int position) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return;
+    }
     QList<RemovedEntry> removed;
     if (!removeTracksFromPlaylistInner(playlistId, position, &removed) ||
             !transaction.commit()) {
@@ -479,7 +503,10 @@ void PlaylistDAO::removeTrackFromPlaylist(int playlistId, int position) {
 }
 
 void PlaylistDAO::removeTracksFromPlaylist(int playlistId, QList<int> positions) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return;
+    }
     QList<RemovedEntry> removed;
     if (!removePositionsInner(playlistId, positions, &removed) || !transaction.commit()) {
         return;
@@ -520,7 +547,10 @@ bool PlaylistDAO::removePositionsInner(
 
 void PlaylistDAO::removeTracksFromPlaylists(const QList<TrackId>& trackIds) {
     const QMultiHash<TrackId, int> cache = m_playlistsTrackIsIn;
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return;
+    }
     QSet<int> playlistIds;
     QList<RemovedEntry> removed;
     for (const TrackId& trackId : trackIds) {
@@ -544,7 +574,10 @@ void PlaylistDAO::removeTracksFromPlaylists(const QList<TrackId>& trackIds) {
 }
 
 void PlaylistDAO::removeHiddenTracks(int playlistId) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return;
+    }
     QSqlQuery query(m_database);
     const QString statement = QStringLiteral(
             "SELECT position FROM PlaylistTracks WHERE PlaylistTracks.id NOT IN ("
@@ -569,7 +602,10 @@ void PlaylistDAO::removeHiddenTracks(int playlistId) {
 }
 
 bool PlaylistDAO::removeTracksFromPlaylist(int playlistId, int startIndex) {
-    ScopedTransaction transaction(m_database);
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return false;
+    }
     QSqlQuery query(m_database);
     query.prepare("SELECT track_id, position FROM PlaylistTracks "
                   "WHERE playlist_id=:id AND position>=:pos ORDER BY position");
@@ -676,24 +712,23 @@ int minConflict(int a, int b) {
     return std::min(a, b);
 }
 
-// 0..32767 from the C generator, whatever its range.
-int random15() {
-    return std::rand() & 0x7fff;
-}
-
 } // namespace
 
 bool PlaylistDAO::shuffleTracks(int playlistId, const QList<int>& positions,
         const QHash<int, TrackId>& allIds) {
-    ScopedTransaction transaction(m_database);
-    std::srand(static_cast<unsigned int>(QDateTime::currentDateTime().toSecsSinceEpoch()));
+    SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        return false;
+    }
+    // r from 0 to 32767, as the draws below expect.
+    std::uniform_int_distribution<int> random15(0, 32767);
 
     QHash<int, TrackId> trackPositionIds = allIds;
     QList<int> newPositions = positions;
     const int count = trackPositionIds.count();
     const int searchDistance = std::max(count / 4, 1);
-    qDebug() << "Shuffling Tracks";
-    qDebug() << "*** Search Distance: " << searchDistance;
+    kLogger.debug() << "shuffleTracks: Shuffling Tracks";
+    kLogger.debug() << "shuffleTracks: *** Search Distance: " << searchDistance;
 
     const int positionCount = positions.count();
     for (int i = 0; i < positionCount; ++i) {
@@ -706,7 +741,7 @@ bool PlaylistDAO::shuffleTracks(int playlistId, const QList<int>& positions,
         int bestPosition = -1;
         int distance = -1;
         for (int draw = 0; draw < 10; ++draw) {
-            const int index = static_cast<int>(random15() / 32768.0 * positionCount);
+            const int index = static_cast<int>(random15(m_randomGenerator) / 32768.0 * positionCount);
             trackPositionB = positions.at(index);
             trackB = trackPositionIds.value(trackPositionB, TrackId());
             distance = minConflict(

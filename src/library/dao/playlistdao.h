@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <random>
 
 #include "library/dao/dao.h"
 #include "track/trackid.h"
@@ -113,4 +114,7 @@ class PlaylistDAO : public QObject, public DAO {
     QSqlDatabase m_database;
     QMultiHash<TrackId, int> m_playlistsTrackIsIn;
     std::function<bool()> m_autoDJNextTrackLoaded;
+    // The shuffle's own generator, seeded once: the process-wide one is
+    // shared by every thread and would repeat its order within a second.
+    std::mt19937 m_randomGenerator;
 };

@@ -45,8 +45,7 @@ bool runQuery(FwdSqlQuery& query) {
 // An exact path-prefix test in SQL: the connection's LIKE folds case and
 // accents and treats "%" and "_" in folder names as wildcards, so it would
 // match the tracks of other folders.
-const QString kLocationBelowPrefix =
-        QStringLiteral("substr(track_locations.location, 1, length(:prefix)) = :prefix");
+const QString kLocationBelowPrefix = locationBelowPrefixCondition();
 
 // What saving a track's cues and waveforms changes on the objects
 // themselves: new ids, clean cues, stored waveforms. When the transaction
@@ -106,19 +105,41 @@ class SavedPartsOfTrack {
     QList<QPair<CuePointer, int>> m_dirtyCues;
 };
 
-bool insertTrackLocation(QSqlQuery* pTrackLocationInsert, const Track& track) {
+// Whether the error is SQLite's constraint violation (primary result code
+// 19, also in an extended code): for the location insert, a location that
+// is stored already.
+bool isConstraintViolation(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == 19;
+}
+
+enum class LocationInsert {
+    Inserted,
+    Duplicate,
+    Failed,
+};
+
+LocationInsert insertTrackLocation(QSqlQuery* pTrackLocationInsert, const Track& track) {
     pTrackLocationInsert->bindValue(":location", track.getLocation());
     pTrackLocationInsert->bindValue(":directory", track.getDirectory());
     pTrackLocationInsert->bindValue(":filename", track.getFileName());
-    pTrackLocationInsert->bindValue(":filesize", static_cast<int>(track.getFileSize()));
+    pTrackLocationInsert->bindValue(":filesize", track.getFileSize());
     pTrackLocationInsert->bindValue(":fs_deleted", 0);
     pTrackLocationInsert->bindValue(":needs_verification", 0);
-    if (!pTrackLocationInsert->exec()) {
-        LOG_FAILED_QUERY(*pTrackLocationInsert)
-                << "Skip inserting duplicate track location" << track.getLocation();
-        return false;
+    if (pTrackLocationInsert->exec()) {
+        return LocationInsert::Inserted;
     }
-    return true;
+    if (isConstraintViolation(pTrackLocationInsert->lastError())) {
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "insertTrackLocation: Skip inserting duplicate track location"
+                            << track.getLocation();
+        }
+        return LocationInsert::Duplicate;
+    }
+    LOG_FAILED_QUERY(*pTrackLocationInsert)
+            << "Failed to insert track location" << track.getLocation();
+    return LocationInsert::Failed;
 }
 
 bool insertTrackLibrary(QSqlQuery* pTrackLibraryInsert, const Track& track,
@@ -174,13 +195,18 @@ void TrackDAO::initialize(const QSqlDatabase& database) {
 void TrackDAO::finish() {
     m_pQueryTrackSelect.reset();
     kLogger.debug() << "TrackDAO::finish()";
-    kLogger.debug() << "Clearing played information for this session";
+    kLogger.debug() << "TrackDAO::finish():" << "Clearing played information for this session";
     QSqlQuery query(m_database);
     if (!query.exec("UPDATE library SET played=0 where played>0")) {
         LOG_FAILED_QUERY(query) << "Error clearing played value";
     }
-    kLogger.debug() << "Cleaning LibraryHashes/track_locations tables.";
+    kLogger.debug() << "TrackDAO::finish():" << "Cleaning LibraryHashes/track_locations tables.";
+    // The hashes go only together with the marks of their locations.
     SqlTransaction transaction(m_database);
+    if (!transaction.isActive()) {
+        kLogger.warning() << "TrackDAO::finish(): No transaction: the tables are not cleaned";
+        return;
+    }
     const QStringList deletedDirs = m_libraryHashDao.getDeletedDirectories();
     m_libraryHashDao.removeDeletedDirectoryHashes();
     for (const QString& dir : deletedDirs) {
@@ -307,7 +333,7 @@ TrackPointer TrackDAO::getTrackFromDB(TrackId trackId) const {
         return TrackPointer();
     }
     if (!query.next()) {
-        kLogger.debug() << "Track with id =" << trackId << "not found";
+        kLogger.debug() << "getTrackFromDB: Track with id =" << trackId << "not found";
         return TrackPointer();
     }
     const QSqlRecord record = query.record();
@@ -337,7 +363,7 @@ TrackPointer TrackDAO::getTrackFromDB(TrackId trackId) const {
     }
 
     if (pTrack->getTrackTotal() == kTrackTotalPlaceholder) {
-        kLogger.debug() << "Reloading value for 'tracktotal' once-only from file to replace the "
+        kLogger.debug() << "getTrackFromDB: Reloading value for 'tracktotal' once-only from file to replace the "
                     "default value introduced with a previous schema upgrade";
         tarvo::TrackMetadata trackMetadata;
         if (SoundSourceProxy(pTrack).importTrackMetadata(&trackMetadata) ==
@@ -348,7 +374,8 @@ TrackPointer TrackDAO::getTrackFromDB(TrackId trackId) const {
                 pTrack->setTrackNumber(trackNumber);
             }
         } else {
-            qWarning() << "Failed to reload value for 'tracktotal' from file tags:"
+            kLogger.warning() << "getTrackFromDB: Failed to reload value for 'tracktotal' "
+                                 "from file tags:"
                        << location;
         }
     }
@@ -370,14 +397,22 @@ TrackPointer TrackDAO::getTrackFromDB(TrackId trackId) const {
     return pTrack;
 }
 
-void TrackDAO::addTracksPrepare() {
+bool TrackDAO::addTracksPrepare() {
     if (m_pQueryTrackLocationInsert || m_pQueryTrackLocationSelect ||
             m_pQueryLibraryInsert || m_pQueryLibrarySelect || m_pTransaction) {
         kLogger.debug() << "TrackDAO::addTracksPrepare: PROGRAMMING ERROR"
                  << "old queries have been left open, rolling back.";
         addTracksFinish(true);
     }
-    m_pTransaction = std::make_unique<SqlTransaction>(m_database);
+    // Without the batch's own transaction every row would be committed by
+    // itself and a rollback of the batch could not take it back.
+    auto pTransaction = std::make_unique<SqlTransaction>(m_database);
+    if (!pTransaction->isActive()) {
+        kLogger.warning() << "TrackDAO::addTracksPrepare: No transaction for the batch:"
+                          << "nothing will be added";
+        return false;
+    }
+    m_pTransaction = std::move(pTransaction);
 
     m_pQueryTrackLocationInsert = std::make_unique<QSqlQuery>(m_database);
     m_pQueryTrackLocationSelect = std::make_unique<QSqlQuery>(m_database);
@@ -408,6 +443,7 @@ void TrackDAO::addTracksPrepare() {
     m_pQueryLibraryUpdate->prepare("UPDATE library SET tarvo_deleted = 0 WHERE id=:id");
     m_pQueryLibrarySelect->prepare(
             "SELECT location, id, tarvo_deleted from library WHERE location=:location");
+    return true;
 }
 
 bool TrackDAO::addTracksFinish(bool rollback) {
@@ -437,6 +473,7 @@ bool TrackDAO::addTracksFinish(bool rollback) {
 
     const QSet<TrackId> tracksAddedSet = m_tracksAddedSet;
     m_tracksAddedSet.clear();
+    m_tracksAddedIncompletely.clear();
     emit tracksAdded(tracksAddedSet);
     return success;
 }
@@ -450,10 +487,15 @@ TrackId TrackDAO::addTracksAddTrack(const TrackPointer& pTrack, bool unremove) {
         return TrackId();
     }
     if (tarvo::Logger::debugEnabled()) {
-        kLogger.debug() << "TrackDAO: Adding track" << pTrack->getLocation();
+        kLogger.debug() << "TrackDAO::addTracksAddTrack: Adding track" << pTrack->getLocation();
     }
 
-    if (insertTrackLocation(m_pQueryTrackLocationInsert.get(), *pTrack)) {
+    const LocationInsert locationInsert =
+            insertTrackLocation(m_pQueryTrackLocationInsert.get(), *pTrack);
+    if (locationInsert == LocationInsert::Failed) {
+        return TrackId();
+    }
+    if (locationInsert == LocationInsert::Inserted) {
         const DbId trackLocationId(m_pQueryTrackLocationInsert->lastInsertId());
         if (!trackLocationId.isValid()) {
             return TrackId();
@@ -468,13 +510,18 @@ TrackId TrackDAO::addTracksAddTrack(const TrackPointer& pTrack, bool unremove) {
             return TrackId();
         }
         pTrack->setDateAdded(trackDateAdded);
-        m_analysisDao.saveTrackAnalyses(
+        const bool analysesSaved = m_analysisDao.saveTrackAnalyses(
                 trackId, pTrack->getWaveform(), pTrack->getWaveformSummary());
         // A new id has no stored cues (ids are never reused), so only the
         // track's own cues need writing.
         const QList<CuePointer> cues = pTrack->getCuePoints();
-        if (!cues.isEmpty()) {
-            m_cueDao.saveTrackCues(trackId, cues);
+        const bool cuesSaved = cues.isEmpty() || m_cueDao.saveTrackCues(trackId, cues);
+        if (!analysesSaved || !cuesSaved) {
+            // The row is there; what is missing is saved with the track.
+            kLogger.warning() << "addTracksAddTrack: Failed to save the"
+                              << (cuesSaved ? "analyses" : "cues") << "of"
+                              << pTrack->getLocation() << "- the track stays dirty";
+            m_tracksAddedIncompletely.insert(trackId);
         }
         m_tracksAddedSet.insert(trackId);
         return trackId;
@@ -525,15 +572,15 @@ TrackId TrackDAO::addTracksAddTrack(const TrackPointer& pTrack, bool unremove) {
 
 TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove) {
     if (!SoundSourceProxy::isFileSupported(fileInfo)) {
-        qWarning() << "TrackDAO::addTracksAddFile:"
-                   << "Unsupported file type" << fileInfo.absoluteFilePath();
+        kLogger.warning() << "TrackDAO::addTracksAddFile:"
+                          << "Unsupported file type" << fileInfo.absoluteFilePath();
         return TrackPointer();
     }
     GlobalTrackCacheResolver cacheResolver(fileInfo);
     TrackPointer pTrack = cacheResolver.getTrack();
     if (!pTrack) {
-        qWarning() << "TrackDAO::addTracksAddFile:"
-                   << "File not found" << fileInfo.absoluteFilePath();
+        kLogger.warning() << "TrackDAO::addTracksAddFile:"
+                          << "File not found" << fileInfo.absoluteFilePath();
         return TrackPointer();
     }
     const TrackId oldTrackId = pTrack->getId();
@@ -544,18 +591,20 @@ TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove
     }
     SoundSourceProxy(pTrack).updateTrackFromSource();
     if (!pTrack->isMetadataSynchronized()) {
-        qWarning() << "TrackDAO::addTracksAddFile:"
-                   << "Failed to parse track metadata from file" << pTrack->getLocation();
+        kLogger.warning() << "TrackDAO::addTracksAddFile:"
+                          << "Failed to parse track metadata from file" << pTrack->getLocation();
     }
     const TrackId newTrackId = addTracksAddTrack(pTrack, unremove);
     if (!newTrackId.isValid()) {
-        qWarning() << "TrackDAO::addTracksAddTrack:"
-                   << "Failed to add track to database" << pTrack->getLocation();
+        kLogger.warning() << "TrackDAO::addTracksAddTrack:"
+                          << "Failed to add track to database" << pTrack->getLocation();
         return TrackPointer();
     }
     cacheResolver.initTrackIdAndUnlockCache(newTrackId);
-    if (m_tracksAddedSet.contains(newTrackId)) {
-        // Written from this very track: nothing left to save.
+    if (m_tracksAddedSet.contains(newTrackId) &&
+            !m_tracksAddedIncompletely.contains(newTrackId)) {
+        // Written from this very track, cues and analyses included: nothing
+        // left to save.
         pTrack->markClean();
     }
     return pTrack;
@@ -580,13 +629,13 @@ TrackPointer TrackDAO::getOrAddTrack(
     if (trackAlreadyInLibrary) {
         TrackPointer pTrack = getTrack(trackId);
         if (!pTrack) {
-            qWarning() << "Failed to load track" << trackLocation;
+            kLogger.warning() << "getOrAddTrack: Failed to load track" << trackLocation;
         }
         return pTrack;
     }
     TrackPointer pTrack = addSingleTrack(QFileInfo(trackLocation), true);
     if (!pTrack) {
-        qWarning() << "Failed to add track" << trackLocation;
+        kLogger.warning() << "getOrAddTrack: Failed to add track" << trackLocation;
         return pTrack;
     }
     // The cover is guessed by the cover-art cache when one exists; this
@@ -600,7 +649,7 @@ void TrackDAO::saveTrack(Track* pTrack) {
         return;
     }
     const TrackId trackId = pTrack->getId();
-    kLogger.debug() << "TrackDAO: Saving track" << trackId << pTrack->getLocation();
+    kLogger.debug() << "TrackDAO::saveTrack: Saving track" << trackId << pTrack->getLocation();
     if (updateTrack(pTrack)) {
         emit trackClean(trackId);
     }
@@ -608,7 +657,7 @@ void TrackDAO::saveTrack(Track* pTrack) {
 
 bool TrackDAO::updateTrack(Track* pTrack) {
     const TrackId trackId = pTrack->getId();
-    kLogger.debug() << "TrackDAO:"
+    kLogger.debug() << "TrackDAO::updateTrack:"
              << "Updating track in database" << trackId << pTrack->getLocation();
 
     // A track evicted while an add batch is open on this connection is
@@ -643,7 +692,7 @@ bool TrackDAO::updateTrack(Track* pTrack) {
         return false;
     }
     if (query.numRowsAffected() == 0) {
-        qWarning() << "updateTrack had no effect: trackId" << trackId << "invalid";
+        kLogger.warning() << "updateTrack had no effect: trackId" << trackId << "invalid";
         return false;
     }
     // The cues and waveforms belong to the same transaction; if any part
@@ -653,7 +702,8 @@ bool TrackDAO::updateTrack(Track* pTrack) {
                 trackId, pTrack->getWaveform(), pTrack->getWaveformSummary()) ||
             !m_cueDao.saveTrackCues(trackId, pTrack->getCuePoints()) ||
             (pTransaction && !pTransaction->commit())) {
-        qWarning() << "Failed to save track" << trackId << pTrack->getLocation();
+        kLogger.warning() << "updateTrack: Failed to save track" << trackId
+                          << pTrack->getLocation();
         savedParts.restore();
         return false;
     }
@@ -712,9 +762,8 @@ bool TrackDAO::purgeTracks(const QList<TrackId>& trackIds) {
     if (trackIds.empty()) {
         return true;
     }
-    for (const TrackId& trackId : trackIds) {
-        GlobalTrackCacheLocker().purgeTrackId(trackId);
-    }
+    // The cached tracks keep their ids until the caller's commit: a purge
+    // that is rolled back leaves them as they were (announceTracksPurged).
     const QString idList = joinTrackIds(trackIds);
     FwdSqlQuery selectQuery(m_database,
             QStringLiteral("SELECT track_locations.location, track_locations.directory FROM "
@@ -781,6 +830,11 @@ void TrackDAO::announceTracksHidden(const QList<TrackId>& trackIds) {
 }
 
 void TrackDAO::announceTracksPurged(const QList<TrackId>& trackIds) {
+    // The rows are gone for good: a cached track of a purged id loses it,
+    // so that it is never saved back under it.
+    for (const TrackId& trackId : trackIds) {
+        GlobalTrackCacheLocker().purgeTrackId(trackId);
+    }
     emit tracksRemoved(QSet<TrackId>(trackIds.begin(), trackIds.end()));
     emit forceModelUpdate();
 }
@@ -790,13 +844,21 @@ void TrackDAO::announceTracksUnhidden(const QList<TrackId>& trackIds) {
 }
 
 QList<TrackId> TrackDAO::resolveTrackIds(
-        const QList<QFileInfo>& files, ResolveTrackIdFlags flags) {
+        const QList<QFileInfo>& files, ResolveTrackIdFlags flags, bool* pOk) {
     QList<TrackId> trackIds;
     trackIds.reserve(files.size());
+    bool ok = true;
+    auto fail = [&ok](const char* step) {
+        kLogger.warning() << "resolveTrackIds: Failed to" << step;
+        ok = false;
+    };
 
     QSqlQuery query(m_database);
     if (!query.exec("CREATE TEMP TABLE playlist_import (location varchar (512))")) {
         LOG_FAILED_QUERY(query);
+        if (pOk) {
+            *pOk = false;
+        }
         return trackIds;
     }
     if (!files.isEmpty()) {
@@ -809,27 +871,36 @@ QList<TrackId> TrackDAO::resolveTrackIds(
         }
         if (!query.exec(QStringLiteral("INSERT INTO playlist_import (location) VALUES ") +
                     rows.join(','))) {
+            // Without the files there is nothing to resolve: an empty result
+            // here is a failure, not a list of unknown files.
             LOG_FAILED_QUERY(query);
+            fail("take the files to resolve");
         }
     }
 
-    if (flags & ResolveTrackIdFlag::AddUnknownFiles) {
-        addTracksPrepare();
+    const bool addUnknownFiles = ok && (flags & ResolveTrackIdFlag::AddUnknownFiles);
+    if (addUnknownFiles && !addTracksPrepare()) {
+        fail("begin adding the unknown files");
+    } else if (addUnknownFiles) {
         if (!query.exec("SELECT location FROM playlist_import WHERE NOT EXISTS (SELECT "
                         "location FROM track_locations WHERE playlist_import.location = "
                         "track_locations.location)")) {
             LOG_FAILED_QUERY(query);
+            fail("find the unknown files");
         }
         const int locationColumn = query.record().indexOf("location");
         while (query.next()) {
             addTracksAddFile(QFileInfo(query.value(locationColumn).toString()), true);
         }
-        addTracksFinish(false);
+        if (!addTracksFinish(false)) {
+            fail("add the unknown files");
+        }
     }
 
-    if (query.exec("SELECT library.id FROM playlist_import INNER JOIN track_locations ON "
-                   "playlist_import.location = track_locations.location INNER JOIN library "
-                   "ON library.location = track_locations.id ORDER BY playlist_import.ROWID")) {
+    if (ok && query.exec("SELECT library.id FROM playlist_import INNER JOIN track_locations ON "
+                         "playlist_import.location = track_locations.location INNER JOIN "
+                         "library ON library.location = track_locations.id "
+                         "ORDER BY playlist_import.ROWID")) {
         const int idColumn = query.record().indexOf("id");
         while (query.next()) {
             trackIds.append(TrackId(query.value(idColumn)));
@@ -838,12 +909,16 @@ QList<TrackId> TrackDAO::resolveTrackIds(
             kLogger.debug() << "TrackDAO::getTrackIds(): Found only" << trackIds.size() << "of"
                      << files.size() << "tracks in library";
         }
-    } else {
+    } else if (ok) {
         LOG_FAILED_QUERY(query);
+        fail("look up the track ids");
     }
 
     if (!query.exec("DROP TABLE IF EXISTS playlist_import")) {
         LOG_FAILED_QUERY(query);
+    }
+    if (pOk) {
+        *pOk = ok;
     }
     return trackIds;
 }
@@ -985,8 +1060,10 @@ bool TrackDAO::detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
         }
         const QString oldTrackLocation = deletedTrackQuery.value(oldLocationColumn).toString();
         const QString filename = deletedTrackQuery.value(filenameColumn).toString();
-        const int duration = deletedTrackQuery.value(durationColumn).toInt();
-        kLogger.info() << "Looking for substitute of missing track location" << oldTrackLocation;
+        // Exact: a duration rounded to whole seconds would make the
+        // tolerance of one second lopsided.
+        const double duration = deletedTrackQuery.value(durationColumn).toDouble();
+        kLogger.info() << "detectMovedTracks: Looking for substitute of missing track location" << oldTrackLocation;
 
         newTrackQuery.bindValue(":filename", filename);
         newTrackQuery.bindValue(":duration", duration);
@@ -1007,7 +1084,7 @@ bool TrackDAO::detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
             if (candidate == oldTrackLocation) {
                 continue;
             }
-            kLogger.info() << "Found potential moved track location:" << candidate;
+            kLogger.info() << "detectMovedTracks: Found potential moved track location:" << candidate;
             int score = 0;
             while (score < candidate.size() && score < oldTrackLocation.size() &&
                     candidate.at(candidate.size() - 1 - score) ==
@@ -1022,11 +1099,11 @@ bool TrackDAO::detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
             }
         }
         if (!newTrackId.isValid()) {
-            kLogger.info() << "Found no substitute for missing track location"
+            kLogger.info() << "detectMovedTracks: Found no substitute for missing track location"
                            << oldTrackLocation;
             continue;
         }
-        kLogger.info() << "Found moved track location:" << oldTrackLocation << "->"
+        kLogger.info() << "detectMovedTracks: Found moved track location:" << oldTrackLocation << "->"
                        << newTrackLocation;
         const TrackId oldTrackId(deletedTrackQuery.value(oldTrackIdColumn));
         const DbId oldTrackLocationId(deletedTrackQuery.value(oldLocationIdColumn));
@@ -1095,7 +1172,7 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(
         }
         const int source = query.value(4).toInt();
         if (source == static_cast<int>(CoverInfo::USER_SELECTED)) {
-            qWarning() << "PROGRAMMING ERROR! detectCoverArtForTracksWithoutCover()"
+            kLogger.warning() << "PROGRAMMING ERROR! detectCoverArtForTracksWithoutCover()"
                        << "got a USER_SELECTED track. Skipping.";
             continue;
         }

@@ -60,8 +60,10 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
 
     QFileInfo relocateCachedTrack(TrackId trackId, QFileInfo fileInfo) override;
 
-    // An add batch: one transaction, statements prepared once.
-    void addTracksPrepare();
+    // An add batch: one transaction, statements prepared once. False when
+    // the batch's transaction could not begin (a transaction is already
+    // open on the connection): every add of the batch then fails.
+    bool addTracksPrepare();
     TrackPointer addTracksAddFile(const QFileInfo& fileInfo, bool unremove);
     TrackId addTracksAddTrack(const TrackPointer& pTrack, bool unremove);
     // False when the batch's commit failed (nothing of it is stored then).
@@ -82,10 +84,14 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
     void markTracksAsTarvoDeleted(const QString& dir);
 
     void announceTracksHidden(const QList<TrackId>& trackIds);
+    // After the commit of a purge: cached tracks of the ids lose them.
     void announceTracksPurged(const QList<TrackId>& trackIds);
     void announceTracksUnhidden(const QList<TrackId>& trackIds);
 
-    QList<TrackId> resolveTrackIds(const QList<QFileInfo>& files, ResolveTrackIdFlags flags);
+    // The ids of the files that are stored, in input order. *pOk (when
+    // given) is false when a step failed; the result is then incomplete.
+    QList<TrackId> resolveTrackIds(const QList<QFileInfo>& files, ResolveTrackIdFlags flags,
+            bool* pOk = nullptr);
 
     void invalidateTrackLocationsInLibrary();
     void markTrackLocationsAsVerified(const QStringList& locations);
@@ -142,6 +148,9 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
     int m_queryLibraryTarvoDeletedColumn;
 
     QSet<TrackId> m_tracksAddedSet;
+    // Added rows whose cues or analyses could not be saved: their tracks
+    // stay dirty.
+    QSet<TrackId> m_tracksAddedIncompletely;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TrackDAO::ResolveTrackIdFlags)

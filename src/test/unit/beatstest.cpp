@@ -7,8 +7,10 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "test/unit/messagecapture.h"
 #include "track/beatfactory.h"
@@ -209,6 +211,55 @@ TEST(BeatsSerializationTest, LegacyGridBytesAndUnknownVersions) {
             *pTrack, "BeatGrid-3.0", QString(), pLegacy->toByteArray()));
 }
 
+// The stored form of a valid 120 BPM grid, with its BPM then replaced.
+QByteArray gridBytesWithBpm(const Track& track, double bpm) {
+    const QByteArray valid = makeGrid(track, 120, 200)->toByteArray();
+    tarvo::track::io::BeatGrid message;
+    EXPECT_TRUE(message.ParseFromArray(valid.constData(), valid.size()));
+    message.mutable_bpm()->set_bpm(bpm);
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// A stored BPM that setBpm would not keep, or too slow for a second beat
+// to exist, is refused with a warning: no beat lies at NaN or infinity,
+// and beats never pile up on one sample (which made numBeatsInRange loop
+// for ever).
+TEST(BeatsSerializationTest, StoredGridBpmOutOfRangeIsRefused) {
+    const TrackPointer pTrack = newTrack();
+    const double kInfinity = std::numeric_limits<double>::infinity();
+    for (const double bpm : {1e300, 501.0, 1e-310, 1e-300, 1e-4, kInfinity,
+                 std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(bpm);
+        for (const QByteArray& bytes : {gridBytesWithBpm(*pTrack, bpm), legacyGridBytes(bpm, 100)}) {
+            MessageCapture capture;
+            EXPECT_FALSE(BeatFactory::loadBeatsFromByteArray(
+                    *pTrack, "BeatGrid-2.0", QString(), bytes));
+            EXPECT_TRUE(capture.contains("refusing stored beats with a BPM of"));
+            const BeatGrid grid(*pTrack, 0, bytes);
+            ASSERT_EQ(0, grid.getBpm());
+            EXPECT_EQ(-1, grid.findNextBeat(1000));
+            EXPECT_EQ(-1, grid.numBeatsInRange(0, 1e6));
+        }
+    }
+    // The limits themselves, and a grid without tempo, are kept silently.
+    struct Case {
+        double bpm;
+        double secondBeat;
+    };
+    for (const Case c : {Case{500, 200 + 10584}, Case{0.01, 200 + 529200000}, Case{0, -1},
+                 Case{-3, -1}}) {
+        SCOPED_TRACE(c.bpm);
+        MessageCapture capture;
+        const BeatsPointer pGrid = BeatFactory::loadBeatsFromByteArray(
+                *pTrack, "BeatGrid-2.0", QString(), gridBytesWithBpm(*pTrack, c.bpm));
+        ASSERT_TRUE(pGrid);
+        EXPECT_EQ(c.bpm > 0 ? c.bpm : 0, pGrid->getBpm());
+        EXPECT_EQ(c.secondBeat, pGrid->findNthBeat(0, 2));
+        EXPECT_FALSE(capture.contains("refusing"));
+    }
+}
+
 TEST(BeatFactoryTest, SubVersionFragments) {
     EXPECT_EQ(QString("max_bpm=140|min_bpm=70|offset_correction=1|rounding=0.05"),
             BeatFactory::getPreferredSubVersion(true, true, 70, 140, {}));
@@ -253,6 +304,59 @@ TEST(BeatFactoryTest, BeatsWithoutTempoGiveNoGrid) {
     EXPECT_FALSE(BeatFactory::makePreferredBeats(*pTrack, QVector<double>({500}),
             {}, true, false, kSampleRate, 100000, 70, 140));
     EXPECT_TRUE(capture.messages().join('\n').contains("no tempo"));
+}
+
+// The factory's messages come from its own logger and name the function
+// they are in; its debug lines appear only when the level lets them.
+TEST(BeatFactoryTest, MessagesComeFromItsLogger) {
+    const TrackPointer pTrack = newTrack();
+    QHash<QString, QString> badExtra;
+    badExtra.insert("bad", "a|b");
+    struct Case {
+        const char* what;
+        int level;
+        std::function<void()> call;
+        QStringList expected;
+    };
+    const Case cases[] = {
+            {"unparsable grid", 1,
+                    [&] {
+                        BeatFactory::loadBeatsFromByteArray(
+                                *pTrack, "BeatGrid-2.0", QString(), QByteArray("\xff\xff", 2));
+                    },
+                    {"BeatFactory - loadBeatsFromByteArray: stored beats of version "
+                     "\"BeatGrid-2.0\" do not parse, size 2"}},
+            {"unknown version, closed debug level", 1,
+                    [&] {
+                        BeatFactory::loadBeatsFromByteArray(
+                                *pTrack, "BeatGrid-9.0", QString(), QByteArray());
+                    },
+                    {}},
+            {"unknown version", 3,
+                    [&] {
+                        BeatFactory::loadBeatsFromByteArray(
+                                *pTrack, "BeatGrid-9.0", QString(), QByteArray());
+                    },
+                    {"BeatFactory - BeatFactory::loadBeatsFromByteArray could not parse "
+                     "serialized beats."}},
+            {"invalid sub-version text, closed debug level", 1,
+                    [&] { BeatFactory::getPreferredSubVersion(false, false, 70, 140, badExtra); },
+                    {}},
+            {"beats without tempo", 1,
+                    [&] {
+                        BeatFactory::makePreferredBeats(*pTrack, QVector<double>({500}), {}, true,
+                                false, kSampleRate, 100000, 70, 140);
+                    },
+                    {"BeatFactory - makePreferredBeats: the detected beats give no tempo 0 "
+                     "from 1 beats"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogLevelScope level(c.level);
+        MessageCapture capture;
+        c.call();
+        EXPECT_EQ(c.expected, capture.messages());
+    }
 }
 
 TEST(BeatsNonVirtualTest, BeatsFromSampleAndBeatCounts) {
@@ -406,6 +510,63 @@ TEST_F(BeatMapEditTest, MovedBeatKeepsItsEnabledFlag) {
     EXPECT_FALSE(message.beat(1).enabled());
     EXPECT_TRUE(message.beat(2).enabled());
     EXPECT_FALSE(message.beat(2).has_enabled());
+}
+
+// The stored form of a valid map at frames 0, 100 and 200, with its beats
+// then rewritten to the given frames (the third beat disabled).
+QByteArray mapBytesWithFrames(const Track& track, std::initializer_list<int> frames) {
+    const QByteArray valid = BeatMap(track, 0, QVector<double>({0, 100, 200})).toByteArray();
+    tarvo::track::io::BeatMap message;
+    EXPECT_TRUE(message.ParseFromArray(valid.constData(), valid.size()));
+    const tarvo::track::io::Beat beat = message.beat(0);
+    message.clear_beat();
+    for (const int frame : frames) {
+        tarvo::track::io::Beat* pBeat = message.add_beat();
+        *pBeat = beat;
+        pBeat->set_frame_position(frame);
+        if (message.beat_size() == 3) {
+            pBeat->set_enabled(false);
+        }
+    }
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Stored beats out of order or repeated are sorted on load, one per frame
+// (the first stored wins), so every search and iterator moves forward.
+TEST_F(BeatMapEditTest, StoredBeatsAreSortedAndDistinct) {
+    const TrackPointer& pTrack = m_pTrack;
+    MessageCapture capture;
+    // The disabled third beat is the second one on frame 100.
+    const BeatMap map(*pTrack, 0, mapBytesWithFrames(*pTrack, {300, 100, 100, 200, 0, 300}));
+    EXPECT_TRUE(capture.contains("stored beats out of order or repeated"));
+
+    tarvo::track::io::BeatMap stored;
+    const QByteArray bytes = map.toByteArray();
+    ASSERT_TRUE(stored.ParseFromArray(bytes.constData(), bytes.size()));
+    std::vector<int> frames;
+    for (const tarvo::track::io::Beat& beat : stored.beat()) {
+        frames.push_back(beat.frame_position());
+        EXPECT_TRUE(beat.enabled());
+    }
+    EXPECT_EQ(std::vector<int>({0, 100, 200, 300}), frames);
+
+    EXPECT_EQ(QVector<double>({0, 200, 400, 600}), beatsOf(map));
+    expectNthBeats(map, {
+            {300, 1, 400},
+            {300, -1, 200},
+            {300, 2, 600},
+            {300, -2, 0},
+            {0, -2, -1},
+    });
+    EXPECT_EQ(3, map.numBeatsInRange(0, 500));
+    EXPECT_DOUBLE_EQ(60, map.getBpm());
+
+    // An ordered list is taken as it is, silently.
+    MessageCapture orderedCapture;
+    const BeatMap ordered(*pTrack, 0, mapBytesWithFrames(*pTrack, {0, 100, 200}));
+    EXPECT_EQ(QVector<double>({0, 200}), beatsOf(ordered));
+    EXPECT_TRUE(orderedCapture.messages().isEmpty());
 }
 
 // Reading stored bytes and setGrid set the grid silently; a clone copies

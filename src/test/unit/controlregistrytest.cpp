@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "control/control.h"
 #include "control/controlobject.h"
@@ -37,6 +39,42 @@ TEST_F(ControlRegistryTest, PersistentControlStartsFromSettingsButResetsToDefaul
     EXPECT_DOUBLE_EQ(0.25, control.defaultValue());
     control.reset();
     EXPECT_DOUBLE_EQ(0.25, control.get());
+}
+
+// Both sides at once: one thread swaps the settings of the controls while
+// another makes and drops persistent controls. Each control starts from one
+// of the two settings, never from a torn pointer.
+TEST_F(ControlRegistryTest, SettingsSwapWhileControlsComeAndGo) {
+    const ConfigKey key("[Test]", "swapped");
+    config()->setValue(key, QString("0.5"));
+    const UserSettingsPointer pOther(new UserSettings(QString()));
+    pOther->setValue(key, QString("0.75"));
+    std::atomic<int> started{0};
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        ++started;
+        while (started.load() < 2) {
+        }
+        for (int i = 0; !stop.load(); ++i) {
+            ControlDoublePrivate::setUserConfig(i % 2 ? config() : pOther);
+        }
+    });
+    ++started;
+    while (started.load() < 2) {
+    }
+    int unexpected = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // Its value goes back into whichever settings are installed when
+        // it dies: only this thread touches the settings' contents.
+        ControlObject control(key, true, false, true, 0.25);
+        const double value = control.get();
+        unexpected += (value == 0.5 || value == 0.75) ? 0 : 1;
+        control.set(value);
+    }
+    stop.store(true);
+    swapper.join();
+    ControlDoublePrivate::setUserConfig(config());
+    EXPECT_EQ(0, unexpected);
 }
 
 TEST_F(ControlRegistryTest, NonPersistentControlIgnoresSettings) {

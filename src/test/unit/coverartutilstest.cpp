@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "test/unit/messagecapture.h"
 #include "track/coverartutils.h"
 #include "track/coverinfo.h"
 #include "track/track.h"
@@ -104,6 +105,37 @@ TEST_F(CoverSelectionTest, LoadCoverOfVanishedFileIsNull) {
     EXPECT_TRUE(CoverArtUtils::loadCover(info).isNull());
     info.type = CoverInfo::NONE;
     EXPECT_TRUE(CoverArtUtils::loadCover(info).isNull());
+}
+
+// Its own logger, the function named, debug lines only when the level lets
+// them through.
+TEST(CoverArtUtilsLoggingTest, LoadCoverMessages) {
+    struct Case {
+        const char* what;
+        int level;
+        CoverInfo::Type type;
+        QString trackLocation;
+        QStringList expected;
+    };
+    const Case cases[] = {
+            {"closed debug level", 1, CoverInfo::METADATA, QString(), {}},
+            {"embedded cover without track", 3, CoverInfo::METADATA, QString(),
+                    {"CoverArtUtils - loadCover: METADATA cover with empty trackLocation."}},
+            {"missing cover file", 3, CoverInfo::FILE, QStringLiteral("/nowhere/track.flac"),
+                    {"CoverArtUtils - loadCover: FILE cover does not exist: \"cover.png\" "
+                     "\"/nowhere/track.flac\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoverInfo info;
+        info.type = c.type;
+        info.coverLocation = QStringLiteral("cover.png");
+        info.trackLocation = c.trackLocation;
+        LogLevelScope level(c.level);
+        MessageCapture capture;
+        EXPECT_TRUE(CoverArtUtils::loadCover(info).isNull());
+        EXPECT_EQ(c.expected, capture.messages());
+    }
 }
 
 TEST(CoverInfoTest, TextsAndEquality) {

@@ -326,6 +326,66 @@ TEST_F(DbConnectionPoolTest, TwoThreadsUseTheirOwnConnections) {
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("THREADS-3")));
 }
 
+// While a statement runs SQLite refuses to replace the collation and the
+// LIKE function: initialising reports that instead of claiming success.
+TEST_F(DbConnectionPoolTest, FailedInstallationIsReported) {
+    DbConnection connection(params(m_dir.filePath(QStringLiteral("init.sqlite"))),
+            QStringLiteral("INIT"));
+    ASSERT_TRUE(connection.open());
+    {
+        const QSqlDatabase database = connection;
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE t (x INTEGER)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO t VALUES (1), (2)")));
+        QSqlQuery running(database);
+        running.setForwardOnly(true);
+        ASSERT_TRUE(running.exec(QStringLiteral("SELECT x FROM t")));
+        ASSERT_TRUE(running.next());
+        const MessageCapture capture;
+        EXPECT_FALSE(connection.initialize());
+        EXPECT_EQ(3, capture.count(QStringLiteral("Failed to install")));
+        running.finish();
+        EXPECT_TRUE(connection.initialize());
+    }
+}
+
+// A thread that ends without giving its connection back leaves nothing
+// behind; nor does a pool that goes while a thread still holds one.
+TEST_F(DbConnectionPoolTest, ConnectionsEndWithTheirThreadOrThePool) {
+    DbConnectionPoolPtr pPool = makePool(QStringLiteral("ENDS"));
+    std::thread ending([&pPool] { EXPECT_TRUE(pPool->createThreadLocalConnection()); });
+    ending.join();
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("ENDS-1")));
+
+    std::atomic<int> step{0};
+    std::thread holding([&pPool, &step] {
+        EXPECT_TRUE(pPool->createThreadLocalConnection());
+        step = 1;
+        while (step.load() < 2) {
+            QThread::yieldCurrentThread();
+        }
+    });
+    while (step.load() < 1) {
+        QThread::yieldCurrentThread();
+    }
+    EXPECT_TRUE(QSqlDatabase::contains(QStringLiteral("ENDS-2")));
+    pPool.reset();
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("ENDS-2")));
+    // The thread's end finds nothing left of the pool.
+    step = 2;
+    holding.join();
+
+    // A pooler on a QThread: its connection is gone with the thread.
+    pPool = makePool(QStringLiteral("QTHREAD"));
+    std::unique_ptr<QThread> pThread(QThread::create([&pPool] {
+        EXPECT_TRUE(pPool->createThreadLocalConnection());
+    }));
+    pThread->start();
+    pThread->wait();
+    pThread.reset();
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("QTHREAD-1")));
+}
+
 TEST_F(DbConnectionPoolTest, PasswordIsNeverLogged) {
     const LogLevelScope logLevel(4); // everything down to trace
     const MessageCapture capture;

@@ -7,6 +7,7 @@
 
 #include "library/dao/directorydao.h"
 #include "library/dao/libraryhashdao.h"
+#include "library/dao/trackdao.h"
 #include "test/unit/librarydbfixture.h"
 
 namespace {
@@ -81,6 +82,39 @@ TEST_F(DirectoryFolderTest, FailedRelocationChangesNothing) {
     EXPECT_TRUE(moved.isEmpty());
     EXPECT_EQ(QStringList({"/music/a/t.mp3", "/music/a/u.mp3", "/new/u.mp3"}), locations());
     EXPECT_EQ(QStringList({"/music/a"}), m_directoryDao.getDirs());
+}
+
+// The folder column moves with the locations: the scanner and the missing
+// folders are matched on it.
+TEST_F(DirectoryFolderTest, RelocationMovesTheFolderColumnToo) {
+    insertTrackRow("/m/a/t.mp3");
+    insertTrackRow("/m/a/sub/u.mp3");
+    insertTrackRow("/m/ab/v.mp3");
+    ASSERT_EQ(2, m_directoryDao.relocateDirectory("/m/a", "/new").size());
+    QSqlQuery query(database());
+    ASSERT_TRUE(query.exec("SELECT directory, location FROM track_locations ORDER BY id"));
+    QStringList rows;
+    while (query.next()) {
+        rows << query.value(0).toString() + " " + query.value(1).toString();
+    }
+    EXPECT_EQ(QStringList({"/new /new/t.mp3", "/new/sub /new/sub/u.mp3", "/m/ab /m/ab/v.mp3"}),
+            rows);
+    markTrackLocationsAsDeleted(database(), "/new/sub");
+    EXPECT_EQ(1, exec("SELECT COUNT(*) FROM track_locations WHERE fs_deleted = 1").toInt());
+}
+
+// Inside a transaction that is already open the storage cannot have one of
+// its own: it changes nothing instead of writing outside its rollback.
+TEST_F(DirectoryFolderTest, NoChangeWithoutATransactionOfItsOwn) {
+    insertTrackRow("/m/a/t.mp3");
+    ASSERT_EQ(DirectoryDAO::ALL_FINE, m_directoryDao.addDirectory("/m/a"));
+    QSqlDatabase connection = database();
+    ASSERT_TRUE(connection.transaction());
+    EXPECT_EQ(DirectoryDAO::QUERY_FAILED, m_directoryDao.addDirectory("/m/b"));
+    EXPECT_TRUE(m_directoryDao.relocateDirectory("/m/a", "/new").isEmpty());
+    ASSERT_TRUE(connection.commit());
+    EXPECT_EQ(QStringList({"/m/a"}), m_directoryDao.getDirs());
+    EXPECT_EQ(QStringList({"/m/a/t.mp3"}), locations());
 }
 
 TEST_F(DirectoryFolderTest, AddingNestedFolders) {

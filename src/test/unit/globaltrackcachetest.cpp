@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "test/unit/messagecapture.h"
 #include "track/globaltrackcache.h"
@@ -217,11 +218,101 @@ TEST_F(CacheFixture, InitTrackIdKeepsAnExistingId) {
     EXPECT_FALSE(GlobalTrackCacheLocker().lookupTrackById(TrackId(5)));
 }
 
-TEST_F(CacheFixture, ValidIdNotCachedAllocatesNewTrackBesideLocationEntry) {
-    TrackPointer pWithoutId = resolve(m_file1);
-    GlobalTrackCacheResolver resolver(m_file1, TrackId(8));
-    EXPECT_EQ(GlobalTrackCacheLookupResult::MISS, resolver.getLookupResult());
-    EXPECT_NE(pWithoutId, resolver.getTrack());
+// A file cached by its location is found also with an id that the id
+// index lacks: one file, one track. A track without an id takes the one
+// asked for; a track with another id keeps its own.
+TEST_F(CacheFixture, FileAndUncachedIdResolveToTheCachedTrack) {
+    struct Case {
+        const char* what;
+        TrackId cachedId;  // invalid: cached by location only
+        TrackId resolvedId;
+        TrackId expectedId;
+    };
+    const Case cases[] = {
+            {"cached without id", TrackId(), TrackId(8), TrackId(8)},
+            {"cached with another id", TrackId(4), TrackId(8), TrackId(4)},
+            {"cached with that id", TrackId(8), TrackId(8), TrackId(8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TrackPointer pCached = resolve(m_file1, c.cachedId);
+        ASSERT_TRUE(pCached);
+        MessageCapture capture;
+        {
+            GlobalTrackCacheResolver resolver(m_file1, c.resolvedId);
+            EXPECT_EQ(GlobalTrackCacheLookupResult::HIT, resolver.getLookupResult());
+            EXPECT_EQ(pCached, resolver.getTrack());
+            EXPECT_EQ(c.expectedId, resolver.getTrackRef().getId());
+        }
+        EXPECT_EQ(c.expectedId, pCached->getId());
+        EXPECT_EQ(pCached, GlobalTrackCacheLocker().lookupTrackById(c.expectedId));
+        EXPECT_EQ(c.expectedId == c.resolvedId,
+                GlobalTrackCacheLocker().lookupTrackById(c.resolvedId) == pCached);
+        EXPECT_EQ(c.expectedId != c.resolvedId, capture.contains("instead of"));
+    }
+}
+
+// Both sides at once: one thread resolves a file alone, the other the same
+// file with an id; whichever comes first, both get the one track.
+TEST_F(CacheFixture, ConcurrentResolutionsOfOneFileShareOneTrack) {
+    for (int i = 0; i < 200; ++i) {
+        const QFileInfo file = createFile(QStringLiteral("concurrent%1.flac").arg(i));
+        const TrackId id(100 + i);
+        std::atomic<int> ready{0};
+        const auto startTogether = [&ready] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+        };
+        TrackPointer pByFile;
+        TrackPointer pById;
+        std::thread byFile([&] {
+            startTogether();
+            pByFile = GlobalTrackCacheResolver(file).getTrack();
+        });
+        std::thread byId([&] {
+            startTogether();
+            pById = GlobalTrackCacheResolver(file, id).getTrack();
+        });
+        byFile.join();
+        byId.join();
+        ASSERT_TRUE(pByFile);
+        ASSERT_EQ(pByFile, pById) << "iteration " << i;
+        EXPECT_EQ(id, pByFile->getId());
+    }
+}
+
+// Lockers and evictions on other threads while the owner destroys the
+// cache: each either finds the whole cache or none, never a deleted one.
+TEST_F(CacheFixture, DestructionWaitsForLockersOnOtherThreads) {
+    MessageCapture capture;  // "No cache to lock", many times
+    constexpr int kThreads = 4;
+    std::atomic<int> started{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> lockedWithCache{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const QFileInfo file = m_file1;
+            ++started;
+            while (!stop.load()) {
+                GlobalTrackCacheResolver resolver(t % 2 ? file : QFileInfo(m_file2), TrackId());
+                if (resolver.getTrack()) {
+                    ++lockedWithCache;
+                }
+            }
+        });
+    }
+    while (started.load() < kThreads || lockedWithCache.load() < 100) {
+        QCoreApplication::processEvents();
+    }
+    destroyCache();
+    stop.store(true);
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_GE(lockedWithCache.load(), 100);
+    EXPECT_TRUE(capture.contains("No cache to lock"));
 }
 
 TEST_F(CacheFixture, RelocationWithoutRelocatorDropsVanishedFiles) {

@@ -76,6 +76,23 @@ TEST(KeyTextTest, RecognisesEveryNotation) {
             {"F\u266F", F_SHARP_MAJOR},
             {"Cmajorr", INVALID},
             {"C m", INVALID},
+            // Only a lower-case "b" is a flat.
+            {"GB", INVALID},
+            {"gB", INVALID},
+            {"BB", INVALID},
+            {"Gb", F_SHARP_MAJOR},
+            {"GbM", F_SHARP_MINOR},
+            // Both spellings of one key, as the traditional names give them.
+            {"F\u266F/G\u266D", F_SHARP_MAJOR},
+            {"D\u266Fm/E\u266Dm", E_FLAT_MINOR},
+            {" F#/Gb ", F_SHARP_MAJOR},
+            {"C#/Db", D_FLAT_MAJOR},
+            {"F\u266F/A\u266D", INVALID},
+            {"D\u266F/E\u266Dm", INVALID},
+            {"F#/", INVALID},
+            {"/Gb", INVALID},
+            {"F#/Gb/F#", INVALID},
+            {"8B/8B", INVALID},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,8 +113,8 @@ TEST(KeyTextTest, KeyToStringInEveryNotation) {
     EXPECT_EQ(QStringLiteral("Am"), KeyUtils::keyToString(A_MINOR, KeyUtils::NoNotation));
 }
 
-// Every key written in a notation is recognised again, except the two
-// traditional names that offer both spellings.
+// Every key written in a notation is recognised again, the traditional
+// names that offer both spellings included.
 TEST(KeyTextTest, WrittenKeysAreRecognisedAgain) {
     for (const auto notation : {KeyUtils::OpenKey, KeyUtils::Lancelot, KeyUtils::Traditional}) {
         QSet<QString> texts;
@@ -106,9 +123,6 @@ TEST(KeyTextTest, WrittenKeysAreRecognisedAgain) {
             const QString text = KeyUtils::keyToString(key, notation);
             SCOPED_TRACE(qPrintable(text));
             texts.insert(text);
-            if (text.contains(QLatin1Char('/'))) {
-                continue;
-            }
             EXPECT_EQ(key, KeyUtils::guessKeyFromText(text));
         }
         EXPECT_EQ(24, texts.size());

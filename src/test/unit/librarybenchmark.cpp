@@ -23,7 +23,8 @@
 
 // Adding 10,000 tracks in one transaction and reading them back by id and
 // by location, through the track storage and through the same statements
-// on the raw SQLite handle. Compare the *_Dao and *_Raw timings of one run.
+// on the raw SQLite handle. Compare the *_Dao and *_Raw timings of one run,
+// and the lookups at 10,000 against those at 100,000 tracks.
 namespace {
 
 constexpr int kTrackCount = 10000;
@@ -104,6 +105,37 @@ void bindText(sqlite3_stmt* pStmt, const char* name, const QString& text) {
 
 void bindInt(sqlite3_stmt* pStmt, const char* name, qint64 value) {
     sqlite3_bind_int64(pStmt, sqlite3_bind_parameter_index(pStmt, name), value);
+}
+
+// The statements of the storage's lookups on the raw handle, prepared
+// each time as the storage does.
+void rawLocationById(sqlite3* pDb, qint64 id) {
+    sqlite3_stmt* pStmt = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "SELECT track_locations.location FROM track_locations INNER JOIN library "
+            "ON library.location = track_locations.id WHERE library.id=:id",
+            -1, &pStmt, nullptr);
+    bindInt(pStmt, ":id", id);
+    while (sqlite3_step(pStmt) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(pStmt, 0))));
+    }
+    sqlite3_finalize(pStmt);
+}
+
+void rawIdByLocation(sqlite3* pDb, const QString& location) {
+    sqlite3_stmt* pStmt = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "SELECT library.id FROM library INNER JOIN track_locations ON "
+            "library.location = track_locations.id WHERE track_locations.location="
+            ":location",
+            -1, &pStmt, nullptr);
+    bindText(pStmt, ":location", location);
+    // Like the storage: the first row is the answer.
+    if (sqlite3_step(pStmt) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(pStmt, 0));
+    }
+    sqlite3_finalize(pStmt);
 }
 
 // The same statements and values as the add batch of the track storage.
@@ -219,29 +251,8 @@ void BM_LibraryReadTracks_Raw(benchmark::State& state) {
     sqlite3* pDb = rawHandle(library.database());
     for (auto _ : state) {
         for (int i = 0; i < kTrackCount; ++i) {
-            sqlite3_stmt* pById = nullptr;
-            sqlite3_prepare_v2(pDb,
-                    "SELECT track_locations.location FROM track_locations INNER JOIN library "
-                    "ON library.location = track_locations.id WHERE library.id=:id",
-                    -1, &pById, nullptr);
-            bindInt(pById, ":id", i + 1);
-            while (sqlite3_step(pById) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(pById, 0))));
-            }
-            sqlite3_finalize(pById);
-            sqlite3_stmt* pByLocation = nullptr;
-            sqlite3_prepare_v2(pDb,
-                    "SELECT library.id FROM library INNER JOIN track_locations ON "
-                    "library.location = track_locations.id WHERE track_locations.location="
-                    ":location",
-                    -1, &pByLocation, nullptr);
-            bindText(pByLocation, ":location", trackLocation(i));
-            // Like the storage: the first row is the answer.
-            if (sqlite3_step(pByLocation) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(sqlite3_column_int64(pByLocation, 0));
-            }
-            sqlite3_finalize(pByLocation);
+            rawLocationById(pDb, i + 1);
+            rawIdByLocation(pDb, trackLocation(i));
         }
     }
     state.SetItemsProcessed(state.iterations() * kTrackCount);
@@ -295,5 +306,95 @@ void BM_LibraryLoadTracks_Raw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTrackCount);
 }
 BENCHMARK(BM_LibraryLoadTracks_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One lookup per iteration, at 10,000 and at 100,000 tracks: with the
+// indexes a lookup by location or by id costs the same at both sizes, and
+// the storage's cost stays close to the raw statement's. The tracks are
+// added as raw rows in one transaction; lookups visit them in a scattered
+// order.
+void fillRaw(sqlite3* pDb, int trackCount) {
+    sqlite3_exec(pDb, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* pLocation = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "INSERT INTO track_locations (location,directory,filename,filesize,fs_deleted,"
+            "needs_verification) VALUES (:location,:directory,:filename,0,0,0)",
+            -1, &pLocation, nullptr);
+    sqlite3_stmt* pLibrary = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "INSERT INTO library (location,title,duration,tarvo_deleted) "
+            "VALUES (:location,:title,:duration,0)",
+            -1, &pLibrary, nullptr);
+    for (int i = 0; i < trackCount; ++i) {
+        const QString location = trackLocation(i);
+        const int slash = location.lastIndexOf(QLatin1Char('/'));
+        bindText(pLocation, ":location", location);
+        bindText(pLocation, ":directory", location.left(slash));
+        bindText(pLocation, ":filename", location.mid(slash + 1));
+        sqlite3_step(pLocation);
+        sqlite3_reset(pLocation);
+        bindInt(pLibrary, ":location", sqlite3_last_insert_rowid(pDb));
+        bindText(pLibrary, ":title", QStringLiteral("Title %1").arg(i));
+        sqlite3_bind_double(pLibrary, sqlite3_bind_parameter_index(pLibrary, ":duration"),
+                180.0 + i % 60);
+        sqlite3_step(pLibrary);
+        sqlite3_reset(pLibrary);
+    }
+    sqlite3_finalize(pLocation);
+    sqlite3_finalize(pLibrary);
+    sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The track of the n-th lookup: a stride prime to the track count.
+int scatteredTrack(int lookup, int trackCount) {
+    return static_cast<int>((static_cast<qint64>(lookup) * 7919) % trackCount);
+}
+
+constexpr int kLookups = 20000;
+
+// Runs lookup(library, raw handle, track index) once per iteration over a
+// library of state.range(0) tracks.
+template<typename Lookup>
+void runLookups(benchmark::State& state, Lookup lookup) {
+    const int trackCount = static_cast<int>(state.range(0));
+    BenchLibrary library;
+    sqlite3* pDb = rawHandle(library.database());
+    fillRaw(pDb, trackCount);
+    int lookupCount = 0;
+    for (auto _ : state) {
+        lookup(&library, pDb, scatteredTrack(lookupCount++, trackCount));
+    }
+}
+
+void lookupSizes(benchmark::internal::Benchmark* pBenchmark) {
+    pBenchmark->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(kLookups);
+}
+
+void BM_LibraryLookupByLocation_Dao(benchmark::State& state) {
+    runLookups(state, [](BenchLibrary* pLibrary, sqlite3*, int track) {
+        benchmark::DoNotOptimize(pLibrary->trackDao().getTrackId(trackLocation(track)));
+    });
+}
+BENCHMARK(BM_LibraryLookupByLocation_Dao)->Apply(lookupSizes);
+
+void BM_LibraryLookupByLocation_Raw(benchmark::State& state) {
+    runLookups(state, [](BenchLibrary*, sqlite3* pDb, int track) {
+        rawIdByLocation(pDb, trackLocation(track));
+    });
+}
+BENCHMARK(BM_LibraryLookupByLocation_Raw)->Apply(lookupSizes);
+
+void BM_LibraryLookupById_Dao(benchmark::State& state) {
+    runLookups(state, [](BenchLibrary* pLibrary, sqlite3*, int track) {
+        benchmark::DoNotOptimize(pLibrary->trackDao().getTrackLocation(TrackId(track + 1)));
+    });
+}
+BENCHMARK(BM_LibraryLookupById_Dao)->Apply(lookupSizes);
+
+void BM_LibraryLookupById_Raw(benchmark::State& state) {
+    runLookups(state, [](BenchLibrary*, sqlite3* pDb, int track) {
+        rawLocationById(pDb, track + 1);
+    });
+}
+BENCHMARK(BM_LibraryLookupById_Raw)->Apply(lookupSizes);
 
 } // namespace

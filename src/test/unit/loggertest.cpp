@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <thread>
 
 #include "test/unit/messagecapture.h"
 #include "util/logger.h"
@@ -37,6 +43,95 @@ TEST(LoggerTest, EmptyNameHasNoPreamble) {
     MessageCapture capture;
     logger.warning() << "plain";
     EXPECT_EQ(QStringList{"plain"}, capture.messages());
+}
+
+QString readLogFile(const QString& directory) {
+    QFile file(QDir(directory).filePath(QStringLiteral("tarvo.log")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// Every message that passes the level goes into "tarvo.log", from any
+// thread, until shutdown; Qt's own output still gets them too.
+TEST(LogFileTest, InitializeAppliesTheLevelAndWritesTheFile) {
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    const QString directory = tempDir.filePath(QStringLiteral("not/yet/there"));
+    const tarvo::Logger logger("Unit");
+    LogLevelScope level(1);
+    {
+        MessageCapture capture;
+        ASSERT_TRUE(Logging::initialize(directory, 3));
+        EXPECT_EQ(3, tarvo::g_logLevel);
+        logger.debug() << "debug passes";
+        logger.trace() << "trace stays out";
+        std::thread([&logger] { logger.warning() << "from another thread"; }).join();
+        Logging::flushLogFile();
+        // The capture sits in front of the log file's handler.
+        EXPECT_TRUE(capture.contains(QStringLiteral("debug passes")));
+    }
+    logger.warning() << "after the capture";
+    Logging::shutdown();
+    logger.warning() << "after shutdown";
+    const QString log = readLogFile(directory);
+    EXPECT_FALSE(log.contains(QStringLiteral("debug passes")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Unit - after the capture\n")));
+    EXPECT_FALSE(log.contains(QStringLiteral("trace stays out")));
+    EXPECT_FALSE(log.contains(QStringLiteral("after shutdown")));
+
+    // Without a capture in front, every thread's message reaches the file.
+    ASSERT_TRUE(Logging::initialize(directory, 1));
+    EXPECT_TRUE(readLogFile(directory).isEmpty());
+    std::thread([&logger] { logger.warning() << "from another thread"; }).join();
+    logger.critical() << "critical";
+    Logging::flushLogFile();
+    EXPECT_EQ(QStringLiteral("Unit - from another thread\nUnit - critical\n"),
+            readLogFile(directory));
+    Logging::shutdown();
+}
+
+TEST(LogFileTest, UnwritableFolderKeepsQtOutputOnly) {
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    const QString notAFolder = tempDir.filePath(QStringLiteral("file"));
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    LogLevelScope level(1);
+    MessageCapture capture;
+    EXPECT_FALSE(Logging::initialize(notAFolder + QStringLiteral("/logs"), 2));
+    EXPECT_EQ(2, tarvo::g_logLevel);
+    EXPECT_TRUE(capture.contains(QStringLiteral("cannot open the log file")));
+    Logging::shutdown();
+}
+
+// The program itself: its command line's log level applies from the start
+// (the info lines of the decoder registration pass at level 2), and the
+// log file lies in the settings folder.
+TEST(LogFileTest, ProgramAppliesTheLogLevelOfItsCommandLine) {
+    struct Case {
+        const char* level;
+        bool infoLines;
+    };
+    for (const Case c : {Case{"2", true}, Case{"1", false}}) {
+        SCOPED_TRACE(c.level);
+        QTemporaryDir settings;
+        ASSERT_TRUE(settings.isValid());
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LoggerTest.EmptyNameHasNoPreamble"),
+                        QStringLiteral("--log-level"),
+                        QString::fromLatin1(c.level),
+                        QStringLiteral("--settingsPath"),
+                        settings.path()});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(0, program.exitCode()) << program.readAll().toStdString();
+        const QString log = readLogFile(settings.path());
+        EXPECT_EQ(c.infoLines, log.contains(QStringLiteral("SoundSource providers for file extension")));
+    }
 }
 
 } // namespace

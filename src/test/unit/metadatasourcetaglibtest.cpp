@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <thread>
 
 #include <taglib/apetag.h>
@@ -194,6 +195,69 @@ TEST_F(MetadataSourceTagLibTest, ImportWithoutTargetsReadsNothing) {
     EXPECT_TRUE(imported.second.isNull());
 }
 
+// 16-bit mono PCM WAV with a few frames and no tag chunks.
+QByteArray untaggedWav() {
+    auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i) {
+            out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+        return out;
+    };
+    const QByteArray data(2 * 4410, '\0');
+    const QByteArray fmt = le(1, 2) + le(1, 2) + le(44100, 4) + le(88200, 4) + le(2, 2) + le(16, 2);
+    const QByteArray body = QByteArray("WAVE") + "fmt " + le(fmt.size(), 4) + fmt + "data" +
+            le(data.size(), 4) + data;
+    return QByteArray("RIFF") + le(body.size(), 4) + body;
+}
+
+// Only a file that could be read agrees with the metadata: a failed
+// import carries no synchronisation time, so the track is read again.
+TEST_F(MetadataSourceTagLibTest, FailedImportHasNoSynchronizationTime) {
+    struct Case {
+        const char* what;
+        const char* fileName;
+        QByteArray bytes;  // written unless null
+        tarvo::taglib::FileType fileType;
+        MetadataSource::ImportResult result;
+        bool synchronized;
+    };
+    const QByteArray garbage = QByteArray("no audio in here ").repeated(200);
+    const Case cases[] = {
+            {"garbage named .mp3", "garbage.mp3", garbage, tarvo::taglib::FileType::MP3,
+                    MetadataSource::ImportResult::Failed, false},
+            {"garbage named .flac", "garbage.flac", garbage, tarvo::taglib::FileType::FLAC,
+                    MetadataSource::ImportResult::Failed, false},
+            {"missing file", "missing.wav", QByteArray(), tarvo::taglib::FileType::WAV,
+                    MetadataSource::ImportResult::Failed, false},
+            {"unknown type", "notes.txt", garbage, tarvo::taglib::FileType::Unknown,
+                    MetadataSource::ImportResult::Failed, false},
+            {"readable file without tags", "untagged.wav", untaggedWav(),
+                    tarvo::taglib::FileType::WAV, MetadataSource::ImportResult::Unavailable, true},
+            {"tagged file", "cover-test-png.mp3", readBytes(testDataPath("cover-test-png.mp3")),
+                    tarvo::taglib::FileType::MP3, MetadataSource::ImportResult::Succeeded, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = m_tempDir.filePath(QString::fromLatin1(c.fileName));
+        if (!c.bytes.isNull()) {
+            ASSERT_TRUE(writeBytes(path, c.bytes));
+        }
+        // With metadata, with the cover alone, and with both.
+        TrackMetadata metadata;
+        QImage cover;
+        const std::pair<TrackMetadata*, QImage*> targets[] = {
+                {&metadata, nullptr}, {nullptr, &cover}, {&metadata, &cover}};
+        for (const auto& target : targets) {
+            const auto imported = MetadataSourceTagLib(path, c.fileType)
+                                          .importTrackMetadataAndCoverImage(
+                                                  target.first, target.second);
+            EXPECT_EQ(c.result, imported.first);
+            EXPECT_EQ(c.synchronized, imported.second.isValid());
+        }
+    }
+}
+
 // An MP3 file with an APE tag: the export updates the APE tag (and an
 // ID3v2 tag only where one exists); the import prefers ID3v2.
 TEST_F(MetadataSourceTagLibTest, Mp3WithApeTag) {
@@ -307,6 +371,72 @@ TEST_F(MetadataSourceTagLibTest, FallbackTagsOfPcmFiles) {
             MetadataSourceTagLib(wav).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
     EXPECT_EQ("Info Title", metadata.getTrackInfo().getTitle());
     EXPECT_EQ("Info Comment", metadata.getTrackInfo().getComment());
+}
+
+// A WAV file with fields of its "fmt " chunk overwritten (little-endian):
+// the channel count at byte 2, the sample rate at 4, the byte rate at 8;
+// with dataSize > 0 its "data" chunk is replaced by that many zero bytes.
+QByteArray wavWithFormatFields(QByteArray bytes, quint16 channels, quint32 sampleRate,
+        quint32 byteRate, int dataSize) {
+    const int fmt = bytes.indexOf("fmt ");
+    EXPECT_GE(fmt, 12);
+    char* pFields = bytes.data() + fmt + 8;
+    qToLittleEndian(channels, pFields + 2);
+    qToLittleEndian(sampleRate, pFields + 4);
+    qToLittleEndian(byteRate, pFields + 8);
+    if (dataSize > 0) {
+        const int data = bytes.indexOf("data");
+        EXPECT_GT(data, fmt);
+        const int oldSize = static_cast<int>(qFromLittleEndian<quint32>(bytes.constData() + data + 4));
+        QByteArray size(4, '\0');
+        qToLittleEndian(static_cast<quint32>(dataSize), size.data());
+        bytes.replace(data + 4, 4 + oldSize, size + QByteArray(dataSize, '\0'));
+        qToLittleEndian(static_cast<quint32>(bytes.size() - 8), bytes.data() + 4);
+    }
+    return bytes;
+}
+
+// TagLib reads these unsigned fields into int: a sample rate of 2^31 and
+// more or a channel count of 2^15 and more turns negative, and a length
+// computed from a byte rate of 1 overflows to INT_MIN. None of them
+// becomes a property of the track; the tags are still read.
+TEST_F(MetadataSourceTagLibTest, AudioPropertiesOutOfRangeAreIgnored) {
+    const QByteArray full = readBytes(testDataPath("cover-test.wav"));
+    struct Case {
+        quint16 channels;
+        quint32 sampleRate;
+        quint32 byteRate;
+        int dataSize;
+        const char* ignored;
+    };
+    for (const Case c : {Case{2, 0x80000000u, 176400, 0, "sample rate"},
+                 Case{2, 0xFFFFFFF0u, 176400, 0, "sample rate"},
+                 Case{2, 400000, 1600000, 0, "sample rate"},
+                 Case{0x8002, 44100, 176400, 0, "channel count"},
+                 Case{2, 0x80000000u, 1, 3000000, "length in milliseconds"}}) {
+        SCOPED_TRACE(c.ignored);
+        const QString path = m_tempDir.filePath("fields.wav");
+        ASSERT_TRUE(writeBytes(path,
+                wavWithFormatFields(full, c.channels, c.sampleRate, c.byteRate, c.dataSize)));
+        MessageCapture capture;
+        TrackMetadata metadata;
+        EXPECT_EQ(MetadataSource::ImportResult::Succeeded,
+                MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
+        EXPECT_FALSE(metadata.getTrackInfo().getTitle().isEmpty());
+        EXPECT_LE(0, metadata.getChannels());
+        EXPECT_GE(255, metadata.getChannels());
+        EXPECT_LE(0, metadata.getSampleRate());
+        EXPECT_GE(192000, metadata.getSampleRate());
+        EXPECT_LE(0, metadata.getBitrate());
+        EXPECT_LE(0, metadata.getDuration());
+        EXPECT_TRUE(capture.contains(QStringLiteral("ignoring the ") + c.ignored));
+    }
+    // The unchanged file keeps every property.
+    TrackMetadata metadata;
+    MetadataSourceTagLib(testDataPath("cover-test.wav")).importTrackMetadataAndCoverImage(&metadata, nullptr);
+    EXPECT_EQ(2, metadata.getChannels());
+    EXPECT_EQ(44100, metadata.getSampleRate());
+    EXPECT_EQ(2000000000, metadata.getDuration());
 }
 
 TEST(SoundSourceTypeTest, TypeFromUrl) {

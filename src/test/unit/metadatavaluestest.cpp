@@ -88,9 +88,16 @@ TEST(MetadataValuesTest, ReformatYear) {
     };
     for (const Case c : {Case{" 1987  ", "1987"}, Case{"1997-W43", "1997"},
                  Case{"2014-04-29", "2014-04-29T00:00:00"}, Case{" 2014 - 04 - 29 ", "2014-04-29T00:00:00"},
-                 Case{"  the   seventies ", "the seventies"}}) {
+                 Case{"  the   seventies ", "the seventies"},
+                 // Tabs and line breaks count as blanks.
+                 Case{"201\r4-05-06", "2014-05-06T00:00:00"}, Case{"2014\t-05-06", "2014-05-06T00:00:00"},
+                 Case{"19\n87", "19 87"}, Case{"the\tseventies\r\n", "the seventies"},
+                 Case{"19 87 - x", "19 87 - x"}}) {
         SCOPED_TRACE(c.year);
-        EXPECT_EQ(QString::fromLatin1(c.reformatted), TrackMetadata::reformatYear(c.year));
+        const QString reformatted = TrackMetadata::reformatYear(c.year);
+        EXPECT_EQ(QString::fromLatin1(c.reformatted), reformatted);
+        // Reformatting again changes nothing.
+        EXPECT_EQ(reformatted, TrackMetadata::reformatYear(reformatted));
     }
 }
 

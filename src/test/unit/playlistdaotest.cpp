@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "library/dao/playlistdao.h"
 #include "test/unit/librarydbfixture.h"
@@ -113,6 +114,54 @@ TEST_F(PlaylistDAOTest, ShufflePermutesOnlyTheChosenPositions) {
     const QList<int> current = entries(m_playlistId);
     ASSERT_TRUE(m_playlistDao.shuffleTracks(m_playlistId, {4}, allIds));
     EXPECT_EQ(current, entries(m_playlistId));
+}
+
+// Inside a transaction that is already open the storage cannot have one of
+// its own: every change refuses instead of writing outside its rollback.
+TEST_F(PlaylistDAOTest, NoChangeWithoutATransactionOfItsOwn) {
+    ASSERT_TRUE(m_playlistDao.appendTracksToPlaylist(ids({1, 2, 3}), m_playlistId));
+    QSignalSpy changed(&m_playlistDao, &PlaylistDAO::tracksChanged);
+    QSqlDatabase connection = database();
+    ASSERT_TRUE(connection.transaction());
+    EXPECT_EQ(-1, m_playlistDao.createPlaylist("inner"));
+    EXPECT_FALSE(m_playlistDao.appendTracksToPlaylist(ids({4}), m_playlistId));
+    EXPECT_EQ(0, m_playlistDao.insertTracksIntoPlaylist(ids({5}), m_playlistId, 1));
+    EXPECT_FALSE(m_playlistDao.moveTrack(m_playlistId, 1, 3));
+    EXPECT_FALSE(m_playlistDao.removeTracksFromPlaylist(m_playlistId, 2));
+    m_playlistDao.removeTrackFromPlaylist(m_playlistId, 1);
+    m_playlistDao.removeTracksFromPlaylists(ids({1}));
+    m_playlistDao.deletePlaylist(m_playlistId);
+    EXPECT_FALSE(m_playlistDao.shuffleTracks(m_playlistId, {1, 2, 3},
+            {{1, TrackId(1)}, {2, TrackId(2)}, {3, TrackId(3)}}));
+    ASSERT_TRUE(connection.commit());
+    EXPECT_EQ(QList<int>({1, 2, 3}), entries(m_playlistId));
+    EXPECT_EQ(-1, m_playlistDao.getPlaylistIdFromName("inner"));
+    EXPECT_EQ(m_playlistId, m_playlistDao.getPlaylistIdFromName("list"));
+    EXPECT_EQ(0, changed.count());
+}
+
+// The shuffle draws from a generator of its own: the process-wide one is
+// left alone, and two shuffles of the same order in one second differ.
+TEST_F(PlaylistDAOTest, ShuffleUsesAGeneratorOfItsOwn) {
+    QList<TrackId> trackIds;
+    QHash<int, TrackId> allIds;
+    QList<int> positions;
+    for (int i = 1; i <= 20; ++i) {
+        trackIds.append(TrackId(i));
+        allIds.insert(i, TrackId(i));
+        positions.append(i);
+    }
+    const int other = m_playlistDao.createPlaylist("other");
+    ASSERT_TRUE(m_playlistDao.appendTracksToPlaylist(trackIds, m_playlistId));
+    ASSERT_TRUE(m_playlistDao.appendTracksToPlaylist(trackIds, other));
+
+    std::srand(42);
+    const int expected = std::rand();
+    std::srand(42);
+    ASSERT_TRUE(m_playlistDao.shuffleTracks(m_playlistId, positions, allIds));
+    ASSERT_TRUE(m_playlistDao.shuffleTracks(other, positions, allIds));
+    EXPECT_EQ(expected, std::rand());
+    EXPECT_NE(entries(m_playlistId), entries(other));
 }
 
 TEST_F(PlaylistDAOTest, RemovingATrackListedTwice) {

@@ -195,6 +195,29 @@ TEST_F(QueryOnConnectionTest, TransactionOnClosedDatabaseFails) {
     EXPECT_FALSE(closed.isActive());
 }
 
+// A refused commit keeps the guard active; leaving its scope rolls back, so
+// nothing of it survives and the connection is usable again.
+TEST_F(QueryOnConnectionTest, RefusedCommitRollsBackAtTheEndOfTheScope) {
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("PRAGMA foreign_keys = ON"));
+    ASSERT_TRUE(query.exec("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(query.exec("CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) "
+                           "DEFERRABLE INITIALLY DEFERRED)"));
+    {
+        SqlTransaction transaction(m_database);
+        ASSERT_TRUE(transaction.isActive());
+        ASSERT_TRUE(query.exec("INSERT INTO child VALUES (7)"));
+        EXPECT_FALSE(transaction.commit());
+        EXPECT_TRUE(transaction.isActive());
+    }
+    ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM child"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(0, query.value(0).toInt());
+    SqlTransaction next(m_database);
+    EXPECT_TRUE(next.isActive());
+    EXPECT_TRUE(next.commit());
+}
+
 TEST_F(QueryOnConnectionTest, GuardThatNeverBeganLeavesTheOuterTransaction) {
     SqlTransaction outer(m_database);
     ASSERT_TRUE(outer.isActive());

@@ -5,11 +5,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include "library/dao/scopedtransaction.h"
 #include "library/dao/settingsdao.h"
 #include "library/schemamanager.h"
 #include "library/tarvodb.h"
 #include "test/tarvotest.h"
+#include "test/unit/messagecapture.h"
 #include "util/db/dbconnectionpooled.h"
 #include "util/db/dbconnectionpooler.h"
 
@@ -33,15 +33,22 @@ class SchemaFileTest : public TarvoTest {
         return names;
     }
 
-    QStringList tables() const {
+    // The names of the schema's own objects of a type ("table", "index").
+    QStringList schemaNames(const QString& type) const {
         QSqlQuery query(m_database);
-        EXPECT_TRUE(query.exec("SELECT name FROM sqlite_master WHERE type='table' AND "
-                               "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY"));
+        query.prepare("SELECT name FROM sqlite_master WHERE type=:type AND "
+                      "name NOT LIKE 'sqlite_%' ORDER BY name COLLATE BINARY");
+        query.bindValue(":type", type);
+        EXPECT_TRUE(query.exec());
         QStringList names;
         while (query.next()) {
             names << query.value(0).toString();
         }
         return names;
+    }
+
+    QStringList tables() const {
+        return schemaNames(QStringLiteral("table"));
     }
 
     QString writeSchemaFile(const QString& xml) const {
@@ -175,6 +182,38 @@ TEST_F(SchemaFileTest, ReferencesNameExistingTables) {
     EXPECT_TRUE(query.exec("PRAGMA foreign_keys=OFF"));
 }
 
+// Opening a library of the current version, already filled, adds the
+// lookup indexes without a revision: the stored version, the rows and the
+// tables stay as they were, and opening it again changes nothing.
+TEST_F(SchemaFileTest, OpeningAddsTheLookupIndexesOnly) {
+    SchemaManager schemaManager(m_database);
+    ASSERT_EQ(SchemaManager::Result::UpgradeSucceeded,
+            schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("INSERT INTO track_locations (id, location, directory) "
+                           "VALUES (1, '/m/a.mp3', '/m')"));
+    ASSERT_TRUE(query.exec("INSERT INTO library (id, location) VALUES (1, 1)"));
+    const QStringList tablesBefore = tables();
+    const auto indexes = [this] { return schemaNames(QStringLiteral("index")); };
+    EXPECT_EQ(QStringList{"track_analysis_track_id_index"}, indexes());
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(TarvoDb::initDatabaseSchema(m_database));
+        EXPECT_EQ(QStringList({"crate_tracks_track_id_index", "cues_track_id_index",
+                          "library_location_index", "playlist_tracks_playlist_id_position_index",
+                          "track_analysis_track_id_index", "track_locations_directory_index"}),
+                indexes());
+        EXPECT_EQ(tablesBefore, tables());
+        EXPECT_EQ("28", SettingsDAO(m_database).getValue(SchemaManager::SETTINGS_VERSION_STRING));
+        ASSERT_TRUE(query.exec("SELECT library.id FROM library INNER JOIN track_locations ON "
+                               "library.location = track_locations.id"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(1, query.value(0).toInt());
+        EXPECT_FALSE(query.next());
+    }
+}
+
 TEST_F(SchemaFileTest, MinimumCompatibleVersionFollowsTheRevision) {
     struct Case {
         int target;
@@ -207,16 +246,101 @@ TEST_F(SchemaFileTest, CompatibilityWithoutStoredMinimum) {
     EXPECT_TRUE(SchemaManager(m_database).isBackwardsCompatibleWithVersion(8));
 }
 
+// A version that cannot be parsed is no version 0: no revision may run on
+// a library whose tables are there.
 TEST_F(SchemaFileTest, InvalidStoredVersions) {
     SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 1);
     SettingsDAO settings(m_database);
-    // Not a number counts as 0: revision 1 then fails on its own tables.
-    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING, "abc");
+    for (const char* version : {"abc", "-1", "", "3x"}) {
+        SCOPED_TRACE(version);
+        settings.setValue(SchemaManager::SETTINGS_VERSION_STRING, version);
+        const LogLevelScope logLevel(2);
+        const MessageCapture capture;
+        EXPECT_EQ(SchemaManager::Result::UpgradeFailed,
+                SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+        EXPECT_TRUE(capture.messages().filter("Upgrading to database schema to version").isEmpty());
+        EXPECT_FALSE(capture.messages().filter("version is unknown").isEmpty());
+    }
+}
+
+// Another connection holds the database locked: the version cannot be read,
+// and the upgrade stops before any revision.
+TEST_F(SchemaFileTest, UnreadableVersionStopsTheUpgrade) {
+    const QString path = testDataDir().filePath("locked.sqlite");
+    QFile::remove(path);
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "schema-lock-holder");
+        QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "schema-lock-reader");
+        holder.setDatabaseName(path);
+        reader.setDatabaseName(path);
+        reader.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(reader.open());
+        ASSERT_EQ(SchemaManager::Result::UpgradeSucceeded,
+                SchemaManager(holder).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 5));
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
+        {
+            const LogLevelScope logLevel(2);
+            const MessageCapture capture;
+            SchemaManager schemaManager(reader);
+            EXPECT_GT(0, schemaManager.currentVersion());
+            EXPECT_EQ(SchemaManager::Result::UpgradeFailed,
+                    schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+            const QStringList messages = capture.messages();
+            EXPECT_FALSE(messages.filter("Failed to read the database schema version").isEmpty());
+            EXPECT_TRUE(messages.filter("Upgrading to database schema to version").isEmpty());
+            QString value;
+            EXPECT_FALSE(SettingsDAO(reader).readValue(
+                    SchemaManager::SETTINGS_VERSION_STRING, &value));
+        }
+        ASSERT_TRUE(lock.exec("ROLLBACK"));
+        EXPECT_EQ(5, SchemaManager(reader).currentVersion());
+        holder.close();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase("schema-lock-holder");
+    QSqlDatabase::removeDatabase("schema-lock-reader");
+}
+
+// A transaction already open on the connection would take the revision's
+// statements while the revision could not roll them back.
+TEST_F(SchemaFileTest, RevisionInsideAnOpenTransactionIsNotApplied) {
+    QSqlDatabase connection = m_database;
+    ASSERT_TRUE(connection.transaction());
+    SchemaManager schemaManager(m_database);
     EXPECT_EQ(SchemaManager::Result::UpgradeFailed,
-            SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
-    settings.setValue(SchemaManager::SETTINGS_VERSION_STRING, -1);
-    EXPECT_EQ(SchemaManager::Result::UpgradeFailed,
-            SchemaManager(m_database).upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+            schemaManager.upgradeToSchemaVersion(TarvoDb::kDefaultSchemaFile, 28));
+    EXPECT_EQ(0, schemaManager.currentVersion());
+    ASSERT_TRUE(connection.commit());
+    EXPECT_TRUE(tables().isEmpty());
+}
+
+// A ";" ends a statement only where the statement is complete.
+TEST_F(SchemaFileTest, SemicolonsInsideStatements) {
+    const QString path = writeSchemaFile(
+            "<schema>"
+            "<revision version=\"1\"><sql>"
+            "CREATE TABLE settings (name TEXT UNIQUE NOT NULL, value TEXT, "
+            "locked INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0);"
+            "CREATE TABLE \"a;b\" (x TEXT DEFAULT 'x;y');\n"
+            "-- a comment; with a semicolon\n"
+            "CREATE TABLE log (n INTEGER);;\n"
+            "CREATE TRIGGER count_rows AFTER INSERT ON \"a;b\" BEGIN "
+            "INSERT INTO log VALUES (1); INSERT INTO log VALUES (2); END;"
+            "INSERT INTO \"a;b\" VALUES ('1;2');"
+            "INSERT INTO \"a;b\" DEFAULT VALUES"
+            "</sql></revision>"
+            "</schema>");
+    ASSERT_EQ(SchemaManager::Result::UpgradeSucceeded,
+            SchemaManager(m_database).upgradeToSchemaVersion(path, 1));
+    QSqlQuery query(m_database);
+    ASSERT_TRUE(query.exec("SELECT group_concat(x, '|') FROM \"a;b\""));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ("1;2|x;y", query.value(0).toString());
+    ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM log"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(4, query.value(0).toInt());
 }
 
 TEST_F(SchemaFileTest, FailedRevisionKeepsThePreviousOne) {
@@ -278,52 +402,17 @@ TEST_F(SchemaFileTest, FileErrorsAreSchemaErrors) {
     }
 }
 
-TEST_F(SchemaFileTest, ScopedTransactionReportsAFailedCommit) {
-    QSqlQuery query(m_database);
-    ASSERT_TRUE(query.exec("PRAGMA foreign_keys = ON"));
-    ASSERT_TRUE(query.exec("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
-    ASSERT_TRUE(query.exec("CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) "
-                           "DEFERRABLE INITIALLY DEFERRED)"));
-    {
-        ScopedTransaction transaction(m_database);
-        ASSERT_TRUE(transaction.isActive());
-        ASSERT_TRUE(query.exec("INSERT INTO child VALUES (7)"));
-        EXPECT_FALSE(transaction.commit());
-        EXPECT_FALSE(transaction.isActive());
-    }
-    ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM child"));
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(0, query.value(0).toInt());
-    // The connection is usable again.
-    ScopedTransaction next(m_database);
-    EXPECT_TRUE(next.isActive());
-    EXPECT_TRUE(next.commit());
-}
-
-TEST_F(SchemaFileTest, ScopedTransactionRollsBackUnlessCommitted) {
-    QSqlQuery query(m_database);
-    ASSERT_TRUE(query.exec("CREATE TABLE t (x INTEGER)"));
-    {
-        ScopedTransaction transaction(m_database);
-        ASSERT_TRUE(query.exec("INSERT INTO t VALUES (1)"));
-    }
-    {
-        ScopedTransaction transaction(m_database);
-        ASSERT_TRUE(query.exec("INSERT INTO t VALUES (2)"));
-        EXPECT_TRUE(transaction.commit());
-        EXPECT_FALSE(transaction.commit());
-        EXPECT_FALSE(transaction.rollback());
-    }
-    ASSERT_TRUE(query.exec("SELECT group_concat(x) FROM t"));
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ("2", query.value(0).toString());
-}
-
 TEST_F(SchemaFileTest, SettingsWithoutTableGiveTheDefault) {
     SettingsDAO settings(m_database);
     EXPECT_TRUE(settings.getValue("x").isNull());
     EXPECT_EQ("fallback", settings.getValue("x", "fallback"));
+    QString value = "stale";
+    EXPECT_TRUE(settings.readValue("x", &value));
+    EXPECT_TRUE(value.isNull());
+    // A failed write is a warning, not a debug line.
+    const MessageCapture capture;
     EXPECT_FALSE(settings.setValue("x", 1));
+    EXPECT_FALSE(capture.messages().filter("SettingsDAO::setValue() failed").isEmpty());
 }
 
 } // namespace

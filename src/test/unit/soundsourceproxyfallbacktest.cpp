@@ -1,4 +1,5 @@
 #include <FLAC/stream_encoder.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sources/soundsourceproxy.h"
+#include "test/registeredsuffixes.h"
 #include "test/unit/messagecapture.h"
 #include "track/track.h"
 #include "track/coverartutils.h"
@@ -93,6 +95,16 @@ TEST(SoundSourceProxyFileTypeTest, ProvidersInPriorityOrder) {
     EXPECT_EQ("libsndfile", names(QStringLiteral("a.wav")));
     // The file type is the suffix in lower case.
     EXPECT_EQ("MAD: MPEG Audio Decoder", names(QStringLiteral("a.MP3")));
+}
+
+// The loops over the test files of every registered decoder: without any
+// decoder for them they fail instead of checking nothing.
+TEST(SoundSourceProxyFileTypeTest, LoopsOverRegisteredSuffixesFailWithoutDecoders) {
+    EXPECT_EQ(QStringList({".flac", "-png.mp3"}),
+            registeredFileNameSuffixes({".flac", ".xyz", "-png.mp3"}));
+    EXPECT_NONFATAL_FAILURE(registeredFileNameSuffixes({".xyz", "-a.abc"}),
+            "No decoder is registered for any of .xyz, -a.abc");
+    EXPECT_NONFATAL_FAILURE(registeredFileNameSuffixes({}), "No decoder is registered");
 }
 
 TEST(SoundSourceProxyFileTypeTest, UnsupportedFileTypesOpenNothing) {
@@ -275,6 +287,29 @@ TEST(SoundSourceProxyUpdateTest, SynchronizedTrackKeepsItsValuesWhenTheImportFai
     EXPECT_TRUE(coverInfoBefore == pTrack->getCoverInfo());
     EXPECT_TRUE(pTrack->isMetadataSynchronized());
     EXPECT_FALSE(pTrack->isDirty());
+}
+
+// A file whose tags cannot be read leaves the track unsynchronized, so the
+// next import in "once" mode reads it again.
+TEST(SoundSourceProxyUpdateTest, UnreadableFileIsReadAgainOnce) {
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    const QString filePath = tempDir.filePath(QStringLiteral("Some Artist - Some Title.mp3"));
+    ASSERT_TRUE(writeFile(filePath, QByteArray("no audio in here ").repeated(200)));
+    const TrackPointer pTrack = Track::createUncached(QFileInfo(filePath));
+    {
+        MessageCapture capture;
+        SoundSourceProxy(pTrack).updateTrackFromSource();
+        EXPECT_TRUE(allMessages(capture).contains(QStringLiteral("Failed to import track metadata")));
+    }
+    EXPECT_FALSE(pTrack->isMetadataSynchronized());
+    EXPECT_EQ("Some Title", pTrack->getTitle().toStdString());
+
+    ASSERT_TRUE(QFile::remove(filePath));
+    ASSERT_TRUE(QFile::copy(testFilePath(QStringLiteral("TOAL_TPE2.mp3")), filePath));
+    SoundSourceProxy(pTrack).updateTrackFromSource();
+    EXPECT_TRUE(pTrack->isMetadataSynchronized());
+    EXPECT_EQ("TITLE2", pTrack->getArtist().toStdString());
 }
 
 TEST(SoundSourceProxyUpdateTest, UncachedImportsReadTagsAndCover) {

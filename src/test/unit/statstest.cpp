@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "test/unit/messagecapture.h"
+#include "test/unit/otherthreadprobe.h"
 #include "util/cmdlineargs.h"
 #include "util/scopedtimer.h"
 #include "util/stat.h"
@@ -170,6 +173,76 @@ TEST_F(StatsManagerTest, ReportsArriveSplitByRun) {
     EXPECT_EQ(3, m_pManager->getStats().size());
     // No timeline file was named: no events are kept.
     EXPECT_TRUE(m_pManager->getEvents().isEmpty());
+}
+
+// A receiver runs with the statistics unlocked: another thread can read
+// them meanwhile, whichever path drained the report.
+TEST_F(StatsManagerTest, ReceiversRunWithTheStatisticsUnlocked) {
+    OtherThreadProbe probe;
+    std::mutex mutex;
+    int received = 0;
+    int whileLocked = 0;
+    StatsManager* const pManager = m_pManager;
+    QObject::connect(m_pManager, &StatsManager::statUpdated, m_pManager,
+            [&](const Stat&) {
+                const bool unlocked = probe.finishesInTime([pManager] { pManager->getStats(); });
+                std::lock_guard<std::mutex> lock(mutex);
+                ++received;
+                whileLocked += unlocked ? 0 : 1;
+            },
+            Qt::DirectConnection);
+    // Drained on request, and by the end of a reporting thread.
+    Stat::track(QStringLiteral("asked"), Stat::COUNTER, Stat::COUNT, 1.0);
+    m_pManager->processIncomingStatReports();
+    std::thread([] { Stat::track(QStringLiteral("ending"), Stat::COUNTER, Stat::COUNT, 1.0); })
+            .join();
+    EXPECT_EQ(2, received);
+    EXPECT_EQ(0, whileLocked);
+}
+
+// Both sides at once: threads report while the main thread drains; each
+// tag's updates arrive one report at a time, in order, and none is lost.
+TEST_F(StatsManagerTest, UpdatesArriveInOrderWhileThreadsReport) {
+    constexpr int kThreads = 3;
+    constexpr int kReports = 300;
+    std::mutex mutex;
+    QMap<QString, double> lastCounts;
+    int outOfOrder = 0;
+    QObject::connect(m_pManager, &StatsManager::statUpdated, m_pManager,
+            [&](const Stat& stat) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stat.m_reportCount != lastCounts.value(stat.m_tag) + 1) {
+                    ++outOfOrder;
+                }
+                lastCounts[stat.m_tag] = stat.m_reportCount;
+            },
+            Qt::DirectConnection);
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> reporters;
+    for (int t = 0; t < kThreads; ++t) {
+        reporters.emplace_back([&, t] {
+            ++started;
+            while (started.load() < kThreads + 1) {
+            }
+            for (int i = 0; i < kReports; ++i) {
+                Stat::track(QStringLiteral("reporter %1").arg(t), Stat::COUNTER, Stat::COUNT, i);
+            }
+            ++finished;
+        });
+    }
+    ++started;
+    while (finished.load() < kThreads) {
+        m_pManager->processIncomingStatReports();
+    }
+    for (auto& reporter : reporters) {
+        reporter.join();
+    }
+    m_pManager->processIncomingStatReports();
+    EXPECT_EQ(0, outOfOrder);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(kReports, lastCounts.value(QStringLiteral("reporter %1").arg(t)));
+    }
 }
 
 TEST_F(StatsManagerTest, FullPipeDropsReportsAndWarnsOnce) {

@@ -5,17 +5,24 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 #include "library/dao/libraryhashdao.h"
 #include "library/dao/trackdao.h"
 #include "library/trackcollection.h"
 #include "test/librarytest.h"
+#include "test/unit/messagecapture.h"
 #include "track/coverartutils.h"
 #include "track/cue.h"
+#include "track/globaltrackcache.h"
 #include "track/track.h"
+#include "util/db/sqltransaction.h"
 #include "waveform/waveform.h"
 
 using ::testing::ElementsAre;
@@ -104,6 +111,36 @@ TEST_F(TrackStorageTest, MovedTrackWithAQuoteInItsName) {
     EXPECT_EQ(QSet<TrackId>({ids[1]}), movedNew);
     EXPECT_EQ(newFile, trackDao().getTrackLocation(ids[0]));
     EXPECT_EQ(1, value("SELECT COUNT(*) FROM library").toInt());
+}
+
+// The missing track's exact duration is compared, one second either way.
+TEST_F(TrackStorageTest, MovedTrackDurationToleranceIsSymmetric) {
+    struct Case {
+        double missing;
+        double found;
+        bool moved;
+    };
+    const Case cases[] = {
+            {100.4, 101.3, true},
+            {100.6, 99.8, true},
+            {100.4, 99.2, false},
+            {100.6, 101.7, false},
+            {100.5, 100.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 -> %2").arg(c.missing).arg(c.found).toStdString());
+        value("DELETE FROM library");
+        value("DELETE FROM track_locations");
+        const QList<TrackId> oldIds = addTracks({"/old/a.mp3"}, c.missing);
+        const QList<TrackId> newIds = addTracks({"/new/a.mp3"}, c.found);
+        value("UPDATE track_locations SET fs_deleted=1 WHERE location='/old/a.mp3'");
+        QSet<TrackId> movedOld;
+        QSet<TrackId> movedNew;
+        std::atomic<bool> cancel(false);
+        ASSERT_TRUE(trackDao().detectMovedTracks(&movedOld, &movedNew, {"/new/a.mp3"}, &cancel));
+        EXPECT_EQ(c.moved, movedOld.contains(oldIds[0]));
+        EXPECT_EQ(c.moved, movedNew.contains(newIds[0]));
+    }
 }
 
 TEST_F(TrackStorageTest, MovedTrackDetectionStopsWhenCancelled) {
@@ -440,6 +477,153 @@ TEST_F(TrackStorageTest, RolledBackBatchTakesTheIdsBack) {
     pTrack->setTitle("Rolled back");
     trackDao().saveTrack(pTrack.get());
     EXPECT_EQ(0, value("SELECT COUNT(*) FROM library WHERE title='Rolled back'").toInt());
+}
+
+// A purge that is rolled back leaves the cached tracks their ids; only a
+// committed one takes them.
+TEST_F(TrackStorageTest, PurgedIdsLeaveTheCacheOnlyWithTheCommit) {
+    const QList<TrackId> ids = addTracks({"/m/a.mp3", "/m/b.mp3"});
+    const TrackPointer pA = trackDao().getTrack(ids[0]);
+    const TrackPointer pB = trackDao().getTrack(ids[1]);
+    ASSERT_TRUE(pA && pB);
+    ASSERT_TRUE(collection()->purgeTracks({ids[1]}));
+    EXPECT_FALSE(pB->getId().isValid());
+
+    {
+        SqlTransaction transaction(dbConnection());
+        ASSERT_TRUE(transaction.isActive());
+        ASSERT_TRUE(trackDao().purgeTracks({ids[0]}));
+    }
+    EXPECT_EQ(ids[0], pA->getId());
+
+    // The crate step after the track storage's part fails: all is rolled back.
+    value("DROP TABLE crate_tracks");
+    EXPECT_FALSE(collection()->purgeTracks({ids[0]}));
+    EXPECT_EQ(ids[0], pA->getId());
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM library").toInt());
+    pA->setTitle("Still stored");
+    trackDao().saveTrack(pA.get());
+    EXPECT_FALSE(pA->isDirty());
+    EXPECT_EQ("Still stored", value("SELECT title FROM library").toString());
+}
+
+// A new track whose cues could not be saved with its row stays dirty, so
+// that its next save writes them.
+TEST_F(TrackStorageTest, NewTrackWithUnsavedCuesStaysDirty) {
+    const QFileInfo file(QDir::current().absoluteFilePath("src/test/id3-test-data/artist.mp3"));
+    TrackPointer pTrack;
+    {
+        const GlobalTrackCacheResolver resolver(file);
+        pTrack = resolver.getTrack();
+    }
+    ASSERT_TRUE(pTrack);
+    pTrack->createAndAddCue()->setPosition(1000.0);
+    value("CREATE TRIGGER no_cues BEFORE INSERT ON cues "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    trackDao().addTracksPrepare();
+    EXPECT_EQ(pTrack, trackDao().addTracksAddFile(file, false));
+    ASSERT_TRUE(trackDao().addTracksFinish(false));
+    ASSERT_TRUE(pTrack->getId().isValid());
+    EXPECT_TRUE(pTrack->isDirty());
+    EXPECT_EQ(0, value("SELECT COUNT(*) FROM cues").toInt());
+
+    value("DROP TRIGGER no_cues");
+    trackDao().saveTrack(pTrack.get());
+    EXPECT_FALSE(pTrack->isDirty());
+    EXPECT_EQ(1000.0, value("SELECT position FROM cues").toDouble());
+}
+
+int denyInsertsInto(void* pTable, int action, const char* table, const char*, const char*,
+        const char*) {
+    return action == SQLITE_INSERT && table && qstrcmp(table, static_cast<const char*>(pTable)) == 0
+            ? SQLITE_DENY
+            : SQLITE_OK;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& database) {
+    return *static_cast<sqlite3* const*>(database.driver()->handle().data());
+}
+
+// When the files cannot be taken into the import table the result is no
+// answer: the caller learns it.
+TEST_F(TrackStorageTest, FailedImportOfTheFilesIsReported) {
+    const QList<TrackId> ids = addTracks({"/m/a.mp3"});
+    char table[] = "playlist_import";
+    sqlite3_set_authorizer(sqliteHandle(dbConnection()), denyInsertsInto, table);
+    bool ok = true;
+    EXPECT_TRUE(trackDao()
+                        .resolveTrackIds({QFileInfo("/m/a.mp3")},
+                                TrackDAO::ResolveTrackIdFlag::ResolveOnly, &ok)
+                        .isEmpty());
+    EXPECT_FALSE(ok);
+    sqlite3_set_authorizer(sqliteHandle(dbConnection()), nullptr, nullptr);
+    EXPECT_EQ(ids, collection()->resolveTrackIds({QFileInfo("/m/a.mp3")},
+                           TrackDAO::ResolveTrackIdFlag::ResolveOnly, &ok));
+    EXPECT_TRUE(ok);
+}
+
+// A stored location is a duplicate; any other failed insert is logged as
+// what it is.
+TEST_F(TrackStorageTest, FailedLocationInsertsSayWhatHappened) {
+    const LogLevelScope logLevel(3);
+    addTracks({"/m/a.mp3"});
+    {
+        const MessageCapture capture;
+        EXPECT_TRUE(addTracks({"/m/a.mp3"}).at(0).isValid());
+        EXPECT_TRUE(capture.contains("duplicate track location"));
+        EXPECT_FALSE(capture.contains("FAILED QUERY"));
+    }
+    char table[] = "track_locations";
+    sqlite3_set_authorizer(sqliteHandle(dbConnection()), denyInsertsInto, table);
+    {
+        const MessageCapture capture;
+        trackDao().addTracksPrepare();
+        EXPECT_FALSE(trackDao()
+                             .addTracksAddTrack(Track::createUncached(QFileInfo("/m/b.mp3")), false)
+                             .isValid());
+        trackDao().addTracksFinish(true);
+        EXPECT_FALSE(capture.contains("duplicate"));
+        EXPECT_TRUE(capture.contains("Failed to insert track location"));
+    }
+    sqlite3_set_authorizer(sqliteHandle(dbConnection()), nullptr, nullptr);
+}
+
+// Sizes above 2 GiB are stored as they are (a sparse file takes no space).
+TEST_F(TrackStorageTest, FileSizesAboveTwoGibibytes) {
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("big.mp3");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const qint64 size = (qint64(3) << 30) + 5;
+    ASSERT_TRUE(file.resize(size));
+    file.close();
+    addTracks({path});
+    EXPECT_EQ(size, value("SELECT filesize FROM track_locations").toLongLong());
+}
+
+// Inside a transaction that is already open an add batch or the clean-up
+// of finish cannot have a transaction of its own: they change nothing.
+TEST_F(TrackStorageTest, NoChangeWithoutATransactionOfItsOwn) {
+    addTracks({"/gone/a.mp3"});
+    value("INSERT INTO LibraryHashes (directory_path, hash, directory_deleted) "
+          "VALUES ('/gone', 1, 1)");
+    QSqlDatabase connection = dbConnection();
+    ASSERT_TRUE(connection.transaction());
+    EXPECT_FALSE(trackDao().addTracksPrepare());
+    EXPECT_FALSE(trackDao()
+                         .addTracksAddTrack(Track::createUncached(QFileInfo("/m/b.mp3")), false)
+                         .isValid());
+    trackDao().addTracksFinish(false);
+    bool ok = true;
+    trackDao().resolveTrackIds(
+            {QFileInfo(QDir::current().absoluteFilePath("src/test/id3-test-data/artist.mp3"))},
+            TrackDAO::ResolveTrackIdFlag::AddUnknownFiles, &ok);
+    EXPECT_FALSE(ok);
+    trackDao().finish();
+    ASSERT_TRUE(connection.commit());
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM library").toInt());
+    EXPECT_EQ(1, value("SELECT COUNT(*) FROM LibraryHashes").toInt());
+    EXPECT_EQ(0, value("SELECT fs_deleted FROM track_locations").toInt());
 }
 
 } // namespace

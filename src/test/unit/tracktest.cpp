@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "test/unit/messagecapture.h"
+#include "test/unit/otherthreadprobe.h"
 #include "track/beatfactory.h"
 #include "track/beatgrid.h"
 #include "track/cue.h"
@@ -20,7 +21,7 @@ class SignalRecorder {
   public:
     explicit SignalRecorder(Track* pTrack) {
         const auto record = [this](const char* name) {
-            return [this, name]() { m_signals << QString::fromLatin1(name); };
+            return [this, name]() { add(QString::fromLatin1(name)); };
         };
         QObject::connect(pTrack, &Track::waveformUpdated, &m_context, record("waveformUpdated"));
         QObject::connect(pTrack, &Track::waveformSummaryUpdated, &m_context,
@@ -28,7 +29,7 @@ class SignalRecorder {
         QObject::connect(pTrack, &Track::coverArtUpdated, &m_context, record("coverArtUpdated"));
         QObject::connect(pTrack, &Track::analyzerProgress, &m_context, record("analyzerProgress"));
         QObject::connect(pTrack, &Track::bpmUpdated, &m_context, [this](double bpm) {
-            m_signals << QStringLiteral("bpmUpdated(%1)").arg(bpm);
+            add(QStringLiteral("bpmUpdated(%1)").arg(bpm));
         });
         QObject::connect(pTrack, &Track::beatsUpdated, &m_context, record("beatsUpdated"));
         QObject::connect(pTrack, &Track::keyUpdated, &m_context, record("keyUpdated"));
@@ -47,8 +48,21 @@ class SignalRecorder {
         return result;
     }
 
+    // Runs inside every receiver, after the signal is recorded.
+    void setOnSignal(std::function<void(const QString&)> onSignal) {
+        m_onSignal = std::move(onSignal);
+    }
+
   private:
+    void add(const QString& name) {
+        m_signals << name;
+        if (m_onSignal) {
+            m_onSignal(name);
+        }
+    }
+
     QStringList m_signals;
+    std::function<void(const QString&)> m_onSignal;
     // The receiver of every connection, destroyed first: the connections
     // end with the recorder.
     QObject m_context;
@@ -100,11 +114,7 @@ TEST(TrackDirtyRuleTest, PersistentFieldsMarkDirtyOnce) {
                         t->setCoverInfo(info);
                     },
                     {"coverArtUpdated"}},
-            // The new main cue's updated() reaches the track directly while
-            // the setter holds the lock, so its signals come first.
-            {"cue point",
-                    [](Track* t) { t->setCuePoint(500); },
-                    {"cuesUpdated", "changed", "cuesUpdated"}},
+            {"cue point", [](Track* t) { t->setCuePoint(500); }, {"cuesUpdated"}},
             {"key text",
                     [](Track* t) { t->setKeyText("Am", tarvo::track::io::key::USER); },
                     {"keyUpdated", "keysUpdated"}},
@@ -234,19 +244,17 @@ TEST(TrackBpmTest, SetBpmZeroRemovesBeats) {
     EXPECT_EQ(QStringList({"dirty", "changed", "bpmUpdated(0)", "beatsUpdated"}), recorder.take());
 }
 
-TEST(TrackBpmTest, ChangingTheBpmOfBeatsRunsTheBeatsSlotFirst) {
+TEST(TrackBpmTest, ChangingTheBpmOfBeatsIsAnnouncedOnce) {
     const TrackPointer pTrack = newTrack();
     pTrack->setSampleRate(44100);
     pTrack->setBpm(100);
     pTrack->markClean();
     SignalRecorder recorder(pTrack.get());
 
-    // The grid's updated() reaches the track directly while the setter
-    // still holds the lock: the slot's signals come first.
+    // The grid's own updated() does not announce the change a second time.
     pTrack->setBpm(110);
     EXPECT_EQ(110, pTrack->getBpm());
-    EXPECT_EQ(QStringList({"dirty", "changed", "bpmUpdated(110)", "beatsUpdated",
-                      "changed", "bpmUpdated(110)"}),
+    EXPECT_EQ(QStringList({"dirty", "changed", "bpmUpdated(110)", "beatsUpdated"}),
             recorder.take());
     tarvo::TrackMetadata metadata;
     pTrack->getTrackMetadata(&metadata);
@@ -255,6 +263,140 @@ TEST(TrackBpmTest, ChangingTheBpmOfBeatsRunsTheBeatsSlotFirst) {
     // The same BPM again changes nothing.
     pTrack->setBpm(110);
     EXPECT_EQ(QStringList(), recorder.take());
+}
+
+// Every way to change a track: each change is announced once, by the
+// signals listed, and every receiver runs with the track's lock free.
+TEST(TrackSignalTest, EachChangeIsAnnouncedOnceWithTheLockFree) {
+    struct Case {
+        const char* change;
+        std::function<void(Track*)> prepare;  // may be empty; after markClean
+        std::function<void(Track*)> apply;
+        QStringList expectedSignals;
+    };
+    const QStringList kChanged{"dirty", "changed"};
+    const QStringList kCues = kChanged + QStringList{"cuesUpdated"};
+    const auto hotCue = [](Track* t) {
+        for (const CuePointer& pCue : t->getCuePoints()) {
+            if (pCue->getType() == Cue::kTypeCue) {
+                return pCue;
+            }
+        }
+        return CuePointer();
+    };
+    const Case cases[] = {
+            {"artist", {}, [](Track* t) { t->setArtist("a"); }, kChanged},
+            {"title", {}, [](Track* t) { t->setTitle("t"); }, kChanged},
+            {"album", {}, [](Track* t) { t->setAlbum("al"); }, kChanged},
+            {"album artist", {}, [](Track* t) { t->setAlbumArtist("aa"); }, kChanged},
+            {"genre", {}, [](Track* t) { t->setGenre("g"); }, kChanged},
+            {"composer", {}, [](Track* t) { t->setComposer("c"); }, kChanged},
+            {"grouping", {}, [](Track* t) { t->setGrouping("gr"); }, kChanged},
+            {"year", {}, [](Track* t) { t->setYear("2001"); }, kChanged},
+            {"track number", {}, [](Track* t) { t->setTrackNumber("3"); }, kChanged},
+            {"track total", {}, [](Track* t) { t->setTrackTotal("12"); }, kChanged},
+            {"comment", {}, [](Track* t) { t->setComment("c"); }, kChanged},
+            {"file type", {}, [](Track* t) { t->setType("flac"); }, kChanged},
+            {"URL", {}, [](Track* t) { t->setURL("http://x"); }, kChanged},
+            {"bitrate", {}, [](Track* t) { t->setBitrate(320); }, kChanged},
+            {"channels", {}, [](Track* t) { t->setChannels(1); }, kChanged},
+            {"sample rate", {}, [](Track* t) { t->setSampleRate(48000); }, kChanged},
+            {"duration", {}, [](Track* t) { t->setDuration(2.5); }, kChanged},
+            {"BPM lock", {}, [](Track* t) { t->setBpmLocked(true); }, kChanged},
+            {"rating", {}, [](Track* t) { t->setRating(4); }, kChanged},
+            {"synchronized", {}, [](Track* t) { t->setMetadataSynchronized(true); }, kChanged},
+            {"play counter", {}, [](Track* t) { t->setPlayCounter(PlayCounter(3)); }, kChanged},
+            {"played", {}, [](Track* t) { t->updatePlayCounter(true); }, kChanged},
+            {"ReplayGain", {},
+                    [](Track* t) { t->setReplayGain(tarvo::ReplayGain(0.5, 0.9f)); },
+                    kChanged + QStringList{"ReplayGainUpdated"}},
+            {"cover info", {},
+                    [](Track* t) {
+                        CoverInfoRelative info;
+                        info.type = CoverInfoRelative::METADATA;
+                        info.hash = 42;
+                        t->setCoverInfo(info);
+                    },
+                    kChanged + QStringList{"coverArtUpdated"}},
+            {"BPM of the beats", {}, [](Track* t) { t->setBpm(110); },
+                    kChanged + QStringList{"bpmUpdated(110)", "beatsUpdated"}},
+            {"BPM without beats", [](Track* t) { t->setBeats(BeatsPointer()); },
+                    [](Track* t) { t->setBpm(120); },
+                    {"changed", "bpmUpdated(120)", "beatsUpdated"}},
+            {"BPM 0", {}, [](Track* t) { t->setBpm(0); },
+                    kChanged + QStringList{"bpmUpdated(0)", "beatsUpdated"}},
+            {"beats", {},
+                    [](Track* t) { t->setBeats(BeatFactory::makeBeatGrid(*t, 90, 0)); },
+                    kChanged + QStringList{"bpmUpdated(90)", "beatsUpdated"}},
+            {"beats edited", {}, [](Track* t) { t->getBeats()->setBpm(130); },
+                    kChanged + QStringList{"bpmUpdated(130)", "beatsUpdated"}},
+            {"keys", {},
+                    [](Track* t) {
+                        t->setKeys(KeyFactory::makeBasicKeysFromText(
+                                "C", tarvo::track::io::key::USER));
+                    },
+                    kChanged + QStringList{"keyUpdated", "keysUpdated"}},
+            {"key text", {},
+                    [](Track* t) { t->setKeyText("Am", tarvo::track::io::key::USER); },
+                    kChanged + QStringList{"keyUpdated", "keysUpdated"}},
+            {"cue point moves the main cue", {}, [](Track* t) { t->setCuePoint(700); }, kCues},
+            {"cue point adds a main cue", [](Track* t) { t->setCuePoint(-1); },
+                    [](Track* t) { t->setCuePoint(900); }, {"changed", "cuesUpdated"}},
+            {"cue point removed", {}, [](Track* t) { t->setCuePoint(-1); }, kCues},
+            {"cue list", {}, [](Track* t) { t->setCuePoints(t->getCuePoints()); }, kCues},
+            {"cue added", {}, [](Track* t) { t->createAndAddCue(); }, kCues},
+            {"cue removed", {}, [&](Track* t) { t->removeCue(hotCue(t)); }, kCues},
+            {"cues of a type removed", {},
+                    [](Track* t) { t->removeCuesOfType(Cue::kTypeCue); }, kCues},
+            {"cue edited", {}, [&](Track* t) { hotCue(t)->setLabel("edited"); }, kCues},
+            {"imported metadata", {},
+                    [](Track* t) {
+                        tarvo::TrackMetadata metadata;
+                        t->getTrackMetadata(&metadata);
+                        metadata.refTrackInfo().setTitle("imported");
+                        metadata.refTrackInfo().setReplayGain(tarvo::ReplayGain(0.25, 0.5f));
+                        t->importMetadata(metadata, QDateTime::currentDateTimeUtc());
+                    },
+                    kChanged + QStringList{"ReplayGainUpdated"}},
+            {"marked dirty", {}, [](Track* t) { t->markDirty(); }, kChanged},
+            {"marked clean", [](Track* t) { t->markDirty(); },
+                    [](Track* t) { t->markClean(); }, {"clean"}},
+            {"waveform", {}, [](Track* t) { t->setWaveform(ConstWaveformPointer()); },
+                    {"waveformUpdated"}},
+            {"waveform summary", {},
+                    [](Track* t) { t->setWaveformSummary(ConstWaveformPointer()); },
+                    {"waveformSummaryUpdated"}},
+            {"analyzer progress", {}, [](Track* t) { t->setAnalyzerProgress(50); },
+                    {"analyzerProgress"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        // Beats, a main cue and a hot cue, all connected to the track.
+        const TrackPointer pTrack = newTrack();
+        pTrack->setSampleRate(44100);
+        pTrack->setChannels(2);
+        pTrack->setBpm(100);
+        pTrack->setCuePoint(500);
+        pTrack->createAndAddCue()->setType(Cue::kTypeCue);
+        pTrack->markClean();
+        if (c.prepare) {
+            c.prepare(pTrack.get());
+        }
+
+        OtherThreadProbe probe;
+        QStringList signalsUnderLock;
+        SignalRecorder recorder(pTrack.get());
+        Track* const pPlainTrack = pTrack.get();
+        recorder.setOnSignal([&](const QString& name) {
+            // getId takes the track's lock.
+            if (!probe.finishesInTime([pPlainTrack] { pPlainTrack->getId(); })) {
+                signalsUnderLock << name;
+            }
+        });
+        c.apply(pTrack.get());
+        EXPECT_EQ(c.expectedSignals, recorder.take());
+        EXPECT_EQ(QStringList(), signalsUnderLock);
+    }
 }
 
 TEST(TrackCueTest, CuePointIsMirroredByTheMainCue) {

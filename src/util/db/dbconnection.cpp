@@ -178,6 +178,7 @@ bool DbConnection::initialize() {
     }
 
     // Aligned: the comparison reads the texts as QChar arrays.
+    bool success = true;
     int result = sqlite3_create_collation(pSqlite, kLexicographicalCollationFunc,
             SQLITE_UTF16_ALIGNED, &m_collator, sqliteStringCompareUTF16);
     if (result != SQLITE_OK) {
@@ -185,20 +186,24 @@ bool DbConnection::initialize() {
                 << "Failed to install locale-aware lexicographical collation "
                    "function for SQLite3:"
                 << result;
+        success = false;
     }
     result = sqlite3_create_function(pSqlite, "like", 2, SQLITE_ANY,
             nullptr, sqliteLike, nullptr, nullptr);
     if (result != SQLITE_OK) {
         kLogger.warning() << "Failed to install custom 2-arg LIKE function for SQLite3:"
                           << result;
+        success = false;
     }
     result = sqlite3_create_function(pSqlite, "like", 3, SQLITE_UTF8,
             nullptr, sqliteLike, nullptr, nullptr);
     if (result != SQLITE_OK) {
         kLogger.warning() << "Failed to install custom 3-arg LIKE function for SQLite3:"
                           << result;
+        success = false;
     }
-    return true;
+    // Without them sorting and searching would silently differ.
+    return success;
 }
 
 void DbConnection::close() {

@@ -65,8 +65,11 @@ class DbConnection final {
 
     friend QDebug operator<<(QDebug debug, const DbConnection& connection);
 
-  private:
+    // Installs the collation and LIKE on the open connection (again); false
+    // when any of them could not be installed.
     bool initialize();
+
+  private:
 
     QSqlDatabase m_sqlDatabase;
     QCollator m_collator; // context of the collation, used by this thread only

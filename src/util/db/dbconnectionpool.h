@@ -2,7 +2,6 @@
 
 #include <QAtomicInt>
 #include <QString>
-#include <QThreadStorage>
 
 #include <memory>
 
@@ -11,13 +10,18 @@
 class DbConnectionPool;
 typedef std::shared_ptr<DbConnectionPool> DbConnectionPoolPtr;
 
+// The connections of one pool, one per thread (defined with the pool).
+class DbThreadConnections;
+
 // Keeps a prototype connection (never opened) and gives every thread its own
-// opened clone, held in thread-local storage. Needs no lock: the counter is
-// atomic and the storage is per thread.
+// opened clone. A thread's connection is closed and removed when the thread
+// destroys it, when the thread ends, or when the pool goes, whichever comes
+// first. Any thread may call every function.
 class DbConnectionPool final {
   public:
     DbConnectionPool(const tarvo::DbConnection::Params& params,
             const QString& connectionName);
+    // Closes and removes the connections that threads still hold.
     ~DbConnectionPool();
 
     DbConnectionPool(const DbConnectionPool&) = delete;
@@ -35,5 +39,6 @@ class DbConnectionPool final {
   private:
     tarvo::DbConnection m_prototypeConnection;
     QAtomicInt m_connectionCounter;
-    QThreadStorage<tarvo::DbConnection*> m_threadLocalConnections;
+    // Shared with the exit hooks of the threads that hold a connection.
+    const std::shared_ptr<DbThreadConnections> m_pThreadConnections;
 };
