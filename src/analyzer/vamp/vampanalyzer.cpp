@@ -138,7 +138,9 @@ bool VampAnalyzer::Process(const float* pIn, const int iLen) {
                 collect(m_plugin.getRemainingFeatures());
                 m_bDone = true;
             }
-            m_iSampleCount += m_iBlockSize;
+            // The next block starts one step later; with overlapping blocks
+            // a block's time stamp is its first frame, not a block count.
+            m_iSampleCount += m_iStepSize;
             m_iOUT = 0;
             if (m_iStepSize < m_iBlockSize) {
                 const int overlap = m_iBlockSize - m_iStepSize;

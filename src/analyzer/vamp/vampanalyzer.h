@@ -26,7 +26,7 @@ class VampAnalyzer {
     // The last value of each feature that has values.
     QVector<double> GetFeatureLastValues() const;
 
-    // Frames handed to the plug-in so far (whole blocks).
+    // Frames the plug-in has advanced by so far (whole steps).
     int processedFrames() const {
         return m_iSampleCount;
     }
