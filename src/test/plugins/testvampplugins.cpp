@@ -8,7 +8,7 @@
 //                  one feature with the value -1.
 //  "test-bigstep"  block 512, preferred step 4096; output 0 as test-overlap.
 //  "test-key"      block 4096; output 0: one feature per call whose value is
-//                  the block's peak times 100, cut to an integer.
+//                  the block's peak times 100, rounded; no remaining features.
 #include <vamp-sdk/Plugin.h>
 #include <vamp-sdk/PluginAdapter.h>
 
@@ -120,6 +120,9 @@ class TestPlugin : public Plugin {
 
     FeatureSet getRemainingFeatures() override {
         FeatureSet features;
+        if (m_identifier == "test-key") {
+            return features;
+        }
         Feature f;
         f.hasTimestamp = false;
         f.values.push_back(-1.0f);
