@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <FLAC/stream_encoder.h>
+
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -294,6 +297,52 @@ TEST_F(AnalyzerQueueTest, unreadableFileIsDropped) {
     EXPECT_EQ(QStringList({"good.wav"}), m_done);
     EXPECT_EQ(0, m_recorder.count("init:missing.wav"));
     EXPECT_TRUE(capture.contains("Failed to open file for analyzing:"));
+}
+
+// A 16-bit stereo FLAC file that is cut after half of its bytes: its header
+// still announces every frame.
+bool writeTruncatedFlac(const QString& path, int frames) {
+    FLAC__StreamEncoder* pEncoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(pEncoder, 2);
+    FLAC__stream_encoder_set_bits_per_sample(pEncoder, 16);
+    FLAC__stream_encoder_set_sample_rate(pEncoder, kSampleRate);
+    FLAC__stream_encoder_set_total_samples_estimate(pEncoder, frames);
+    bool ok = FLAC__stream_encoder_init_file(pEncoder, path.toLocal8Bit().constData(),
+                      nullptr, nullptr) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    std::vector<FLAC__int32> samples(static_cast<size_t>(frames) * 2);
+    unsigned int state = 1;
+    for (FLAC__int32& sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = static_cast<FLAC__int32>((state >> 8) % 20001) - 10000;
+    }
+    ok = ok && FLAC__stream_encoder_process_interleaved(pEncoder, samples.data(), frames);
+    ok = FLAC__stream_encoder_finish(pEncoder) && ok;
+    FLAC__stream_encoder_delete(pEncoder);
+    QFile file(path);
+    return ok && file.resize(file.size() / 2);
+}
+
+// Reading that fails before the end is no completed analysis: nothing is
+// finalized and stored, the track is not queued again, and its progress
+// ends.
+TEST_F(AnalyzerQueueTest, readFailureStoresNothing) {
+    MessageCapture capture;
+    const QString path = testDataDir().absoluteFilePath("cut.flac");
+    ASSERT_TRUE(writeTruncatedFlac(path, kBlockFrames * 40));
+    TrackPointer pCut = makeTrack(path);
+    TrackPointer pGood = makeWav("good.wav", 100);
+    auto pQueue = makeQueue(1);
+    pQueue->queueAnalyseTrack(pCut);
+    pQueue->queueAnalyseTrack(pGood);
+    ASSERT_TRUE(waitFor([&] { return pGood->getAnalyzerProgress() == 1000; }));
+    EXPECT_TRUE(capture.contains("Aborting analysis after failed to read sample data from"));
+    EXPECT_EQ(QStringList({"init:cut.flac", "cleanup:cut.flac", "init:good.wav",
+                      "finalize:good.wav"}),
+            m_recorder.events());
+    EXPECT_EQ(QStringList({"good.wav"}), m_done);
+    EXPECT_EQ(1000, pCut->getAnalyzerProgress());
+    EXPECT_GT(m_recorder.samples("cut.flac"), 0);
+    EXPECT_LT(m_recorder.samples("cut.flac"), 2 * kBlockFrames * 40);
 }
 
 TEST_F(AnalyzerQueueTest, noAnalyzerTakingPartSkipsDecoding) {
