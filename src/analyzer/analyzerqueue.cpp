@@ -220,6 +220,11 @@ void AnalyzerQueue::execThread() {
 TrackPointer AnalyzerQueue::dequeueNextBlocking() {
     QMutexLocker locker(&m_qm);
     if (m_tioq.isEmpty()) {
+        // stop() may have run between the loop's check and this lock; its
+        // wake-up would then be lost.
+        if (m_exit.load()) {
+            return TrackPointer();
+        }
         Stat::track(QStringLiteral("AnalyzerQueue process"), Stat::EVENT_END, 0, 0.0);
         m_qwait.wait(&m_qm);
         Stat::track(QStringLiteral("AnalyzerQueue process"), Stat::EVENT_START, 0, 0.0);

@@ -7,6 +7,7 @@
 #include "analyzer/analyzerbeats.h"
 #include "analyzer/analyzerkey.h"
 #include "test/tarvotest.h"
+#include "test/unit/analyzertesthelpers.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/vamptestpath.h"
 #include "track/beatfactory.h"
@@ -51,15 +52,7 @@ class AnalyzerBeatsKeyTest : public TarvoTest {
     }
 
     bool run(Analyzer* pAnalyzer, const std::vector<float>& samples) {
-        if (!pAnalyzer->initialize(m_pTrack, kSampleRate, static_cast<int>(samples.size()))) {
-            return false;
-        }
-        for (size_t i = 0; i < samples.size(); i += 8192) {
-            pAnalyzer->process(samples.data() + i,
-                    static_cast<int>(std::min<size_t>(8192, samples.size() - i)));
-        }
-        pAnalyzer->finalize(m_pTrack);
-        return true;
+        return analyzertest::runAnalyzer(pAnalyzer, m_pTrack, kSampleRate, samples);
     }
 
     TrackPointer m_pTrack;

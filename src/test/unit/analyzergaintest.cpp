@@ -11,6 +11,7 @@
 #include "replaygain/replaygain.h"
 #include "replaygain/replaygaintables.h"
 #include "test/tarvotest.h"
+#include "test/unit/analyzertesthelpers.h"
 #include "test/unit/messagecapture.h"
 #include "track/replaygainsettings.h"
 #include "track/track.h"
@@ -180,19 +181,8 @@ class AnalyzerGainTest : public TarvoTest {
         ReplayGainSettings(config()).setReplayGainAnalyzerVersion(1);
     }
 
-    // Runs the analyzer over the samples in queue-sized blocks; whether it
-    // took part.
-    template<typename AnalyzerType>
-    bool run(AnalyzerType* pAnalyzer, int sampleRate, const std::vector<float>& samples) {
-        if (!pAnalyzer->initialize(m_pTrack, sampleRate, static_cast<int>(samples.size()))) {
-            return false;
-        }
-        for (size_t i = 0; i < samples.size(); i += 8192) {
-            pAnalyzer->process(samples.data() + i,
-                    static_cast<int>(std::min<size_t>(8192, samples.size() - i)));
-        }
-        pAnalyzer->finalize(m_pTrack);
-        return true;
+    bool run(Analyzer* pAnalyzer, int sampleRate, const std::vector<float>& samples) {
+        return analyzertest::runAnalyzer(pAnalyzer, m_pTrack, sampleRate, samples);
     }
 
     TrackPointer m_pTrack;

@@ -359,7 +359,10 @@ TEST_F(AnalyzerQueueTest, noAnalyzerTakingPartSkipsDecoding) {
 // Destroying the queue ends its thread whether it waits for tracks, for
 // the owner to take a progress post, or analyses.
 TEST_F(AnalyzerQueueTest, destructionEndsThread) {
-    { auto pIdle = makeQueue(1); }
+    // Stopped while the thread starts: a lost wake-up would hang here.
+    for (int i = 0; i < 200; ++i) {
+        auto pIdle = makeQueue(1);
+    }
 
     TrackPointer pLong = makeWav("long.wav", kBlockFrames * 100);
     TrackPointer pNext = makeWav("next.wav", kBlockFrames);

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include "analyzer/analyzer.h"
 #include "track/track.h"
 
 namespace analyzertest {
@@ -50,6 +52,21 @@ inline SignalFunction sine(double frequency, int sampleRate, float amplitude) {
     return [=](int i, int) {
         return amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * i / sampleRate));
     };
+}
+
+// Runs one analyzer over interleaved stereo samples in the queue's blocks
+// of 8192 samples, as the queue calls it; whether it took part.
+inline bool runAnalyzer(Analyzer* pAnalyzer, const TrackPointer& pTrack, int sampleRate,
+        const std::vector<float>& samples) {
+    if (!pAnalyzer->initialize(pTrack, sampleRate, static_cast<int>(samples.size()))) {
+        return false;
+    }
+    for (size_t i = 0; i < samples.size(); i += 8192) {
+        pAnalyzer->process(samples.data() + i,
+                static_cast<int>(std::min<size_t>(8192, samples.size() - i)));
+    }
+    pAnalyzer->finalize(pTrack);
+    return true;
 }
 
 // Pumps the events of the calling thread until the predicate holds or the

@@ -7,6 +7,7 @@
 
 #include "analyzer/analyzerwaveform.h"
 #include "library/dao/analysisdao.h"
+#include "test/unit/analyzertesthelpers.h"
 #include "test/unit/librarydbfixture.h"
 #include "test/unit/messagecapture.h"
 #include "track/track.h"
@@ -26,15 +27,8 @@ class AnalyzerWaveformLevelTest : public LibraryDbFixture {
         m_pTrack->setSampleRate(kSampleRate);
     }
 
-    // Analyses the interleaved stereo samples in blocks of 8192.
     void analyse(const std::vector<float>& samples) {
-        ASSERT_TRUE(m_analyzer.initialize(
-                m_pTrack, kSampleRate, static_cast<int>(samples.size())));
-        for (size_t i = 0; i < samples.size(); i += 8192) {
-            const int count = static_cast<int>(std::min<size_t>(8192, samples.size() - i));
-            m_analyzer.process(samples.data() + i, count);
-        }
-        m_analyzer.finalize(m_pTrack);
+        ASSERT_TRUE(analyzertest::runAnalyzer(&m_analyzer, m_pTrack, kSampleRate, samples));
     }
 
     AnalysisDao m_analysisDao;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -165,6 +166,21 @@ TEST_F(VampAnalyzerTest, clickPositionsInFrames) {
     feed(&vamp, samples);
     ASSERT_TRUE(vamp.Finish());
     EXPECT_EQ(QVector<double>({100.0, 5000.0, 22050.0, 40000.0}), vamp.GetFeatureFrames());
+}
+
+// The program's own plug-in library is found through the folder that the
+// host adds to "VAMP_PATH", with the default ids of beat and key analysis.
+TEST_F(VampAnalyzerTest, ownPluginLibraryLoadsThroughVampPath) {
+    const QString library = QDir(QCoreApplication::applicationDirPath())
+                                    .absoluteFilePath("plugins/vamp/libtarvominimal.so");
+    if (!QFileInfo::exists(library)) {
+        GTEST_SKIP() << "not built: " << library.toStdString();
+    }
+    for (const char* pluginId : {"qm-tempotracker:0", "qm-keydetector:2"}) {
+        SCOPED_TRACE(pluginId);
+        VampAnalyzer vamp;
+        EXPECT_TRUE(vamp.Init("libtarvominimal", pluginId, 44100, 44100 * 2 * 10, false));
+    }
 }
 
 TEST(VampPluginAdapterTest, vampPathAppendsOwnFolderWithColon) {
