@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vector>
+
+#include "framebuffer.h"
+#include "realfft.h"
+
+namespace tarvominimal {
+
+// Onset strength of a mono signal: the spectral flux (sum of the rises of
+// the log-compressed magnitude spectrum below 2.75 kHz from one frame to the
+// next) of Hann-windowed frames of 20 to 40 ms, every quarter window.
+class OnsetDetector {
+  public:
+    explicit OnsetDetector(float sampleRate);
+
+    int windowSize() const {
+        return m_windowSize;
+    }
+    int hopSize() const {
+        return m_hopSize;
+    }
+    // Values per second.
+    double frameRate() const {
+        return m_sampleRate / m_hopSize;
+    }
+    // The time in seconds from the stream's first sample that value i
+    // stands for.
+    double frameTime(double i) const;
+
+    void process(const float* samples, size_t count);
+    const std::vector<float>& values() const {
+        return m_values;
+    }
+    void reset();
+
+  private:
+    void processFrame(const float* frame);
+
+    double m_sampleRate;
+    int m_windowSize;
+    int m_hopSize;
+    FrameBuffer m_frames;
+    RealFft m_fft;
+    std::vector<float> m_window;
+    std::vector<float> m_windowed;
+    std::vector<float> m_previous;
+    std::vector<float> m_values;
+};
+
+} // namespace tarvominimal
