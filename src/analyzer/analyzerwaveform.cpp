@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/filters/enginefilterbessel4.h"
 #include "library/dao/analysisdao.h"
@@ -40,6 +41,28 @@ void AnalyzerWaveform::StrideAccumulator::init(
     *this = StrideAccumulator();
     m_length = strideLength;
     m_summaryLength = summaryStrideLength;
+    m_nextStore = nextVisualSampleEnd(0, m_length);
+    m_nextSummaryStore = nextVisualSampleEnd(0, m_summaryLength);
+}
+
+int AnalyzerWaveform::nextVisualSampleEnd(int p, double length) {
+    if (!(length > 0.0)) {
+        return std::numeric_limits<int>::max(); // fmod gives NaN: never
+    }
+    if (length < 1.0) {
+        return p + 1; // every frame ends a visual sample
+    }
+    // The first position at or past the next multiple of the length; fmod
+    // is exact, so it settles the cases where the product was rounded.
+    const double multiple = (std::floor(p / length) + 1.0) * length;
+    int candidate = std::max(p + 1, static_cast<int>(std::ceil(multiple)));
+    while (candidate > p + 1 && std::fmod(candidate - 1, length) < 1.0) {
+        --candidate;
+    }
+    while (std::fmod(candidate, length) >= 1.0) {
+        ++candidate;
+    }
+    return candidate;
 }
 
 void AnalyzerWaveform::StrideAccumulator::storePeaks(WaveformData* pEntries) {
@@ -240,7 +263,9 @@ void AnalyzerWaveform::process(const float* buffer, const int bufferLength) {
         }
         m_stride.m_position++;
 
-        if (std::fmod(m_stride.m_position, m_stride.m_length) < 1.0) {
+        if (m_stride.m_position == m_stride.m_nextStore) {
+            m_stride.m_nextStore = nextVisualSampleEnd(
+                    m_stride.m_position, m_stride.m_length);
             if (m_currentStride + ChannelCount > waveformSize) {
                 qWarning() << "AnalyzerWaveform::process - currentStride >= waveform size";
                 return;
@@ -250,7 +275,9 @@ void AnalyzerWaveform::process(const float* buffer, const int bufferLength) {
             m_waveform->setCompletion(m_currentStride);
         }
 
-        if (std::fmod(m_stride.m_position, m_stride.m_summaryLength) < 1.0) {
+        if (m_stride.m_position == m_stride.m_nextSummaryStore) {
+            m_stride.m_nextSummaryStore = nextVisualSampleEnd(
+                    m_stride.m_position, m_stride.m_summaryLength);
             if (m_currentSummaryStride + ChannelCount > summarySize) {
                 qWarning() << "AnalyzerWaveform::process - current summary stride >="
                               " waveform summary size";

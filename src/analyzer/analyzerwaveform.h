@@ -27,6 +27,10 @@ class AnalyzerWaveform : public Analyzer {
     void cleanup(TrackPointer tio) override;
     void finalize(TrackPointer tio) override;
 
+    // The first frame position after p that ends a visual sample of the
+    // length (in frames): the next position with fmod(position, length) < 1.
+    static int nextVisualSampleEnd(int p, double length);
+
   private:
     enum FilterIndex { Low = 0, Mid = 1, High = 2, FilterCount = 3 };
     enum ChannelIndex { Left = 0, Right = 1, ChannelCount = 2 };
@@ -37,6 +41,10 @@ class AnalyzerWaveform : public Analyzer {
         void storeAverages(WaveformData* pEntries);
 
         int m_position = 0;
+        // The positions at which the next waveform and summary visual
+        // samples end: the next p with fmod(p, length) < 1.
+        int m_nextStore = 0;
+        int m_nextSummaryStore = 0;
         double m_length = 0.0;
         double m_summaryLength = 0.0;
         int m_averageDivisor = 0;

@@ -168,3 +168,25 @@ TEST_F(AnalyzerWaveformLevelTest, storedWaveforms) {
 }
 
 } // namespace
+
+namespace {
+
+// The ends of visual samples are the positions that the frame-by-frame
+// test fmod(position, length) < 1 picks.
+TEST(AnalyzerWaveformStrideTest, visualSampleEndsMatchFrameByFrameTest) {
+    const double lengths[] = {100.0, 44100.0 * 300 / 3840.0, 1.0, 1.5, 2.5, 7.0 / 3.0,
+            0.1 * 3, 3.0000000001, 99.99999999, 0.5};
+    for (double length : lengths) {
+        SCOPED_TRACE(length);
+        int next = AnalyzerWaveform::nextVisualSampleEnd(0, length);
+        for (int p = 1; p < 200000; ++p) {
+            const bool ends = std::fmod(p, length) < 1.0;
+            ASSERT_EQ(ends, p == next) << p;
+            if (ends) {
+                next = AnalyzerWaveform::nextVisualSampleEnd(p, length);
+            }
+        }
+    }
+}
+
+} // namespace
