@@ -23,6 +23,8 @@ constexpr double kDoubleTempoShare = 0.82;
 constexpr double kTightness = 100.0;
 // Beats at the ends whose onset is below this share of the median are dropped.
 constexpr double kWeakBeat = 0.1;
+// Largest deviation of a step at the ends of the path from the period.
+constexpr double kEndStepTolerance = 0.1;
 // Half width (frames) of the search for a beat's onset peak.
 constexpr int kPeakReach = 2;
 
@@ -258,9 +260,39 @@ BeatTracker::Result BeatTracker::track(const std::vector<float>& onset, double f
         --last;
     }
 
+    // A path may start or end on a strong onset off the beat (the first
+    // chord after silence): end beats off the period go, and beats one
+    // period beyond the ends are added while a strong onset is there.
     const int n = static_cast<int>(signal.size());
-    for (size_t i = first; i < last; ++i) {
-        const int peak = peakNear(signal, path[i]);
+    const auto offPeriod = [&](int from, int to) {
+        return std::abs(to - from - result.period) > kEndStepTolerance * result.period;
+    };
+    while (last - first >= 2 && offPeriod(path[first], path[first + 1])) {
+        ++first;
+    }
+    while (last - first >= 2 && offPeriod(path[last - 2], path[last - 1])) {
+        --last;
+    }
+    std::vector<int> beats(path.begin() + first, path.begin() + last);
+    if (!beats.empty()) {
+        for (;;) {
+            const int before = static_cast<int>(std::lround(beats.front() - result.period));
+            if (before < 0 || signal[peakNear(signal, before)] <= weak) {
+                break;
+            }
+            beats.insert(beats.begin(), before);
+        }
+        for (;;) {
+            const int after = static_cast<int>(std::lround(beats.back() + result.period));
+            if (after >= n || signal[peakNear(signal, after)] <= weak) {
+                break;
+            }
+            beats.push_back(after);
+        }
+    }
+
+    for (int beat : beats) {
+        const int peak = peakNear(signal, beat);
         double position = peak;
         if (peak > 0 && peak < n - 1) {
             const double left = signal[peak - 1];

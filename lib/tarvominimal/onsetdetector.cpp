@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tarvominimal {
 
@@ -9,9 +10,9 @@ namespace {
 
 // Compression of the magnitudes before the flux: log(1 + k |X|).
 constexpr float kCompression = 1000.0f;
-// Only the band below this frequency counts, where bass and snare drums
-// carry the beat; cymbals above it mark the subdivisions as loudly.
-constexpr double kHighestFrequency = 2750.0;
+// Only the bands below 2.75 kHz count, where bass and snare drums carry the
+// beat; cymbals above them mark the subdivisions as loudly.
+constexpr double kBandEdges[] = {0.0, 200.0, 500.0, 1200.0, 2750.0};
 
 int windowSizeFor(double sampleRate) {
     int size = 256;
@@ -31,8 +32,14 @@ OnsetDetector::OnsetDetector(float sampleRate)
           m_fft(m_windowSize),
           m_window(static_cast<size_t>(m_windowSize)),
           m_windowed(static_cast<size_t>(m_windowSize)),
-          m_previous(static_cast<size_t>(std::min<double>(
-                  m_windowSize / 2 + 1, kHighestFrequency * m_windowSize / sampleRate))) {
+          m_previous(static_cast<size_t>(std::min<double>(m_windowSize / 2 + 1,
+                  kBandEdges[std::size(kBandEdges) - 1] * m_windowSize / sampleRate))),
+          m_current(m_previous.size()) {
+    // Bin 0 (the mean) is left out; a band without bins adds nothing.
+    for (double edge : kBandEdges) {
+        m_bandEdges.push_back(std::clamp<size_t>(
+                static_cast<size_t>(edge * m_windowSize / sampleRate), 1, m_current.size()));
+    }
     // Hann window, scaled so that a full-scale sine peaks near 1.
     const double pi = std::acos(-1.0);
     for (int i = 0; i < m_windowSize; ++i) {
@@ -63,15 +70,33 @@ void OnsetDetector::processFrame(const float* frame) {
     }
     m_fft.forward(m_windowed.data());
     const std::complex<float>* bins = m_fft.spectrum();
-    float flux = 0.0f;
-    for (size_t k = 0; k < m_previous.size(); ++k) {
-        const float level = std::log1p(kCompression * std::abs(bins[k]));
-        const float rise = level - m_previous[k];
-        if (rise > 0.0f) {
-            flux += rise;
-        }
-        m_previous[k] = level;
+    for (size_t k = 0; k < m_current.size(); ++k) {
+        m_current[k] = std::log1p(kCompression * std::abs(bins[k]));
     }
+    // Each band adds its mean rise per bin, so that the few bins of a bass
+    // drum count as much as the many of a snare. A bin rises against the
+    // loudest of its neighbours in the frame before, which keeps partials
+    // that drift or beat against each other from counting as onsets.
+    const size_t count = m_current.size();
+    float flux = 0.0f;
+    for (size_t band = 0; band + 1 < m_bandEdges.size(); ++band) {
+        if (m_bandEdges[band + 1] <= m_bandEdges[band]) {
+            continue;
+        }
+        float rises = 0.0f;
+        for (size_t k = m_bandEdges[band]; k < m_bandEdges[band + 1]; ++k) {
+            float before = m_previous[k];
+            if (k > 0) {
+                before = std::max(before, m_previous[k - 1]);
+            }
+            if (k + 1 < count) {
+                before = std::max(before, m_previous[k + 1]);
+            }
+            rises += std::max(0.0f, m_current[k] - before);
+        }
+        flux += rises / static_cast<float>(m_bandEdges[band + 1] - m_bandEdges[band]);
+    }
+    std::swap(m_current, m_previous);
     m_values.push_back(flux);
 }
 

@@ -7,9 +7,10 @@
 
 namespace tarvominimal {
 
-// Onset strength of a mono signal: the spectral flux (sum of the rises of
-// the log-compressed magnitude spectrum below 2.75 kHz from one frame to the
-// next) of Hann-windowed frames of 20 to 40 ms, every quarter window.
+// Onset strength of a mono signal: the spectral flux (the rises of the
+// log-compressed magnitude spectrum from one frame to the next, averaged in
+// four bands below 2.75 kHz and summed) of Hann-windowed frames of 20 to
+// 40 ms, every quarter window.
 class OnsetDetector {
   public:
     explicit OnsetDetector(float sampleRate);
@@ -45,6 +46,8 @@ class OnsetDetector {
     std::vector<float> m_window;
     std::vector<float> m_windowed;
     std::vector<float> m_previous;
+    std::vector<float> m_current;
+    std::vector<size_t> m_bandEdges; // first bin of each band, then the end
     std::vector<float> m_values;
 };
 

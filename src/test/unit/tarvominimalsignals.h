@@ -57,14 +57,19 @@ inline void addSnare(std::vector<float>* pSamples, size_t start, int rate, Noise
     }
 }
 
-// A closed hi-hat: differenced (high-passed) noise, short and quiet.
+// A closed hi-hat: noise through a first-order high-pass at 7 kHz, short
+// and quiet.
 inline void addHat(std::vector<float>* pSamples, size_t start, int rate, Noise* pNoise) {
-    float last = 0.0f;
+    const double rc = 1.0 / (2 * kPi * 7000.0);
+    const double a = rc / (rc + 1.0 / rate);
+    double last = 0.0;
+    double high = 0.0;
     for (int i = 0; i < rate / 20; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const float noise = pNoise->next();
-        addMono(pSamples, start + i, static_cast<float>(0.12 * std::exp(-t / 0.015) * (noise - last)));
+        const double noise = pNoise->next();
+        high = a * (high + noise - last);
         last = noise;
+        addMono(pSamples, start + i, static_cast<float>(0.2 * std::exp(-t / 0.015) * high));
     }
 }
 

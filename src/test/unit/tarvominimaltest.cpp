@@ -27,10 +27,10 @@ struct PluginRun {
 };
 
 // Runs one plug-in output over the stereo samples in the queue's blocks.
-PluginRun analyse(const QString& pluginId, const std::vector<float>& samples) {
+PluginRun analyse(const QString& pluginId, const std::vector<float>& samples, int rate = kRate) {
     PluginRun run;
     VampAnalyzer vamp;
-    run.initialised = vamp.Init(kLibrary, pluginId, kRate, static_cast<int>(samples.size()), false);
+    run.initialised = vamp.Init(kLibrary, pluginId, rate, static_cast<int>(samples.size()), false);
     if (!run.initialised) {
         return run;
     }
@@ -48,8 +48,8 @@ PluginRun analyse(const QString& pluginId, const std::vector<float>& samples) {
 }
 
 // Least-squares tempo of beat positions (frames), numbered by the true period.
-double fittedBpm(const QVector<double>& frames, double bpm) {
-    const double period = 60.0 * kRate / bpm;
+double fittedBpm(const QVector<double>& frames, double bpm, int rate = kRate) {
+    const double period = 60.0 * rate / bpm;
     double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
     for (double frame : frames) {
         const double x = std::round((frame - frames.front()) / period);
@@ -60,7 +60,7 @@ double fittedBpm(const QVector<double>& frames, double bpm) {
     }
     const double n = frames.size();
     const double slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
-    return 60.0 * kRate / slope;
+    return 60.0 * rate / slope;
 }
 
 TEST(TarvoMinimalTest, pluginsLoadByKeyWithTheirOutputs) {
@@ -201,6 +201,44 @@ TEST(TarvoMinimalTest, keyChange) {
     ASSERT_EQ(2, run.frames.size());
     // Within half the span of sound that decides a key.
     EXPECT_NEAR(30.0 * kRate, run.frames[1], 5.0 * kRate);
+}
+
+// Other sample rates, and drums over chords: both plug-ins on one mix.
+TEST(TarvoMinimalTest, mixAtOtherRates) {
+    struct Case {
+        int rate;
+        double bpm;
+        int tonic;
+        bool minor;
+        int key;
+    };
+    const Case cases[] = {
+            {44100, 124.0, 9, true, 22},
+            {48000, 97.0, 2, false, 3},
+            {48000, 172.0, 7, true, 20},
+            {22050, 135.0, 5, false, 6},
+            {96000, 128.0, 4, true, 17},
+    };
+    constexpr double kSeconds = 24.0;
+    constexpr double kFirstBeat = 0.15;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bpm << " BPM, key " << c.key);
+        std::vector<float> samples =
+                beatPattern(Pattern::Drums, c.bpm, kFirstBeat, kSeconds, c.rate);
+        const std::vector<float> chords = chordProgression(
+                c.tonic, c.minor ? minorCadence() : majorCadence(), 2.0, kSeconds, c.rate);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] += chords[i];
+        }
+        const PluginRun beats = analyse("qm-tempotracker:0", samples, c.rate);
+        ASSERT_TRUE(beats.initialised);
+        ASSERT_GE(beats.frames.size(), 2);
+        EXPECT_NEAR(c.bpm, fittedBpm(beats.frames, c.bpm, c.rate), 0.5);
+        EXPECT_NEAR(kFirstBeat, beats.frames.front() / c.rate, 0.010);
+        const PluginRun keys = analyse("qm-keydetector:2", samples, c.rate);
+        ASSERT_TRUE(keys.initialised);
+        EXPECT_EQ(QVector<double>({static_cast<double>(c.key)}), keys.values);
+    }
 }
 
 // Silence and input too short for a tempo give no beats, no tempo and no key.
