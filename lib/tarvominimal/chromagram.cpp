@@ -22,19 +22,10 @@ int windowSizeFor(double sampleRate) {
 } // namespace
 
 Chromagram::Chromagram(float sampleRate)
-        : m_windowSize(windowSizeFor(sampleRate)),
-          m_hopSize(m_windowSize / 2),
-          m_frames(m_windowSize, m_hopSize),
-          m_fft(m_windowSize),
-          m_window(static_cast<size_t>(m_windowSize)),
-          m_windowed(static_cast<size_t>(m_windowSize)) {
+        : m_spectra(windowSizeFor(sampleRate), windowSizeFor(sampleRate) / 2) {
     const double pi = std::acos(-1.0);
-    for (int i = 0; i < m_windowSize; ++i) {
-        m_window[static_cast<size_t>(i)] = static_cast<float>(
-                (0.5 - 0.5 * std::cos(2.0 * pi * i / m_windowSize)) * 4.0 / m_windowSize);
-    }
-    const double spacing = static_cast<double>(sampleRate) / m_windowSize;
-    for (int bin = 1; bin <= m_windowSize / 2; ++bin) {
+    const double spacing = static_cast<double>(sampleRate) / windowSize();
+    for (int bin = 1; bin <= windowSize() / 2; ++bin) {
         const double frequency = bin * spacing;
         if (frequency < kLowest || frequency > kHighest) {
             continue;
@@ -49,20 +40,16 @@ Chromagram::Chromagram(float sampleRate)
 }
 
 void Chromagram::reset() {
-    m_frames.reset();
+    m_spectra.reset();
     m_chromas.clear();
 }
 
 void Chromagram::process(const float* samples, size_t count) {
-    m_frames.push(samples, count, [this](const float* frame) { processFrame(frame); });
+    m_spectra.push(samples, count,
+            [this](const std::complex<float>* bins) { processSpectrum(bins); });
 }
 
-void Chromagram::processFrame(const float* frame) {
-    for (size_t i = 0; i < m_window.size(); ++i) {
-        m_windowed[i] = frame[i] * m_window[i];
-    }
-    m_fft.forward(m_windowed.data());
-    const std::complex<float>* bins = m_fft.spectrum();
+void Chromagram::processSpectrum(const std::complex<float>* bins) {
     Chroma chroma{};
     for (const BinShare& share : m_shares) {
         chroma[share.pitchClass] += share.weight * std::abs(bins[share.bin]);

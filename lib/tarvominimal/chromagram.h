@@ -3,8 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "framebuffer.h"
-#include "realfft.h"
+#include "spectrumframes.h"
 
 namespace tarvominimal {
 
@@ -19,10 +18,10 @@ class Chromagram {
     explicit Chromagram(float sampleRate);
 
     int windowSize() const {
-        return m_windowSize;
+        return m_spectra.windowSize();
     }
     int hopSize() const {
-        return m_hopSize;
+        return m_spectra.hopSize();
     }
     // Frame i is centred on sample i * hopSize().
     void process(const float* samples, size_t count);
@@ -38,14 +37,9 @@ class Chromagram {
         float weight;
     };
 
-    void processFrame(const float* frame);
+    void processSpectrum(const std::complex<float>* bins);
 
-    int m_windowSize;
-    int m_hopSize;
-    FrameBuffer m_frames;
-    RealFft m_fft;
-    std::vector<float> m_window;
-    std::vector<float> m_windowed;
+    SpectrumFrames m_spectra;
     std::vector<BinShare> m_shares;
     std::vector<Chroma> m_chromas;
 };

@@ -36,7 +36,7 @@ Vamp::Plugin::OutputDescriptor describe(const char* identifier, const char* name
 } // namespace
 
 KeyDetectorPlugin::KeyDetectorPlugin(float inputSampleRate)
-        : Vamp::Plugin(inputSampleRate) {
+        : MonoStreamPlugin(inputSampleRate) {
 }
 
 std::string KeyDetectorPlugin::getIdentifier() const {
@@ -49,18 +49,6 @@ std::string KeyDetectorPlugin::getName() const {
 
 std::string KeyDetectorPlugin::getDescription() const {
     return "Estimates the key of a track and where it changes";
-}
-
-std::string KeyDetectorPlugin::getMaker() const {
-    return "Tarvo";
-}
-
-int KeyDetectorPlugin::getPluginVersion() const {
-    return 1;
-}
-
-std::string KeyDetectorPlugin::getCopyright() const {
-    return "Tarvo developers";
 }
 
 size_t KeyDetectorPlugin::getPreferredBlockSize() const {
@@ -79,43 +67,21 @@ Vamp::Plugin::OutputList KeyDetectorPlugin::getOutputDescriptors() const {
     return outputs;
 }
 
-bool KeyDetectorPlugin::initialise(size_t channels, size_t stepSize, size_t blockSize) {
-    if (channels != 1 || stepSize == 0 || blockSize == 0 || m_inputSampleRate <= 0.0f) {
-        return false;
-    }
-    // With overlapping blocks, the first step of each block is new.
-    m_stepSize = std::min(stepSize, blockSize);
+void KeyDetectorPlugin::createAnalysis() {
     m_pChroma = std::make_unique<Chromagram>(m_inputSampleRate);
-    reset();
-    return true;
 }
 
-void KeyDetectorPlugin::reset() {
-    if (m_pChroma) {
-        m_pChroma->reset();
-    }
-    m_started = false;
-    m_origin = Vamp::RealTime::zeroTime;
-    m_processedFrames = 0;
+void KeyDetectorPlugin::clearAnalysis() {
+    m_pChroma->reset();
 }
 
-Vamp::Plugin::FeatureSet KeyDetectorPlugin::process(
-        const float* const* inputBuffers, Vamp::RealTime timestamp) {
-    if (!m_pChroma) {
-        return FeatureSet();
-    }
-    if (!m_started) {
-        m_origin = timestamp;
-        m_started = true;
-    }
-    m_pChroma->process(inputBuffers[0], m_stepSize);
-    m_processedFrames += m_stepSize;
-    return FeatureSet();
+void KeyDetectorPlugin::analyse(const float* samples, size_t count) {
+    m_pChroma->process(samples, count);
 }
 
 Vamp::Plugin::FeatureSet KeyDetectorPlugin::getRemainingFeatures() {
     FeatureSet features;
-    if (!m_pChroma || m_processedFrames < kShortestInput * m_inputSampleRate) {
+    if (!m_pChroma || processedFrames() < kShortestInput * m_inputSampleRate) {
         return features;
     }
     const double framesPerSecond = m_inputSampleRate / m_pChroma->hopSize();
@@ -125,7 +91,7 @@ Vamp::Plugin::FeatureSet KeyDetectorPlugin::getRemainingFeatures() {
     for (const KeyFinder::Change& change : changes) {
         Feature feature;
         feature.hasTimestamp = true;
-        feature.timestamp = m_origin +
+        feature.timestamp = origin() +
                 Vamp::RealTime::frame2RealTime(
                         static_cast<long>(change.frame) * m_pChroma->hopSize(),
                         static_cast<unsigned int>(m_inputSampleRate));

@@ -26,50 +26,39 @@ int windowSizeFor(double sampleRate) {
 
 OnsetDetector::OnsetDetector(float sampleRate)
         : m_sampleRate(sampleRate),
-          m_windowSize(windowSizeFor(sampleRate)),
-          m_hopSize(m_windowSize / 4),
-          m_frames(m_windowSize, m_hopSize),
-          m_fft(m_windowSize),
-          m_window(static_cast<size_t>(m_windowSize)),
-          m_windowed(static_cast<size_t>(m_windowSize)),
-          m_previous(static_cast<size_t>(std::min<double>(m_windowSize / 2 + 1,
-                  kBandEdges[std::size(kBandEdges) - 1] * m_windowSize / sampleRate))),
+          m_spectra(windowSizeFor(sampleRate), windowSizeFor(sampleRate) / 4),
+          m_previous(static_cast<size_t>(std::min<double>(windowSize() / 2 + 1,
+                  kBandEdges[std::size(kBandEdges) - 1] * windowSize() / sampleRate))),
           m_current(m_previous.size()) {
     // Bin 0 (the mean) is left out; a band without bins adds nothing.
     for (double edge : kBandEdges) {
         m_bandEdges.push_back(std::clamp<size_t>(
-                static_cast<size_t>(edge * m_windowSize / sampleRate), 1, m_current.size()));
+                static_cast<size_t>(edge * windowSize() / sampleRate), 1, m_current.size()));
     }
-    // Hann window, scaled so that a full-scale sine peaks near 1.
-    const double pi = std::acos(-1.0);
-    for (int i = 0; i < m_windowSize; ++i) {
-        m_window[static_cast<size_t>(i)] = static_cast<float>(
-                (0.5 - 0.5 * std::cos(2.0 * pi * i / m_windowSize)) * 4.0 / m_windowSize);
-    }
+}
+
+double OnsetDetector::frameRateFor(double sampleRate) {
+    return sampleRate / (windowSizeFor(sampleRate) / 4);
 }
 
 double OnsetDetector::frameTime(double i) const {
     // Frame i ends one hop after sample i * hop; its centre is half a window
     // before that end.
-    return (i * m_hopSize + m_hopSize - m_windowSize / 2.0) / m_sampleRate;
+    return (i * hopSize() + hopSize() - windowSize() / 2.0) / m_sampleRate;
 }
 
 void OnsetDetector::reset() {
-    m_frames.reset();
+    m_spectra.reset();
     std::fill(m_previous.begin(), m_previous.end(), 0.0f);
     m_values.clear();
 }
 
 void OnsetDetector::process(const float* samples, size_t count) {
-    m_frames.push(samples, count, [this](const float* frame) { processFrame(frame); });
+    m_spectra.push(samples, count,
+            [this](const std::complex<float>* bins) { processSpectrum(bins); });
 }
 
-void OnsetDetector::processFrame(const float* frame) {
-    for (size_t i = 0; i < m_window.size(); ++i) {
-        m_windowed[i] = frame[i] * m_window[i];
-    }
-    m_fft.forward(m_windowed.data());
-    const std::complex<float>* bins = m_fft.spectrum();
+void OnsetDetector::processSpectrum(const std::complex<float>* bins) {
     for (size_t k = 0; k < m_current.size(); ++k) {
         m_current[k] = std::log1p(kCompression * std::abs(bins[k]));
     }

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "framebuffer.h"
-#include "realfft.h"
+#include "spectrumframes.h"
 
 namespace tarvominimal {
 
@@ -15,15 +14,18 @@ class OnsetDetector {
   public:
     explicit OnsetDetector(float sampleRate);
 
+    // Values per second at the sample rate.
+    static double frameRateFor(double sampleRate);
+
     int windowSize() const {
-        return m_windowSize;
+        return m_spectra.windowSize();
     }
     int hopSize() const {
-        return m_hopSize;
+        return m_spectra.hopSize();
     }
     // Values per second.
     double frameRate() const {
-        return m_sampleRate / m_hopSize;
+        return m_sampleRate / hopSize();
     }
     // The time in seconds from the stream's first sample that value i
     // stands for.
@@ -36,15 +38,10 @@ class OnsetDetector {
     void reset();
 
   private:
-    void processFrame(const float* frame);
+    void processSpectrum(const std::complex<float>* bins);
 
     double m_sampleRate;
-    int m_windowSize;
-    int m_hopSize;
-    FrameBuffer m_frames;
-    RealFft m_fft;
-    std::vector<float> m_window;
-    std::vector<float> m_windowed;
+    SpectrumFrames m_spectra;
     std::vector<float> m_previous;
     std::vector<float> m_current;
     std::vector<size_t> m_bandEdges; // first bin of each band, then the end

@@ -30,7 +30,7 @@ Vamp::Plugin::OutputDescriptor describe(const char* identifier, const char* name
 } // namespace
 
 TempoTrackerPlugin::TempoTrackerPlugin(float inputSampleRate)
-        : Vamp::Plugin(inputSampleRate) {
+        : MonoStreamPlugin(inputSampleRate) {
 }
 
 std::string TempoTrackerPlugin::getIdentifier() const {
@@ -45,18 +45,6 @@ std::string TempoTrackerPlugin::getDescription() const {
     return "Estimates the beat positions and the tempo of a constant-tempo track";
 }
 
-std::string TempoTrackerPlugin::getMaker() const {
-    return "Tarvo";
-}
-
-int TempoTrackerPlugin::getPluginVersion() const {
-    return 1;
-}
-
-std::string TempoTrackerPlugin::getCopyright() const {
-    return "Tarvo developers";
-}
-
 size_t TempoTrackerPlugin::getPreferredBlockSize() const {
     return 1024;
 }
@@ -69,44 +57,23 @@ Vamp::Plugin::OutputList TempoTrackerPlugin::getOutputDescriptors() const {
     OutputList outputs;
     outputs.push_back(describe("beats", "Beats", "", 0));
     OutputDescriptor onsets = describe("detection_fn", "Onset Detection Function", "", 1);
-    const OnsetDetector detector(m_inputSampleRate);
     onsets.sampleType = OutputDescriptor::FixedSampleRate;
-    onsets.sampleRate = static_cast<float>(detector.frameRate());
+    onsets.sampleRate = static_cast<float>(OnsetDetector::frameRateFor(m_inputSampleRate));
     outputs.push_back(onsets);
     outputs.push_back(describe("tempo", "Tempo", "bpm", 1));
     return outputs;
 }
 
-bool TempoTrackerPlugin::initialise(size_t channels, size_t stepSize, size_t blockSize) {
-    if (channels != 1 || stepSize == 0 || blockSize == 0 || m_inputSampleRate <= 0.0f) {
-        return false;
-    }
-    // With overlapping blocks, the first step of each block is new.
-    m_stepSize = std::min(stepSize, blockSize);
+void TempoTrackerPlugin::createAnalysis() {
     m_pOnsets = std::make_unique<OnsetDetector>(m_inputSampleRate);
-    reset();
-    return true;
 }
 
-void TempoTrackerPlugin::reset() {
-    if (m_pOnsets) {
-        m_pOnsets->reset();
-    }
-    m_started = false;
-    m_origin = Vamp::RealTime::zeroTime;
+void TempoTrackerPlugin::clearAnalysis() {
+    m_pOnsets->reset();
 }
 
-Vamp::Plugin::FeatureSet TempoTrackerPlugin::process(
-        const float* const* inputBuffers, Vamp::RealTime timestamp) {
-    if (!m_pOnsets) {
-        return FeatureSet();
-    }
-    if (!m_started) {
-        m_origin = timestamp;
-        m_started = true;
-    }
-    m_pOnsets->process(inputBuffers[0], m_stepSize);
-    return FeatureSet();
+void TempoTrackerPlugin::analyse(const float* samples, size_t count) {
+    m_pOnsets->process(samples, count);
 }
 
 Vamp::Plugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures() {
@@ -118,7 +85,7 @@ Vamp::Plugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures() {
     for (size_t i = 0; i < onsets.size(); ++i) {
         Feature feature;
         feature.hasTimestamp = true;
-        feature.timestamp = m_origin +
+        feature.timestamp = origin() +
                 Vamp::RealTime::frame2RealTime(
                         static_cast<long>(i) * m_pOnsets->hopSize(),
                         static_cast<unsigned int>(m_inputSampleRate));
@@ -134,14 +101,14 @@ Vamp::Plugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures() {
     for (double time : times) {
         Feature feature;
         feature.hasTimestamp = true;
-        feature.timestamp = m_origin + Vamp::RealTime::fromSeconds(time);
+        feature.timestamp = origin() + Vamp::RealTime::fromSeconds(time);
         features[0].push_back(feature);
     }
     const double bpm = BeatTracker::fitTempo(times, result.period / m_pOnsets->frameRate());
     if (bpm > 0.0) {
         Feature feature;
         feature.hasTimestamp = true;
-        feature.timestamp = m_origin + Vamp::RealTime::fromSeconds(times.front());
+        feature.timestamp = origin() + Vamp::RealTime::fromSeconds(times.front());
         feature.values.push_back(static_cast<float>(bpm));
         features[2].push_back(feature);
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <vamp-sdk/Plugin.h>
-
 #include <memory>
 
+#include "monostreamplugin.h"
 #include "onsetdetector.h"
 
 namespace tarvominimal {
@@ -13,40 +12,27 @@ namespace tarvominimal {
 // "detection_fn" (the onset strength signal), 2 "tempo" (one feature at the
 // first beat whose value is the tempo in BPM). All features come from
 // getRemainingFeatures.
-class TempoTrackerPlugin : public Vamp::Plugin {
+class TempoTrackerPlugin : public MonoStreamPlugin {
   public:
     explicit TempoTrackerPlugin(float inputSampleRate);
 
     std::string getIdentifier() const override;
     std::string getName() const override;
     std::string getDescription() const override;
-    std::string getMaker() const override;
-    int getPluginVersion() const override;
-    std::string getCopyright() const override;
 
-    InputDomain getInputDomain() const override {
-        return TimeDomain;
-    }
     size_t getPreferredBlockSize() const override;
     size_t getPreferredStepSize() const override;
-    size_t getMinChannelCount() const override {
-        return 1;
-    }
-    size_t getMaxChannelCount() const override {
-        return 1;
-    }
     OutputList getOutputDescriptors() const override;
 
-    bool initialise(size_t channels, size_t stepSize, size_t blockSize) override;
-    void reset() override;
-    FeatureSet process(const float* const* inputBuffers, Vamp::RealTime timestamp) override;
     FeatureSet getRemainingFeatures() override;
+
+  protected:
+    void createAnalysis() override;
+    void clearAnalysis() override;
+    void analyse(const float* samples, size_t count) override;
 
   private:
     std::unique_ptr<OnsetDetector> m_pOnsets;
-    size_t m_stepSize = 0;
-    bool m_started = false;
-    Vamp::RealTime m_origin;
 };
 
 } // namespace tarvominimal
