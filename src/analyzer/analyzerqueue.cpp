@@ -1,7 +1,6 @@
 #include "analyzer/analyzerqueue.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 
 #include "analyzer/analyzerbeats.h"
 #include "analyzer/analyzerebur128.h"
@@ -71,6 +70,7 @@ void AnalyzerQueue::startThread() {
 AnalyzerQueue::~AnalyzerQueue() {
     stop();
     m_progressSemaphore.release();
+    m_threadEnded.acquire();
     wait();
     // The analyzers refer to the store: they go first.
     m_analyzers.clear();
@@ -79,18 +79,18 @@ AnalyzerQueue::~AnalyzerQueue() {
 
 void AnalyzerQueue::stop() {
     m_exit.store(true);
-    QMutexLocker locker(&m_qm);
-    m_qwait.wakeAll();
+    std::unique_lock<std::mutex> locker(m_qm);
+    m_qwait.notify_all();
 }
 
 void AnalyzerQueue::queueAnalyseTrack(TrackPointer tio) {
     if (!tio) {
         return;
     }
-    QMutexLocker locker(&m_qm);
+    std::unique_lock<std::mutex> locker(m_qm);
     if (!m_tioq.contains(tio)) {
         m_tioq.append(tio);
-        m_qwait.wakeAll();
+        m_qwait.notify_all();
     }
 }
 
@@ -100,6 +100,13 @@ void AnalyzerQueue::slotAnalyseTrack(TrackPointer tio) {
 }
 
 void AnalyzerQueue::run() {
+    runThread();
+    // Last action of the thread: the destructor's join, visible to tools
+    // that do not see inside QThread::wait().
+    m_threadEnded.release();
+}
+
+void AnalyzerQueue::runThread() {
     if (m_analyzers.empty()) {
         return;
     }
@@ -111,14 +118,14 @@ void AnalyzerQueue::run() {
 }
 
 void AnalyzerQueue::refreshQueueSize() {
-    QMutexLocker locker(&m_qm);
+    std::unique_lock<std::mutex> locker(m_qm);
     m_queueSize = m_tioq.size();
 }
 
 void AnalyzerQueue::emptyCheck() {
     int queueSize;
     {
-        QMutexLocker locker(&m_qm);
+        std::unique_lock<std::mutex> locker(m_qm);
         m_queueSize = m_tioq.size();
         queueSize = m_queueSize;
     }
@@ -139,9 +146,10 @@ void AnalyzerQueue::execThread() {
         m_pAnalysisDao->initialize(DbConnectionPooled(m_pDbConnectionPool));
     }
 
-    m_progressInfo.current_track.reset();
-    m_progressInfo.track_progress = 0;
-    m_progressInfo.queue_size = 0;
+    {
+        std::lock_guard<std::mutex> locker(m_progressMutex);
+        m_progressInfo = ProgressRecord();
+    }
     m_progressSemaphore.release();
 
     while (!m_exit.load()) {
@@ -218,7 +226,7 @@ void AnalyzerQueue::execThread() {
 }
 
 TrackPointer AnalyzerQueue::dequeueNextBlocking() {
-    QMutexLocker locker(&m_qm);
+    std::unique_lock<std::mutex> locker(m_qm);
     if (m_tioq.isEmpty()) {
         // stop() may have run between the loop's check and this lock; its
         // wake-up would then be lost.
@@ -226,7 +234,7 @@ TrackPointer AnalyzerQueue::dequeueNextBlocking() {
             return TrackPointer();
         }
         Stat::track(QStringLiteral("AnalyzerQueue process"), Stat::EVENT_END, 0, 0.0);
-        m_qwait.wait(&m_qm);
+        m_qwait.wait(locker);
         Stat::track(QStringLiteral("AnalyzerQueue process"), Stat::EVENT_START, 0, 0.0);
         if (m_exit.load()) {
             return TrackPointer();
@@ -290,7 +298,7 @@ bool AnalyzerQueue::doAnalysis(
         const int progress = static_cast<int>(
                 double(frameCount - remainingFrames.length()) / double(frameCount) *
                 double(kProgressFinishing));
-        if (m_progressInfo.track_progress != progress &&
+        if (postedProgress() != progress &&
                 progressUpdateInhibitTimer.elapsed() > kProgressIntervalMillis) {
             emitUpdateProgress(tio, progress);
             progressUpdateInhibitTimer.start();
@@ -318,7 +326,7 @@ bool AnalyzerQueue::hasWaitingLoadedTrack(const TrackPointer& current) {
     QList<TrackPointer> progress100List;
     QList<TrackPointer> progress0List;
     {
-        QMutexLocker locker(&m_qm);
+        std::unique_lock<std::mutex> locker(m_qm);
         QMutableListIterator<TrackPointer> it(m_tioq);
         while (it.hasNext()) {
             TrackPointer& pTrack = it.next();
@@ -361,6 +369,11 @@ bool AnalyzerQueue::hasWaitingLoadedTrack(const TrackPointer& current) {
     return foundLoaded;
 }
 
+int AnalyzerQueue::postedProgress() {
+    std::lock_guard<std::mutex> locker(m_progressMutex);
+    return m_progressInfo.track_progress;
+}
+
 void AnalyzerQueue::emitUpdateProgress(TrackPointer tio, int progress) {
     if (m_exit.load()) {
         return;
@@ -375,23 +388,33 @@ void AnalyzerQueue::emitUpdateProgress(TrackPointer tio, int progress) {
             return;
         }
     }
-    m_progressInfo.current_track = tio;
-    m_progressInfo.track_progress = progress;
+    int queueSize;
     {
-        QMutexLocker locker(&m_qm);
-        m_progressInfo.queue_size = m_queueSize;
+        std::unique_lock<std::mutex> locker(m_qm);
+        queueSize = m_queueSize;
+    }
+    {
+        std::lock_guard<std::mutex> locker(m_progressMutex);
+        m_progressInfo.current_track = tio;
+        m_progressInfo.track_progress = progress;
+        m_progressInfo.queue_size = queueSize;
     }
     emit updateProgress();
 }
 
 void AnalyzerQueue::slotUpdateProgress() {
-    if (m_progressInfo.current_track) {
-        m_progressInfo.current_track->setAnalyzerProgress(m_progressInfo.track_progress);
+    ProgressRecord progressInfo;
+    {
+        std::lock_guard<std::mutex> locker(m_progressMutex);
+        progressInfo = m_progressInfo;
         m_progressInfo.current_track.reset();
     }
-    emit trackProgress(m_progressInfo.track_progress / 10);
-    if (m_progressInfo.track_progress == kProgressDone) {
-        emit trackFinished(m_progressInfo.queue_size);
+    if (progressInfo.current_track) {
+        progressInfo.current_track->setAnalyzerProgress(progressInfo.track_progress);
+    }
+    emit trackProgress(progressInfo.track_progress / 10);
+    if (progressInfo.track_progress == kProgressDone) {
+        emit trackFinished(progressInfo.queue_size);
     }
     m_progressSemaphore.release();
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
-#include <QSemaphore>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "analyzer/analyzer.h"
+#include "analyzer/countingsemaphore.h"
 #include "preferences/usersettings.h"
 #include "sources/audiosource.h"
 #include "track/trackpointer.h"
@@ -70,6 +70,7 @@ class AnalyzerQueue : public QThread {
     };
 
     void startThread();
+    void runThread();
     void execThread();
     TrackPointer dequeueNextBlocking();
     // True when the track was read to its end; false when interrupted or
@@ -77,6 +78,7 @@ class AnalyzerQueue : public QThread {
     bool doAnalysis(TrackPointer tio, tarvo::AudioSourcePointer pAudioSource, bool* pReadFailed);
     bool hasWaitingLoadedTrack(const TrackPointer& current);
     void emitUpdateProgress(TrackPointer tio, int progress);
+    int postedProgress();
     void refreshQueueSize();
     void emptyCheck();
 
@@ -88,10 +90,15 @@ class AnalyzerQueue : public QThread {
     tarvo::SampleBuffer m_sampleBuffer;
 
     QList<TrackPointer> m_tioq;
-    QMutex m_qm;
-    QWaitCondition m_qwait;
+    std::mutex m_qm;
+    std::condition_variable m_qwait;
 
+    // Written by the worker while it holds the semaphore's count, read by
+    // the owner's slot; the mutex only makes the hand-over visible to tools
+    // (the queued signal between them orders it already).
+    std::mutex m_progressMutex;
     ProgressRecord m_progressInfo;
-    QSemaphore m_progressSemaphore;
+    CountingSemaphore m_progressSemaphore;
     int m_queueSize = 0; // guarded by m_qm
+    CountingSemaphore m_threadEnded;
 };

@@ -1,6 +1,5 @@
 #include "mixer/playerinfo.h"
 
-#include <QMutexLocker>
 
 PlayerInfo& PlayerInfo::instance() {
     static PlayerInfo s_instance;
@@ -10,7 +9,7 @@ PlayerInfo& PlayerInfo::instance() {
 void PlayerInfo::setTrackInfo(const QString& group, const TrackPointer& pTrack) {
     TrackPointer pOld;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         pOld = m_loadedTrackMap.value(group);
         if (pTrack) {
             m_loadedTrackMap.insert(group, pTrack);
@@ -25,7 +24,7 @@ void PlayerInfo::setTrackInfo(const QString& group, const TrackPointer& pTrack) 
 }
 
 TrackPointer PlayerInfo::getTrackInfo(const QString& group) const {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_loadedTrackMap.value(group);
 }
 
@@ -33,7 +32,7 @@ bool PlayerInfo::isTrackLoaded(const TrackPointer& pTrack) const {
     if (!pTrack) {
         return false;
     }
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     for (const TrackPointer& pLoaded : m_loadedTrackMap) {
         if (pLoaded == pTrack) {
             return true;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <mutex>
 
 #include "track/trackpointer.h"
 
@@ -28,6 +29,6 @@ class PlayerInfo : public QObject {
   private:
     PlayerInfo() = default;
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QMap<QString, TrackPointer> m_loadedTrackMap;
 };

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <mutex>
 
 #include "util/logger.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const Logger kLogger("VampPluginAdapter");
 
-QMutex s_mutex;
+std::mutex s_mutex;
 Vamp::HostExt::PluginLoader* s_pLoader = nullptr;
 bool s_vampPathSet = false;
 
@@ -54,7 +54,7 @@ Vamp::HostExt::PluginLoader* VampPluginAdapter::loader() {
 
 Vamp::HostExt::PluginLoader::PluginKey VampPluginAdapter::composePluginKey(
         const std::string& libraryName, const std::string& identifier) {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     Vamp::HostExt::PluginLoader* pLoader = loader();
     if (!pLoader) {
         return Vamp::HostExt::PluginLoader::PluginKey();
@@ -63,19 +63,19 @@ Vamp::HostExt::PluginLoader::PluginKey VampPluginAdapter::composePluginKey(
 }
 
 std::vector<std::string> VampPluginAdapter::getPluginPath() {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     loader(); // sets up the path
     return Vamp::PluginHostAdapter::getPluginPath();
 }
 
 VampPluginAdapter::~VampPluginAdapter() {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     m_pPlugin.reset();
 }
 
 void VampPluginAdapter::loadPlugin(Vamp::HostExt::PluginLoader::PluginKey key,
         float inputSampleRate, int adapterFlags) {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     m_pPlugin.reset();
     Vamp::HostExt::PluginLoader* pLoader = loader();
     if (pLoader) {
@@ -94,13 +94,13 @@ void VampPluginAdapter::loadPlugin(Vamp::HostExt::PluginLoader::PluginKey key,
 }
 
 bool VampPluginAdapter::initialise(size_t inputChannels, size_t stepSize, size_t blockSize) {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return m_pPlugin && m_pPlugin->initialise(inputChannels, stepSize, blockSize);
 }
 
 Vamp::Plugin::FeatureSet VampPluginAdapter::process(
         const float* const* inputBuffers, Vamp::RealTime timestamp) {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     if (!m_pPlugin) {
         return Vamp::Plugin::FeatureSet();
     }
@@ -108,7 +108,7 @@ Vamp::Plugin::FeatureSet VampPluginAdapter::process(
 }
 
 Vamp::Plugin::FeatureSet VampPluginAdapter::getRemainingFeatures() {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     if (!m_pPlugin) {
         return Vamp::Plugin::FeatureSet();
     }
@@ -116,27 +116,27 @@ Vamp::Plugin::FeatureSet VampPluginAdapter::getRemainingFeatures() {
 }
 
 Vamp::Plugin::OutputList VampPluginAdapter::getOutputDescriptors() const {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return m_outputs;
 }
 
 size_t VampPluginAdapter::getPreferredBlockSize() const {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return m_preferredBlockSize;
 }
 
 size_t VampPluginAdapter::getPreferredStepSize() const {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return m_preferredStepSize;
 }
 
 std::string VampPluginAdapter::getIdentifier() const {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return m_identifier;
 }
 
 std::string VampPluginAdapter::getName() const {
-    QMutexLocker locker(&s_mutex);
+    std::lock_guard<std::mutex> locker(s_mutex);
     return m_name;
 }
 

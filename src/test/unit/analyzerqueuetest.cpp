@@ -3,14 +3,13 @@
 #include <FLAC/stream_encoder.h>
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSemaphore>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "analyzer/analyzerqueue.h"
+#include "analyzer/countingsemaphore.h"
 #include "mixer/playerinfo.h"
 #include "test/tarvotest.h"
 #include "test/unit/analyzertesthelpers.h"
@@ -28,30 +27,30 @@ constexpr int kBlockFrames = 4096;
 class Recorder {
   public:
     void add(const QString& event) {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_events.append(event);
     }
     void addSamples(const QString& name, int count) {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_samples[name] += count;
     }
     QStringList events() const {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         return m_events;
     }
     int count(const QString& event) const {
         return events().count(event);
     }
     qint64 samples(const QString& name) const {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         return m_samples.value(name);
     }
 
     // The analyzer stops in initialize() of the track of this name until
     // the test releases it.
     QString gateName;
-    QSemaphore gateEntered;
-    QSemaphore gateRelease;
+    CountingSemaphore gateEntered;
+    CountingSemaphore gateRelease;
     // Microseconds slept per block, so that a track takes long enough to be
     // interrupted.
     std::atomic<int> blockDelayMicros{0};
@@ -59,7 +58,7 @@ class Recorder {
     QStringList storedNames;
 
   private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_events;
     QHash<QString, qint64> m_samples;
 };
@@ -148,7 +147,7 @@ class AnalyzerQueueTest : public TarvoTest {
     void enterGate(AnalyzerQueue* pQueue, const TrackPointer& pGate) {
         m_recorder.gateName = nameOf(pGate);
         pQueue->queueAnalyseTrack(pGate);
-        ASSERT_TRUE(m_recorder.gateEntered.tryAcquire(1, 20000));
+        ASSERT_TRUE(m_recorder.gateEntered.tryAcquire(20000));
     }
     void releaseGate() {
         m_recorder.gateRelease.release();
