@@ -19,6 +19,8 @@ constexpr double kPriorCentre = 120.0;
 constexpr double kPriorOctaves = 1.0;
 // The double tempo wins when its score is at least this share of the best.
 constexpr double kDoubleTempoShare = 0.82;
+// Share of the accent on the beats that decides the metrical level.
+constexpr double kAccentShare = 0.35;
 // Weight of the squared log ratio of a beat step to the period.
 constexpr double kTightness = 100.0;
 // Beats at the ends whose onset is below this share of the median are dropped.
@@ -227,6 +229,42 @@ int peakNear(const std::vector<float>& signal, int position) {
     return peak;
 }
 
+float median(std::vector<float> values) {
+    if (values.empty()) {
+        return 0.0f;
+    }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The accents along a beat path decide between the period and its double
+// or half: onsets between the beats nearly as strong as those on them mean
+// the beat is twice as fast; every other beat much weaker than the rest
+// means it is half as fast.
+double checkedMetricalLevel(const std::vector<float>& signal, const std::vector<int>& path,
+        double period, double frameRate) {
+    std::vector<float> on, between, even, odd;
+    for (size_t i = 0; i < path.size(); ++i) {
+        on.push_back(signal[peakNear(signal, path[i])]);
+        (i % 2 == 0 ? even : odd).push_back(on.back());
+        if (i + 1 < path.size()) {
+            between.push_back(signal[peakNear(signal, (path[i] + path[i + 1]) / 2)]);
+        }
+    }
+    const double shortest = 60.0 * frameRate / BeatTracker::kMaxBpm;
+    const double longest = 60.0 * frameRate / BeatTracker::kMinBpm;
+    const float evenAccent = median(even);
+    const float oddAccent = median(odd);
+    if (period / 2.0 >= shortest * 0.99 && median(between) >= kAccentShare * median(on)) {
+        return period / 2.0;
+    }
+    if (period * 2.0 <= longest * 1.01 &&
+            std::min(evenAccent, oddAccent) < kAccentShare * std::max(evenAccent, oddAccent)) {
+        return period * 2.0;
+    }
+    return period;
+}
+
 } // namespace
 
 BeatTracker::Result BeatTracker::track(const std::vector<float>& onset, double frameRate) {
@@ -243,14 +281,17 @@ BeatTracker::Result BeatTracker::track(const std::vector<float>& onset, double f
     if (path.empty()) {
         return result;
     }
+    const double level = checkedMetricalLevel(signal, path, result.period, frameRate);
+    if (level != result.period) {
+        result.period = level;
+        path = bestBeatPath(signal, level);
+    }
 
     std::vector<float> strengths;
     for (int beat : path) {
         strengths.push_back(signal[peakNear(signal, beat)]);
     }
-    std::vector<float> sorted = strengths;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const float weak = static_cast<float>(kWeakBeat * sorted[sorted.size() / 2]);
+    const float weak = static_cast<float>(kWeakBeat * median(strengths));
     size_t first = 0;
     size_t last = path.size();
     while (first < last && strengths[first] <= weak) {

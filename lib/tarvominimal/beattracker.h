@@ -8,7 +8,8 @@ namespace tarvominimal {
 // autocorrelation of the onset signal, scored over its first multiples
 // with a broad tempo prior; the beats are then the best path through the
 // onset signal whose steps stay near that period (dynamic programming),
-// each placed on the nearby onset peak.
+// each placed on the nearby onset peak. The accents along the path may
+// double or halve the period once.
 class BeatTracker {
   public:
     static constexpr double kMinBpm = 80.0;

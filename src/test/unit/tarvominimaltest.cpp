@@ -217,6 +217,9 @@ TEST(TarvoMinimalTest, mixAtOtherRates) {
             {48000, 97.0, 2, false, 3},
             {48000, 172.0, 7, true, 20},
             {22050, 135.0, 5, false, 6},
+            {48000, 80.0, 11, true, 24},
+            {44100, 180.0, 10, false, 11},
+            {22050, 87.0, 2, true, 15},
             {96000, 128.0, 4, true, 17},
     };
     constexpr double kSeconds = 24.0;
