@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "chromagram.h"
+
+namespace tarvominimal {
+
+// Keys from pitch-class energy: the major or minor key whose tonal
+// hierarchy profile (Krumhansl and Kessler's probe-tone ratings) correlates
+// best with the energy.
+class KeyFinder {
+  public:
+    // Key numbers: 1 to 12 C major to B major, 13 to 24 C minor to B minor
+    // (semitone steps from C); 0 is no key.
+    static constexpr int kNoKey = 0;
+
+    // kNoKey when the chroma holds (next to) no energy.
+    static int keyOf(const Chromagram::Chroma& chroma);
+
+    struct Change {
+        size_t frame;
+        int key;
+    };
+    // The key of each frame is that of the energy summed over `window`
+    // frames centred on it. A run of frames with one key that is shorter
+    // than `minRun` frames joins the key before it; frames without a key
+    // keep the key before them. The first change is at the first frame
+    // with a key; none without any.
+    static std::vector<Change> keyChanges(
+            const std::vector<Chromagram::Chroma>& frames, int window, int minRun);
+};
+
+} // namespace tarvominimal
