@@ -1,13 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "control/controlobject.h"
 #include "engine/channelhandle.h"
 #include "test/testenginemaster.h"
+#include "test/unit/alternatetiming.h"
 #include "test/unit/mockenginechannel.h"
 #include "util/sampleutil.h"
 
@@ -67,28 +67,12 @@ void BM_EngineMasterProcess(benchmark::State& state) {
         pMaster->process(kSamples);
     }
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration masterTime{};
-    Clock::duration floorTime{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        pMaster->process(kSamples);
-        const auto middle = Clock::now();
-        mixFloor(channelBuffers, pFloorOutputs);
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-        masterTime += middle - start;
-        floorTime += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["master_ns"] =
-            std::chrono::duration<double, std::nano>(masterTime).count() / iterations;
-    state.counters["floor_ns"] =
-            std::chrono::duration<double, std::nano>(floorTime).count() / iterations;
-    state.counters["ratio"] = floorTime.count() > 0
-            ? static_cast<double>(masterTime.count()) / static_cast<double>(floorTime.count())
-            : 0.0;
+    const AlternateTimes times = timeAlternately(state,
+            [&] { pMaster->process(kSamples); },
+            [&] { mixFloor(channelBuffers, pFloorOutputs); });
+    state.counters["master_ns"] = times.firstNs;
+    state.counters["floor_ns"] = times.secondNs;
+    state.counters["ratio"] = times.secondNs > 0 ? times.firstNs / times.secondNs : 0.0;
     pMaster.reset();
 }
 BENCHMARK(BM_EngineMasterProcess)->Arg(4)->Arg(8)->Arg(16)->UseManualTime();

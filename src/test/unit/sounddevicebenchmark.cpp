@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "soundio/devices/sounddeviceportaudio.h"
 #include "soundio/devices/soundmanager.h"
 #include "test/testenginemaster.h"
+#include "test/unit/alternatetiming.h"
 #include "test/unit/fakeportaudiobackend.h"
 #include "test/unit/mockenginechannel.h"
 
@@ -93,30 +93,16 @@ void BM_SoundDeviceClkRefCallback(benchmark::State& state) {
         pDevice->callbackProcessClkRef(kFrames, cardOut.data(), cardIn.data(), &timeInfo, 0);
     }
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration callbackTime{};
-    Clock::duration masterTime{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        pDevice->callbackProcessClkRef(kFrames, cardOut.data(), cardIn.data(), &timeInfo, 0);
-        benchmark::ClobberMemory();
-        const auto middle = Clock::now();
-        pMaster->process(2 * kFrames);
-        benchmark::ClobberMemory();
-        const auto end = Clock::now();
-        callbackTime += middle - start;
-        masterTime += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["callback_ns"] =
-            std::chrono::duration<double, std::nano>(callbackTime).count() / iterations;
-    state.counters["master_ns"] =
-            std::chrono::duration<double, std::nano>(masterTime).count() / iterations;
-    state.counters["overhead"] = masterTime.count() > 0
-            ? static_cast<double>(callbackTime.count() - masterTime.count()) /
-                    static_cast<double>(masterTime.count())
-            : 0.0;
+    const AlternateTimes times = timeAlternately(state,
+            [&] {
+                pDevice->callbackProcessClkRef(
+                        kFrames, cardOut.data(), cardIn.data(), &timeInfo, 0);
+            },
+            [&] { pMaster->process(2 * kFrames); });
+    state.counters["callback_ns"] = times.firstNs;
+    state.counters["master_ns"] = times.secondNs;
+    state.counters["overhead"] =
+            times.secondNs > 0 ? (times.firstNs - times.secondNs) / times.secondNs : 0.0;
     pManager.reset();
     pMaster.reset();
 }
