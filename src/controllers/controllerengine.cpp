@@ -13,6 +13,7 @@
 #include "control/controlobject.h"
 #include "control/controlobjectscript.h"
 #include "controllers/controller.h"
+#include "mixer/playermanager.h"
 #include "util/controllerdebug.h"
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
@@ -148,7 +149,7 @@ void ControllerEngine::gracefulShutdown() {
     callFunctionOnObjects(m_functionPrefixes, "shutdown");
     for (auto it = m_scratchTimerDecks.constBegin(); it != m_scratchTimerDecks.constEnd(); ++it) {
         qDebug() << "Aborting scratching on deck" << it.value();
-        setControlIfExists(deckGroup(it.value()), "scratch2_enable", 0);
+        setControlIfExists(PlayerManager::deckGroupName(it.value() - 1), "scratch2_enable", 0);
     }
     m_wrappedFunctions.clear();
     qDeleteAll(m_scriptControls);
@@ -781,10 +782,6 @@ void ControllerEngine::timerEvent(QTimerEvent* pEvent) {
 
 // Scratching
 
-QString ControllerEngine::deckGroup(int deck) {
-    return QStringLiteral("[Channel%1]").arg(deck);
-}
-
 void ControllerEngine::setControlIfExists(const QString& group, const QString& name, double value) {
     if (ControlObjectScript* pControl = getControlObjectScript(group, name)) {
         pControl->set(value);
@@ -835,7 +832,7 @@ void ControllerEngine::scratchEnable(
     m_rampScale[deck] = kRampScale;
     m_braking[deck] = false;
 
-    const QString group = deckGroup(deck);
+    const QString group = PlayerManager::deckGroupName(deck - 1);
     double startRate = 0.0;
     if (ramp) {
         ControlObjectScript* pEnable = getControlObjectScript(group, "scratch2_enable");
@@ -870,7 +867,7 @@ void ControllerEngine::scratchDisable(int deck, bool ramp) {
         qWarning() << "scratchDisable: deck" << deck << "is out of range. Ignoring request.";
         return;
     }
-    const QString group = deckGroup(deck);
+    const QString group = PlayerManager::deckGroupName(deck - 1);
     m_rampTarget[deck] = 0.0;
     if (!ramp) {
         setControlIfExists(group, "scratch2_enable", 0);
@@ -886,7 +883,7 @@ bool ControllerEngine::isScratching(int deck) {
         qWarning() << "isScratching: deck" << deck << "is out of range.";
         return false;
     }
-    return getValue(deckGroup(deck), "scratch2_enable") > 0;
+    return getValue(PlayerManager::deckGroupName(deck - 1), "scratch2_enable") > 0;
 }
 
 void ControllerEngine::scratchProcess(int timerId) {
@@ -894,7 +891,7 @@ void ControllerEngine::scratchProcess(int timerId) {
     if (!isValidDeck(deck)) {
         return;
     }
-    const QString group = deckGroup(deck);
+    const QString group = PlayerManager::deckGroupName(deck - 1);
     ScratchFilter& filter = m_scratchFilters[deck];
     const double oldRate = filter.v;
 
@@ -944,7 +941,7 @@ void ControllerEngine::scratchProcess(int timerId) {
 
 void ControllerEngine::startBraking(int deck, bool activate, double factor, double rate) {
     stopScratchTimer(deck);
-    const QString group = deckGroup(deck);
+    const QString group = PlayerManager::deckGroupName(deck - 1);
     setControlIfExists(group, "scratch2_enable", activate ? 1.0 : 0.0);
     m_braking[deck] = activate;
     if (!activate) {
@@ -983,7 +980,7 @@ void ControllerEngine::softStart(int deck, bool activate, double factor) {
         return;
     }
     stopScratchTimer(deck);
-    const QString group = deckGroup(deck);
+    const QString group = PlayerManager::deckGroupName(deck - 1);
     setControlIfExists(group, "scratch2_enable", activate ? 1.0 : 0.0);
     m_softStarting[deck] = activate;
     if (!activate) {

@@ -86,8 +86,6 @@ class ControllerEngine : public QObject {
 
     bool evaluate(const QString& scriptName, const QList<QString>& scriptPaths);
 
-    // The deck's group: deck 1 is "[Channel1]".
-    static QString deckGroup(int deck);
     // Whether a script's deck number fits the per-deck state.
     static bool isValidDeck(int deck) {
         return deck >= 0 && deck < kDecks;
