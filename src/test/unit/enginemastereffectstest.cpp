@@ -45,12 +45,17 @@ class ShiftingProcessor : public InvertingProcessor {
             CSAMPLE* pOutput,
             const tarvo::EngineParameters& parameters,
             EffectEnableState,
-            const GroupFeatureState&) override {
+            const GroupFeatureState& features) override {
+        s_lastFeatures = features;
         for (SINT i = 0; i < parameters.samplesPerBuffer(); ++i) {
             pOutput[i] = pInput[i] + kShift;
         }
     }
+    // What the last call was told about its channel (engine thread).
+    static GroupFeatureState s_lastFeatures;
 };
+
+GroupFeatureState ShiftingProcessor::s_lastFeatures;
 
 class ShiftingInstantiator : public EffectInstantiator {
   public:
@@ -255,6 +260,7 @@ TEST_F(EngineMasterEffectsTest, PostFaderChainRunsAfterTheChannelFader) {
     m_pDeck2->m_amplitude = 0.0;
     ControlObject::set(ConfigKey(kDeck1, "volume"), 0.5);
     ControlObject::set(unitSwitch(kDeck1), 1.0);
+    ShiftingProcessor::s_lastFeatures = GroupFeatureState();
     settle();
     const double fader = ControlObject::get(ConfigKey(kDeck1, "volume"));
     const std::vector<CSAMPLE> out = master();
@@ -262,6 +268,9 @@ TEST_F(EngineMasterEffectsTest, PostFaderChainRunsAfterTheChannelFader) {
         ASSERT_NEAR(expected(m_pDeck1, f, fader) + ShiftingProcessor::kShift, out[2 * f], 1e-6)
                 << f;
     }
+    // The effect saw the features the channel collected in this callback.
+    EXPECT_TRUE(ShiftingProcessor::s_lastFeatures.gainValid);
+    EXPECT_EQ(0.75, ShiftingProcessor::s_lastFeatures.gain);
 }
 
 TEST_F(EngineMasterEffectsTest, PreFaderChainRunsBeforeTheChannelFader) {
@@ -348,10 +357,14 @@ TEST_F(EngineMasterEffectsTest, CallbacksWithARunningEffectAllocateNothing) {
     }
     t_countAllocations = false;
     EXPECT_EQ(0, t_allocations);
-    // The effect ran all along: deck 1 inverted cancels deck 2, the master
-    // output's inversion keeps it silent.
+    // The effect ran all along: deck 1 inverted cancels deck 2 in the
+    // master; the headphones invert deck 1's inverted cue back.
     for (CSAMPLE sample : master()) {
         ASSERT_NEAR(0.0f, sample, 1e-6);
+    }
+    const std::vector<CSAMPLE> head = headphones();
+    for (int f = 0; f < kBufferSize / 2; ++f) {
+        ASSERT_NEAR(expected(m_pDeck1, f), head[2 * f], 1e-6) << f;
     }
 }
 
