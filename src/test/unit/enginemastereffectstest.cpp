@@ -12,6 +12,7 @@
 #include "engine/channelhandle.h"
 #include "engine/effects/engineeffectsmanager.h"
 #include "engine/enginechannel.h"
+#include "engine/enginemicrophone.h"
 #include "test/tarvotest.h"
 #include "test/testenginemaster.h"
 #include "test/unit/allocationcounter.h"
@@ -158,6 +159,21 @@ class EngineMasterEffectsTest : public TarvoTest {
         return pChannel;
     }
 
+    // A per-channel rack in the pre-fader stage, as the decks' equalizers,
+    // with the shifting effect switched on for the group.
+    void addPreFaderShift(const ChannelHandleAndGroup& handleGroup) {
+        m_pChainManager = std::make_unique<EffectChainManager>(config(), m_pEffects.data());
+        m_pChainManager->registerInputChannel(handleGroup);
+        m_pEqualizerRack = m_pChainManager->addEqualizerEffectRack();
+        const QString& group = handleGroup.name();
+        m_pEqualizerRack->setupForGroup(group);
+        m_pEqualizerRack->loadEffectToSlot(0, 0, ShiftingBackend::kId);
+        const QString chainGroup = QStringLiteral("[EqualizerRack1_%1]").arg(group);
+        ControlObject::set(ConfigKey(chainGroup, QStringLiteral("group_%1_enable").arg(group)), 1.0);
+        ControlObject::set(ConfigKey(equalizerEffectSlotGroupName(0, 0, group), "enabled"), 1.0);
+        pumpRequests();
+    }
+
     // The engine takes the waiting requests without a sound callback, and
     // the GUI side frees what was answered.
     void pumpRequests() {
@@ -275,16 +291,7 @@ TEST_F(EngineMasterEffectsTest, PostFaderChainRunsAfterTheChannelFader) {
 
 TEST_F(EngineMasterEffectsTest, PreFaderChainRunsBeforeTheChannelFader) {
     build(true, ShiftingBackend::kId);
-    // A per-deck rack in the pre-fader stage, as the decks' equalizers.
-    m_pChainManager = std::make_unique<EffectChainManager>(config(), m_pEffects.data());
-    m_pChainManager->registerInputChannel(ChannelHandleAndGroup(m_pDeck1->getHandle(), kDeck1));
-    m_pEqualizerRack = m_pChainManager->addEqualizerEffectRack();
-    m_pEqualizerRack->setupForGroup(kDeck1);
-    m_pEqualizerRack->loadEffectToSlot(0, 0, ShiftingBackend::kId);
-    const QString chainGroup = QStringLiteral("[EqualizerRack1_%1]").arg(kDeck1);
-    ControlObject::set(ConfigKey(chainGroup, QStringLiteral("group_%1_enable").arg(kDeck1)), 1.0);
-    ControlObject::set(ConfigKey(equalizerEffectSlotGroupName(0, 0, kDeck1), "enabled"), 1.0);
-    pumpRequests();
+    addPreFaderShift(ChannelHandleAndGroup(m_pDeck1->getHandle(), kDeck1));
 
     m_pDeck2->m_amplitude = 0.0;
     ControlObject::set(ConfigKey(kDeck1, "volume"), 0.5);
@@ -294,6 +301,35 @@ TEST_F(EngineMasterEffectsTest, PreFaderChainRunsBeforeTheChannelFader) {
     for (int f = 0; f < kBufferSize / 2; ++f) {
         ASSERT_NEAR(fader * (expected(m_pDeck1, f) + ShiftingProcessor::kShift), out[2 * f], 1e-6)
                 << f;
+    }
+}
+
+TEST_F(EngineMasterEffectsTest, MicrophoneRunsItsPreFaderEffectsAfterThePregain) {
+    build(true);
+    const QString group = QStringLiteral("[Microphone]");
+    const ChannelHandleAndGroup handleGroup(m_factory.getOrCreateHandle(group), group);
+    EngineMicrophone microphone(handleGroup, m_pEffects.data());
+    EXPECT_TRUE(m_pEffects->registeredInputChannels().contains(handleGroup));
+    addPreFaderShift(handleGroup);
+    const AudioInput input(AudioPath::MICROPHONE, 0, 2, 0);
+    microphone.onInputConfigured(input);
+    ControlObject::set(ConfigKey(group, "pregain"), 0.5);
+    const double pregain = ControlObject::get(ConfigKey(group, "pregain"));
+
+    std::vector<CSAMPLE> in(kBufferSize, 0.5f);
+    std::vector<CSAMPLE> out(kBufferSize, 9.0f);
+    // The first buffer ramps the effect in; the second is fully wet.
+    for (int buffer = 0; buffer < 2; ++buffer) {
+        microphone.receiveBuffer(input, in.data(), kBufferSize / 2);
+        microphone.process(out.data(), kBufferSize);
+    }
+    for (int i = 0; i < kBufferSize; ++i) {
+        ASSERT_NEAR(0.5 * pregain + ShiftingProcessor::kShift, out[i], 1e-6) << i;
+    }
+    // Without input the channel is silent: no effect runs on it.
+    microphone.process(out.data(), kBufferSize);
+    for (int i = 0; i < kBufferSize; ++i) {
+        ASSERT_EQ(0.0f, out[i]) << i;
     }
 }
 
