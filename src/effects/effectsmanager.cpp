@@ -54,6 +54,9 @@ EffectsManager::EffectsManager(QObject* pParent,
     m_pNumEffectsAvailable =
             new ControlObject(ConfigKey(QStringLiteral("[Master]"), "num_effectsavailable"));
     m_pNumEffectsAvailable->setReadOnly();
+    if (m_pChannelHandleFactory) {
+        m_masterHandle = m_pChannelHandleFactory->getOrCreateHandle(QStringLiteral("[Master]"));
+    }
 }
 
 EffectsManager::~EffectsManager() {

@@ -42,6 +42,9 @@ class EffectsManager : public QObject {
 
     // Handed to the master mixer, which runs it on the engine thread.
     EngineEffectsManager* getEngineEffectsManager() const { return m_pEngineEffectsManager; }
+    // The output the channels' pre-fader effects name; invalid without a
+    // handle factory.
+    ChannelHandle getMasterChannelHandle() const { return m_masterHandle; }
 
     // Takes ownership; null is ignored.
     void addEffectsBackend(EffectsBackend* pBackend);
@@ -124,5 +127,6 @@ class EffectsManager : public QObject {
     std::map<int, std::unique_ptr<ChannelHandle>> m_stableHandles;
     QSet<ChannelHandleAndGroup> m_outputsAtShutdown;
     ControlObject* m_pNumEffectsAvailable;
+    ChannelHandle m_masterHandle;
     bool m_underDestruction;
 };

@@ -2,6 +2,8 @@
 
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
+#include "effects/effectsmanager.h"
+#include "engine/effects/engineeffectsmanager.h"
 
 EngineChannel::EngineChannel(const ChannelHandleAndGroup& handleGroup,
         Orientation defaultOrientation,
@@ -10,7 +12,11 @@ EngineChannel::EngineChannel(const ChannelHandleAndGroup& handleGroup,
           m_pEffectsManager(pEffectsManager),
           m_vuMeter(getGroup()),
           m_pSampleRate(new ControlProxy("[Master]", "samplerate")),
-          m_sampleBuffer(nullptr) {
+          m_sampleBuffer(nullptr),
+          m_pEngineEffectsManager(
+                  pEffectsManager ? pEffectsManager->getEngineEffectsManager() : nullptr),
+          m_masterHandle(
+                  pEffectsManager ? pEffectsManager->getMasterChannelHandle() : ChannelHandle()) {
     m_pPFL = new ControlPushButton(ConfigKey(getGroup(), "pfl"));
     m_pPFL->setButtonMode(ControlPushButton::TOGGLE);
     m_pMaster = new ControlPushButton(ConfigKey(getGroup(), "master"));
@@ -39,7 +45,19 @@ EngineChannel::EngineChannel(const ChannelHandleAndGroup& handleGroup,
             Qt::DirectConnection);
     m_pTalkover = new ControlPushButton(ConfigKey(getGroup(), "talkover"));
     m_pTalkover->setButtonMode(ControlPushButton::POWERWINDOW);
-    // Registration as an effects input comes with the effects manager.
+    if (m_pEffectsManager) {
+        m_pEffectsManager->registerInputChannel(m_handleGroup);
+    }
+}
+
+void EngineChannel::processPreFaderEffects(CSAMPLE* pInOut, int iBufferSize) const {
+    if (!m_pEngineEffectsManager) {
+        return;
+    }
+    const double sampleRate = m_pSampleRate->get();
+    m_pEngineEffectsManager->processPreFaderInPlace(m_handleGroup.handle(), m_masterHandle,
+            pInOut, static_cast<unsigned int>(iBufferSize),
+            sampleRate > 0 ? static_cast<unsigned int>(sampleRate) : 0u);
 }
 
 EngineChannel::~EngineChannel() {

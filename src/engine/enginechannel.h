@@ -10,6 +10,7 @@ class ControlProxy;
 class ControlPushButton;
 class EffectsManager;
 class EngineBuffer;
+class EngineEffectsManager;
 
 // A channel of the master mixer (deck, microphone, auxiliary). The mixer
 // owns it once added, asks it each callback whether it is active and where
@@ -50,6 +51,10 @@ class EngineChannel : public EngineObject {
     void setMaster(bool enabled);
 
   protected:
+    // The channel's pre-fader effects on its buffer, in place; nothing
+    // without engine effects. Engine thread.
+    void processPreFaderEffects(CSAMPLE* pInOut, int iBufferSize) const;
+
     const ChannelHandleAndGroup m_handleGroup;
     EffectsManager* m_pEffectsManager; // borrowed, may be null
 
@@ -72,4 +77,6 @@ class EngineChannel : public EngineObject {
     ControlPushButton* m_pOrientationRight;
     ControlPushButton* m_pOrientationCenter;
     ControlPushButton* m_pTalkover;
+    EngineEffectsManager* m_pEngineEffectsManager; // null without effects
+    ChannelHandle m_masterHandle;
 };

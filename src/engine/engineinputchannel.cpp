@@ -64,6 +64,7 @@ void EngineInputChannel::process(CSAMPLE* pOut, const int iBufferSize) {
     if (pSampleBuffer != nullptr) {
         // Constant across the buffer: a knob change takes effect at the next.
         SampleUtil::copyWithGain(pOut, pSampleBuffer, pregain, iBufferSize);
+        processPreFaderEffects(pOut, iBufferSize);
     } else {
         SampleUtil::clear(pOut, iBufferSize);
     }

@@ -82,6 +82,20 @@ EngineMaster::EngineMaster(UserSettingsPointer pConfig,
           m_busLeftHandle(registerChannelGroup("[BusLeft]")),
           m_busCenterHandle(registerChannelGroup("[BusCenter]")),
           m_busRightHandle(registerChannelGroup("[BusRight]")) {
+    if (pEffectsManager) {
+        // The master, the headphones and the buses take effects too.
+        pEffectsManager->registerInputChannel(m_masterHandle);
+        pEffectsManager->registerInputChannel(m_headphoneHandle);
+        pEffectsManager->registerOutputChannel(m_masterHandle);
+        pEffectsManager->registerOutputChannel(m_headphoneHandle);
+        for (const ChannelHandleAndGroup* pHandle : {&m_masterOutputHandle,
+                     &m_busTalkoverHandle,
+                     &m_busLeftHandle,
+                     &m_busCenterHandle,
+                     &m_busRightHandle}) {
+            pEffectsManager->registerInputChannel(*pHandle);
+        }
+    }
     m_pWorkerScheduler = new EngineWorkerScheduler(this);
     m_pWorkerScheduler->start(QThread::HighPriority);
 
@@ -409,6 +423,11 @@ void EngineMaster::processChannels(int iBufferSize) {
     for (int i = activeChannelsStartIndex; i < m_activeChannels.size(); ++i) {
         MixerChannel* pChannelInfo = m_activeChannels[i];
         pChannelInfo->m_pChannel->process(pChannelInfo->m_pBuffer, iBufferSize);
+        if (m_pEngineEffectsManager) {
+            GroupFeatureState features;
+            pChannelInfo->m_pChannel->collectFeatures(&features);
+            pChannelInfo->m_features = features;
+        }
     }
     for (int i = activeChannelsStartIndex; i < m_activeChannels.size(); ++i) {
         m_activeChannels[i]->m_pChannel->postProcess(iBufferSize);
@@ -440,6 +459,21 @@ void EngineMaster::applyMasterGain() {
 void EngineMaster::copyToSidechain() {
     if (!m_bExternalRecordBroadcastInputConnected.load(std::memory_order_relaxed)) {
         SampleUtil::copy(m_pSidechainMix, m_pMaster, m_iBufferSize);
+    }
+}
+
+GroupFeatureState EngineMaster::masterFeatures() const {
+    GroupFeatureState features;
+    features.gainValid = true;
+    features.gain = m_pMasterGain->get();
+    return features;
+}
+
+void EngineMaster::applyMasterEffects() {
+    if (m_pEngineEffectsManager) {
+        m_pEngineEffectsManager->processPostFaderInPlace(m_masterHandle.handle(),
+                m_masterHandle.handle(), m_pMaster, m_iBufferSize, m_iSampleRate,
+                masterFeatures());
     }
 }
 
@@ -498,12 +532,27 @@ void EngineMaster::process(const int iBufferSize) {
     if (headphoneEnabled) {
         applyEffectsAndMixChannels(m_headphoneGain, &m_activeHeadphoneChannels,
                 &m_channelHeadphoneGainCache, m_pHead, m_headphoneHandle.handle(),
-                m_iBufferSize, m_iSampleRate);
+                m_iBufferSize, m_iSampleRate, m_pEngineEffectsManager);
+        if (m_pEngineEffectsManager) {
+            // A single cue channel lends the headphone effects its features.
+            GroupFeatureState headphoneFeatures;
+            if (m_activeHeadphoneChannels.size() == 1) {
+                headphoneFeatures = m_activeHeadphoneChannels[0]->m_features;
+            }
+            m_pEngineEffectsManager->processPostFaderInPlace(m_headphoneHandle.handle(),
+                    m_headphoneHandle.handle(), m_pHead, m_iBufferSize, m_iSampleRate,
+                    headphoneFeatures);
+        }
     }
 
     applyEffectsInPlaceAndMixChannels(m_talkoverGain, &m_activeTalkoverChannels,
             &m_channelTalkoverGainCache, m_pTalkover, m_masterHandle.handle(),
-            m_iBufferSize, m_iSampleRate);
+            m_iBufferSize, m_iSampleRate, m_pEngineEffectsManager);
+    if (m_pEngineEffectsManager) {
+        m_pEngineEffectsManager->processPostFaderInPlace(m_busTalkoverHandle.handle(),
+                m_masterHandle.handle(), m_pTalkover, m_iBufferSize, m_iSampleRate,
+                GroupFeatureState());
+    }
 
     m_pTalkoverDucking->clearKeys();
     if (m_pTalkoverDucking->getMode() != EngineTalkoverDucking::OFF) {
@@ -521,7 +570,16 @@ void EngineMaster::process(const int iBufferSize) {
     for (int bus = EngineChannel::LEFT; bus <= EngineChannel::RIGHT; ++bus) {
         applyEffectsInPlaceAndMixChannels(m_masterGain, &m_activeBusChannels[bus],
                 &m_channelMasterGainCache, m_pOutputBusBuffers[bus], m_masterHandle.handle(),
-                m_iBufferSize, m_iSampleRate);
+                m_iBufferSize, m_iSampleRate, m_pEngineEffectsManager);
+    }
+    if (m_pEngineEffectsManager) {
+        const ChannelHandleAndGroup* busHandles[3] = {
+                &m_busLeftHandle, &m_busCenterHandle, &m_busRightHandle};
+        for (int bus = EngineChannel::LEFT; bus <= EngineChannel::RIGHT; ++bus) {
+            m_pEngineEffectsManager->processPostFaderInPlace(busHandles[bus]->handle(),
+                    m_masterHandle.handle(), m_pOutputBusBuffers[bus], m_iBufferSize,
+                    m_iSampleRate, GroupFeatureState());
+        }
     }
 
     if (masterEnabled) {
@@ -536,6 +594,7 @@ void EngineMaster::process(const int iBufferSize) {
                 m_bExternalRecordBroadcastInputConnected.load(std::memory_order_relaxed);
         switch (talkoverMix()) {
         case TalkoverMix::PreBooth:
+            applyMasterEffects();
             if (headphoneEnabled) {
                 processHeadphones(masterMixGainInHeadphones);
             }
@@ -549,6 +608,7 @@ void EngineMaster::process(const int iBufferSize) {
             copyToSidechain();
             break;
         case TalkoverMix::PostBooth:
+            applyMasterEffects();
             if (headphoneEnabled) {
                 processHeadphones(masterMixGainInHeadphones);
             }
@@ -565,6 +625,7 @@ void EngineMaster::process(const int iBufferSize) {
             if (boothEnabled) {
                 copyToBooth();
             }
+            applyMasterEffects();
             if (headphoneEnabled) {
                 processHeadphones(masterMixGainInHeadphones);
             }
@@ -579,6 +640,12 @@ void EngineMaster::process(const int iBufferSize) {
 
         if (m_pEngineSideChain != nullptr && !externalRecordBroadcast) {
             m_pEngineSideChain->writeSamples(m_pSidechainMix, static_cast<SINT>(iFrames));
+        }
+
+        if (m_pEngineEffectsManager) {
+            m_pEngineEffectsManager->processPostFaderInPlace(m_masterOutputHandle.handle(),
+                    m_masterHandle.handle(), m_pMaster, m_iBufferSize, m_iSampleRate,
+                    masterFeatures());
         }
 
         const CSAMPLE_GAIN balance = static_cast<CSAMPLE_GAIN>(m_pBalance->get());

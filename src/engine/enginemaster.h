@@ -143,7 +143,8 @@ class EngineMaster : public QObject, public AudioSource {
     void process(const int iBufferSize);
 
     // The mixing routines, engine thread. Gains ramp from each channel's
-    // cached gain to the new one over the buffer.
+    // cached gain to the new one over the buffer, then the channel's
+    // post-fader effects run; without an effects manager only the gains.
     // Mixes into pOutput; the channel buffers stay untouched.
     static void applyEffectsAndMixChannels(const GainCalculator& gainCalculator,
             const ChannelList* pActiveChannels,
@@ -151,7 +152,8 @@ class EngineMaster : public QObject, public AudioSource {
             CSAMPLE* pOutput,
             const ChannelHandle& outputHandle,
             unsigned int iBufferSize,
-            unsigned int iSampleRate);
+            unsigned int iSampleRate,
+            EngineEffectsManager* pEngineEffectsManager);
     // Gains every channel buffer in place, then sums them into pOutput.
     static void applyEffectsInPlaceAndMixChannels(const GainCalculator& gainCalculator,
             const ChannelList* pActiveChannels,
@@ -159,7 +161,8 @@ class EngineMaster : public QObject, public AudioSource {
             CSAMPLE* pOutput,
             const ChannelHandle& outputHandle,
             unsigned int iBufferSize,
-            unsigned int iSampleRate);
+            unsigned int iSampleRate,
+            EngineEffectsManager* pEngineEffectsManager);
 
   protected:
     ControlObject* m_pMasterEnabled;
@@ -175,6 +178,10 @@ class EngineMaster : public QObject, public AudioSource {
 
     void processChannels(int iBufferSize);
     void processHeadphones(CSAMPLE_GAIN masterMixGainInHeadphones);
+    // The master channel's post-fader effects, before the master gain.
+    void applyMasterEffects();
+    // Default features carrying the master gain.
+    GroupFeatureState masterFeatures() const;
     void copyToBooth();
     void applyMasterGain();
     void copyToSidechain();

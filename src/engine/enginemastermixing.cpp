@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/effects/engineeffectsmanager.h"
 #include "util/sampleutil.h"
 #include "util/stat.h"
 #include "util/scopedtimer.h"
@@ -11,8 +12,9 @@
 // kMaxSpecialized, with the count fixed at compile time so that channel
 // pointers and gains stay in locals and the in-place sum is formed in one
 // pass, and one generic path above. All paths give the same results to the
-// bit: every sum runs in list order. Without engine effects the post-fader
-// stage of a channel is its gain ramp.
+// bit: every sum runs in list order. The post-fader stage of a channel is its
+// gain ramp followed by the engine effects; without an effects manager it is
+// the gain ramp alone.
 
 namespace {
 
@@ -120,18 +122,41 @@ inline GainStep nextGain(const GainCalculator& gainCalculator,
     return step;
 }
 
+// What every path hands on to the post-fader stage of a channel.
+struct PostFader {
+    EngineEffectsManager* pEffects; // may be null
+    const ChannelHandle* pOutputHandle;
+    unsigned int sampleRate;
+    int bufferSize;
+};
+
 // The post-fader stage into a separate output: the channel buffer is read
 // only.
-inline void postFaderAndMix(
-        const MixerChannel* pChannelInfo, CSAMPLE* pOutput, GainStep gain, int bufferSize) {
+inline void postFaderAndMix(const MixerChannel* pChannelInfo,
+        CSAMPLE* pOutput,
+        GainStep gain,
+        const PostFader& stage) {
+    if (stage.pEffects) {
+        stage.pEffects->processPostFaderAndMix(pChannelInfo->m_handle, *stage.pOutputHandle,
+                pChannelInfo->m_pBuffer, pOutput, static_cast<unsigned int>(stage.bufferSize),
+                stage.sampleRate, pChannelInfo->m_features, gain.oldGain, gain.newGain);
+        return;
+    }
     SampleUtil::addWithRampingGain(
-            pOutput, pChannelInfo->m_pBuffer, gain.oldGain, gain.newGain, bufferSize);
+            pOutput, pChannelInfo->m_pBuffer, gain.oldGain, gain.newGain, stage.bufferSize);
 }
 
 // The post-fader stage in place on the channel buffer.
-inline void postFaderInPlace(const MixerChannel* pChannelInfo, GainStep gain, int bufferSize) {
+inline void postFaderInPlace(
+        const MixerChannel* pChannelInfo, GainStep gain, const PostFader& stage) {
+    if (stage.pEffects) {
+        stage.pEffects->processPostFaderInPlace(pChannelInfo->m_handle, *stage.pOutputHandle,
+                pChannelInfo->m_pBuffer, static_cast<unsigned int>(stage.bufferSize),
+                stage.sampleRate, pChannelInfo->m_features, gain.oldGain, gain.newGain);
+        return;
+    }
     SampleUtil::applyRampingGain(
-            pChannelInfo->m_pBuffer, gain.oldGain, gain.newGain, bufferSize);
+            pChannelInfo->m_pBuffer, gain.oldGain, gain.newGain, stage.bufferSize);
 }
 
 // One pass over all channel buffers, summed in list order. The output is
@@ -156,14 +181,14 @@ void mixChannels(const GainCalculator& gainCalculator,
         const ChannelList* pActiveChannels,
         CachedGainList* pChannelGainCache,
         CSAMPLE* pOutput,
-        int bufferSize) {
+        const PostFader& stage) {
     ScopedTimer timer(kMixLabels[N], nullptr, kTimerCompute);
     GainStep gains[N > 0 ? N : 1];
     for (int k = 0; k < N; ++k) {
         gains[k] = nextGain(gainCalculator, (*pActiveChannels)[k], pChannelGainCache);
     }
     for (int k = 0; k < N; ++k) {
-        postFaderAndMix((*pActiveChannels)[k], pOutput, gains[k], bufferSize);
+        postFaderAndMix((*pActiveChannels)[k], pOutput, gains[k], stage);
     }
 }
 
@@ -172,13 +197,13 @@ void mixChannelsInPlace(const GainCalculator& gainCalculator,
         const ChannelList* pActiveChannels,
         CachedGainList* pChannelGainCache,
         CSAMPLE* pOutput,
-        int bufferSize) {
+        const PostFader& stage) {
     ScopedTimer timer(kInPlaceLabels[N], nullptr, kTimerCompute);
     if constexpr (N == 0) {
         Q_UNUSED(gainCalculator);
         Q_UNUSED(pActiveChannels);
         Q_UNUSED(pChannelGainCache);
-        SampleUtil::clear(pOutput, bufferSize);
+        SampleUtil::clear(pOutput, stage.bufferSize);
         return;
     } else {
     GainStep gains[N];
@@ -188,13 +213,14 @@ void mixChannelsInPlace(const GainCalculator& gainCalculator,
         pBuffers[k] = (*pActiveChannels)[k]->m_pBuffer;
     }
     for (int k = 0; k < N; ++k) {
-        postFaderInPlace((*pActiveChannels)[k], gains[k], bufferSize);
+        postFaderInPlace((*pActiveChannels)[k], gains[k], stage);
     }
-    sumChannels<N>(pBuffers, pOutput, bufferSize);
+    sumChannels<N>(pBuffers, pOutput, stage.bufferSize);
     }
 }
 
-typedef void (*MixPath)(const GainCalculator&, const ChannelList*, CachedGainList*, CSAMPLE*, int);
+typedef void (*MixPath)(
+        const GainCalculator&, const ChannelList*, CachedGainList*, CSAMPLE*, const PostFader&);
 
 template<std::size_t... Ns>
 constexpr std::array<MixPath, sizeof...(Ns)> mixPaths(std::index_sequence<Ns...>) {
@@ -218,11 +244,11 @@ void runPath(const std::array<MixPath, kMaxSpecialized + 1>& paths,
         const ChannelList* pActiveChannels,
         CachedGainList* pChannelGainCache,
         CSAMPLE* pOutput,
-        int bufferSize,
+        const PostFader& stage,
         ChannelStep channelStep) {
     const int numChannels = pActiveChannels->size();
     if (numChannels <= kMaxSpecialized) {
-        paths[numChannels](gainCalculator, pActiveChannels, pChannelGainCache, pOutput, bufferSize);
+        paths[numChannels](gainCalculator, pActiveChannels, pChannelGainCache, pOutput, stage);
         return;
     }
     ScopedTimer timer(overLabel, nullptr, kTimerCompute);
@@ -237,14 +263,16 @@ void EngineMaster::applyEffectsAndMixChannels(const GainCalculator& gainCalculat
         const ChannelList* pActiveChannels,
         CachedGainList* pChannelGainCache,
         CSAMPLE* pOutput,
-        const ChannelHandle& /*outputHandle*/,
+        const ChannelHandle& outputHandle,
         unsigned int iBufferSize,
-        unsigned int /*iSampleRate*/) {
-    const int bufferSize = static_cast<int>(iBufferSize);
-    SampleUtil::clear(pOutput, bufferSize);
+        unsigned int iSampleRate,
+        EngineEffectsManager* pEngineEffectsManager) {
+    const PostFader stage{
+            pEngineEffectsManager, &outputHandle, iSampleRate, static_cast<int>(iBufferSize)};
+    SampleUtil::clear(pOutput, stage.bufferSize);
     runPath(kMixPaths, kMixLabelOver, gainCalculator, pActiveChannels, pChannelGainCache,
-            pOutput, bufferSize, [pOutput, bufferSize](const MixerChannel* pChannelInfo, GainStep gain) {
-                postFaderAndMix(pChannelInfo, pOutput, gain, bufferSize);
+            pOutput, stage, [pOutput, &stage](const MixerChannel* pChannelInfo, GainStep gain) {
+                postFaderAndMix(pChannelInfo, pOutput, gain, stage);
             });
 }
 
@@ -252,17 +280,19 @@ void EngineMaster::applyEffectsInPlaceAndMixChannels(const GainCalculator& gainC
         const ChannelList* pActiveChannels,
         CachedGainList* pChannelGainCache,
         CSAMPLE* pOutput,
-        const ChannelHandle& /*outputHandle*/,
+        const ChannelHandle& outputHandle,
         unsigned int iBufferSize,
-        unsigned int /*iSampleRate*/) {
-    const int bufferSize = static_cast<int>(iBufferSize);
+        unsigned int iSampleRate,
+        EngineEffectsManager* pEngineEffectsManager) {
+    const PostFader stage{
+            pEngineEffectsManager, &outputHandle, iSampleRate, static_cast<int>(iBufferSize)};
     if (pActiveChannels->size() > kMaxSpecialized) {
-        SampleUtil::clear(pOutput, bufferSize);
+        SampleUtil::clear(pOutput, stage.bufferSize);
     }
     runPath(kMixInPlacePaths, kInPlaceLabelOver, gainCalculator, pActiveChannels,
-            pChannelGainCache, pOutput, bufferSize,
-            [pOutput, bufferSize](const MixerChannel* pChannelInfo, GainStep gain) {
-                postFaderInPlace(pChannelInfo, gain, bufferSize);
-                SampleUtil::add(pOutput, pChannelInfo->m_pBuffer, bufferSize);
+            pChannelGainCache, pOutput, stage,
+            [pOutput, &stage](const MixerChannel* pChannelInfo, GainStep gain) {
+                postFaderInPlace(pChannelInfo, gain, stage);
+                SampleUtil::add(pOutput, pChannelInfo->m_pBuffer, stage.bufferSize);
             });
 }

@@ -230,6 +230,11 @@ void EngineEffectsManager::processPostFaderAndMix(const ChannelHandle& inputHand
     const SINT samples = static_cast<SINT>(numSamples);
     const CSAMPLE* pIntermediateInput = pIn;
     if (oldGain != CSAMPLE_GAIN_ONE || newGain != CSAMPLE_GAIN_ONE) {
+        if (samples % 2 != 0) {
+            // A ramp covers whole frames only: the odd last sample of the
+            // scratch copy would otherwise hold another channel's audio.
+            SampleUtil::clear(m_buffer1.data(), samples);
+        }
         SampleUtil::copyWithRampingGain(m_buffer1.data(), pIn, oldGain, newGain, samples);
         pIntermediateInput = m_buffer1.data();
     }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "control/controlaudiotaperpot.h"
+#include "engine/effects/engineeffectsmanager.h"
 #include "engine/enginemaster.h"
 #include "engine/enginexfader.h"
 #include "test/tarvotest.h"
@@ -91,6 +92,24 @@ struct Buffer {
 
 enum class Routine { Separate, InPlace };
 
+// An engine effects manager without racks: the post-fader stage through it
+// is the bare gain ramp, so the mixes must match the plain loops to the bit.
+class IdleEngineEffects {
+  public:
+    IdleEngineEffects() {
+        auto pipes = EffectsTwoWayPipe::makeTwoWayMessagePipe(8, 8, false, false);
+        m_pGuiEnd.reset(pipes.first);
+        m_pManager = std::make_unique<EngineEffectsManager>(pipes.second);
+    }
+    EngineEffectsManager* get() const {
+        return m_pManager.get();
+    }
+
+  private:
+    std::unique_ptr<EffectsRequestPipe> m_pGuiEnd;
+    std::unique_ptr<EngineEffectsManager> m_pManager;
+};
+
 // One mix of numChannels channels over n samples, with cached gains that
 // cover the cases: rising from 0, unchanged 1.0, unchanged other gain,
 // falling, and fading out.
@@ -123,7 +142,7 @@ class MixCase {
         }
     }
 
-    void check(Routine routine) {
+    void check(Routine routine, EngineEffectsManager* pEffects = nullptr) {
         SCOPED_TRACE(testing::Message() << "channels " << m_list.size() << ", samples " << m_n);
         // Expected: the rules, by plain loops.
         std::vector<std::vector<float>> expectedBuffers;
@@ -162,10 +181,12 @@ class MixCase {
         }
         if (routine == Routine::InPlace) {
             EngineMaster::applyEffectsInPlaceAndMixChannels(m_calculator, &m_list, &m_cache,
-                    out.m_pData, ChannelHandle(), static_cast<unsigned int>(m_n), 44100);
+                    out.m_pData, ChannelHandle(), static_cast<unsigned int>(m_n), 44100,
+                    pEffects);
         } else {
             EngineMaster::applyEffectsAndMixChannels(m_calculator, &m_list, &m_cache,
-                    out.m_pData, ChannelHandle(), static_cast<unsigned int>(m_n), 44100);
+                    out.m_pData, ChannelHandle(), static_cast<unsigned int>(m_n), 44100,
+                    pEffects);
         }
 
         for (int i = 0; i < m_n; ++i) {
@@ -194,11 +215,11 @@ class MixCase {
 
 constexpr int kSampleCounts[] = {0, 1, 2, 3, 34, 67, 512, 1024, 1030};
 
-void checkEveryChannelCount(Routine routine) {
+void checkEveryChannelCount(Routine routine, EngineEffectsManager* pEffects = nullptr) {
     for (int channels = 0; channels <= 40; ++channels) {
         for (int n : kSampleCounts) {
             MixCase mix(channels, n, static_cast<unsigned int>(channels * 31 + n));
-            mix.check(routine);
+            mix.check(routine, pEffects);
             if (testing::Test::HasFatalFailure()) {
                 return;
             }
@@ -212,6 +233,18 @@ TEST(EngineMixingTest, InPlaceMixMatchesPlainLoopForAnyChannelCount) {
 
 TEST(EngineMixingTest, SeparateMixMatchesPlainLoopForAnyChannelCount) {
     checkEveryChannelCount(Routine::Separate);
+}
+
+TEST(EngineMixingTest, MixesThroughIdleEffectsMatchPlainLoopForAnyChannelCount) {
+    IdleEngineEffects effects;
+    {
+        SCOPED_TRACE("in place");
+        checkEveryChannelCount(Routine::InPlace, effects.get());
+    }
+    {
+        SCOPED_TRACE("separate");
+        checkEveryChannelCount(Routine::Separate, effects.get());
+    }
 }
 
 // The same channels mixed by the one-pass path (32) and by the generic one
@@ -236,9 +269,9 @@ TEST(EngineMixingTest, SpecialisedAndGenericPathsAgree) {
     Buffer out32(n);
     Buffer out33(n);
     EngineMaster::applyEffectsInPlaceAndMixChannels(specialised.m_calculator, &specialised.m_list,
-            &specialised.m_cache, out32.m_pData, ChannelHandle(), n, 44100);
+            &specialised.m_cache, out32.m_pData, ChannelHandle(), n, 44100, nullptr);
     EngineMaster::applyEffectsInPlaceAndMixChannels(generic.m_calculator, &generic.m_list,
-            &generic.m_cache, out33.m_pData, ChannelHandle(), n, 44100);
+            &generic.m_cache, out33.m_pData, ChannelHandle(), n, 44100, nullptr);
     for (int i = 0; i < n; ++i) {
         ASSERT_EQ(out32.m_pData[i], out33.m_pData[i]) << i;
     }
@@ -253,7 +286,7 @@ TEST(EngineMixingTest, RampsRiseFromSilenceAndKeepTheNewGain) {
     mix.m_calculator.m_gains[0] = 1.0;
     Buffer out(n);
     EngineMaster::applyEffectsInPlaceAndMixChannels(
-            mix.m_calculator, &mix.m_list, &mix.m_cache, out.m_pData, ChannelHandle(), n, 44100);
+            mix.m_calculator, &mix.m_list, &mix.m_cache, out.m_pData, ChannelHandle(), n, 44100, nullptr);
     const float expected[n] = {0.25f, 0.25f, 0.5f, 0.5f, 0.75f, 0.75f, 1.0f, 1.0f};
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(expected[i], out.m_pData[i]) << i;
@@ -263,7 +296,7 @@ TEST(EngineMixingTest, RampsRiseFromSilenceAndKeepTheNewGain) {
     // The next buffer keeps gain 1: unchanged samples.
     std::fill(mix.m_list[0]->m_pBuffer, mix.m_list[0]->m_pBuffer + n, 0.5f);
     EngineMaster::applyEffectsInPlaceAndMixChannels(
-            mix.m_calculator, &mix.m_list, &mix.m_cache, out.m_pData, ChannelHandle(), n, 44100);
+            mix.m_calculator, &mix.m_list, &mix.m_cache, out.m_pData, ChannelHandle(), n, 44100, nullptr);
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(0.5f, out.m_pData[i]) << i;
     }
