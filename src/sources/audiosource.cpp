@@ -37,11 +37,8 @@ ReadableSampleFrames AudioSource::readSampleFrames(const WritableSampleFrames& s
     const IndexRange requested = sampleFrames.frameIndexRange();
     const IndexRange readable = intersect(requested, frameIndexRange());
     if (readable.empty()) {
-        // Positioned at the end for a request that starts there.
-        if (requested.start() == frameIndexRange().end()) {
-            return ReadableSampleFrames(IndexRange::between(requested.start(), requested.start()));
-        }
-        return ReadableSampleFrames();
+        // Nothing, at the requested start.
+        return ReadableSampleFrames(IndexRange::between(requested.start(), requested.start()));
     }
     IndexRange writable = IndexRange::between(requested.start(), readable.end());
     const SINT capacity = sampleFrames.writableSlice().length();

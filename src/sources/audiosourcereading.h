@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sources/sampleframes.h"
 #include "util/indexrange.h"
@@ -27,6 +28,25 @@ inline bool skipSampleFrames(IAudioSourceReader* pReader, IndexRange skipRange) 
     }
     return pReader->readSampleFramesClamped(WritableSampleFrames(skipRange)).frameIndexRange() ==
             skipRange;
+}
+
+// Where a decoding library stands ahead of the next frame to deliver (it
+// skipped a hole in the data): silence up to that position, at most up to
+// the end. Advances the frame index and, when given, the output behind the
+// silence; false when the library is not ahead.
+inline bool fillGapUpToPosition(SINT* pFrameIndex, CSAMPLE** ppOutput, int64_t position,
+        SINT endFrameIndex, SINT channelCount) {
+    if (position <= *pFrameIndex) {
+        return false;
+    }
+    const SINT gap = static_cast<SINT>(
+            std::min(position, static_cast<int64_t>(endFrameIndex)) - *pFrameIndex);
+    if (*ppOutput) {
+        std::fill_n(*ppOutput, gap * channelCount, CSAMPLE(0));
+        *ppOutput += gap * channelCount;
+    }
+    *pFrameIndex += gap;
+    return true;
 }
 
 } // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "sources/audiosourcereading.h"
 #include "util/assert.h"
@@ -20,6 +21,15 @@ constexpr SINT kBitsPerSampleMax = 32;
 // 2 to the power -31: the full range of any bit depth, shifted to the top
 // of a 32-bit integer, maps onto [-1.0, 1.0).
 constexpr CSAMPLE kSampleScale = 1.0f / 2147483648.0f;
+
+constexpr FLAC__uint64 kMaxFrameIndex = std::numeric_limits<SINT>::max();
+
+// A seek that fails is retried from this many earlier blocks at most.
+constexpr SINT kMaxSeekBackBlocks = 2;
+
+// The tail of the file decoded first to find its last frame; grows by
+// four until it holds one.
+constexpr qint64 kTailProbeBytes = 64 * 1024;
 
 // Shifting the unsigned pattern keeps negative samples well defined.
 inline CSAMPLE convertSample(FLAC__int32 sample, int shift) {
@@ -113,6 +123,7 @@ void SoundSourceFLAC::close() {
 
 AudioSource::OpenResult SoundSourceFLAC::tryOpen(OpenMode, const OpenParams&) {
     DEBUG_ASSERT(!m_file.isOpen());
+    m_tooManyFrames = false;
     if (!m_file.open(QIODevice::ReadOnly)) {
         kLogger.warning() << "Failed to open FLAC file:" << m_file.fileName();
         return OpenResult::Failed;
@@ -143,6 +154,11 @@ AudioSource::OpenResult SoundSourceFLAC::tryOpen(OpenMode, const OpenParams&) {
                           << FLAC__stream_decoder_get_state(m_decoder);
         return OpenResult::Failed;
     }
+    if (m_tooManyFrames) {
+        kLogger.warning() << "Corrupt or unsupported FLAC file:"
+                          << "More frames than supported in file" << m_file.fileName();
+        return OpenResult::Failed;
+    }
     // Every sample conversion shifts by 32 - bits per sample, and every
     // block must fit into the sample buffer: a stream without valid values
     // (or without stream information) cannot be decoded.
@@ -158,79 +174,138 @@ AudioSource::OpenResult SoundSourceFLAC::tryOpen(OpenMode, const OpenParams&) {
                           << "in file" << m_file.fileName();
         return OpenResult::Failed;
     }
+    FLAC__uint64 audioOffset = 0;
+    m_audioOffset = FLAC__stream_decoder_get_decode_position(m_decoder, &audioOffset)
+            ? static_cast<qint64>(audioOffset)
+            : 0;
+    m_readableEnd = frameIndexRange().end();
+    m_readableEndChecked = false;
+    m_missingFrames = IndexRange();
+    m_decodingErrorReported = false;
     m_curFrameIndex = frameIndexRange().start();
     return OpenResult::Succeeded;
 }
 
-ReadableSampleFrames SoundSourceFLAC::emptyResultAtCurrentFrameIndex() const {
-    return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
+void SoundSourceFLAC::invalidateCurrentFrameIndex() {
+    m_sampleBuffer.clear();
+    // Never the start of a read: the next read seeks.
+    m_curFrameIndex = frameIndexRange().end();
+}
+
+void SoundSourceFLAC::setReadableEnd(SINT frameIndex) {
+    m_readableEndChecked = true;
+    if (frameIndex >= m_readableEnd) {
+        return;
+    }
+    m_readableEnd = std::max(frameIndexRange().start(), frameIndex);
+    kLogger.warning() << "FLAC file ends at frame" << m_readableEnd << "instead of"
+                      << frameIndexRange().end() << "(cut short or damaged):" << m_file.fileName();
+}
+
+bool SoundSourceFLAC::seekDecoder(SINT frameIndex) {
+    m_sampleBuffer.clear();
+    m_corruptFrame = false;
+    if (FLAC__stream_decoder_seek_absolute(m_decoder, static_cast<FLAC__uint64>(frameIndex))) {
+        // libFLAC has decoded the block holding the target into the
+        // sample buffer, starting at the target.
+        m_curFrameIndex = frameIndex;
+        return true;
+    }
+    invalidateCurrentFrameIndex();
+    if (!FLAC__stream_decoder_flush(m_decoder) && !FLAC__stream_decoder_reset(m_decoder)) {
+        kLogger.critical() << "Failed to reset the FLAC decoder after a seek error:"
+                           << m_file.fileName();
+    }
+    return false;
+}
+
+void SoundSourceFLAC::findReadableEnd() {
+    SINT lastEnd = -1;
+    const qint64 fileSize = m_file.size();
+    for (qint64 window = kTailProbeBytes; lastEnd < 0; window *= 4) {
+        const qint64 probeStart = std::max(m_audioOffset, fileSize - window);
+        // Decoding starts at the next frame sync behind the probe start.
+        if (!FLAC__stream_decoder_flush(m_decoder) || !m_file.seek(probeStart)) {
+            break;
+        }
+        while (FLAC__stream_decoder_get_state(m_decoder) !=
+                        FLAC__STREAM_DECODER_END_OF_STREAM) {
+            m_sampleBuffer.clear();
+            m_corruptFrame = false;
+            if (!FLAC__stream_decoder_process_single(m_decoder)) {
+                break;
+            }
+            if (!m_sampleBuffer.empty()) {
+                lastEnd = m_curFrameIndex + samples2frames(m_sampleBuffer.readableLength());
+            }
+        }
+        if (probeStart <= m_audioOffset) {
+            break;
+        }
+    }
+    invalidateCurrentFrameIndex();
+    if (!FLAC__stream_decoder_flush(m_decoder)) {
+        FLAC__stream_decoder_reset(m_decoder);
+    }
+    setReadableEnd(std::max(lastEnd, frameIndexRange().start()));
 }
 
 bool SoundSourceFLAC::seekTo(SINT frameIndex) {
+    if (seekDecoder(frameIndex)) {
+        return true;
+    }
+    if (!m_readableEndChecked) {
+        findReadableEnd();
+    }
+    if (frameIndex >= m_readableEnd) {
+        // Said once when the end was found.
+        return false;
+    }
+    // A damaged block, or one that libFLAC's search misses: decode from
+    // an earlier block and skip forward.
     const SINT rangeStart = frameIndexRange().start();
-    SINT seekFrameIndex = frameIndex;
-    // A decoder reset rewinds to the start; after the first one a failure
-    // at the start ends the read, so a corrupt file cannot loop forever.
-    bool decoderReset = false;
-    while (true) {
-        m_sampleBuffer.clear();
-        // Invalid until the seek succeeds.
-        m_curFrameIndex = frameIndexRange().end();
-        if (FLAC__stream_decoder_seek_absolute(m_decoder, seekFrameIndex)) {
-            // libFLAC has decoded the block holding the target into the
-            // sample buffer, starting at the target.
-            m_curFrameIndex = seekFrameIndex;
+    for (SINT blocks = 1; blocks <= kMaxSeekBackBlocks; ++blocks) {
+        const SINT seekFrameIndex = std::max(rangeStart, frameIndex - blocks * m_maxBlocksize);
+        if (seekDecoder(seekFrameIndex)) {
             return true;
         }
-        kLogger.warning() << "Seek error at" << seekFrameIndex << "in file" << m_file.fileName();
-        if (FLAC__stream_decoder_get_state(m_decoder) == FLAC__STREAM_DECODER_SEEK_ERROR &&
-                !FLAC__stream_decoder_flush(m_decoder)) {
-            kLogger.warning() << "Failed to flush input buffer of the FLAC decoder after seek failure"
-                              << "in file" << m_file.fileName();
-            m_curFrameIndex = frameIndexRange().end();
-            return false;
+        if (seekFrameIndex == rangeStart) {
+            break;
         }
-        if (seekFrameIndex > rangeStart) {
-            seekFrameIndex = std::max(rangeStart, seekFrameIndex - m_maxBlocksize);
-            continue;
-        }
-        if (decoderReset) {
-            kLogger.warning() << "Giving up seeking after repeated errors"
-                              << "in file" << m_file.fileName();
-            m_curFrameIndex = frameIndexRange().end();
-            return false;
-        }
-        kLogger.warning() << "Resetting decoder after seek errors";
-        if (!FLAC__stream_decoder_reset(m_decoder)) {
-            kLogger.critical() << "Failed to reset decoder after seek errors";
-            m_curFrameIndex = frameIndexRange().end();
-            return false;
-        }
-        decoderReset = true;
-        seekFrameIndex = rangeStart;
     }
+    kLogger.warning() << "Seek error at" << frameIndex << "in file" << m_file.fileName();
+    return false;
 }
 
 ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
     const SINT firstFrameIndex = writableSampleFrames.frameIndexRange().start();
+    const ReadableSampleFrames nothingRead(IndexRange::between(firstFrameIndex, firstFrameIndex));
+    if (firstFrameIndex >= m_readableEnd || m_missingFrames.containsIndex(firstFrameIndex)) {
+        return nothingRead;
+    }
 
     if (m_curFrameIndex != firstFrameIndex) {
         if (!seekTo(firstFrameIndex)) {
-            return emptyResultAtCurrentFrameIndex();
+            return nothingRead;
         }
         if (m_curFrameIndex < firstFrameIndex) {
             const auto precedingFrames = IndexRange::between(m_curFrameIndex, firstFrameIndex);
             if (!skipSampleFrames(this, precedingFrames)) {
+                if (firstFrameIndex >= m_readableEnd ||
+                        m_missingFrames.containsIndex(firstFrameIndex)) {
+                    // Already said.
+                    invalidateCurrentFrameIndex();
+                    return nothingRead;
+                }
                 kLogger.warning() << "Resetting decoder after failure to skip preceding frames"
                                   << precedingFrames;
                 if (!FLAC__stream_decoder_reset(m_decoder)) {
                     kLogger.critical() << "Failed to reset decoder after skip errors";
                 }
                 // Restart at the start with the next seek.
-                m_sampleBuffer.clear();
-                m_curFrameIndex = frameIndexRange().end();
-                return emptyResultAtCurrentFrameIndex();
+                invalidateCurrentFrameIndex();
+                return nothingRead;
             }
         }
     }
@@ -243,15 +318,19 @@ ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
     while (numberOfSamplesRemaining > 0) {
         if (m_sampleBuffer.empty()) {
             const SINT frameIndexBefore = m_curFrameIndex;
+            m_corruptFrame = false;
             if (!FLAC__stream_decoder_process_single(m_decoder)) {
                 kLogger.warning() << "Failed to decode FLAC file" << m_file.fileName();
+                invalidateCurrentFrameIndex();
                 break;
             }
             if (m_curFrameIndex != frameIndexBefore) {
                 if (m_curFrameIndex > frameIndexBefore) {
-                    kLogger.warning() << "Unexpected frame index" << m_curFrameIndex << ">"
-                                      << frameIndexBefore << "while decoding FLAC file"
-                                      << m_file.fileName();
+                    // The decoded block follows a damaged part; it stays
+                    // buffered for a read at its start.
+                    m_missingFrames = IndexRange::between(frameIndexBefore, m_curFrameIndex);
+                    kLogger.warning() << "Missing frames" << m_missingFrames
+                                      << "while decoding FLAC file" << m_file.fileName();
                     break;
                 }
                 kLogger.warning() << "Trying to adjust frame index" << m_curFrameIndex << "<"
@@ -261,13 +340,18 @@ ReadableSampleFrames SoundSourceFLAC::readSampleFramesClamped(
                 if (!skipSampleFrames(this, skipRange)) {
                     kLogger.warning() << "Failed to skip sample frames" << skipRange
                                       << "while decoding FLAC file" << m_file.fileName();
+                    invalidateCurrentFrameIndex();
                     break;
                 }
                 continue;
             }
         }
         if (m_sampleBuffer.empty()) {
-            break; // end of stream
+            if (FLAC__stream_decoder_get_state(m_decoder) ==
+                    FLAC__STREAM_DECODER_END_OF_STREAM) {
+                setReadableEnd(m_curFrameIndex);
+            }
+            break;
         }
         const SampleBuffer::ReadableSlice readableSlice =
                 m_sampleBuffer.consumeForReading(numberOfSamplesRemaining);
@@ -360,14 +444,32 @@ FLAC__StreamDecoderWriteStatus SoundSourceFLAC::flacWrite(
         // Only reachable for a stream that failed to open.
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    if (frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER) {
-        m_curFrameIndex = static_cast<SINT>(frame->header.number.sample_number);
-    } else {
-        m_curFrameIndex = static_cast<SINT>(frame->header.number.frame_number) * blocksize;
+    const FLAC__uint64 firstFrame =
+            frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+            ? frame->header.number.sample_number
+            : static_cast<FLAC__uint64>(frame->header.number.frame_number) *
+                    static_cast<FLAC__uint64>(blocksize);
+    if (firstFrame > kMaxFrameIndex - static_cast<FLAC__uint64>(blocksize)) {
+        kLogger.warning() << "Corrupt or unsupported FLAC file:"
+                          << "Frame number beyond the supported range" << firstFrame;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
+    // libFLAC sends silence for a corrupt frame, and for the frames lost
+    // in a damaged part together with the next good frame in one go. A
+    // seek could find some of these frames, so they are left out (the read
+    // ends short before them), never delivered as silence.
+    if (m_corruptFrame) {
+        m_corruptFrame = false;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    m_decodingErrorReported = false;
+    // Only the last of several frames sent at once is kept.
+    m_sampleBuffer.clear();
+    m_curFrameIndex = static_cast<SINT>(firstFrame);
+    const SINT blockSamples = frames2samples(blocksize);
 
     const SampleBuffer::WritableSlice writableSlice =
-            m_sampleBuffer.reserveForWriting(frames2samples(blocksize));
+            m_sampleBuffer.reserveForWriting(blockSamples);
     const SINT numWritableFrames = samples2frames(writableSlice.length());
     if (numWritableFrames < blocksize) {
         kLogger.warning() << "Sample buffer has not enough free space for all decoded FLAC samples:"
@@ -412,7 +514,14 @@ void SoundSourceFLAC::flacMetadata(const FLAC__StreamMetadata* metadata) {
     const FLAC__StreamMetadata_StreamInfo& streamInfo = metadata->data.stream_info;
     setChannelCount(static_cast<SINT>(streamInfo.channels));
     setSampleRate(static_cast<SINT>(streamInfo.sample_rate));
-    initFrameIndexRangeOnce(IndexRange::forward(0, static_cast<SINT>(streamInfo.total_samples)));
+    // 0 when the encoder did not know the length.
+    if (streamInfo.total_samples > kMaxFrameIndex) {
+        kLogger.warning() << "Invalid total samples:" << streamInfo.total_samples;
+        m_tooManyFrames = true;
+    } else {
+        initFrameIndexRangeOnce(
+                IndexRange::forward(0, static_cast<SINT>(streamInfo.total_samples)));
+    }
 
     const SINT bitsPerSample = static_cast<SINT>(streamInfo.bits_per_sample);
     if (m_bitsPerSample > 0) {
@@ -438,6 +547,19 @@ void SoundSourceFLAC::flacMetadata(const FLAC__StreamMetadata* metadata) {
 }
 
 void SoundSourceFLAC::flacError(FLAC__StreamDecoderErrorStatus status) {
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH) {
+        m_corruptFrame = true;
+    }
+    // libFLAC reports every failed attempt to find the next frame: the
+    // first one per damaged part is enough.
+    if (m_decodingErrorReported) {
+        if (Logger::debugEnabled()) {
+            kLogger.debug() << "FLAC decoding error" << errorStatusName(status)
+                            << "in file" << m_file.fileName();
+        }
+        return;
+    }
+    m_decodingErrorReported = true;
     kLogger.warning() << "FLAC decoding error" << errorStatusName(status)
                       << "in file" << m_file.fileName();
 }

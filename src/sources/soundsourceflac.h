@@ -12,6 +12,11 @@ namespace tarvo {
 // Decodes FLAC files with libFLAC's stream decoder, fed from a QFile
 // through callbacks. Each decoded block is collected in a read-ahead
 // buffer from which reads are served. One thread at a time.
+//
+// A file that ends before the length in its stream information (cut short)
+// opens with that length; the first read that finds the end of the
+// decodable frames sets the readable end once, and every later read behind
+// it is answered with an empty range at its start without decoding.
 class SoundSourceFLAC final : public SoundSource {
   public:
     explicit SoundSourceFLAC(const QUrl& url);
@@ -37,15 +42,35 @@ class SoundSourceFLAC final : public SoundSource {
     OpenResult tryOpen(OpenMode mode, const OpenParams& params) override;
 
   private:
-    // Positions the decoder at the frame index; false when it cannot.
+    // Positions the decoder at the frame index, or a few blocks before it
+    // (the caller skips forward); false when it cannot.
     bool seekTo(SINT frameIndex);
-    ReadableSampleFrames emptyResultAtCurrentFrameIndex() const;
+    // One seek of libFLAC; after a failure the decoder is ready again.
+    bool seekDecoder(SINT frameIndex);
+    // Decodes the last frames of the file to find where they end.
+    void findReadableEnd();
+    void setReadableEnd(SINT frameIndex);
+    void invalidateCurrentFrameIndex();
     void deleteDecoder();
 
     QFile m_file;
     FLAC__StreamDecoder* m_decoder = nullptr;
     SINT m_maxBlocksize = 0;   // frames
     SINT m_bitsPerSample = 0;  // 4 to 32 once known
+    // The stream information claims more frames than a frame index holds.
+    bool m_tooManyFrames = false;
+    // Where the first audio frame starts in the file.
+    qint64 m_audioOffset = 0;
+    // The end of the decodable frames: the frame index range's end until
+    // a read finds the data ending earlier.
+    SINT m_readableEnd = 0;
+    bool m_readableEndChecked = false;
+    // Frames that sequential decoding found missing (a damaged part).
+    IndexRange m_missingFrames;
+    // libFLAC has reported a corrupt frame; its silence follows.
+    bool m_corruptFrame = false;
+    // A decoding error has been logged since the last good frame.
+    bool m_decodingErrorReported = false;
     ReadAheadSampleBuffer m_sampleBuffer;
     // Frame index of the first sample frame in the sample buffer, or where
     // decoding continues.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "sources/audiosourcereading.h"
 #include "util/assert.h"
@@ -23,8 +25,23 @@ constexpr SINT kSeekFramePrefetchCount = 29;
 // A little over ten minutes of 1152-sample frames at 44100 Hz.
 constexpr std::size_t kSeekFrameListCapacity = 23400;
 
+// The largest MPEG audio frame: free format at 640 kbit/s and 32 kHz.
+// libmad finds the length of a free format frame by searching the next
+// sync word, which can lie anywhere in a file of another kind.
+constexpr std::size_t kMaxFrameBytes = 2881;
+
 // The largest MP3 frame plus libmad's guard bytes.
-constexpr std::size_t kLeftoverBufferSize = 1449;
+constexpr std::size_t kLeftoverBufferSize = kMaxFrameBytes + MAD_BUFFER_GUARD;
+
+// Adjacent headers of one kind that make a run of MP3 frames.
+constexpr std::size_t kMinHeaderRunLength = 2;
+
+// The MP3 frames fill at least this share (one in four) of the bytes from
+// the first one to the end of the file.
+constexpr quint64 kMinFrameBytesShare = 4;
+
+// The frame index holds the frames of all headers up to here.
+constexpr qint64 kMaxFrameCount = std::numeric_limits<SINT>::max() - 8 * 1152;
 
 // libmad's fixed-point samples have 28 fraction bits.
 constexpr CSAMPLE kMadScale = 1.0f / static_cast<CSAMPLE>(1L << MAD_F_FRACBITS);
@@ -57,12 +74,39 @@ QString formatHeaderFlags(int flags) {
     return QStringLiteral("0x%1").arg(flags, 4, 16, QLatin1Char('0'));
 }
 
+// The layer as stored by libmad, which keeps the reserved value 4 of a
+// rejected header in the enum: read as an integer, not as the enum.
+int layerNumber(const mad_header& madHeader) {
+    int layer = 0;
+    static_assert(sizeof(layer) == sizeof(madHeader.layer), "layer is stored as an int");
+    std::memcpy(&layer, &madHeader.layer, sizeof(layer));
+    return layer;
+}
+
+// Only defined for the three layers.
+SINT subbandSampleCount(const mad_header& madHeader) {
+    switch (layerNumber(madHeader)) {
+    case MAD_LAYER_I:
+    case MAD_LAYER_II:
+    case MAD_LAYER_III:
+        return MAD_NSBSAMPLES(&madHeader);
+    default:
+        return 0;
+    }
+}
+
 void logFrameHeader(QDebug logger, const mad_header& madHeader) {
+    const int layer = layerNumber(madHeader);
     logger << "MP3 frame header |"
-           << "layer:" << madHeader.layer
-           << "mode:" << madHeader.mode
+           << "layer:";
+    if (layer >= MAD_LAYER_I && layer <= MAD_LAYER_III) {
+        logger << layer;
+    } else {
+        logger << "reserved";
+    }
+    logger << "mode:" << madHeader.mode
            << "#channels:" << getChannelCount(madHeader)
-           << "#samples:" << MAD_NSBSAMPLES(&madHeader)
+           << "#samples:" << subbandSampleCount(madHeader)
            << "bitrate:" << madHeader.bitrate
            << "samplerate:" << madHeader.samplerate
            << "flags:" << formatHeaderFlags(madHeader.flags);
@@ -76,10 +120,34 @@ bool isUnrecoverableError(const mad_stream& madStream) {
     return madStream.error != MAD_ERROR_NONE && !isRecoverableError(madStream);
 }
 
+// Errors of the header itself: libmad has not found a frame.
+bool isHeaderError(const mad_stream& madStream) {
+    return (madStream.error & 0xff00) == 0x0100;
+}
+
 void initStream(mad_stream* pMadStream) {
     mad_stream_init(pMadStream);
     mad_stream_options(pMadStream, MAD_OPTION_IGNORECRC);
 }
+
+// A header that the scan has decoded.
+struct ScannedHeader {
+    const unsigned char* pInputData;
+    // Bytes up to the next header.
+    std::size_t size;
+    SINT frameLength;
+    int layer;
+    unsigned int sampleRate;
+    SINT channelCount;
+    unsigned long bitrate;
+
+    // The next header continues this one's run.
+    bool isContinuedBy(const ScannedHeader& next) const {
+        return next.pInputData == pInputData + size && next.layer == layer &&
+                next.sampleRate == sampleRate && next.channelCount == channelCount &&
+                next.frameLength == frameLength;
+    }
+};
 
 } // namespace
 
@@ -114,12 +182,6 @@ bool SoundSourceMp3::decodeFrameHeader(
                           << mad_stream_errorstr(pMadStream);
         return false;
     }
-    if (Logger::debugEnabled()) {
-        logFrameHeader(kLogger.debug(), *pMadHeader);
-    }
-    if (pMadStream->error == MAD_ERROR_NONE) {
-        return true;
-    }
     if (pMadStream->error == MAD_ERROR_LOSTSYNC && skipId3Tag) {
         // libid3tag reads no further than the end of the mapped data.
         const long tagSize = id3_tag_query(pMadStream->this_frame,
@@ -129,14 +191,21 @@ bool SoundSourceMp3::decodeFrameHeader(
             return false;
         }
     }
-    kLogger.warning() << "Recoverable MP3 header decoding error:"
-                      << mad_stream_errorstr(pMadStream);
-    logFrameHeader(kLogger.warning(), *pMadHeader);
+    // Damaged parts and other formats give many of these: the callers
+    // sum them up.
+    if (Logger::debugEnabled()) {
+        kLogger.debug() << "Recoverable MP3 header decoding error:"
+                        << mad_stream_errorstr(pMadStream);
+        logFrameHeader(kLogger.debug(), *pMadHeader);
+    }
     return false;
 }
 
 void SoundSourceMp3::close() {
+    m_silenceCount = 0;
+    m_madSynthOffset = 0;
     m_madSynthCount = 0;
+    m_pLeftoverFileData = nullptr;
     mad_frame_finish(&m_madFrame);
     mad_stream_finish(&m_madStream);
     if (m_pFileData) {
@@ -149,6 +218,31 @@ void SoundSourceMp3::close() {
     initStream(&m_madStream);
     mad_frame_init(&m_madFrame);
     mad_synth_init(&m_madSynth);
+}
+
+bool SoundSourceMp3::continueInLeftoverBuffer() {
+    if (m_pLeftoverFileData || !m_madStream.next_frame) {
+        return false;
+    }
+    const std::size_t leftover =
+            static_cast<std::size_t>(m_madStream.bufend - m_madStream.next_frame);
+    if (leftover == 0 || m_leftoverBuffer.size() < leftover + MAD_BUFFER_GUARD) {
+        return false;
+    }
+    m_pLeftoverFileData = m_madStream.next_frame;
+    std::memmove(m_leftoverBuffer.data(), m_madStream.next_frame, leftover);
+    std::memset(m_leftoverBuffer.data() + leftover, 0, MAD_BUFFER_GUARD);
+    mad_stream_buffer(&m_madStream, m_leftoverBuffer.data(), leftover + MAD_BUFFER_GUARD);
+    m_madStream.error = MAD_ERROR_NONE;
+    return true;
+}
+
+const unsigned char* SoundSourceMp3::fileDataOf(const unsigned char* pStreamData) const {
+    if (m_pLeftoverFileData && pStreamData >= m_leftoverBuffer.data() &&
+            pStreamData < m_leftoverBuffer.data() + m_leftoverBuffer.size()) {
+        return m_pLeftoverFileData + (pStreamData - m_leftoverBuffer.data());
+    }
+    return pStreamData;
 }
 
 AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
@@ -170,6 +264,8 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
     }
     mad_stream_buffer(&m_madStream, m_pFileData, m_fileSize);
     mad_stream_options(&m_madStream, MAD_OPTION_IGNORECRC);
+    m_pLeftoverFileData = nullptr;
+    m_shortEndReported = false;
 
     m_avgSeekFrameCount = 0;
     m_curFrameIndex = 0;
@@ -177,47 +273,85 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
     quint64 sumBitrateFrames = 0;
     quint64 cntBitrateFrames = 0;
     SINT maxChannelCount = channelCount();
+    qint64 rejectedHeaders = 0;
+    // The bytes of the frames in the seek table.
+    quint64 frameBytes = 0;
+    // Headers of a run enter the seek table once the run is long enough.
+    std::vector<ScannedHeader> run;
+    qint64 runFrameCount = 0;
+    const auto endRun = [&]() {
+        runFrameCount = 0;
+        if (run.size() < kMinHeaderRunLength) {
+            rejectedHeaders += static_cast<qint64>(run.size());
+            run.clear();
+            return;
+        }
+        for (const ScannedHeader& header : run) {
+            if (maxChannelCount >= AudioSignal::kChannelCountMin &&
+                    maxChannelCount <= AudioSignal::kChannelCountMax &&
+                    header.channelCount != maxChannelCount) {
+                kLogger.warning() << "Differing number of channels" << header.channelCount
+                                  << "<>" << maxChannelCount << "in some MP3 frame headers:"
+                                  << m_file.fileName();
+            }
+            maxChannelCount = std::max(header.channelCount, maxChannelCount);
+            ++headerPerSampleRate[getIndexBySampleRate(header.sampleRate)];
+            m_seekFrameList.push_back(SeekFrameType{m_curFrameIndex, header.pInputData});
+            frameBytes += header.size;
+            if (header.bitrate > 0) {
+                sumBitrateFrames += static_cast<quint64>(header.bitrate) *
+                        static_cast<quint64>(header.frameLength);
+                cntBitrateFrames += static_cast<quint64>(header.frameLength);
+            }
+            m_curFrameIndex += header.frameLength;
+        }
+        run.clear();
+    };
     while ((m_madStream.bufend - m_madStream.this_frame) > 0) {
         mad_header madHeader;
         mad_header_init(&madHeader);
         if (!decodeFrameHeader(&madHeader, &m_madStream, true)) {
+            if (m_madStream.error == MAD_ERROR_BUFLEN && continueInLeftoverBuffer()) {
+                continue; // the last frame, with guard bytes
+            }
             if (isUnrecoverableError(m_madStream)) {
                 break; // includes the end of data
+            }
+            if (isHeaderError(m_madStream) && m_madStream.error != MAD_ERROR_LOSTSYNC) {
+                ++rejectedHeaders;
             }
             continue;
         }
         const SINT madFrameLength = mad_timer_count(madHeader.duration,
                 static_cast<mad_units>(madHeader.samplerate));
-        if (madFrameLength <= 0) {
-            kLogger.warning() << "Skipping MP3 frame with invalid length"
-                              << madFrameLength << "in:" << m_file.fileName();
-            mad_header_finish(&madHeader);
+        const ScannedHeader header{fileDataOf(m_madStream.this_frame),
+                static_cast<std::size_t>(m_madStream.next_frame - m_madStream.this_frame),
+                madFrameLength, layerNumber(madHeader), madHeader.samplerate,
+                getChannelCount(madHeader), madHeader.bitrate};
+        const bool validRate =
+                getIndexBySampleRate(madHeader.samplerate) != kSampleRateIndexInvalid;
+        mad_header_finish(&madHeader);
+        if (madFrameLength <= 0 || !validRate || header.size > kMaxFrameBytes) {
+            endRun();
+            ++rejectedHeaders;
             continue;
         }
-        const SINT madChannelCount = getChannelCount(madHeader);
-        if (maxChannelCount >= AudioSignal::kChannelCountMin &&
-                maxChannelCount <= AudioSignal::kChannelCountMax &&
-                madChannelCount != maxChannelCount) {
-            kLogger.warning() << "Differing number of channels" << madChannelCount << "<>"
-                              << maxChannelCount << "in some MP3 frame headers:"
-                              << m_file.fileName();
+        if (!run.empty() && !run.back().isContinuedBy(header)) {
+            endRun();
         }
-        maxChannelCount = std::max(madChannelCount, maxChannelCount);
-        const int sampleRateIndex = getIndexBySampleRate(madHeader.samplerate);
-        if (sampleRateIndex == kSampleRateIndexInvalid) {
-            kLogger.warning() << "Invalid sample rate:" << m_file.fileName()
-                              << madHeader.samplerate;
-            return OpenResult::Failed;
+        run.push_back(header);
+        runFrameCount += madFrameLength;
+        if (m_curFrameIndex + runFrameCount > kMaxFrameCount) {
+            kLogger.warning() << "Reading only the first" << m_curFrameIndex + runFrameCount
+                              << "frames of the MP3 file" << m_file.fileName();
+            break;
         }
-        ++headerPerSampleRate[sampleRateIndex];
-        m_seekFrameList.push_back(SeekFrameType{m_curFrameIndex, m_madStream.this_frame});
-        if (madHeader.bitrate > 0) {
-            sumBitrateFrames += static_cast<quint64>(madHeader.bitrate) *
-                    static_cast<quint64>(madFrameLength);
-            cntBitrateFrames += static_cast<quint64>(madFrameLength);
-        }
-        m_curFrameIndex += madFrameLength;
-        mad_header_finish(&madHeader);
+    }
+    endRun();
+    if (rejectedHeaders > 0) {
+        kLogger.warning() << "Skipped" << rejectedHeaders
+                          << "MP3 frame headers outside of a run of frames in file"
+                          << m_file.fileName();
     }
 
     if (m_madStream.error != MAD_ERROR_NONE && m_madStream.error != MAD_ERROR_BUFLEN) {
@@ -225,8 +359,20 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
                           << mad_stream_errorstr(&m_madStream);
         return OpenResult::Failed;
     }
-    if (m_seekFrameList.empty()) {
+    // The first MP3 frame only primes the decoder: one frame delivers
+    // nothing.
+    if (m_seekFrameList.size() < kMinHeaderRunLength) {
         kLogger.warning() << "SSMP3: This is not a working MP3 file:" << m_file.fileName();
+        return OpenResult::Failed;
+    }
+    // Runs that fill only a small part of the data are patterns in a file
+    // of another kind.
+    const quint64 bytesFromFirstFrame = m_fileSize -
+            static_cast<quint64>(m_seekFrameList.front().pInputData - m_pFileData);
+    if (frameBytes * kMinFrameBytesShare < bytesFromFirstFrame) {
+        kLogger.warning() << "SSMP3: This is not a working MP3 file:" << m_file.fileName()
+                          << "(MP3 frames fill only" << frameBytes << "of"
+                          << bytesFromFirstFrame << "bytes)";
         return OpenResult::Failed;
     }
 
@@ -261,17 +407,16 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
 
     setSampleRate(getSampleRateByIndex(mostCommonSampleRateIndex));
     setChannelCount(maxChannelCount);
-    initFrameIndexRangeOnce(IndexRange::forward(0, m_curFrameIndex));
-    m_avgSeekFrameCount = frameIndexRange().length() / static_cast<SINT>(m_seekFrameList.size());
+    // Every MP3 frame but the first delivers its samples one entry early.
+    initFrameIndexRangeOnce(IndexRange::between(0, m_seekFrameList.back().frameIndex));
+    m_avgSeekFrameCount = m_seekFrameList.back().frameIndex /
+            static_cast<SINT>(m_seekFrameList.size() - 1);
 
     if (cntBitrateFrames > 0) {
         initBitrateOnce(static_cast<SINT>(sumBitrateFrames / cntBitrateFrames / 1000));
     } else {
         kLogger.warning() << "Bitrate cannot be calculated from headers";
     }
-
-    // The sentinel ends the table.
-    m_seekFrameList.push_back(SeekFrameType{m_curFrameIndex, nullptr});
 
     restartDecoding(m_seekFrameList.front());
     if (m_curFrameIndex != frameIndexRange().start()) {
@@ -286,7 +431,10 @@ void SoundSourceMp3::restartDecoding(const SeekFrameType& seekFrame) {
         kLogger.debug() << "restartDecoding @" << seekFrame.frameIndex;
     }
     const bool atStart = seekFrame.frameIndex == frameIndexRange().start();
+    m_silenceCount = 0;
+    m_madSynthOffset = 0;
     m_madSynthCount = 0;
+    m_pLeftoverFileData = nullptr;
     if (atStart) {
         mad_frame_finish(&m_madFrame);
     }
@@ -297,16 +445,23 @@ void SoundSourceMp3::restartDecoding(const SeekFrameType& seekFrame) {
         mad_frame_init(&m_madFrame);
     }
     DEBUG_ASSERT(seekFrame.pInputData);
-    mad_stream_buffer(&m_madStream, seekFrame.pInputData,
-            m_fileSize - static_cast<quint64>(seekFrame.pInputData - m_pFileData));
+    const std::size_t remaining =
+            m_fileSize - static_cast<quint64>(seekFrame.pInputData - m_pFileData);
+    mad_stream_buffer(&m_madStream, seekFrame.pInputData, remaining);
     if (!atStart) {
         mad_frame_mute(&m_madFrame);
         mad_synth_mute(&m_madSynth);
     }
     // Leaves the frame's header decoded: the next frame decode repeats this
-    // MP3 frame without moving the stream.
-    if (decodeFrameHeader(&m_madFrame.header, &m_madStream, false) ||
-            isRecoverableError(m_madStream)) {
+    // MP3 frame without moving the stream. The last frame of the file is
+    // only decoded from the copy with guard bytes.
+    bool decoded = decodeFrameHeader(&m_madFrame.header, &m_madStream, false);
+    if (!decoded && m_madStream.error == MAD_ERROR_BUFLEN) {
+        m_madStream.next_frame = m_madStream.this_frame;
+        decoded = continueInLeftoverBuffer() &&
+                decodeFrameHeader(&m_madFrame.header, &m_madStream, false);
+    }
+    if (decoded || isRecoverableError(m_madStream)) {
         m_curFrameIndex = seekFrame.frameIndex;
     } else {
         // Nothing is read until the next restart.
@@ -332,13 +487,77 @@ SINT SoundSourceMp3::findSeekFrameIndex(SINT frameIndex) const {
     return lowerBound;
 }
 
-ReadableSampleFrames SoundSourceMp3::emptyResultAtCurrentFrameIndex() const {
-    return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
+SINT SoundSourceMp3::findSeekFrameByInputData(const unsigned char* pInputData) const {
+    const auto found = std::lower_bound(m_seekFrameList.begin(), m_seekFrameList.end(),
+            pInputData, [](const SeekFrameType& seekFrame, const unsigned char* pData) {
+                return std::less<const unsigned char*>()(seekFrame.pInputData, pData);
+            });
+    if (found == m_seekFrameList.end() || found->pInputData != pInputData) {
+        return -1;
+    }
+    return static_cast<SINT>(found - m_seekFrameList.begin());
+}
+
+bool SoundSourceMp3::decodeNextFrame() {
+    while (true) {
+        if (mad_frame_decode(&m_madFrame, &m_madStream) != 0) {
+            if (m_madStream.error == MAD_ERROR_BUFLEN) {
+                if (continueInLeftoverBuffer()) {
+                    continue;
+                }
+                return false;
+            }
+            if (isUnrecoverableError(m_madStream)) {
+                kLogger.warning() << "Unrecoverable MP3 frame decoding error:"
+                                  << mad_stream_errorstr(&m_madStream);
+                return false;
+            }
+            if (isHeaderError(m_madStream)) {
+                // No frame here; libmad goes on behind it.
+                continue;
+            }
+            // A damaged frame with a valid header: it keeps its place
+            // with the samples that libmad has made of it.
+            if (Logger::debugEnabled()) {
+                kLogger.debug() << "Recoverable MP3 frame decoding error:"
+                                << mad_stream_errorstr(&m_madStream);
+            }
+        }
+        const SINT seekFrameIndex = findSeekFrameByInputData(fileDataOf(m_madStream.this_frame));
+        if (seekFrameIndex < 1) {
+            // Not a frame of the table, or the first one that only primes
+            // the decoder.
+            continue;
+        }
+        const SINT slotStart = m_seekFrameList[seekFrameIndex - 1].frameIndex;
+        if (slotStart < m_curFrameIndex) {
+            // Repeated after a restart.
+            continue;
+        }
+        const SINT slotLength = m_seekFrameList[seekFrameIndex].frameIndex - slotStart;
+        // Frames of the table that libmad has passed over.
+        m_silenceCount = slotStart - m_curFrameIndex;
+        m_madSynthOffset = 0;
+        m_madSynthCount = 0;
+        // Mono and stereo frames mix; another sample rate does not.
+        if (static_cast<SINT>(m_madFrame.header.samplerate) != sampleRate()) {
+            if (Logger::debugEnabled()) {
+                kLogger.debug() << "MP3 frame at" << m_madFrame.header.samplerate
+                                << "Hz read as silence";
+            }
+            m_silenceCount += slotLength;
+            return true;
+        }
+        mad_synth_frame(&m_madSynth, &m_madFrame);
+        m_madSynthCount = std::min(static_cast<SINT>(m_madSynth.pcm.length), slotLength);
+        return true;
+    }
 }
 
 ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
     const SINT firstFrameIndex = writableSampleFrames.frameIndexRange().start();
+    const ReadableSampleFrames nothingRead(IndexRange::between(firstFrameIndex, firstFrameIndex));
 
     if (m_curFrameIndex != firstFrameIndex) {
         const SINT seekFrameIndex = findSeekFrameIndex(firstFrameIndex);
@@ -353,8 +572,10 @@ ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
         if (m_curFrameIndex != firstFrameIndex) {
             const auto precedingFrames = IndexRange::between(m_curFrameIndex, firstFrameIndex);
             if (!skipSampleFrames(this, precedingFrames)) {
-                kLogger.warning() << "Failed to skip preceding frames" << precedingFrames;
-                return emptyResultAtCurrentFrameIndex();
+                if (!m_shortEndReported) {
+                    kLogger.warning() << "Failed to skip preceding frames" << precedingFrames;
+                }
+                return nothingRead;
             }
         }
     }
@@ -363,108 +584,36 @@ ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
     const SINT numberOfFramesTotal = writableSampleFrames.frameIndexRange().length();
     CSAMPLE* pSampleBuffer = writableSampleFrames.writableData();
     SINT numberOfFramesRemaining = numberOfFramesTotal;
-    // No retry is remembered when the operation starts.
-    SINT madRetryFrameIndex = -1;
     while (numberOfFramesRemaining > 0) {
-        if (m_madSynthCount == 0) {
-            bool abortReading = false;
-            bool decoded = false;
-            while (!decoded) {
-                const unsigned char* pMadThisFrame = m_madStream.this_frame;
-                if (mad_frame_decode(&m_madFrame, &m_madStream) != 0) {
-                    if (m_madStream.error == MAD_ERROR_BUFLEN) {
-                        if (!m_madStream.next_frame) {
-                            abortReading = true;
-                            break;
-                        }
-                        // The last MP3 frame: decode it from a copy that
-                        // carries libmad's guard bytes.
-                        const std::size_t leftover = static_cast<std::size_t>(
-                                m_madStream.bufend - m_madStream.next_frame);
-                        if (leftover > 0 &&
-                                m_leftoverBuffer.size() >= leftover + MAD_BUFFER_GUARD) {
-                            std::memmove(m_leftoverBuffer.data(), m_madStream.next_frame, leftover);
-                            std::memset(m_leftoverBuffer.data() + leftover, 0, MAD_BUFFER_GUARD);
-                            mad_stream_buffer(&m_madStream, m_leftoverBuffer.data(),
-                                    leftover + MAD_BUFFER_GUARD);
-                            m_madStream.error = MAD_ERROR_NONE;
-                            continue;
-                        }
-                        if (m_curFrameIndex < frameIndexRange().end()) {
-                            kLogger.warning() << "Failed to decode the end of the MP3 stream"
-                                              << m_curFrameIndex << "<"
-                                              << frameIndexRange().end();
-                        }
-                        abortReading = true;
-                        break;
-                    }
-                    if (isUnrecoverableError(m_madStream)) {
-                        kLogger.warning() << "Unrecoverable MP3 frame decoding error:"
-                                          << mad_stream_errorstr(&m_madStream);
-                        abortReading = true;
-                        break;
-                    }
-                    if (pMadThisFrame != m_madStream.this_frame) {
-                        if (pSampleBuffer && m_madStream.error != MAD_ERROR_LOSTSYNC) {
-                            kLogger.info() << "Recoverable MP3 frame decoding error:"
-                                           << mad_stream_errorstr(&m_madStream);
-                        } else {
-                            kLogger.debug() << "Recoverable MP3 frame decoding error:"
-                                            << mad_stream_errorstr(&m_madStream);
-                        }
-                        // Use the frame as decoded.
-                    }
+        if (m_silenceCount == 0 && m_madSynthCount == 0) {
+            if (!decodeNextFrame()) {
+                if (!m_shortEndReported && m_curFrameIndex < frameIndexRange().end()) {
+                    m_shortEndReported = true;
+                    kLogger.warning() << "Failed to decode the end of the MP3 stream"
+                                      << m_curFrameIndex << "<" << frameIndexRange().end()
+                                      << "in file" << m_file.fileName();
                 }
-                if (pMadThisFrame == m_madStream.this_frame) {
-                    if (madRetryFrameIndex == m_curFrameIndex) {
-                        kLogger.warning() << "Decoding MP3 frame @" << m_curFrameIndex
-                                          << "failed again";
-                        abortReading = true;
-                        break;
-                    }
-                    madRetryFrameIndex = m_curFrameIndex;
-                    if (Logger::debugEnabled()) {
-                        kLogger.debug() << "Retry decoding MP3 frame @" << m_curFrameIndex;
-                    }
-                    continue;
-                }
-                decoded = true;
-            }
-            if (abortReading) {
                 break;
             }
-
-            const SINT madFrameChannelCount = getChannelCount(m_madFrame.header);
-            if (madFrameChannelCount != channelCount()) {
-                kLogger.warning() << "MP3 frame header with mismatching number of channels"
-                                  << madFrameChannelCount << "<>" << channelCount()
-                                  << " - aborting";
-                abortReading = true;
+            continue;
+        }
+        if (m_silenceCount > 0) {
+            const SINT silenceCount = std::min(m_silenceCount, numberOfFramesRemaining);
+            if (pSampleBuffer) {
+                const SINT sampleCount = frames2samples(silenceCount);
+                std::fill_n(pSampleBuffer, sampleCount, CSAMPLE(0));
+                pSampleBuffer += sampleCount;
             }
-
-            mad_synth_frame(&m_madSynth, &m_madFrame);
-            if (static_cast<SINT>(m_madSynth.pcm.samplerate) != sampleRate()) {
-                kLogger.warning() << "Reading MP3 data with different sample rate"
-                                  << m_madSynth.pcm.samplerate << "<>" << sampleRate()
-                                  << " - aborting";
-                abortReading = true;
-            }
-            // The synthesized frames stay pending after an abort: the next
-            // read starts with them.
-            m_madSynthCount = m_madSynth.pcm.length;
-            if (abortReading) {
-                break;
-            }
+            m_silenceCount -= silenceCount;
+            numberOfFramesRemaining -= silenceCount;
+            m_curFrameIndex += silenceCount;
+            continue;
         }
 
         const SINT synthReadCount = std::min(m_madSynthCount, numberOfFramesRemaining);
         if (pSampleBuffer) {
-            const SINT madSynthOffset = m_madSynth.pcm.length - m_madSynthCount;
+            const SINT madSynthOffset = m_madSynthOffset;
             const SINT pcmChannels = m_madSynth.pcm.channels;
-            if (pcmChannels != channelCount()) {
-                kLogger.warning() << "Reading MP3 data with different number of channels"
-                                  << pcmChannels << "<>" << channelCount();
-            }
             const mad_fixed_t* pLeft = &m_madSynth.pcm.samples[0][madSynthOffset];
             const mad_fixed_t* pRight = &m_madSynth.pcm.samples[1][madSynthOffset];
             if (pcmChannels == 1) {
@@ -491,6 +640,7 @@ ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
                 }
             }
         }
+        m_madSynthOffset += synthReadCount;
         m_madSynthCount -= synthReadCount;
         numberOfFramesRemaining -= synthReadCount;
         m_curFrameIndex += synthReadCount;

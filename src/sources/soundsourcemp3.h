@@ -15,6 +15,15 @@ namespace tarvo {
 // forward, so that the bit reservoir and the filter banks are in the same
 // state as after a continuous read.
 //
+// The seek table holds only headers that belong to a run of at least two
+// adjacent headers of one kind, so that a stray sync pattern (in a damaged
+// part, or in a file of another format) counts no frames; a file whose
+// runs fill less than a quarter of the bytes from the first one on is
+// refused. Decoded frames take their positions from the table: a frame
+// that is not in it gives no samples, and a table frame that libmad passes
+// over (or one at another sample rate) is delivered as silence, so
+// sequential reads and seeks give the same audio for every frame.
+//
 // Positions lie one MP3 frame late: after every restart the first decode
 // repeats the frame whose header the restart has read and is dropped, so
 // frame index 0 is the first sample of the second MP3 frame, for
@@ -34,18 +43,28 @@ class SoundSourceMp3 final : public SoundSource {
 
   private:
     struct SeekFrameType {
-        // First sample frame that this MP3 frame produces.
+        // The sum of the lengths of all earlier MP3 frames; the samples of
+        // this MP3 frame are delivered at the previous entry's index.
         SINT frameIndex;
-        // First byte of the MP3 frame in the mapped data; null for the
-        // sentinel at the end.
+        // First byte of the MP3 frame in the mapped data.
         const unsigned char* pInputData;
     };
 
     void restartDecoding(const SeekFrameType& seekFrame);
     // The last entry whose frame index is not after frameIndex.
     SINT findSeekFrameIndex(SINT frameIndex) const;
+    // The entry of the MP3 frame starting at the byte, or -1.
+    SINT findSeekFrameByInputData(const unsigned char* pInputData) const;
     bool decodeFrameHeader(mad_header* pMadHeader, mad_stream* pMadStream, bool skipId3Tag);
-    ReadableSampleFrames emptyResultAtCurrentFrameIndex() const;
+    // Continues libmad's stream on a copy of the rest of the data with
+    // guard bytes; false when there is no complete frame left.
+    bool continueInLeftoverBuffer();
+    // The byte of the mapped file that a stream position stands for.
+    const unsigned char* fileDataOf(const unsigned char* pStreamData) const;
+    // Decodes up to the next MP3 frame whose samples belong at or behind
+    // the current frame index and makes them (and any silence before
+    // them) pending; false at the end of the data.
+    bool decodeNextFrame();
 
     QFile m_file;
     quint64 m_fileSize = 0;
@@ -61,12 +80,19 @@ class SoundSourceMp3 final : public SoundSource {
     mad_frame m_madFrame;
     mad_synth m_madSynth;
 
-    // Frames of the last synthesized MP3 frame that are not yet consumed,
-    // counted from the end of its PCM output.
+    // Pending frames: first silence for frames that could not be
+    // decoded, then the unconsumed part of the last synthesized MP3 frame.
+    SINT m_silenceCount = 0;
+    SINT m_madSynthOffset = 0;
     SINT m_madSynthCount = 0;
+    // Decoding ended before the frame index range's end (said once).
+    bool m_shortEndReported = false;
 
-    // The last MP3 frame of the file together with libmad's guard bytes.
+    // The last MP3 frame of the file together with libmad's guard bytes,
+    // and where that copy starts in the mapped file (null when libmad
+    // reads the mapped file).
     std::vector<unsigned char> m_leftoverBuffer;
+    const unsigned char* m_pLeftoverFileData = nullptr;
 };
 
 } // namespace tarvo

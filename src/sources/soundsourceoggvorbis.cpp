@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "sources/audiosourcereading.h"
 #include "util/assert.h"
@@ -12,6 +13,13 @@ namespace tarvo {
 namespace {
 
 const Logger kLogger("SoundSourceOggVorbis");
+
+// Links with different channel counts are read as stereo.
+constexpr SINT kMixedChannelCount = 2;
+
+// A read gives up after this many holes in the data (and continues with
+// the next read).
+constexpr int kMaxHolesPerRead = 64;
 
 QFile* file(void* datasource) {
     return static_cast<QFile*>(datasource);
@@ -96,6 +104,8 @@ void SoundSourceOggVorbis::close() {
         kLogger.warning() << "Failed to close file" << result;
     }
     m_pFile.reset();
+    m_holeCount = 0;
+    m_decodableEnd = std::numeric_limits<SINT>::max();
 }
 
 AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams&) {
@@ -120,12 +130,37 @@ AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams
         kLogger.warning() << "Stream in" << getUrlString() << "is not seekable";
         return OpenResult::Aborted;
     }
-    const vorbis_info* vi = ov_info(&m_vf, -1);
+    const vorbis_info* vi = ov_info(&m_vf, 0);
     if (!vi) {
         kLogger.warning() << "Failed to read stream info from" << getUrlString();
         return OpenResult::Failed;
     }
-    setChannelCount(vi->channels);
+    // Links of a chained stream may differ in their channels; such a
+    // stream is read as stereo, each link mixed down or up to it. A change
+    // of the sample rate cannot be followed.
+    bool sameChannelsInEveryLink = true;
+    for (int link = 1; link < ov_streams(&m_vf); ++link) {
+        const vorbis_info* linkInfo = ov_info(&m_vf, link);
+        if (!linkInfo) {
+            kLogger.warning() << "Failed to read stream info from" << getUrlString();
+            return OpenResult::Failed;
+        }
+        if (linkInfo->rate != vi->rate) {
+            kLogger.warning() << "Links of different sample rates" << vi->rate
+                              << linkInfo->rate << "are not supported in" << getUrlString();
+            return OpenResult::Failed;
+        }
+        if (linkInfo->channels != vi->channels) {
+            sameChannelsInEveryLink = false;
+        }
+    }
+    if (sameChannelsInEveryLink) {
+        setChannelCount(vi->channels);
+    } else {
+        kLogger.info() << "Links with different channel counts are read as stereo from"
+                       << getUrlString();
+        setChannelCount(kMixedChannelCount);
+    }
     setSampleRate(static_cast<SINT>(vi->rate));
     if (vi->bitrate_nominal > 0) {
         initBitrateOnce(static_cast<SINT>(vi->bitrate_nominal / 1000));
@@ -137,65 +172,171 @@ AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams
         kLogger.warning() << "Failed to read read total length of" << getUrlString();
         return OpenResult::Failed;
     }
+    if (pcmTotal > std::numeric_limits<SINT>::max()) {
+        kLogger.warning() << "Total length of" << pcmTotal << "frames is too long in"
+                          << getUrlString();
+        return OpenResult::Failed;
+    }
     initFrameIndexRangeOnce(IndexRange::forward(0, static_cast<SINT>(pcmTotal)));
-    // Where vorbisfile stands after opening.
-    m_curFrameIndex = frameIndexRange().start();
+    // Where vorbisfile stands after opening: in a chained file at the
+    // start of a later link, so the first read seeks.
+    const ogg_int64_t position = ov_pcm_tell(&m_vf);
+    m_curFrameIndex = position == frameIndexRange().start() ? frameIndexRange().start() : -1;
     return OpenResult::Succeeded;
+}
+
+void SoundSourceOggVorbis::copyFrames(
+        CSAMPLE* pOutput, float** pcmChannels, SINT linkChannels, SINT frameCount) const {
+    const SINT outputChannels = channelCount();
+    if (linkChannels == outputChannels) {
+        if (outputChannels == 1) {
+            std::memcpy(pOutput, pcmChannels[0], frameCount * sizeof(CSAMPLE));
+            return;
+        }
+        for (SINT i = 0; i < frameCount; ++i) {
+            for (SINT j = 0; j < outputChannels; ++j) {
+                *pOutput++ = pcmChannels[j][i];
+            }
+        }
+        return;
+    }
+    // Mixed to stereo as the stereo proxy mixes: mono into both channels,
+    // otherwise the first two channels.
+    DEBUG_ASSERT(outputChannels == kMixedChannelCount);
+    const float* pLeft = pcmChannels[0];
+    const float* pRight = linkChannels == 1 ? pcmChannels[0] : pcmChannels[1];
+    for (SINT i = 0; i < frameCount; ++i) {
+        *pOutput++ = pLeft[i];
+        *pOutput++ = pRight[i];
+    }
+}
+
+void SoundSourceOggVorbis::stopDecodingAt(SINT frameIndex) {
+    // libvorbis keeps a half-made decoder after a failed start and uses it
+    // on the next attempt (SIGFPE in its residue decoding): no frame from
+    // the start of the link on is decoded again.
+    ogg_int64_t linkStart = 0;
+    for (int link = 0; link + 1 < ov_streams(&m_vf); ++link) {
+        const ogg_int64_t linkEnd = linkStart + std::max(ov_pcm_total(&m_vf, link), ogg_int64_t(0));
+        if (linkEnd > frameIndex) {
+            break;
+        }
+        linkStart = linkEnd;
+    }
+    if (linkStart < m_decodableEnd) {
+        kLogger.warning() << "Decoding stops at frame" << linkStart << "in" << getUrlString();
+        m_decodableEnd = static_cast<SINT>(linkStart);
+    }
 }
 
 ReadableSampleFrames SoundSourceOggVorbis::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
-    const SINT firstFrameIndex = writableSampleFrames.frameIndexRange().start();
+    const IndexRange requested = writableSampleFrames.frameIndexRange();
+    const SINT firstFrameIndex = requested.start();
+    if (firstFrameIndex >= m_decodableEnd) {
+        // Found and warned about before.
+        return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
+    }
     if (m_curFrameIndex != firstFrameIndex) {
-        const int seekResult = ov_pcm_seek(&m_vf, firstFrameIndex);
+        // To the page before the request: the frames up to it are decoded
+        // below, where holes are handled.
+        const int seekResult = ov_pcm_seek_page(&m_vf, firstFrameIndex);
         if (seekResult != 0) {
             kLogger.warning() << "Failed to seek file:" << seekResult;
-            const ogg_int64_t pcmOffset = ov_pcm_tell(&m_vf);
-            m_curFrameIndex = pcmOffset >= 0 ? static_cast<SINT>(pcmOffset)
-                                             : frameIndexRange().end();
-            return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
+            if (seekResult == OV_EBADLINK) {
+                stopDecodingAt(firstFrameIndex);
+            }
+            // Unknown: the next read seeks again.
+            m_curFrameIndex = -1;
+            return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
         }
         m_curFrameIndex = firstFrameIndex;
     }
 
-    const SINT numberOfFramesTotal = writableSampleFrames.frameIndexRange().length();
+    // Every frame is delivered at vorbisfile's position: a gap that the
+    // library skipped (a hole in the data) becomes silence, frames before
+    // the position are decoded and discarded.
     CSAMPLE* pSampleBuffer = writableSampleFrames.writableData();
-    SINT numberOfFramesRemaining = numberOfFramesTotal;
-    while (numberOfFramesRemaining > 0) {
-        float** pcmChannels = nullptr;
-        int currentSection = 0;
-        const long readResult = ov_read_float(&m_vf, &pcmChannels,
-                static_cast<int>(numberOfFramesRemaining), &currentSection);
-        if (readResult <= 0) {
-            kLogger.warning() << "Failed to read from file:" << readResult;
+    SINT frameIndex = firstFrameIndex;
+    bool positionKnown = true;
+    int holes = 0;
+    ogg_int64_t resumedAt = -1;
+    while (frameIndex < std::min(requested.end(), m_decodableEnd)) {
+        const ogg_int64_t position = ov_pcm_tell(&m_vf);
+        if (position < 0) {
+            kLogger.warning() << "Failed to read the position in file:" << position;
+            positionKnown = false;
             break;
         }
-        const SINT framesRead = static_cast<SINT>(readResult);
-        m_curFrameIndex += framesRead;
-        if (pSampleBuffer) {
-            switch (channelCount()) {
-            case 1:
-                std::memcpy(pSampleBuffer, pcmChannels[0], framesRead * sizeof(CSAMPLE));
-                pSampleBuffer += framesRead;
-                break;
-            case 2:
-                for (SINT i = 0; i < framesRead; ++i) {
-                    *pSampleBuffer++ = pcmChannels[0][i];
-                    *pSampleBuffer++ = pcmChannels[1][i];
-                }
-                break;
-            default:
-                for (SINT i = 0; i < framesRead; ++i) {
-                    for (SINT j = 0; j < channelCount(); ++j) {
-                        *pSampleBuffer++ = pcmChannels[j][i];
-                    }
-                }
-            }
+        if (fillGapUpToPosition(
+                    &frameIndex, &pSampleBuffer, position, requested.end(), channelCount())) {
+            continue;
         }
-        numberOfFramesRemaining -= framesRead;
+        const SINT behind = frameIndex - static_cast<SINT>(position);
+        const SINT wanted = behind > 0 ? behind : requested.end() - frameIndex;
+        float** pcmChannels = nullptr;
+        int link = 0;
+        const long readResult = ov_read_float(&m_vf, &pcmChannels, wanted, &link);
+        if (readResult == OV_HOLE || readResult == 0) {
+            // Behind a hole vorbisfile counts on from the frames before it
+            // until the next page with a position. A seek to the next page
+            // restarts the decoder there and takes its position from that
+            // page, as every seek does.
+            const ogg_int64_t rawPosition = ov_raw_tell(&m_vf);
+            const bool atEnd = readResult == 0 &&
+                    (rawPosition < 0 || rawPosition >= ov_raw_total(&m_vf, -1) ||
+                            rawPosition == resumedAt);
+            if (atEnd) {
+                kLogger.warning() << "Unexpected end of data at frame" << frameIndex << "in"
+                                  << getUrlString();
+                m_decodableEnd = frameIndex;
+                positionKnown = false;
+                break;
+            }
+            if (readResult == OV_HOLE && m_holeCount++ == 0) {
+                kLogger.warning() << "Skipping holes in the data of" << getUrlString();
+            }
+            if (++holes >= kMaxHolesPerRead) {
+                break;
+            }
+            if (rawPosition < 0 || ov_raw_seek(&m_vf, rawPosition) != 0) {
+                kLogger.warning() << "Failed to resume behind a hole at frame" << frameIndex
+                                  << "in" << getUrlString();
+                positionKnown = false;
+                break;
+            }
+            resumedAt = rawPosition;
+            continue;
+        }
+        if (readResult < 0) {
+            kLogger.warning() << "Failed to read from file:" << readResult;
+            if (readResult == OV_EBADLINK) {
+                stopDecodingAt(frameIndex);
+            }
+            positionKnown = false;
+            break;
+        }
+        const SINT framesRead = std::min(static_cast<SINT>(readResult), wanted);
+        if (behind > 0) {
+            // Discarded.
+            continue;
+        }
+        const vorbis_info* vi = ov_info(&m_vf, link);
+        if (pSampleBuffer) {
+            if (!vi) {
+                kLogger.warning() << "Failed to read stream info of link" << link;
+                positionKnown = false;
+                break;
+            }
+            copyFrames(pSampleBuffer, pcmChannels, vi->channels, framesRead);
+            pSampleBuffer += frames2samples(framesRead);
+        }
+        frameIndex += framesRead;
     }
-    const SINT numberOfFrames = numberOfFramesTotal - numberOfFramesRemaining;
-    return readSampleFramesResult(writableSampleFrames, numberOfFrames, channelCount());
+    // Unknown after a failure: the next read seeks again.
+    m_curFrameIndex = positionKnown ? frameIndex : -1;
+    return readSampleFramesResult(
+            writableSampleFrames, frameIndex - firstFrameIndex, channelCount());
 }
 
 } // namespace tarvo

@@ -4,6 +4,7 @@
 #include <QRegExp>
 
 #include "sources/audiosourcetrackproxy.h"
+#include "sources/soundsourceoggvorbis.h"
 #include "sources/soundsourcepluginlibrary.h"
 #include "sources/soundsourceproviderflac.h"
 #include "sources/soundsourceprovidermp3.h"
@@ -45,6 +46,15 @@ QString openModeText(tarvo::AudioSource::OpenMode openMode) {
         return QStringLiteral("Permissive");
     }
     return QStringLiteral("Unknown");
+}
+
+// A file that the Vorbis decoder refused as damaged Vorbis goes to no
+// other decoder: libsndfile's own Vorbis path crashes on some of them, and
+// a file of another kind is refused as such, not as damaged.
+bool isRefusedAsDamagedVorbis(const tarvo::SoundSourcePointer& pSoundSource,
+        tarvo::AudioSource::OpenResult openResult) {
+    return openResult == tarvo::AudioSource::OpenResult::Failed &&
+            pSoundSource.dynamicCast<tarvo::SoundSourceOggVorbis>();
 }
 
 // Artist and title from a file name "<artist> - <title>.<extension>",
@@ -355,7 +365,13 @@ tarvo::AudioSourcePointer SoundSourceProxy::openAudioSource(
         }
         kLogger.warning() << "Unable to open file" << m_url.toString() << "with provider"
                           << providerName << "using mode" << openModeText(openMode);
+        const bool keptFromOtherDecoders = isRefusedAsDamagedVorbis(m_pSoundSource, openResult);
         nextSoundSourceProvider();
+        if (keptFromOtherDecoders) {
+            while (getSoundSourceProvider()) {
+                nextSoundSourceProvider();
+            }
+        }
         if (!getSoundSourceProvider() && openMode == tarvo::AudioSource::OpenMode::Strict) {
             // Every provider refused: try them all again, accepting a
             // partial decoding this time.

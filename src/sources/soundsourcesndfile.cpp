@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <limits>
 
 #include "sources/audiosourcereading.h"
-#include "util/assert.h"
 #include "util/logger.h"
 
 namespace tarvo {
@@ -12,6 +13,9 @@ namespace tarvo {
 namespace {
 
 const Logger kLogger("SoundSourceSndFile");
+
+// Frames decoded per step when skipping.
+constexpr SINT kSkipChunkFrames = 1024;
 
 } // namespace
 
@@ -31,10 +35,19 @@ AudioSource::OpenResult SoundSourceSndFile::tryOpen(OpenMode, const OpenParams&)
     const int error = sf_error(m_pSndFile);
     switch (error) {
     case SF_ERR_NO_ERROR:
+        // libsndfile counts frames in 64 bits (and reports an unknown
+        // length as its largest count).
+        if (sfInfo.frames < 0 || sfInfo.frames > std::numeric_limits<SINT>::max()) {
+            kLogger.warning() << "Total length of" << sfInfo.frames
+                              << "frames is out of range in" << getUrlString();
+            return OpenResult::Failed;
+        }
         setChannelCount(sfInfo.channels);
         setSampleRate(sfInfo.samplerate);
         initFrameIndexRangeOnce(IndexRange::forward(0, static_cast<SINT>(sfInfo.frames)));
         m_curFrameIndex = frameIndexRange().start();
+        m_skipSampleBuffer = SampleBuffer(frames2samples(kSkipChunkFrames));
+        m_decodableEnd = frameIndexRange().end();
         return OpenResult::Succeeded;
     case SF_ERR_UNRECOGNISED_FORMAT:
         return OpenResult::Aborted;
@@ -68,40 +81,58 @@ void SoundSourceSndFile::close() {
 
 ReadableSampleFrames SoundSourceSndFile::readSampleFramesClamped(
         const WritableSampleFrames& writableSampleFrames) {
-    const SINT firstFrameIndex = writableSampleFrames.frameIndexRange().start();
+    const IndexRange requested = writableSampleFrames.frameIndexRange();
+    const SINT firstFrameIndex = requested.start();
+    if (firstFrameIndex >= m_decodableEnd) {
+        // Found and warned about before.
+        return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
+    }
     if (m_curFrameIndex != firstFrameIndex) {
         const sf_count_t seekResult = sf_seek(m_pSndFile, firstFrameIndex, SEEK_SET);
         if (seekResult != firstFrameIndex) {
             kLogger.warning() << "Failed to seek libsnd file:" << seekResult
                               << sf_strerror(m_pSndFile);
+            m_decodableEnd = firstFrameIndex;
             const sf_count_t position = sf_seek(m_pSndFile, 0, SEEK_CUR);
-            m_curFrameIndex = position >= 0 ? static_cast<SINT>(position)
-                                            : frameIndexRange().end();
-            return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
+            m_curFrameIndex = position >= 0 && position <= frameIndexRange().end()
+                    ? static_cast<SINT>(position)
+                    : -1;
+            return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
         }
         m_curFrameIndex = firstFrameIndex;
     }
-    // The public read path always supplies a buffer, and this decoder
-    // never skips through itself.
-    VERIFY_OR_DEBUG_ASSERT(writableSampleFrames.writableData()) {
-        return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
+    const SINT framesWanted = std::min(requested.end(), m_decodableEnd) - firstFrameIndex;
+    CSAMPLE* const pOutput = writableSampleFrames.writableData();
+    SINT framesRead = 0;
+    if (pOutput) {
+        const sf_count_t readResult = sf_readf_float(m_pSndFile, pOutput, framesWanted);
+        if (readResult < 0) {
+            kLogger.warning() << "Failed to read from libsnd file:" << readResult
+                              << sf_strerror(m_pSndFile);
+            m_decodableEnd = firstFrameIndex;
+            m_curFrameIndex = -1;
+            return ReadableSampleFrames(IndexRange::between(firstFrameIndex, firstFrameIndex));
+        }
+        framesRead = static_cast<SINT>(std::min(readResult, sf_count_t(framesWanted)));
+    } else {
+        // Decoded and discarded in steps.
+        while (framesRead < framesWanted) {
+            const SINT chunkFrames = std::min(kSkipChunkFrames, framesWanted - framesRead);
+            const sf_count_t readResult =
+                    sf_readf_float(m_pSndFile, m_skipSampleBuffer.data(), chunkFrames);
+            if (readResult <= 0) {
+                break;
+            }
+            framesRead += static_cast<SINT>(std::min(readResult, sf_count_t(chunkFrames)));
+        }
     }
-    const sf_count_t readResult = sf_readf_float(m_pSndFile,
-            writableSampleFrames.writableData(),
-            writableSampleFrames.frameIndexRange().length());
-    if (readResult < 0) {
-        kLogger.warning() << "Failed to read from libsnd file:" << readResult
-                          << sf_strerror(m_pSndFile);
-        return ReadableSampleFrames(IndexRange::between(m_curFrameIndex, m_curFrameIndex));
-    }
-    const SINT framesRead = static_cast<SINT>(readResult);
-    if (framesRead < writableSampleFrames.frameIndexRange().length()) {
+    if (framesRead < framesWanted) {
         // Every requested frame lies inside the stream, so a short read is
-        // a decoding failure.
-        kLogger.warning() << "Read only" << framesRead << "of"
-                          << writableSampleFrames.frameIndexRange().length()
+        // a decoding failure; the data ends there.
+        kLogger.warning() << "Read only" << framesRead << "of" << requested.length()
                           << "frames from libsnd file:" << sf_strerror(m_pSndFile)
                           << getUrlString();
+        m_decodableEnd = firstFrameIndex + framesRead;
     }
     m_curFrameIndex += framesRead;
     return readSampleFramesResult(writableSampleFrames, framesRead, channelCount());

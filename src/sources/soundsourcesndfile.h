@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include "sources/soundsource.h"
+#include "util/samplebuffer.h"
 
 namespace tarvo {
 
@@ -25,7 +26,14 @@ class SoundSourceSndFile final : public SoundSource {
 
   private:
     SNDFILE* m_pSndFile = nullptr;
+    // The next frame that a read delivers without seeking; -1 when not
+    // known.
     SINT m_curFrameIndex = 0;
+    // Target of skipped frames; allocated once per open.
+    SampleBuffer m_skipSampleBuffer;
+    // Where reading or seeking failed: later reads from there on return
+    // nothing, without a warning.
+    SINT m_decodableEnd = 0;
 };
 
 } // namespace tarvo

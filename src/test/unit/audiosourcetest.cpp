@@ -107,7 +107,9 @@ TEST(AudioSourceTest, ReadsAreClampedToTheFramesAndTheBuffer) {
             {"past the end", IndexRange::between(100, 120), 20, IndexRange::between(100, 110), true},
             {"before the start", IndexRange::between(0, 15), 15, IndexRange::between(10, 15), true},
             {"at the end", IndexRange::between(110, 115), 5, IndexRange::between(110, 110), false},
-            {"after the end", IndexRange::between(200, 210), 10, IndexRange(), false},
+            // Nothing to read: an empty range at the requested start.
+            {"after the end", IndexRange::between(200, 210), 10, IndexRange::between(200, 200), false},
+            {"wholly before the start", IndexRange::between(2, 8), 6, IndexRange::between(2, 2), false},
             {"buffer too small", IndexRange::between(20, 40), 7, IndexRange::between(20, 27), true},
             {"before the start, small buffer", IndexRange::between(0, 20), 12, IndexRange::between(10, 12), true},
             {"buffer only reaches the start", IndexRange::between(0, 20), 10, IndexRange::between(10, 10), false},

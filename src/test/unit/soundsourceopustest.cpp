@@ -1,114 +1,19 @@
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
-#include <opus/opus_multistream.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <cmath>
-#include <cstring>
-#include <vector>
 
 #include "sources/soundsourceopus.h"
+#include "test/unit/damagedogg.h"
 #include "util/samplebuffer.h"
 
 namespace tarvo {
 
 namespace {
 
+using damagedogg::writeOpusFile;
+
 constexpr int kOpusFrameSize = 960; // 20 ms at 48000 Hz
-
-void appendLE(QByteArray* pData, quint32 value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        pData->append(static_cast<char>((value >> (8 * i)) & 0xff));
-    }
-}
-
-bool writePacket(QFile* pFile, ogg_stream_state* pStream, QByteArray packetData,
-        ogg_int64_t granulePos, long packetNo, bool bos, bool eos, bool flush) {
-    ogg_packet packet{};
-    packet.packet = reinterpret_cast<unsigned char*>(packetData.data());
-    packet.bytes = packetData.size();
-    packet.b_o_s = bos ? 1 : 0;
-    packet.e_o_s = eos ? 1 : 0;
-    packet.granulepos = granulePos;
-    packet.packetno = packetNo;
-    if (ogg_stream_packetin(pStream, &packet) != 0) {
-        return false;
-    }
-    ogg_page page;
-    while (flush ? ogg_stream_flush(pStream, &page) : ogg_stream_pageout(pStream, &page)) {
-        pFile->write(reinterpret_cast<const char*>(page.header), page.header_len);
-        pFile->write(reinterpret_cast<const char*>(page.body), page.body_len);
-    }
-    return true;
-}
-
-// Writes an Ogg Opus file of `frameCount` encoded frames of a sine per
-// channel (each channel its own frequency), of which the encoder's
-// look-ahead is skipped when decoding; mapping family 0 for one or two
-// channels, 1 (surround) otherwise.
-bool writeOpusFile(const QString& filePath, int channels, int frameCount) {
-    const int mappingFamily = channels <= 2 ? 0 : 1;
-    int streams = 0;
-    int coupledStreams = 0;
-    unsigned char mapping[255];
-    int error = 0;
-    OpusMSEncoder* pEncoder = opus_multistream_surround_encoder_create(48000, channels,
-            mappingFamily, &streams, &coupledStreams, mapping, OPUS_APPLICATION_AUDIO, &error);
-    if (!pEncoder || error != OPUS_OK) {
-        return false;
-    }
-    opus_int32 preSkip = 0;
-    opus_multistream_encoder_ctl(pEncoder, OPUS_GET_LOOKAHEAD(&preSkip));
-
-    QFile file(filePath);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x7a2b);
-
-    QByteArray head("OpusHead");
-    head.append(static_cast<char>(1));
-    head.append(static_cast<char>(channels));
-    appendLE(&head, static_cast<quint32>(preSkip), 2);
-    appendLE(&head, 48000, 4);
-    appendLE(&head, 0, 2);
-    head.append(static_cast<char>(mappingFamily));
-    if (mappingFamily != 0) {
-        head.append(static_cast<char>(streams));
-        head.append(static_cast<char>(coupledStreams));
-        head.append(reinterpret_cast<const char*>(mapping), channels);
-    }
-    QByteArray tags("OpusTags");
-    appendLE(&tags, 5, 4);
-    tags.append("tarvo");
-    appendLE(&tags, 0, 4);
-    long packetNo = 0;
-    ok = ok && writePacket(&file, &stream, head, 0, packetNo++, true, false, true);
-    ok = ok && writePacket(&file, &stream, tags, 0, packetNo++, false, false, true);
-
-    std::vector<float> pcm(static_cast<std::size_t>(kOpusFrameSize * channels));
-    std::vector<unsigned char> encoded(4000 * static_cast<std::size_t>(channels));
-    const int packetCount = frameCount / kOpusFrameSize;
-    for (int p = 0; ok && p < packetCount; ++p) {
-        for (int i = 0; i < kOpusFrameSize; ++i) {
-            const int frame = p * kOpusFrameSize + i;
-            for (int c = 0; c < channels; ++c) {
-                pcm[static_cast<std::size_t>(i * channels + c)] = static_cast<float>(
-                        0.3 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * frame / 48000.0));
-            }
-        }
-        const opus_int32 bytes = opus_multistream_encode_float(pEncoder, pcm.data(),
-                kOpusFrameSize, encoded.data(), static_cast<opus_int32>(encoded.size()));
-        ok = bytes > 0 &&
-                writePacket(&file, &stream,
-                        QByteArray(reinterpret_cast<const char*>(encoded.data()), bytes),
-                        static_cast<ogg_int64_t>(p + 1) * kOpusFrameSize, packetNo++,
-                        false, p + 1 == packetCount, p + 1 == packetCount);
-    }
-    ogg_stream_clear(&stream);
-    opus_multistream_encoder_destroy(pEncoder);
-    return ok;
-}
 
 SoundSourcePointer openOpus(const QString& filePath, SINT requestedChannels) {
     SoundSourcePointer pSource(new SoundSourceOpus(QUrl::fromLocalFile(filePath)));
