@@ -12,14 +12,6 @@
 
 namespace {
 
-// Taken from the front of the bytes up to a newline (or the end).
-QByteArray takeLine(QByteArray* pBytes) {
-    const int newline = pBytes->indexOf('\n');
-    const QByteArray line = newline < 0 ? *pBytes : pBytes->left(newline);
-    *pBytes = newline < 0 ? QByteArray() : pBytes->mid(newline + 1);
-    return line;
-}
-
 // Sample positions of a 44.1 kHz stereo track of 300 s.
 constexpr double kTrackSamples = 44100.0 * 2 * 300;
 // Beats far enough apart for any stored BPM below 1000 to stay few.
@@ -58,8 +50,8 @@ void exercise(const Beats& beats) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::initialize();
     QByteArray bytes = fuzz::toByteArray(data, size);
-    const QString version = QString::fromUtf8(takeLine(&bytes));
-    const QString subVersion = QString::fromUtf8(takeLine(&bytes));
+    const QString version = QString::fromUtf8(fuzz::takeLine(&bytes));
+    const QString subVersion = QString::fromUtf8(fuzz::takeLine(&bytes));
     const TrackPointer pTrack = Track::createUncached(QFileInfo(QStringLiteral("/fuzz/beats.ogg")));
     pTrack->setSampleRate(44100);
     pTrack->setChannels(2);

@@ -75,6 +75,13 @@ void initialize() {
     SoundSourceProxy::registerSoundSourceProviders();
 }
 
+QByteArray takeLine(QByteArray* pBytes) {
+    const int newline = pBytes->indexOf('\n');
+    const QByteArray line = newline < 0 ? *pBytes : pBytes->left(newline);
+    *pBytes = newline < 0 ? QByteArray() : pBytes->mid(newline + 1);
+    return line;
+}
+
 TemporaryInputFile::TemporaryInputFile(
         const uint8_t* data, size_t size, const QString& extension) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tarvo-fuzz-XXXXXX"));

@@ -22,6 +22,10 @@ inline QString toText(const uint8_t* data, size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
 }
 
+// Removes and returns the front of the bytes up to a newline (or the end);
+// the newline goes with it.
+QByteArray takeLine(QByteArray* pBytes);
+
 // Writes the bytes into a new file "<dir>/input.<extension>" of a private
 // temporary folder that the destructor removes with the file.
 class TemporaryInputFile final {

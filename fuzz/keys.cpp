@@ -5,22 +5,11 @@
 #include "track/keys.h"
 #include "track/keyutils.h"
 
-namespace {
-
-QByteArray takeLine(QByteArray* pBytes) {
-    const int newline = pBytes->indexOf('\n');
-    const QByteArray line = newline < 0 ? *pBytes : pBytes->left(newline);
-    *pBytes = newline < 0 ? QByteArray() : pBytes->mid(newline + 1);
-    return line;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::initialize();
     QByteArray bytes = fuzz::toByteArray(data, size);
-    const QString version = QString::fromUtf8(takeLine(&bytes));
-    const QString subVersion = QString::fromUtf8(takeLine(&bytes));
+    const QString version = QString::fromUtf8(fuzz::takeLine(&bytes));
+    const QString subVersion = QString::fromUtf8(fuzz::takeLine(&bytes));
     const Keys keys = KeyFactory::loadKeysFromByteArray(version, subVersion, &bytes);
     if (!keys.isValid()) {
         return 0;
