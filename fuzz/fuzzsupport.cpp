@@ -62,7 +62,14 @@ void initialize() {
         return;
     }
     s_initialized = true;
-    qInstallMessageHandler(dropMessage);
+    // TARVO_FUZZ_LOG=N keeps the messages at log level N, for looking into
+    // a finding.
+    const int logLevel = qEnvironmentVariableIntValue("TARVO_FUZZ_LOG");
+    if (logLevel > 0) {
+        tarvo::g_logLevel = logLevel;
+    } else {
+        qInstallMessageHandler(dropMessage);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -9,8 +9,9 @@
 namespace fuzz {
 
 // Once per process: the Qt application object on the offscreen platform,
-// the C number locale, the sound-source providers, and a log level that
-// keeps the expected warnings about broken input quiet.
+// the C number locale, the sound-source providers, and no log output (the
+// expected warnings about broken input would slow the search), unless
+// TARVO_FUZZ_LOG gives a log level.
 void initialize();
 
 inline QByteArray toByteArray(const uint8_t* data, size_t size) {
