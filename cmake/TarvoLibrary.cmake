@@ -4,7 +4,11 @@
 set(TARVO_WARNINGS -Wall -Wextra)
 
 function(tarvo_sanitize target)
-  if(TARVO_ASAN)
+  if(TARVO_FUZZ)
+    # Coverage for libFuzzer everywhere; only the fuzz programs link its main.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  elseif(TARVO_ASAN)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   elseif(TARVO_TSAN)

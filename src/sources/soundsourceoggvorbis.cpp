@@ -21,6 +21,12 @@ constexpr SINT kMixedChannelCount = 2;
 // the next read).
 constexpr int kMaxHolesPerRead = 64;
 
+// Every Vorbis packet takes at least one lacing byte and gives at most half
+// of the largest block (8192 samples) per channel. A file claiming more
+// frames than its bytes can hold has a damaged granule position and would
+// be read as hours of silence.
+constexpr ogg_int64_t kMaxFramesPerByte = 4096;
+
 QFile* file(void* datasource) {
     return static_cast<QFile*>(datasource);
 }
@@ -175,6 +181,12 @@ AudioSource::OpenResult SoundSourceOggVorbis::tryOpen(OpenMode, const OpenParams
     if (pcmTotal > std::numeric_limits<SINT>::max()) {
         kLogger.warning() << "Total length of" << pcmTotal << "frames is too long in"
                           << getUrlString();
+        return OpenResult::Failed;
+    }
+    const ogg_int64_t byteTotal = ov_raw_total(&m_vf, -1);
+    if (byteTotal >= 0 && pcmTotal / kMaxFramesPerByte > byteTotal) {
+        kLogger.warning() << "Total length of" << pcmTotal
+                          << "frames is more than the bytes of" << getUrlString() << "can hold";
         return OpenResult::Failed;
     }
     initFrameIndexRangeOnce(IndexRange::forward(0, static_cast<SINT>(pcmTotal)));

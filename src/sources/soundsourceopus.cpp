@@ -25,6 +25,12 @@ constexpr SINT kMixedChannelCount = 2;
 // the next read).
 constexpr int kMaxHolesPerRead = 64;
 
+// Every Opus packet takes at least two bytes (one of data, one of lacing)
+// for at most 120 ms of audio. A stream of fewer bits per second claims
+// more time than its bytes can hold (a damaged granule position) and would
+// be read as hours of silence.
+constexpr opus_int32 kMinBitrate = 8 * 2 * 1000 / 120;
+
 } // namespace
 
 constexpr SINT SoundSourceOpus::kSampleRate;
@@ -158,6 +164,12 @@ AudioSource::OpenResult SoundSourceOpus::tryOpen(OpenMode, const OpenParams& par
     const opus_int32 bitrate = op_bitrate(m_pOggOpusFile, -1);
     if (bitrate <= 0) {
         kLogger.warning() << "Failed to determine bitrate of OggOpus file:" << getUrlString();
+        return OpenResult::Failed;
+    }
+    if (bitrate < kMinBitrate) {
+        kLogger.warning() << "Total length of" << pcmTotal
+                          << "frames is more than the bytes of OggOpus file can hold:"
+                          << getUrlString();
         return OpenResult::Failed;
     }
     initBitrateOnce(bitrate / 1000);

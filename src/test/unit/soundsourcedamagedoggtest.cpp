@@ -250,6 +250,45 @@ TEST_F(SoundSourceDamagedOggTest, TotalsBeyondTheFrameTypeAreRefused) {
     }
 }
 
+// A last page that claims more time than the file's bytes can hold (for
+// Opus fewer than two bytes per 120 ms, for Vorbis fewer than one byte per
+// 4096 frames) is refused with a message instead of being read as hours of
+// silence; a claim the bytes can hold still opens.
+TEST_F(SoundSourceDamagedOggTest, TotalsBeyondTheBytesAreRefused) {
+    for (const Codec codec : {Codec::Vorbis, Codec::Opus}) {
+        const QByteArray data = encode(codec, 2, 48000, 100 * 960);
+        const damagedogg::Page last = damagedogg::pages(data).back();
+        const qint64 bytes = data.size();
+        struct Case {
+            qint64 granule;
+            bool opens;
+        };
+        const Case cases[] = {
+                {4 * damagedogg::granulePosition(data, last), true},
+                {bytes * 1000, true},
+                {bytes * 8192, false},
+                {(qint64(1) << 31) - 1000, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                    << (codec == Codec::Opus ? "Opus" : "Vorbis") << ", granule " << c.granule);
+            const QString filePath = damagedfile::writeCopy(
+                    damagedogg::setGranulePosition(data, last, c.granule),
+                    QStringLiteral("claims"), suffix(codec));
+            MessageCapture capture;
+            AudioSource::OpenResult result = AudioSource::OpenResult::Succeeded;
+            const bool opened =
+                    static_cast<bool>(openSource(newSource(codec, filePath), 2, &result));
+            EXPECT_EQ(c.opens, opened);
+            EXPECT_EQ(c.opens ? 0 : 1, capture.count(QStringLiteral("more than the bytes")))
+                    << capture.messages().join('\n').toStdString();
+            if (!c.opens) {
+                EXPECT_EQ(AudioSource::OpenResult::Failed, result);
+            }
+        }
+    }
+}
+
 // When TagLib cannot read the file (here: a name it does not know), the
 // Opus decoder reads the audio properties through opusfile; a total length
 // beyond the frame type is ignored with a message instead of becoming a

@@ -1,0 +1,8 @@
+// The AIFF decoder (libsndfile), on a file opened through the sound-source proxy.
+#include "fuzzsupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::initialize();
+    fuzz::decodeFile(data, size, QStringLiteral("aiff"));
+    return 0;
+}

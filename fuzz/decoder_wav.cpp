@@ -1,0 +1,8 @@
+// The WAV decoder (libsndfile), on a file opened through the sound-source proxy.
+#include "fuzzsupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::initialize();
+    fuzz::decodeFile(data, size, QStringLiteral("wav"));
+    return 0;
+}
