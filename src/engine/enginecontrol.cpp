@@ -40,10 +40,3 @@ void EngineControl::notifySeek(double newPosition) {
 void EngineControl::trackLoaded(TrackPointer pNewTrack) {
     Q_UNUSED(pNewTrack);
 }
-
-double EngineControl::nextTrigger(bool reverse, double currentSample, double* pTarget) {
-    Q_UNUSED(reverse);
-    Q_UNUSED(currentSample);
-    *pTarget = -1.0;
-    return -1.0;
-}

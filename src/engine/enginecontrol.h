@@ -61,11 +61,6 @@ class EngineControl : public QObject {
     // On the thread that delivers the reader's load result; null when the
     // deck was emptied.
     virtual void trackLoaded(TrackPointer pNewTrack);
-    // The read-ahead manager's question to the deck's looping control: the
-    // position at which the next loop jump triggers reading from
-    // currentSample in the given direction, with the jump's target in
-    // *pTarget; -1 for both when no loop applies (the base).
-    virtual double nextTrigger(bool reverse, double currentSample, double* pTarget);
 
   protected:
     UserSettingsPointer getConfig() const {
