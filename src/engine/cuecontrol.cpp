@@ -283,6 +283,10 @@ void CueControl::cueGotoAndPlay(double value) {
         return;
     }
     cueGoto(value);
+    playUnlessPlayingByPlayButton();
+}
+
+void CueControl::playUnlessPlayingByPlayButton() {
     Lock lock(m_mutex);
     if (!isPlayingByPlayButton()) {
         // The seek is still queued: the play press must not set the cue
@@ -780,77 +784,64 @@ void CueControl::hotcueSet(HotcueControl* pControl, double value) {
     requestSeek(seek);
 }
 
+bool CueControl::hotcueJumpPosition(const HotcueControl* pControl, double* pPosition) const {
+    if (!m_pLoadedTrack) {
+        return false;
+    }
+    const CuePointer pCue = pControl->getCue();
+    if (!pCue) {
+        return false;
+    }
+    const double position = pCue->getPosition();
+    if (!isSet(position)) {
+        return false;
+    }
+    *pPosition = std::trunc(position);
+    return true;
+}
+
 void CueControl::hotcueGoto(HotcueControl* pControl, double value) {
     if (value <= 0.0) {
         return;
     }
-    Seek seek;
+    double position;
     {
         Lock lock(m_mutex);
-        if (!m_pLoadedTrack) {
+        if (!hotcueJumpPosition(pControl, &position)) {
             return;
         }
-        const CuePointer pCue = pControl->getCue();
-        if (!pCue) {
-            return;
-        }
-        const double position = pCue->getPosition();
-        if (!isSet(position)) {
-            return;
-        }
-        seek = Seek{Seek::Kind::Abs, std::trunc(position)};
     }
-    requestSeek(seek);
+    requestSeek(Seek{Seek::Kind::Abs, position});
 }
 
 void CueControl::hotcueGotoAndPlay(HotcueControl* pControl, double value) {
     if (value <= 0.0) {
         return;
     }
-    Lock lock(m_mutex);
-    if (!m_pLoadedTrack) {
-        return;
+    double position;
+    {
+        Lock lock(m_mutex);
+        if (!hotcueJumpPosition(pControl, &position)) {
+            return;
+        }
     }
-    const CuePointer pCue = pControl->getCue();
-    if (!pCue || !isSet(pCue->getPosition())) {
-        return;
-    }
-    const double position = std::trunc(pCue->getPosition());
-    lock.unlock();
     requestSeek(Seek{Seek::Kind::Abs, position});
-    lock.lock();
-    if (!isPlayingByPlayButton()) {
-        // The seek is still queued: the play press must not set the cue
-        // point at the old position.
-        m_bPreviewing = false;
-        m_iCurrentlyPreviewingHotcues = 0;
-        m_bypassCueSetByPlay = true;
-        setPlay(1.0);
-    }
+    playUnlessPlayingByPlayButton();
 }
 
 void CueControl::hotcueGotoAndStop(HotcueControl* pControl, double value) {
     if (value <= 0.0) {
         return;
     }
-    Seek seek;
+    double position;
     {
         Lock lock(m_mutex);
-        if (!m_pLoadedTrack) {
-            return;
-        }
-        const CuePointer pCue = pControl->getCue();
-        if (!pCue) {
-            return;
-        }
-        const double position = pCue->getPosition();
-        if (!isSet(position)) {
+        if (!hotcueJumpPosition(pControl, &position)) {
             return;
         }
         setPlay(0.0);
-        seek = Seek{Seek::Kind::Exact, std::trunc(position)};
     }
-    requestSeek(seek);
+    requestSeek(Seek{Seek::Kind::Exact, position});
 }
 
 void CueControl::hotcueActivate(HotcueControl* pControl, double value) {

@@ -121,6 +121,12 @@ class CueControl : public EngineControl {
     void setLamp(Lamp* pLamp, ControlIndicator::BlinkValue value);
     void applyPendingLamps();
 
+    // After a jump: ends every preview and plays, unless the play button
+    // already plays.
+    void playUnlessPlayingByPlayButton();
+    // Under the lock: the whole-sample position of a set hot cue.
+    bool hotcueJumpPosition(const HotcueControl* pControl, double* pPosition) const;
+
     void requestSeek(const Seek& seek);
     Seek seekToCuePoint() const;
     // Bodies of the slots that others call with the lock held; they return
