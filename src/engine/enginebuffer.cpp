@@ -9,6 +9,7 @@
 #include "control/controlpushbutton.h"
 #include "engine/cachingreader.h"
 #include "engine/clockcontrol.h"
+#include "engine/cuecontrol.h"
 #include "engine/enginebufferscalelinear.h"
 #include "engine/enginebufferscalerubberband.h"
 #include "engine/enginebufferscalest.h"
@@ -19,6 +20,7 @@
 #include "engine/ratecontrol.h"
 #include "engine/readaheadmanager.h"
 #include "engine/sync/enginesync.h"
+#include "engine/synccontrol.h"
 #include "engine/vinylcontrolcontrol.h"
 #include "track/track.h"
 #include "util/logger.h"
@@ -188,7 +190,8 @@ EngineBuffer::EngineBuffer(const QString& group,
     m_pQuantize = ControlObject::getControl(ConfigKey(group, "quantize"));
 
     m_pEngineSync = pMixingEngine ? pMixingEngine->getEngineSync() : nullptr;
-    Q_UNUSED(pChannel);
+    m_pSyncControl = new SyncControl(group, pConfig, pChannel, m_pEngineSync);
+    addControl(m_pSyncControl);
 
     m_pVinylControlControl = new VinylControlControl(group, pConfig);
     addControl(m_pVinylControlControl);
@@ -198,6 +201,10 @@ EngineBuffer::EngineBuffer(const QString& group,
 
     m_pBpm = ControlObject::getControl(ConfigKey(group, "bpm"));
 
+    m_pSyncControl->setEngineControls(m_pRateControl, m_pBpmControl);
+    if (m_pEngineSync) {
+        m_pEngineSync->addSyncableDeck(m_pSyncControl);
+    }
 
     m_fwdButton = ControlObject::getControl(ConfigKey(group, "fwd"));
     m_backButton = ControlObject::getControl(ConfigKey(group, "back"));
@@ -206,6 +213,8 @@ EngineBuffer::EngineBuffer(const QString& group,
     m_pClockControl = new ClockControl(group, pConfig);
     addControl(m_pClockControl);
 
+    m_pCueControl = new CueControl(group, pConfig);
+    addControl(m_pCueControl);
 
     m_pReadAheadManager = new ReadAheadManager(m_pReader, m_pLoopingControl);
     m_pReadAheadManager->addRateControl(m_pRateControl);
@@ -304,6 +313,9 @@ void EngineBuffer::requestSyncPhase() {
 
 void EngineBuffer::requestEnableSync(bool enabled) {
     if (m_playButton->get() == 0.0) {
+        if (m_pEngineSync) {
+            m_pEngineSync->requestEnableSync(m_pSyncControl, enabled);
+        }
         return;
     }
     if (enabled) {
@@ -318,6 +330,9 @@ void EngineBuffer::requestEnableSync(bool enabled) {
 
 void EngineBuffer::requestSyncMode(int mode) {
     if (m_playButton->get() == 0.0) {
+        if (m_pEngineSync) {
+            m_pEngineSync->requestSyncMode(m_pSyncControl, static_cast<SyncMode>(mode));
+        }
         return;
     }
     m_iSyncModeQueued.store(mode);
@@ -359,6 +374,8 @@ void EngineBuffer::loadFakeTrack(TrackPointer pTrack, bool play) {
             static_cast<int>(pTrack->getDuration(Track::DurationRounding::SECONDS));
     slotTrackLoaded(pTrack, static_cast<int>(sampleRate),
             static_cast<int>(wholeSeconds * sampleRate));
+    m_pSyncControl->setLocalBpm(pTrack->getBpm());
+    m_pSyncControl->trackLoaded(pTrack);
 }
 
 void EngineBuffer::slotTrackLoading() {
@@ -422,6 +439,7 @@ void EngineBuffer::ejectTrack() {
         m_timeElapsed->set(0.0);
         m_timeRemaining->set(0.0);
         m_playposSlider->set(0.0);
+        m_pCueControl->resetIndicators();
         doSeekPlayPos(0.0, SEEK_EXACT);
     }
     m_pReader->newTrack(TrackPointer());
@@ -449,7 +467,7 @@ bool EngineBuffer::updateIndicatorsAndModifyPlay(bool newPlay) {
                     m_iSeekQueued.load() == SEEK_NONE)) {
         playPossible = false;
     }
-    return newPlay && playPossible;
+    return m_pCueControl->updateIndicatorsAndModifyPlay(newPlay, playPossible);
 }
 
 void EngineBuffer::verifyPlay() {
@@ -570,6 +588,9 @@ void EngineBuffer::process(CSAMPLE* pOutput, const int iBufferSize) {
         m_speed_old = 0.0;
     }
 
+    if (m_pSyncControl->getSyncMode() == SYNC_MASTER) {
+        m_pSyncControl->reportPlayerSpeed(m_speed_old, m_scratching_old);
+    }
 
     m_iLastBufferSize = iBufferSize;
     m_bCrossfadeReady = false;
@@ -637,7 +658,7 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
     }
 
     if (m_scratching_old && !isScratching && m_pQuantize && m_pQuantize->get() > 0.0 &&
-            !paused) {
+            m_pSyncControl->getSyncMode() == SYNC_FOLLOWER && !paused) {
         // The phase is adjusted in the next callback.
         m_iSeekPhaseQueued.store(1);
     }
@@ -733,8 +754,30 @@ void EngineBuffer::processSlip(int iBufferSize) {
 }
 
 void EngineBuffer::processSyncRequests() {
-    m_iEnableSyncQueued.store(SYNC_REQUEST_NONE);
-    m_iSyncModeQueued.store(-1);
+    if (!m_pEngineSync) {
+        m_iEnableSyncQueued.store(SYNC_REQUEST_NONE);
+        m_iSyncModeQueued.store(-1);
+        return;
+    }
+    const int enableRequest = m_iEnableSyncQueued.exchange(SYNC_REQUEST_NONE);
+    const int modeRequest = m_iSyncModeQueued.exchange(-1);
+    switch (enableRequest) {
+    case SYNC_REQUEST_ENABLE:
+        m_pEngineSync->requestEnableSync(m_pSyncControl, true);
+        break;
+    case SYNC_REQUEST_DISABLE:
+        m_pEngineSync->requestEnableSync(m_pSyncControl, false);
+        break;
+    case SYNC_REQUEST_ENABLEDISABLE:
+        m_pEngineSync->requestEnableSync(m_pSyncControl, true);
+        m_pEngineSync->requestEnableSync(m_pSyncControl, false);
+        break;
+    default:
+        break;
+    }
+    if (modeRequest != -1) {
+        m_pEngineSync->requestSyncMode(m_pSyncControl, static_cast<SyncMode>(modeRequest));
+    }
 }
 
 void EngineBuffer::processSeek(bool paused, int iBufferSize) {
@@ -836,6 +879,7 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
         speed = 0.0;
     }
 
+    m_pSyncControl->reportTrackPosition(fractionalPlayPos);
 
     if (m_iSamplesSinceLastIndicatorUpdate >
             2.0 * m_pSampleRate->get() * kIndicatorUpdateSeconds) {
@@ -844,6 +888,7 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
         m_timeElapsed->set(m_filepos_play * secondsFactor);
         m_timeRemaining->set(std::max(trackSamples - m_filepos_play, 0.0) * secondsFactor);
         m_playposSlider->set(fractionalPlayPos);
+        m_pCueControl->updateIndicators();
 
         m_iUiSlowTick = (m_iUiSlowTick + 1) % 4;
         if (m_iUiSlowTick == 0) {

@@ -8,6 +8,7 @@
 
 #include "control/controlobject.h"
 #include "engine/enginebuffer.h"
+#include "engine/enginebufferscale.h"
 #include "test/unit/allocationcounter.h"
 #include "test/unit/damagedfile.h"
 #include "test/unit/deckfixture.h"
@@ -384,6 +385,147 @@ TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
     run(600);
     EXPECT_EQ(0, t_allocations);
     EXPECT_EQ(0, t_locks);
+}
+
+// Writes a constant and counts its calls; consumes frames at the tempo.
+class CountingScaler : public EngineBufferScale {
+  public:
+    explicit CountingScaler(CSAMPLE value)
+            : m_value(value) {
+    }
+    void clear() override {
+        ++m_clears;
+    }
+    double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override {
+        ++m_calls;
+        for (SINT i = 0; i < iOutputBufferSize; ++i) {
+            pOutput[i] = m_value;
+        }
+        return iOutputBufferSize / 2 * m_dTempoRatio;
+    }
+    int m_calls = 0;
+    int m_clears = 0;
+
+  private:
+    const CSAMPLE m_value;
+};
+
+TEST_F(EngineBufferDeckTest, TestScalersStayWhateverTheKeylockEngine) {
+    loadStaircase(5);
+    CountingScaler vinyl(0.25f);
+    CountingScaler keylock(0.5f);
+    m_pBuffer->setScalerForTest(&vinyl, &keylock);
+    set("[Master]", "keylock_engine", 1.0);
+    set(kGroup, "play", 1.0);
+    callback(m_pBuffer);
+    EXPECT_EQ(0.25f, m_output[DeckFixture::kBufferSize - 1]);
+    set(kGroup, "keylock", 1.0);
+    callback(m_pBuffer);
+    callback(m_pBuffer);
+    // The keylock scaler is still the test's.
+    EXPECT_EQ(0.5f, m_output[DeckFixture::kBufferSize - 1]);
+    EXPECT_GT(keylock.m_calls, 0);
+    // Without the read-ahead log the position follows the scaler's frames.
+    const double before = playPosition(m_pBuffer);
+    callback(m_pBuffer);
+    EXPECT_DOUBLE_EQ(before + DeckFixture::kBufferSize, playPosition(m_pBuffer));
+    set(kGroup, "play", 0.0);
+    callback(m_pBuffer);
+}
+
+TEST_F(EngineBufferDeckTest, AnOddBufferSizeLeavesTheBufferAlone) {
+    loadStaircase(1);
+    set(kGroup, "play", 1.0);
+    std::vector<CSAMPLE> odd(DeckFixture::kBufferSize + 1, 7.0f);
+    const double before = playPosition(m_pBuffer);
+    m_pBuffer->process(odd.data(), DeckFixture::kBufferSize + 1);
+    for (CSAMPLE sample : odd) {
+        ASSERT_EQ(7.0f, sample);
+    }
+    m_pBuffer->postProcess(DeckFixture::kBufferSize + 1);
+    EXPECT_EQ(before, playPosition(m_pBuffer));
+}
+
+TEST_F(EngineBufferDeckTest, StartSeeksWithoutChangingPlay) {
+    loadStaircase(2);
+    for (double play : {0.0, 1.0}) {
+        SCOPED_TRACE(play);
+        set(kGroup, "play", play);
+        m_pBuffer->queueNewPlaypos(50000, EngineBuffer::SEEK_EXACT);
+        callback(m_pBuffer);
+        set(kGroup, "start", 1.0);
+        set(kGroup, "start", 0.0);
+        callback(m_pBuffer);
+        EXPECT_DOUBLE_EQ(play * DeckFixture::kBufferSize, playPosition(m_pBuffer));
+        EXPECT_EQ(play, get(kGroup, "play"));
+    }
+    // The end and back to the start and stop.
+    set(kGroup, "end", 1.0);
+    callback(m_pBuffer);
+    EXPECT_DOUBLE_EQ(get(kGroup, "track_samples"), playPosition(m_pBuffer));
+    set(kGroup, "start_stop", 1.0);
+    callback(m_pBuffer);
+    EXPECT_EQ(0.0, get(kGroup, "play"));
+    EXPECT_DOUBLE_EQ(0.0, playPosition(m_pBuffer));
+    // A NaN position is ignored.
+    set(kGroup, "playposition", std::nan(""));
+    callback(m_pBuffer);
+    EXPECT_DOUBLE_EQ(0.0, playPosition(m_pBuffer));
+    set(kGroup, "playposition", 0.5);
+    callback(m_pBuffer);
+    EXPECT_DOUBLE_EQ(0.5 * get(kGroup, "track_samples"), playPosition(m_pBuffer));
+}
+
+TEST_F(EngineBufferDeckTest, EjectWorksOnlyWhilePaused) {
+    loadStaircase(1);
+    TrackPointer pEjected;
+    int ejects = 0;
+    QObject::connect(m_pBuffer, &EngineBuffer::trackLoaded, m_pBuffer,
+            [&](TrackPointer pNew, TrackPointer pOld) {
+                if (!pNew) {
+                    pEjected = pOld;
+                    ++ejects;
+                }
+            }, Qt::DirectConnection);
+    const TrackPointer pLoaded = m_pBuffer->getLoadedTrack();
+    set(kGroup, "play", 1.0);
+    set(kGroup, "eject", 1.0);
+    set(kGroup, "eject", 0.0);
+    EXPECT_EQ(1.0, get(kGroup, "track_loaded"));
+    EXPECT_EQ(0, ejects);
+    set(kGroup, "play", 0.0);
+    set(kGroup, "eject", 1.0);
+    EXPECT_EQ(0.0, get(kGroup, "track_loaded"));
+    EXPECT_EQ(0.0, get(kGroup, "track_samples"));
+    EXPECT_FALSE(m_pBuffer->isTrackLoaded());
+    EXPECT_FALSE(m_pBuffer->getLoadedTrack());
+    EXPECT_EQ(1, ejects);
+    EXPECT_EQ(pLoaded, pEjected);
+    // An empty deck refuses to play and stays silent.
+    set(kGroup, "play", 1.0);
+    EXPECT_EQ(0.0, get(kGroup, "play"));
+    m_output.assign(m_output.size(), 3.0f);
+    callback(m_pBuffer);
+    EXPECT_TRUE(outputIsSilent());
+    EXPECT_EQ(0.0, m_pBuffer->getSpeed());
+}
+
+TEST_F(EngineBufferDeckTest, AFailedLoadLeavesTheDeckEmpty) {
+    const QString path = makeTestDataDir() + QStringLiteral("/not-audio.wav");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no audio");
+    }
+    QString reason;
+    QObject::connect(m_pBuffer, &EngineBuffer::trackLoadFailed, m_pBuffer,
+            [&](TrackPointer, QString why) { reason = why; }, Qt::DirectConnection);
+    EXPECT_FALSE(loadAndWait(m_pBuffer, path, true));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(0.0, get(kGroup, "track_loaded"));
+    EXPECT_EQ(0.0, get(kGroup, "play"));
+    callback(m_pBuffer);
+    EXPECT_TRUE(outputIsSilent());
 }
 
 TEST(LockCounterTest, CountsBlockingLocksOnly) {
