@@ -649,6 +649,8 @@ void CueControl::trackLoaded(TrackPointer pNewTrack) {
         disconnect(m_pLoadedTrack.get(), nullptr, this, nullptr);
         for (HotcueControl* pControl : qAsConst(m_hotcueControls)) {
             detachCue(pControl);
+            // Also a position written to an empty hot cue.
+            pControl->resetCue();
         }
         setLamp(&m_cueIndicator, ControlIndicator::BLINK_OFF);
         m_pCuePoint->set(-1.0);
