@@ -93,6 +93,19 @@ bool execBound(QSqlQuery* pQuery,
     return true;
 }
 
+// Runs a statement that draws one track id among the first :active rows;
+// invalid when it fails or finds none.
+TrackId drawTrackId(QSqlQuery* pQuery, const QString& statement, int pool) {
+    if (!execBound(pQuery, statement, {{":active", pool}})) {
+        return TrackId();
+    }
+    if (!pQuery->next()) {
+        kLogger.debug() << kNoRandomTrack;
+        return TrackId();
+    }
+    return TrackId(pQuery->value(0));
+}
+
 } // namespace
 
 AutoDJCratesDAO::AutoDJCratesDAO(int autoDjPlaylistId,
@@ -605,17 +618,10 @@ TrackId AutoDJCratesDAO::getRandomTrackId() {
         kLogger.debug() << kNoRandomTrack;
         return TrackId();
     }
-    if (!execBound(&query,
-                QStringLiteral("SELECT track_id FROM temp_autodj_activetracks LIMIT 1 OFFSET "
-                               "ABS (RANDOM() % :active)"),
-                {{":active", pool}})) {
-        return TrackId();
-    }
-    if (!query.next()) {
-        kLogger.debug() << kNoRandomTrack;
-        return TrackId();
-    }
-    return TrackId(query.value(0));
+    return drawTrackId(&query,
+            QStringLiteral("SELECT track_id FROM temp_autodj_activetracks LIMIT 1 OFFSET ABS "
+                           "(RANDOM() % :active)"),
+            pool);
 }
 
 TrackId AutoDJCratesDAO::getRandomTrackIdFromAutoDj(int percent) {
@@ -637,22 +643,14 @@ TrackId AutoDJCratesDAO::getRandomTrackIdFromAutoDj(int percent) {
         return TrackId();
     }
     const int pool = std::max(percent * count / 100, 1);
-    if (!execBound(&query,
-                QStringLiteral("SELECT DISTINCT temp_autodj_crates.track_id FROM "
-                               "temp_autodj_crates INNER JOIN PlaylistTracks ON "
-                               "temp_autodj_crates.track_id = PlaylistTracks.track_id AND "
-                               "PlaylistTracks.playlist_id = %1 ORDER BY "
-                               "temp_autodj_crates.autodjrefs, PlaylistTracks.position LIMIT 1 "
-                               "OFFSET ABS (RANDOM() % :active)")
-                        .arg(m_autoDjPlaylistId),
-                {{":active", pool}})) {
-        return TrackId();
-    }
-    if (!query.next()) {
-        kLogger.debug() << kNoRandomTrack;
-        return TrackId();
-    }
-    return TrackId(query.value(0));
+    return drawTrackId(&query,
+            QStringLiteral("SELECT DISTINCT temp_autodj_crates.track_id FROM temp_autodj_crates "
+                           "INNER JOIN PlaylistTracks ON temp_autodj_crates.track_id = "
+                           "PlaylistTracks.track_id AND PlaylistTracks.playlist_id = %1 ORDER BY "
+                           "temp_autodj_crates.autodjrefs, PlaylistTracks.position LIMIT 1 "
+                           "OFFSET ABS (RANDOM() % :active)")
+                    .arg(m_autoDjPlaylistId),
+            pool);
 }
 
 TrackId AutoDJCratesDAO::getRandomTrackIdFromLibrary(int playlistId) {
