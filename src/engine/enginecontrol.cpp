@@ -1,5 +1,10 @@
 #include "engine/enginecontrol.h"
 
+#include "engine/enginebuffer.h"
+#include "engine/enginechannel.h"
+#include "engine/enginemaster.h"
+#include "engine/sync/enginesync.h"
+
 EngineControl::EngineControl(const QString& group, UserSettingsPointer pConfig)
         : m_group(group),
           m_pConfig(pConfig),
@@ -9,6 +14,34 @@ EngineControl::EngineControl(const QString& group, UserSettingsPointer pConfig)
 }
 
 EngineControl::~EngineControl() = default;
+
+void EngineControl::seekAbs(double sample) {
+    if (m_pEngineBuffer) {
+        m_pEngineBuffer->slotControlSeekAbs(sample);
+    }
+}
+
+void EngineControl::seekExact(double sample) {
+    if (m_pEngineBuffer) {
+        m_pEngineBuffer->slotControlSeekExact(sample);
+    }
+}
+
+EngineBuffer* EngineControl::pickSyncTarget() {
+    if (!m_pEngineMaster) {
+        return nullptr;
+    }
+    EngineSync* pEngineSync = m_pEngineMaster->getEngineSync();
+    if (!pEngineSync) {
+        return nullptr;
+    }
+    EngineChannel* pThisChannel = m_pEngineMaster->getChannel(m_group);
+    if (!pThisChannel) {
+        return nullptr;
+    }
+    EngineChannel* pChannel = pEngineSync->pickNonSyncSyncTarget(pThisChannel);
+    return pChannel ? pChannel->getEngineBuffer() : nullptr;
+}
 
 void EngineControl::process(double rate, double currentSample, int bufferSize) {
     Q_UNUSED(rate);
@@ -39,11 +72,4 @@ void EngineControl::notifySeek(double newPosition) {
 
 void EngineControl::trackLoaded(TrackPointer pNewTrack) {
     Q_UNUSED(pNewTrack);
-}
-
-double EngineControl::nextTrigger(bool reverse, double currentSample, double* pTarget) {
-    Q_UNUSED(reverse);
-    Q_UNUSED(currentSample);
-    *pTarget = -1.0;
-    return -1.0;
 }

@@ -48,6 +48,16 @@ class EngineControl : public QObject {
         return m_pEngineMaster;
     }
 
+    // Queue a seek of the deck for its next callback: a standard seek
+    // (which quantize may phase-align) or one to exactly the position, in
+    // samples. Nothing happens without an engine buffer.
+    void seekAbs(double sample);
+    void seekExact(double sample);
+
+    // The engine buffer of the deck this deck should beat-sync to once;
+    // null without a master mixer or when no other deck qualifies.
+    EngineBuffer* pickSyncTarget();
+
     // Engine thread hooks; the base does nothing unless it says otherwise.
     // rate is the signed sample-consumption rate of this callback.
     virtual void process(double rate, double currentSample, int bufferSize);
@@ -61,11 +71,6 @@ class EngineControl : public QObject {
     // On the thread that delivers the reader's load result; null when the
     // deck was emptied.
     virtual void trackLoaded(TrackPointer pNewTrack);
-    // The read-ahead manager's question to the deck's looping control: the
-    // position at which the next loop jump triggers reading from
-    // currentSample in the given direction, with the jump's target in
-    // *pTarget; -1 for both when no loop applies (the base).
-    virtual double nextTrigger(bool reverse, double currentSample, double* pTarget);
 
   protected:
     UserSettingsPointer getConfig() const {

@@ -9,6 +9,7 @@
 #include "control/controlpushbutton.h"
 #include "effects/effectsmanager.h"
 #include "engine/engine.h"
+#include "engine/enginebuffer.h"
 #include "engine/effects/engineeffectsmanager.h"
 #include "engine/enginedelay.h"
 #include "engine/enginetalkoverducking.h"
@@ -256,6 +257,12 @@ void EngineMaster::addChannel(EngineChannel* pChannel) {
     }
     m_activeHeadphoneChannels.reserve(numChannels);
     m_activeTalkoverChannels.reserve(numChannels);
+
+    // A deck's reader worker is woken after the callbacks.
+    EngineBuffer* pBuffer = pChannel->getEngineBuffer();
+    if (pBuffer) {
+        pBuffer->bindWorkers(m_pWorkerScheduler);
+    }
 }
 
 EngineChannel* EngineMaster::getChannel(const QString& group) {

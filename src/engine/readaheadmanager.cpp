@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/cachingreader.h"
-#include "engine/enginecontrol.h"
+#include "engine/loopingcontrol.h"
 #include "engine/ratecontrol.h"
 #include "util/logger.h"
 #include "util/sampleutil.h"
@@ -53,7 +53,7 @@ ReadAheadManager::ReadAheadManager()
         : ReadAheadManager(nullptr, nullptr) {
 }
 
-ReadAheadManager::ReadAheadManager(CachingReader* pReader, EngineControl* pLoopingControl)
+ReadAheadManager::ReadAheadManager(CachingReader* pReader, LoopingControl* pLoopingControl)
         : m_pLoopingControl(pLoopingControl),
           m_pRateControl(nullptr),
           m_readLog(),

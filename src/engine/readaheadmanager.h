@@ -6,7 +6,7 @@
 #include "util/types.h"
 
 class CachingReader;
-class EngineControl;
+class LoopingControl;
 class RateControl;
 
 // Serves the scalers' pulls of source samples from the deck's caching
@@ -20,7 +20,7 @@ class ReadAheadManager {
     ReadAheadManager();
     // pLoopingControl is the deck's looping control, asked for its
     // nextTrigger; neither is owned.
-    ReadAheadManager(CachingReader* pReader, EngineControl* pLoopingControl);
+    ReadAheadManager(CachingReader* pReader, LoopingControl* pLoopingControl);
     virtual ~ReadAheadManager();
 
     void addRateControl(RateControl* pRateControl) {
@@ -64,7 +64,7 @@ class ReadAheadManager {
     // each loop jump adds one; the scaler consumes them every callback.
     static constexpr int kReadLogCapacity = 1024;
 
-    EngineControl* m_pLoopingControl;
+    LoopingControl* m_pLoopingControl;
     RateControl* m_pRateControl;
     std::array<ReadLogEntry, kReadLogCapacity> m_readLog;
     int m_readLogFirst; // index of the oldest entry

@@ -3,7 +3,7 @@
 #include <QList>
 
 #include "engine/cachingreader.h"
-#include "engine/enginecontrol.h"
+#include "engine/loopingcontrol.h"
 #include "engine/readaheadmanager.h"
 #include "test/tarvotest.h"
 #include "util/assert.h"
@@ -29,10 +29,10 @@ class StubReader : public CachingReader {
 
 // A loop control that answers with prepared triggers and targets, first in
 // first out.
-class StubLoopControl : public EngineControl {
+class StubLoopControl : public LoopingControl {
   public:
     StubLoopControl()
-            : EngineControl("[test]", UserSettingsPointer()) {
+            : LoopingControl("[test]", UserSettingsPointer()) {
     }
 
     void pushTriggerReturnValue(double value) {

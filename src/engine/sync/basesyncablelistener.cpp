@@ -48,7 +48,7 @@ EngineChannel* BaseSyncableListener::getMaster() const {
 }
 
 Syncable* BaseSyncableListener::getSyncableForGroup(const QString& group) const {
-    for (Syncable* pSyncable : m_syncables) {
+    for (Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable->getGroup() == group) {
             return pSyncable;
         }
@@ -84,7 +84,7 @@ void BaseSyncableListener::setMasterBpm(Syncable* pSource, double bpm) {
     if (pSource != internalClockSyncable()) {
         m_pInternalClock->setMasterBpm(bpm);
     }
-    for (Syncable* pSyncable : m_syncables) {
+    for (Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable != pSource && pSyncable->getSyncMode() > SYNC_NONE) {
             pSyncable->setMasterBpm(bpm);
         }
@@ -95,7 +95,7 @@ void BaseSyncableListener::setMasterInstantaneousBpm(Syncable* pSource, double b
     if (pSource != internalClockSyncable()) {
         m_pInternalClock->setInstantaneousBpm(bpm);
     }
-    for (Syncable* pSyncable : m_syncables) {
+    for (Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable != pSource && pSyncable->getSyncMode() > SYNC_NONE) {
             pSyncable->setInstantaneousBpm(bpm);
         }
@@ -106,7 +106,7 @@ void BaseSyncableListener::setMasterBeatDistance(Syncable* pSource, double beatD
     if (pSource != internalClockSyncable()) {
         m_pInternalClock->setMasterBeatDistance(beatDistance);
     }
-    for (Syncable* pSyncable : m_syncables) {
+    for (Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable != pSource && pSyncable->getSyncMode() > SYNC_NONE) {
             pSyncable->setMasterBeatDistance(beatDistance);
         }
@@ -118,7 +118,7 @@ void BaseSyncableListener::setMasterParams(
     if (pSource != internalClockSyncable()) {
         m_pInternalClock->setMasterParams(beatDistance, baseBpm, bpm);
     }
-    for (Syncable* pSyncable : m_syncables) {
+    for (Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable != pSource && pSyncable->getSyncMode() > SYNC_NONE) {
             pSyncable->setMasterParams(beatDistance, baseBpm, bpm);
         }
@@ -126,7 +126,7 @@ void BaseSyncableListener::setMasterParams(
 }
 
 bool BaseSyncableListener::syncDeckExists() const {
-    for (const Syncable* pSyncable : m_syncables) {
+    for (const Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable->getSyncMode() > SYNC_NONE && pSyncable->getBaseBpm() > 0) {
             return true;
         }
@@ -136,7 +136,7 @@ bool BaseSyncableListener::syncDeckExists() const {
 
 int BaseSyncableListener::playingSyncDeckCount() const {
     int count = 0;
-    for (const Syncable* pSyncable : m_syncables) {
+    for (const Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable->getSyncMode() > SYNC_NONE && pSyncable->isPlaying()) {
             ++count;
         }
@@ -146,7 +146,7 @@ int BaseSyncableListener::playingSyncDeckCount() const {
 
 void BaseSyncableListener::checkUniquePlayingSyncable() {
     Syncable* pOnlyPlaying = nullptr;
-    for (Syncable* pSyncable : m_syncables) {
+    for (Syncable* pSyncable : qAsConst(m_syncables)) {
         if (pSyncable->getSyncMode() > SYNC_NONE && pSyncable->isPlaying()) {
             if (pOnlyPlaying) {
                 return;

@@ -66,5 +66,7 @@ class BaseSyncableListener : public SyncableListener {
     // once per use, so a reader never follows a pointer that another
     // thread cleared in between.
     std::atomic<Syncable*> m_pMasterSyncable;
-    QList<Syncable*> m_syncables;    // borrowed, registration order
+    // Borrowed, registration order. Filled while the decks are built, before
+    // the engine runs; afterwards only read (never detached), from any thread.
+    QList<Syncable*> m_syncables;
 };

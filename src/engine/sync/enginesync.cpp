@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "engine/enginebuffer.h"
 #include "engine/enginechannel.h"
 #include "engine/sync/internalclock.h"
 
@@ -286,4 +287,27 @@ bool EngineSync::otherSyncedPlaying(const QString& group) {
         }
     }
     return othersPlaying;
+}
+
+EngineChannel* EngineSync::pickNonSyncSyncTarget(EngineChannel* pDontPick) const {
+    EngineChannel* pFirstNonplayingChannel = nullptr;
+    for (Syncable* pSyncable : m_syncables) {
+        EngineChannel* pChannel = pSyncable->getChannel();
+        if (!pChannel || pChannel == pDontPick) {
+            continue;
+        }
+        if (!pChannel->isActive() || !pChannel->isMasterEnabled()) {
+            continue;
+        }
+        const EngineBuffer* pBuffer = pChannel->getEngineBuffer();
+        if (pBuffer && pBuffer->getBpm() > 0) {
+            if (pBuffer->getSpeed() != 0.0) {
+                return pChannel;
+            }
+            if (!pFirstNonplayingChannel) {
+                pFirstNonplayingChannel = pChannel;
+            }
+        }
+    }
+    return pFirstNonplayingChannel;
 }

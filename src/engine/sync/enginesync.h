@@ -22,6 +22,12 @@ class EngineSync : public BaseSyncableListener {
     void notifyPlaying(Syncable* pSyncable, bool playing) override;
     void notifyTrackLoaded(Syncable* pSyncable, double suggestedBpm) override;
 
+    // A deck to match once, whatever the sync modes: of the registered
+    // decks other than pDontPick that are active, on the master output
+    // and have a tempo, the first that moves, else the first; null when
+    // none qualifies.
+    EngineChannel* pickNonSyncSyncTarget(EngineChannel* pDontPick) const;
+
     // Whether another synced syncable plays; false when the group's own
     // syncable is not synced.
     bool otherSyncedPlaying(const QString& group);

@@ -15,6 +15,12 @@ constexpr double kDefaultBpm = 124.0;
 constexpr double kSecondsPerBeatAt124 = 0.4838709677419355; // 60 / 124
 constexpr double kFallbackBeatLength = 21338.0;              // about 124 bpm at 44.1 kHz
 
+// NaN counts as unchanged too, so that a NaN tempo is handled once and not
+// again every callback.
+bool sameTempo(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 } // namespace
 
 InternalClock::InternalClock(const char* pGroup, SyncableListener* pEngineSync)
@@ -55,7 +61,7 @@ InternalClock::~InternalClock() {
 }
 
 void InternalClock::notifySyncModeChanged(SyncMode mode) {
-    m_mode = mode;
+    m_mode.store(mode, std::memory_order_relaxed);
     m_pSyncMasterEnabled->setAndConfirm(mode == SYNC_MASTER ? 1.0 : 0.0);
 }
 
@@ -66,15 +72,18 @@ void InternalClock::requestSyncPhase() {
 }
 
 double InternalClock::getBeatDistance() const {
-    if (m_dBeatLength <= 0) {
+    const double beatLength = m_dBeatLength.load(std::memory_order_relaxed);
+    if (beatLength <= 0) {
         qDebug() << "ERROR: InternalClock beat length should never be less than zero";
         return 0.0;
     }
-    return m_dClockPosition / m_dBeatLength;
+    return m_dClockPosition.load(std::memory_order_relaxed) / beatLength;
 }
 
 void InternalClock::setMasterBeatDistance(double beatDistance) {
-    m_dClockPosition = m_dBeatLength * beatDistance;
+    m_dClockPosition.store(
+            m_dBeatLength.load(std::memory_order_relaxed) * beatDistance,
+            std::memory_order_relaxed);
     m_pClockBeatDistance->set(beatDistance);
     m_pEngineSync->notifyBeatDistanceChanged(this, beatDistance);
 }
@@ -88,7 +97,7 @@ void InternalClock::setMasterBpm(double bpm) {
         return;
     }
     m_pClockBpm->set(bpm);
-    updateBeatLength(m_iOldSampleRate, bpm);
+    updateBeatLength(m_iOldSampleRate.load(std::memory_order_relaxed), bpm);
 }
 
 void InternalClock::setMasterBaseBpm(double bpm) {
@@ -109,24 +118,29 @@ void InternalClock::setInstantaneousBpm(double bpm) {
 }
 
 void InternalClock::updateBeatLength(int sampleRate, double bpm) {
-    if (m_iOldSampleRate == sampleRate && bpm == m_dOldBpm) {
+    if (m_iOldSampleRate.load(std::memory_order_relaxed) == sampleRate &&
+            sameTempo(bpm, m_dOldBpm.load(std::memory_order_relaxed))) {
         return;
     }
     // The position keeps its place within the beat.
     const double beatDistance = getBeatDistance();
+    double beatLength;
     if (bpm == 0) {
         qDebug() << "WARNING: Master bpm reported to be zero, internal clock guessing 124bpm";
-        m_dBeatLength = sampleRate * kSecondsPerBeatAt124;
-        m_dOldBpm = kDefaultBpm;
+        beatLength = sampleRate * kSecondsPerBeatAt124;
+        m_dOldBpm.store(kDefaultBpm, std::memory_order_relaxed);
     } else {
-        m_dOldBpm = bpm;
-        m_dBeatLength = sampleRate * 60.0 / bpm;
-        if (m_dBeatLength <= 0) {
+        m_dOldBpm.store(bpm, std::memory_order_relaxed);
+        beatLength = sampleRate * 60.0 / bpm;
+        // A NaN tempo, or one so small that the beat has no finite length,
+        // would leave the position NaN for good.
+        if (!(beatLength > 0) || !std::isfinite(beatLength)) {
             qDebug() << "WARNING: Tried to set samples per beat <=0";
-            m_dBeatLength = sampleRate;
+            beatLength = sampleRate;
         }
     }
-    m_iOldSampleRate = sampleRate;
+    m_dBeatLength.store(beatLength, std::memory_order_relaxed);
+    m_iOldSampleRate.store(sampleRate, std::memory_order_relaxed);
     setMasterBeatDistance(beatDistance);
 }
 
@@ -138,36 +152,45 @@ void InternalClock::onCallbackStart(int sampleRate, int bufferSize) {
 
 void InternalClock::onCallbackEnd(int sampleRate, int bufferSize) {
     updateBeatLength(sampleRate, m_pClockBpm->get());
-    m_dClockPosition += static_cast<double>(bufferSize / 2);
-    if (m_dBeatLength <= 0) {
+    double position =
+            m_dClockPosition.load(std::memory_order_relaxed) + static_cast<double>(bufferSize / 2);
+    double beatLength = m_dBeatLength.load(std::memory_order_relaxed);
+    if (beatLength <= 0) {
         qDebug() << "ERROR: Calculated <= 0 samples per beat which is impossible.  Forcibly "
                  << "setting to about 124 bpm at 44.1Khz.";
-        m_dBeatLength = kFallbackBeatLength;
+        beatLength = kFallbackBeatLength;
+        m_dBeatLength.store(beatLength, std::memory_order_relaxed);
+    }
+    // A NaN phase handed in from outside would otherwise stay for good.
+    if (!std::isfinite(position)) {
+        position = 0.0;
     }
     // One subtraction for the usual single beat crossed; beyond that the
     // remainder, because at an extreme tempo the beat is so short that
     // repeated subtraction would take millions of steps, or never end once
     // the beat falls below the position's precision.
-    if (m_dClockPosition >= m_dBeatLength) {
-        m_dClockPosition -= m_dBeatLength;
-        if (m_dClockPosition >= m_dBeatLength) {
-            m_dClockPosition = std::fmod(m_dClockPosition, m_dBeatLength);
+    if (position >= beatLength) {
+        position -= beatLength;
+        if (position >= beatLength) {
+            position = std::fmod(position, beatLength);
         }
     }
+    m_dClockPosition.store(position, std::memory_order_relaxed);
     const double beatDistance = getBeatDistance();
     m_pClockBeatDistance->set(beatDistance);
     m_pEngineSync->notifyBeatDistanceChanged(this, beatDistance);
 }
 
 void InternalClock::slotBpmChanged(double bpm) {
-    updateBeatLength(m_iOldSampleRate, bpm);
-    if (m_mode > SYNC_NONE) {
+    updateBeatLength(m_iOldSampleRate.load(std::memory_order_relaxed), bpm);
+    if (getSyncMode() > SYNC_NONE) {
         m_pEngineSync->notifyBpmChanged(this, bpm);
     }
 }
 
 void InternalClock::slotBeatDistanceChanged(double beatDistance) {
-    if (beatDistance < 0.0 || beatDistance > 1.0) {
+    // Also refuses NaN.
+    if (!(beatDistance >= 0.0 && beatDistance <= 1.0)) {
         return;
     }
     setMasterBeatDistance(beatDistance);
@@ -175,10 +198,10 @@ void InternalClock::slotBeatDistanceChanged(double beatDistance) {
 
 void InternalClock::slotSyncMasterEnabledChangeRequest(double state) {
     if (state > 0) {
-        if (m_mode != SYNC_MASTER) {
+        if (getSyncMode() != SYNC_MASTER) {
             m_pEngineSync->requestSyncMode(this, SYNC_MASTER);
         }
-    } else if (m_mode == SYNC_MASTER) {
+    } else if (getSyncMode() == SYNC_MASTER) {
         m_pEngineSync->requestSyncMode(this, SYNC_FOLLOWER);
     }
 }

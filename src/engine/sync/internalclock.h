@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 #include "engine/sync/clock.h"
 #include "engine/sync/syncable.h"
@@ -31,7 +32,7 @@ class InternalClock : public QObject, public Clock, public Syncable {
     void notifyOnlyPlayingSyncable() override;
     void requestSyncPhase() override;
     SyncMode getSyncMode() const override {
-        return m_mode;
+        return m_mode.load(std::memory_order_relaxed);
     }
     bool isPlaying() const override {
         return false;
@@ -43,7 +44,7 @@ class InternalClock : public QObject, public Clock, public Syncable {
     void setMasterBpm(double bpm) override;
     // The tempo with which the beat length was last computed.
     double getBaseBpm() const override {
-        return m_dOldBpm;
+        return m_dOldBpm.load(std::memory_order_relaxed);
     }
     void setMasterBaseBpm(double bpm) override;
     void setMasterParams(double beatDistance, double baseBpm, double bpm) override;
@@ -56,7 +57,7 @@ class InternalClock : public QObject, public Clock, public Syncable {
 
     // Frames per beat.
     double getBeatLength() const {
-        return m_dBeatLength;
+        return m_dBeatLength.load(std::memory_order_relaxed);
     }
 
   private slots:
@@ -72,10 +73,14 @@ class InternalClock : public QObject, public Clock, public Syncable {
     ControlLinPotmeter* m_pClockBpm;
     ControlObject* m_pClockBeatDistance;
     ControlPushButton* m_pSyncMasterEnabled;
-    SyncMode m_mode;
+    // The engine thread advances the clock each callback while mode
+    // changes and tempo or phase changes from controls arrive in the thread
+    // that made them: every field that both sides touch is atomic, so the
+    // engine never waits and never reads a torn value.
+    std::atomic<SyncMode> m_mode;
 
-    int m_iOldSampleRate;
-    double m_dOldBpm;
-    double m_dBeatLength;   // frames per beat
-    double m_dClockPosition; // frames since the last beat
+    std::atomic<int> m_iOldSampleRate;
+    std::atomic<double> m_dOldBpm;
+    std::atomic<double> m_dBeatLength;    // frames per beat
+    std::atomic<double> m_dClockPosition; // frames since the last beat
 };

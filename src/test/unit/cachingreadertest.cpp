@@ -14,6 +14,7 @@
 #include "engine/cachingreader.h"
 #include "engine/engineworkerscheduler.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/staircasefile.h"
 #include "track/track.h"
 #include "util/sampleutil.h"
 
@@ -21,30 +22,8 @@ namespace {
 
 constexpr SINT kChunkFrames = CachingReaderChunk::kFrames;
 
-// A staircase: frame f holds f modulo 32768 (scaled to full range) on the
-// left and its negation on the right, exact in 16-bit and float files.
-CSAMPLE staircase(SINT frame) {
-    return static_cast<CSAMPLE>(frame % 32768) / 32768.0f;
-}
-
-bool writeStaircase(const QString& path, SINT frames, int format) {
-    SF_INFO info = {};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* pFile = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!pFile) {
-        return false;
-    }
-    std::vector<float> samples(2 * static_cast<size_t>(frames));
-    for (SINT f = 0; f < frames; ++f) {
-        samples[2 * f] = staircase(f);
-        samples[2 * f + 1] = -staircase(f);
-    }
-    const sf_count_t written = sf_writef_float(pFile, samples.data(), frames);
-    sf_close(pFile);
-    return written == frames;
-}
+using staircasefile::staircase;
+using staircasefile::writeStaircase;
 
 // Load results, delivered on the worker thread.
 class LoadRecorder {

@@ -16,6 +16,7 @@
 #include "engine/enginebufferscalest.h"
 #include "engine/enginecontrol.h"
 #include "engine/engineworkerscheduler.h"
+#include "engine/loopingcontrol.h"
 #include "engine/ratecontrol.h"
 #include "engine/readaheadmanager.h"
 #include "test/tarvotest.h"
@@ -102,7 +103,7 @@ TEST(DeckRealtimeTest, ReaderAndReadAheadAllocateNothing) {
     EngineWorkerScheduler scheduler;
     scheduler.start();
     reader.bindWorker(&scheduler);
-    EngineControl loopingControl("[Channel1]", UserSettingsPointer());
+    LoopingControl loopingControl("[Channel1]", UserSettingsPointer());
     ReadAheadManager readAhead(&reader, &loopingControl);
     std::vector<CSAMPLE> buffer(kBufferSize);
     reader.newTrack(Track::createUncached(QFileInfo(path)));

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(EngineControlTest, StartsAtZeroAndWithoutLoops) {
+TEST(EngineControlTest, StartsAtZero) {
     EngineControl control("[Channel1]", UserSettingsPointer());
     const SampleOfTrack record = control.getSampleOfTrack();
     EXPECT_EQ(0.0, record.current);
@@ -15,9 +15,6 @@ TEST(EngineControlTest, StartsAtZeroAndWithoutLoops) {
     EXPECT_EQ(0.0, record.rate);
     EXPECT_EQ(nullptr, control.getEngineBuffer());
     EXPECT_EQ(nullptr, control.getEngineMaster());
-    double target = 0.0;
-    EXPECT_EQ(-1.0, control.nextTrigger(false, 100.0, &target));
-    EXPECT_EQ(-1.0, target);
     control.setCurrentSample(10.0, 20.0, 44100.0);
     EXPECT_EQ(10.0, control.getSampleOfTrack().current);
     EXPECT_EQ(20.0, control.getSampleOfTrack().total);

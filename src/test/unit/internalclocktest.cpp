@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <cmath>
+#include <limits>
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
@@ -217,6 +218,57 @@ TEST_F(InternalClockTest, AnExtremeTempoStillWrapsWithinOneCallback) {
     m_bpm.set(120.0);
     m_clock.onCallbackEnd(48000, 0);
     m_clock.setMasterBeatDistance(0.0);
+    m_clock.onCallbackEnd(48000, 1024);
+    EXPECT_NEAR(512.0 / 24000.0, m_clock.getBeatDistance(), 1e-12);
+}
+
+// Tempos that give no usable beat length (NaN, infinite, a beat longer
+// than any double, negative) must neither hang the callback nor leave the
+// phase NaN: the clock falls back to a beat of one second and, once a sane
+// tempo returns, counts normally again.
+TEST_F(InternalClockTest, ATempoWithoutAFiniteBeatNeverCorruptsThePhase) {
+    const double kNan = std::nan("");
+    const double kInf = std::numeric_limits<double>::infinity();
+    for (const double bpm : {kNan, kInf, -kInf, 1e-310, -5.0, 1e-300}) {
+        SCOPED_TRACE(bpm);
+        m_bpm.set(bpm);
+        for (int i = 0; i < 3; ++i) {
+            m_clock.onCallbackEnd(44100, 1024);
+            const double phase = m_clock.getBeatDistance();
+            ASSERT_TRUE(std::isfinite(phase));
+            EXPECT_GE(phase, 0.0);
+            EXPECT_LT(phase, 1.0);
+            EXPECT_TRUE(std::isfinite(m_clock.getBeatLength()));
+            EXPECT_GT(m_clock.getBeatLength(), 0.0);
+        }
+        startAt(48000, 120.0);
+        m_clock.onCallbackEnd(48000, 1024);
+        EXPECT_NEAR(512.0 / 24000.0, m_clock.getBeatDistance(), 1e-12);
+    }
+}
+
+// A NaN tempo is handled once: the callbacks after it neither recompute
+// the beat nor log again.
+TEST_F(InternalClockTest, ANanTempoIsHandledOnlyOnce) {
+    m_bpm.set(std::nan(""));
+    m_clock.onCallbackEnd(44100, 1024);
+    MessageCapture capture;
+    for (int i = 0; i < 5; ++i) {
+        m_clock.onCallbackEnd(44100, 1024);
+    }
+    EXPECT_FALSE(capture.contains("samples per beat"));
+    EXPECT_DOUBLE_EQ(44100.0, m_clock.getBeatLength());
+}
+
+// A NaN phase handed to the clock from a master (or a script) does not
+// stick: the next callback starts again on a beat.
+TEST_F(InternalClockTest, ANanPhaseFromOutsideIsDroppedAtTheNextCallback) {
+    startAt(48000, 120.0);
+    m_beatDistance.set(std::nan(""));
+    EXPECT_DOUBLE_EQ(0.0, m_clock.getBeatDistance());
+    m_clock.setMasterBeatDistance(std::nan(""));
+    m_clock.onCallbackEnd(48000, 1024);
+    EXPECT_DOUBLE_EQ(0.0, m_clock.getBeatDistance());
     m_clock.onCallbackEnd(48000, 1024);
     EXPECT_NEAR(512.0 / 24000.0, m_clock.getBeatDistance(), 1e-12);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/cachingreader.h"
-#include "engine/enginecontrol.h"
+#include "engine/loopingcontrol.h"
 #include "engine/readaheadmanager.h"
 #include "test/unit/messagecapture.h"
 
@@ -47,10 +47,10 @@ class StaircaseReader : public CachingReader {
 };
 
 // Loop triggers from a list; -1 (no loop) once it is used up.
-class ListLoopControl : public EngineControl {
+class ListLoopControl : public LoopingControl {
   public:
     ListLoopControl()
-            : EngineControl("[test]", UserSettingsPointer()) {
+            : LoopingControl("[test]", UserSettingsPointer()) {
     }
     double nextTrigger(bool, double, double* pTarget) override {
         if (m_loops.isEmpty()) {

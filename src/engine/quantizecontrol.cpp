@@ -1,0 +1,110 @@
+#include "engine/quantizecontrol.h"
+
+#include <cmath>
+
+#include "control/controlobject.h"
+#include "control/controlpushbutton.h"
+#include "track/track.h"
+
+QuantizeControl::QuantizeControl(const QString& group, UserSettingsPointer pConfig)
+        : EngineControl(group, pConfig) {
+    m_pCOQuantizeEnabled = new ControlPushButton(ConfigKey(group, "quantize"), true);
+    m_pCOQuantizeEnabled->setButtonMode(ControlPushButton::TOGGLE);
+    m_pCONextBeat = new ControlObject(ConfigKey(group, "beat_next"));
+    m_pCONextBeat->set(-1);
+    m_pCOPrevBeat = new ControlObject(ConfigKey(group, "beat_prev"));
+    m_pCOPrevBeat->set(-1);
+    m_pCOClosestBeat = new ControlObject(ConfigKey(group, "beat_closest"));
+    m_pCOClosestBeat->set(-1);
+}
+
+QuantizeControl::~QuantizeControl() {
+    delete m_pCOQuantizeEnabled;
+    delete m_pCONextBeat;
+    delete m_pCOPrevBeat;
+    delete m_pCOClosestBeat;
+}
+
+void QuantizeControl::trackLoaded(TrackPointer pNewTrack) {
+    if (m_pTrack) {
+        disconnect(m_pTrack.get(), &Track::beatsUpdated,
+                this, &QuantizeControl::slotBeatsUpdated);
+    }
+    if (pNewTrack) {
+        m_pTrack = pNewTrack;
+        m_pBeats = m_pTrack->getBeats();
+        connect(m_pTrack.get(), &Track::beatsUpdated,
+                this, &QuantizeControl::slotBeatsUpdated, Qt::DirectConnection);
+        lookupBeatPositions(0.0);
+        updateClosestBeat(0.0);
+    } else {
+        m_pTrack.reset();
+        m_pBeats.clear();
+        m_pCOPrevBeat->set(-1);
+        m_pCONextBeat->set(-1);
+        m_pCOClosestBeat->set(-1);
+    }
+}
+
+void QuantizeControl::slotBeatsUpdated() {
+    const TrackPointer pTrack = m_pTrack;
+    if (pTrack) {
+        m_pBeats = pTrack->getBeats();
+        const double current = getSampleOfTrack().current;
+        lookupBeatPositions(current);
+        updateClosestBeat(current);
+    }
+}
+
+void QuantizeControl::setCurrentSample(
+        double dCurrentSample, double dTotalSamples, double dTrackSampleRate) {
+    if (dCurrentSample == getSampleOfTrack().current) {
+        return;
+    }
+    EngineControl::setCurrentSample(dCurrentSample, dTotalSamples, dTrackSampleRate);
+
+    const double prevBeat = m_pCOPrevBeat->get();
+    const double nextBeat = m_pCONextBeat->get();
+    if (dCurrentSample < prevBeat || dCurrentSample > nextBeat) {
+        lookupBeatPositions(dCurrentSample);
+    }
+    updateClosestBeat(dCurrentSample);
+}
+
+void QuantizeControl::lookupBeatPositions(double dCurrentSample) {
+    const BeatsPointer pBeats = m_pBeats;
+    if (pBeats) {
+        double prevBeat = -1;
+        double nextBeat = -1;
+        pBeats->findPrevNextBeats(dCurrentSample, &prevBeat, &nextBeat);
+        m_pCOPrevBeat->set(prevBeat);
+        m_pCONextBeat->set(nextBeat);
+    }
+}
+
+void QuantizeControl::updateClosestBeat(double dCurrentSample) {
+    if (!m_pBeats) {
+        return;
+    }
+    const double prevBeat = m_pCOPrevBeat->get();
+    const double nextBeat = m_pCONextBeat->get();
+    const double closestBeat = m_pCOClosestBeat->get();
+
+    if (prevBeat != -1 && nextBeat != -1) {
+        // A tie goes to the next beat.
+        double candidate = nextBeat - dCurrentSample <= dCurrentSample - prevBeat
+                ? nextBeat
+                : prevBeat;
+        // On a frame boundary: an even sample.
+        if (static_cast<qint64>(std::trunc(candidate)) % 2 != 0) {
+            candidate -= 1;
+        }
+        if (candidate != closestBeat) {
+            m_pCOClosestBeat->set(candidate);
+        }
+    } else if (prevBeat != -1) {
+        m_pCOClosestBeat->set(prevBeat);
+    } else if (nextBeat != -1) {
+        m_pCOClosestBeat->set(nextBeat);
+    }
+}

@@ -1,0 +1,6 @@
+#include "mixer/baseplayer.h"
+
+BasePlayer::BasePlayer(QObject* pParent, const QString& group)
+        : QObject(pParent),
+          m_group(group) {
+}

@@ -1,0 +1,17 @@
+#include "mixer/sampler.h"
+
+Sampler::Sampler(QObject* pParent,
+        UserSettingsPointer pConfig,
+        EngineMaster* pMixingEngine,
+        EffectsManager* pEffectsManager,
+        EngineChannel::Orientation defaultOrientation,
+        const QString& group)
+        : BaseTrackPlayerImpl(pParent,
+                  pConfig,
+                  pMixingEngine,
+                  pEffectsManager,
+                  defaultOrientation,
+                  group,
+                  /*defaultMaster*/ true,
+                  /*defaultHeadphones*/ false) {
+}

@@ -1,0 +1,97 @@
+#include "test/unit/deckfixture.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <chrono>
+
+#include "control/controlobject.h"
+#include "engine/enginebuffer.h"
+#include "test/unit/staircasefile.h"
+#include "track/track.h"
+#include "waveform/visualplayposition.h"
+
+DeckFixture::DeckFixture()
+        : m_pMaster(std::make_unique<TestEngineMaster>(
+                  config(), QStringLiteral("[Master]"), nullptr, &m_factory, false)),
+          m_pScheduler(std::make_unique<EngineWorkerScheduler>()),
+          m_output(kBufferSize),
+          m_scratch(kBufferSize) {
+    m_pScheduler->start();
+    set("[Master]", "samplerate", kSampleRate);
+}
+
+DeckFixture::~DeckFixture() {
+    m_pScheduler.reset();
+    m_decks.clear();
+    m_pMaster.reset();
+}
+
+EngineDeck* DeckFixture::addDeck(const QString& group) {
+    m_decks.push_back(std::make_unique<EngineDeck>(m_pMaster->registerChannelGroup(group),
+            config(), m_pMaster.get(), nullptr, EngineChannel::CENTER));
+    EngineDeck* pDeck = m_decks.back().get();
+    pDeck->getEngineBuffer()->bindWorkers(m_pScheduler.get());
+    return pDeck;
+}
+
+QString DeckFixture::writeStaircaseFile(const QString& name, SINT frames, int format) {
+    const QString path = makeTestDataDir() + QStringLiteral("/") + name;
+    if (!staircasefile::writeStaircase(path, frames, format)) {
+        return QString();
+    }
+    return path;
+}
+
+bool DeckFixture::loadAndWait(EngineBuffer* pBuffer, const QString& path, bool play) {
+    bool failed = false;
+    const QMetaObject::Connection connection = QObject::connect(pBuffer,
+            &EngineBuffer::trackLoadFailed,
+            pBuffer,
+            [&failed](TrackPointer, QString) { failed = true; },
+            Qt::DirectConnection);
+    pBuffer->loadTrack(Track::createUncached(QFileInfo(path)), play);
+    const bool loaded = callbackUntil(pBuffer, [&] {
+        return failed || get(pBuffer->getGroup(), "track_loaded") > 0;
+    });
+    QObject::disconnect(connection);
+    return loaded && !failed;
+}
+
+void DeckFixture::callback(EngineBuffer* pBuffer) {
+    for (const auto& pDeck : m_decks) {
+        EngineBuffer* pDeckBuffer = pDeck->getEngineBuffer();
+        pDeckBuffer->process(pDeckBuffer == pBuffer ? m_output.data() : m_scratch.data(),
+                kBufferSize);
+    }
+    for (const auto& pDeck : m_decks) {
+        pDeck->getEngineBuffer()->postProcess(kBufferSize);
+    }
+    m_pScheduler->runWorkers();
+}
+
+bool DeckFixture::callbackUntil(EngineBuffer* pBuffer,
+        const std::function<bool()>& condition,
+        int timeLimitMillis) {
+    const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMillis);
+    while (std::chrono::steady_clock::now() < deadline) {
+        callback(pBuffer);
+        if (condition()) {
+            return true;
+        }
+        QThread::usleep(200);
+    }
+    return false;
+}
+
+double DeckFixture::playPosition(EngineBuffer* pBuffer) {
+    return pBuffer->getVisualPlayPos() * get(pBuffer->getGroup(), "track_samples");
+}
+
+void DeckFixture::set(const QString& group, const char* item, double value) {
+    ControlObject::set(ConfigKey(group, item), value);
+}
+
+double DeckFixture::get(const QString& group, const char* item) {
+    return ControlObject::get(ConfigKey(group, item));
+}
