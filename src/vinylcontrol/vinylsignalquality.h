@@ -1,0 +1,16 @@
+#pragma once
+
+// How well one deck's decoder reads the timecode, for the widgets that
+// show the signal.
+struct VinylSignalQualityReport {
+    int deck = -1;              // 0-based
+    float timecodeQuality = 0;  // 0 (nothing) to 1 (perfect)
+};
+
+// Receives the reports on the GUI thread while it is registered with the
+// vinyl-control manager.
+class VinylSignalQualityListener {
+  public:
+    virtual ~VinylSignalQualityListener() = default;
+    virtual void onVinylSignalQualityUpdate(const VinylSignalQualityReport& report) = 0;
+};
