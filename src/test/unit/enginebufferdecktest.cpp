@@ -387,6 +387,55 @@ TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
     EXPECT_EQ(0, t_locks);
 }
 
+TEST_F(EngineBufferDeckTest, SyncRequestsWhilePlayingWaitForTheCallbackInOrder) {
+    loadStaircase(2);
+    struct Case {
+        const char* name;
+        std::vector<bool> requests;
+        double modeAfter;
+    };
+    const Case cases[] = {
+            {"enable", {true}, 1},
+            {"enable then disable", {true, false}, 0},
+            {"disable then enable", {false, true}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(kGroup, "play", 0.0);
+        // Stopped: at once.
+        m_pBuffer->requestEnableSync(false);
+        ASSERT_EQ(0, get(kGroup, "sync_mode"));
+        set(kGroup, "play", 1.0);
+        for (bool enable : c.requests) {
+            m_pBuffer->requestEnableSync(enable);
+        }
+        EXPECT_EQ(0, get(kGroup, "sync_mode"));
+        callback(m_pBuffer);
+        EXPECT_EQ(c.modeAfter, get(kGroup, "sync_mode"));
+    }
+}
+
+TEST_F(EngineBufferDeckTest, IndicatorsArePublishedAtOnceAfterASeek) {
+    loadStaircase(5);
+    set(kGroup, "play", 1.0);
+    // Long enough for one publication, not for the next.
+    for (int i = 0; i < 6; ++i) {
+        callback(m_pBuffer);
+    }
+    const double shown = get(kGroup, "playposition");
+    callback(m_pBuffer);
+    EXPECT_EQ(shown, get(kGroup, "playposition"));
+    m_pBuffer->queueNewPlaypos(200000, EngineBuffer::SEEK_EXACT);
+    callback(m_pBuffer);
+    const double trackSamples = get(kGroup, "track_samples");
+    EXPECT_DOUBLE_EQ((200000 + DeckFixture::kBufferSize) / trackSamples,
+            get(kGroup, "playposition"));
+    EXPECT_NEAR((200000 + DeckFixture::kBufferSize) / 2.0 / kSampleRate,
+            get(kGroup, "time_elapsed"), 1e-9);
+    EXPECT_NEAR((trackSamples - 200000 - DeckFixture::kBufferSize) / 2.0 / kSampleRate,
+            get(kGroup, "time_remaining"), 1e-9);
+}
+
 // Writes a constant and counts its calls; consumes frames at the tempo.
 class CountingScaler : public EngineBufferScale {
   public:
