@@ -151,6 +151,7 @@ class EngineBuffer : public EngineObject {
     // The suite reads the current scaler and the last speed.
     friend class EngineBufferTest;
     friend class LoopingControlTest;
+    friend class LoopingControlDeckTest;
 
     void addControl(EngineControl* pControl);
     void ejectTrack();
