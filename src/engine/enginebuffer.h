@@ -150,6 +150,8 @@ class EngineBuffer : public EngineObject {
   private:
     // The suite reads the current scaler and the last speed.
     friend class EngineBufferTest;
+    friend class LoopingControlTest;
+    friend class LoopingControlDeckTest;
 
     void addControl(EngineControl* pControl);
     void ejectTrack();
@@ -174,10 +176,19 @@ class EngineBuffer : public EngineObject {
     EngineSync* m_pEngineSync; // not owned
 
     LoopingControl* m_pLoopingControl;
+
+  public:
+    // The engine suites reach the deck's sync and BPM controls.
     SyncControl* m_pSyncControl;
+
+  private:
     VinylControlControl* m_pVinylControlControl;
     RateControl* m_pRateControl;
+
+  public:
     BpmControl* m_pBpmControl;
+
+  private:
     KeyControl* m_pKeyControl;
     ClockControl* m_pClockControl;
     CueControl* m_pCueControl;
