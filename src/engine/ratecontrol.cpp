@@ -9,6 +9,7 @@
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
 #include "control/controlttrotary.h"
+#include "engine/bpmcontrol.h"
 #include "engine/positionscratchcontroller.h"
 #include "util/logger.h"
 
@@ -70,6 +71,7 @@ RateControl::RateControl(const QString& group, UserSettingsPointer pConfig)
                   new ControlPushButton(ConfigKey(group, "scratch2_indicates_scratching"))),
           m_pJog(new ControlObject(ConfigKey(group, "jog"), true)),
           m_pSyncMode(new ControlProxy(group, "sync_mode", this)),
+          m_pBpmControl(nullptr),
           m_pScratchController(std::make_unique<PositionScratchController>(group)),
           m_dTempRateChange(0.0),
           m_bTempStarted(false),
@@ -300,10 +302,14 @@ double RateControl::calculateSpeed(double baseRate,
 
     if (m_pSyncMode->get() == kSyncModeFollower && !paused && !vinylControlEnabled &&
             !scratchEnable) {
-        // The synced rate comes from the deck's BPM control, which the
-        // engine buffer has not handed over.
-        kLogger.warning() << "ERROR: calculateRate m_pBpmControl is null during master sync";
-        return 1.0;
+        if (!m_pBpmControl) {
+            kLogger.warning() << "ERROR: calculateRate m_pBpmControl is null during master sync";
+            return 1.0;
+        }
+        // The user's nudges reach the follower as a tweak of the synced rate.
+        const double userTweak =
+                *pReportScratching ? 0.0 : m_dTempRateChange + wheelFactor + jogFactor;
+        rate = m_pBpmControl->calcSyncedRate(userTweak);
     }
 
     const bool vinylAbsolute = vinylControlEnabled && m_pVCMode && m_pVCMode->get() == 0.0;
