@@ -174,10 +174,19 @@ class EngineBuffer : public EngineObject {
     EngineSync* m_pEngineSync; // not owned
 
     LoopingControl* m_pLoopingControl;
+
+  public:
+    // The engine suites reach the deck's sync and BPM controls.
     SyncControl* m_pSyncControl;
+
+  private:
     VinylControlControl* m_pVinylControlControl;
     RateControl* m_pRateControl;
+
+  public:
     BpmControl* m_pBpmControl;
+
+  private:
     KeyControl* m_pKeyControl;
     ClockControl* m_pClockControl;
     CueControl* m_pCueControl;
