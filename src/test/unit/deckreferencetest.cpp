@@ -205,17 +205,21 @@ TEST_F(DeckReferenceTest, PlayAtChangedRateFollowsTheFileAndPauseFadesOut) {
 
 // Scratching has no closed form here: the output stays within the file's
 // level and is not silent.
-TEST_F(DeckReferenceTest, ScratchPlaysTheFileAtItsLevel) {
-    ASSERT_FALSE(m_file.empty());
-    const CSAMPLE* pMaster = m_pEngineMaster->getMasterBuffer();
-    const auto expectAudible = [pMaster] {
+class DeckScratchReferenceTest : public DeckReferenceTest {
+  protected:
+    void expectAudible() {
+        const CSAMPLE* pMaster = m_pEngineMaster->getMasterBuffer();
         double loudest = 0;
         for (int i = 0; i < 2 * kFrames; ++i) {
             ASSERT_LE(std::fabs(pMaster[i]), kAmplitude + kTolerance) << "sample " << i;
             loudest = std::max(loudest, static_cast<double>(std::fabs(pMaster[i])));
         }
         EXPECT_GT(loudest, 0.1);
-    };
+    }
+};
+
+TEST_F(DeckScratchReferenceTest, ScratchBackAndForth) {
+    ASSERT_FALSE(m_file.empty());
     set("scratch2_enable", 1.0);
     set("scratch2", 1.1);
     seekExact(450);
@@ -223,7 +227,11 @@ TEST_F(DeckReferenceTest, ScratchPlaysTheFileAtItsLevel) {
     set("scratch2", -1.1);
     process();
     expectAudible();
+}
 
+TEST_F(DeckScratchReferenceTest, ScratchFromTheStart) {
+    ASSERT_FALSE(m_file.empty());
+    set("scratch2_enable", 1.0);
     set("scratch2", 1.0);
     process();
     set("scratch2", 0.0);
