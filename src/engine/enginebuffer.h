@@ -150,6 +150,8 @@ class EngineBuffer : public EngineObject {
   private:
     // The suite reads the current scaler and the last speed.
     friend class EngineBufferTest;
+    friend class LoopingControlTest;
+    friend class LoopingControlDeckTest;
 
     void addControl(EngineControl* pControl);
     void ejectTrack();
