@@ -212,11 +212,6 @@ bool LoopingControl::isBeatLoopOfSize(
     return std::fabs(end - loop.end) <= kBeatLoopTolerance;
 }
 
-void LoopingControl::requestSeek(double position) {
-    // Joined to the engine buffer's seek queue once it exists here.
-    Q_UNUSED(position);
-}
-
 void LoopingControl::setLoopingEnabled(bool enabled) {
     m_bLoopingEnabled = enabled;
     m_pCOLoopEnabled->set(enabled ? 1.0 : 0.0);
@@ -406,7 +401,7 @@ void LoopingControl::slotLoopInGoto(double pressed) {
     }
     const double start = m_loopSamples.getValue().start;
     if (start != kNoTrigger) {
-        requestSeek(start);
+        seekAbs(start);
     }
 }
 
@@ -443,7 +438,7 @@ void LoopingControl::slotLoopOutGoto(double pressed) {
     }
     const double end = m_loopSamples.getValue().end;
     if (end != kNoTrigger) {
-        requestSeek(end);
+        seekAbs(end);
     }
 }
 
@@ -472,7 +467,7 @@ void LoopingControl::slotReloopToggle(double pressed) {
     if (loop.start != kNoTrigger && loop.end != kNoTrigger && loop.start <= loop.end) {
         setLoopingEnabled(true);
         if (m_currentSample.getValue() > loop.end) {
-            requestSeek(loop.start);
+            seekAbs(loop.start);
         }
     }
 }
@@ -488,7 +483,7 @@ void LoopingControl::slotReloopAndStop(double pressed) {
     if (loop.start == kNoTrigger || loop.end == kNoTrigger) {
         return;
     }
-    requestSeek(loop.start);
+    seekAbs(loop.start);
     setLoopingEnabled(true);
 }
 
@@ -723,7 +718,7 @@ void LoopingControl::slotBeatJump(double beats) {
         target = std::min(target, samples);
     }
     target = std::max(target, 0.0);
-    requestSeek(target);
+    seekAbs(target);
 }
 
 void LoopingControl::slotBeatJumpForward(double pressed) {
@@ -814,7 +809,7 @@ void LoopingControl::process(double rate, double currentSample, int bufferSize) 
                 const double target = seekInsideAdjustedLoop(
                         currentSample, m_oldLoopSamples.start, loop.start, loop.end);
                 if (target != kNoTrigger) {
-                    requestSeek(target);
+                    seekAbs(target);
                 }
             }
             m_oldLoopSamples = loop;

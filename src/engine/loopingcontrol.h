@@ -137,7 +137,6 @@ class LoopingControl : public EngineControl {
     // Makes the control of "beatloop_size" the active beat loop.
     void updateBeatLoopingControls();
     void clearActiveBeatLoop();
-    void requestSeek(double position);
 
     // Owned controls.
     ControlPushButton* m_pLoopInButton;
