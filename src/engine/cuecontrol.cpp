@@ -224,8 +224,10 @@ void CueControl::requestSeek(const Seek& seek) {
     }
 }
 
-CueControl::Seek CueControl::seekToCuePoint() const {
-    return Seek{Seek::Kind::Abs, m_pCuePoint->get()};
+CueControl::Seek CueControl::seekToCuePoint(Seek::Kind kind) const {
+    // Without a cue point the deck stays where it is.
+    const double cuePoint = m_pCuePoint->get();
+    return isSet(cuePoint) ? Seek{kind, cuePoint} : Seek();
 }
 
 // --- the main cue ----------------------------------------------------------
@@ -290,7 +292,7 @@ void CueControl::cueGotoAndStop(double value) {
     {
         Lock lock(m_mutex);
         setPlay(0.0);
-        seek = Seek{Seek::Kind::Exact, m_pCuePoint->get()};
+        seek = seekToCuePoint(Seek::Kind::Exact);
     }
     requestSeek(seek);
 }

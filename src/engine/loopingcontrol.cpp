@@ -8,6 +8,7 @@
 #include "control/controlpushbutton.h"
 #include "engine/beatjumpcontrol.h"
 #include "engine/beatloopingcontrol.h"
+#include "engine/bpmcontrol.h"
 #include "engine/loopmovecontrol.h"
 #include "track/track.h"
 #include "util/logger.h"
@@ -742,9 +743,8 @@ void LoopingControl::slotLoopMove(double beats) {
     if (loop.start == kNoTrigger || loop.end == kNoTrigger) {
         return;
     }
-    double prevBeat = kNoTrigger;
-    double nextBeat = kNoTrigger;
-    if (!pBeats->findPrevNextBeats(m_currentSample.getValue(), &prevBeat, &nextBeat)) {
+    if (!BpmControl::getBeatContext(
+                pBeats, m_currentSample.getValue(), nullptr, nullptr, nullptr, nullptr)) {
         return;
     }
     const double currentSize = m_pCOBeatLoopSize->get();
