@@ -128,7 +128,7 @@ class CueControl : public EngineControl {
     bool hotcueJumpPosition(const HotcueControl* pControl, double* pPosition) const;
 
     void requestSeek(const Seek& seek);
-    Seek seekToCuePoint() const;
+    Seek seekToCuePoint(Seek::Kind kind = Seek::Kind::Abs) const;
     // Bodies of the slots that others call with the lock held; they return
     // the seek to request once the outermost lock is released.
     Seek cueSetLocked(Lock* pLock);
