@@ -788,33 +788,28 @@ bool CueControl::hotcueJumpPosition(const HotcueControl* pControl, double* pPosi
     return true;
 }
 
-void CueControl::hotcueGoto(HotcueControl* pControl, double value) {
-    if (value <= 0.0) {
-        return;
-    }
+bool CueControl::jumpToHotcue(const HotcueControl* pControl) {
     double position;
     {
         Lock lock(m_mutex);
         if (!hotcueJumpPosition(pControl, &position)) {
-            return;
+            return false;
         }
     }
     requestSeek(Seek{Seek::Kind::Abs, position});
+    return true;
+}
+
+void CueControl::hotcueGoto(HotcueControl* pControl, double value) {
+    if (value > 0.0) {
+        jumpToHotcue(pControl);
+    }
 }
 
 void CueControl::hotcueGotoAndPlay(HotcueControl* pControl, double value) {
-    if (value <= 0.0) {
-        return;
+    if (value > 0.0 && jumpToHotcue(pControl)) {
+        playUnlessPlayingByPlayButton();
     }
-    double position;
-    {
-        Lock lock(m_mutex);
-        if (!hotcueJumpPosition(pControl, &position)) {
-            return;
-        }
-    }
-    requestSeek(Seek{Seek::Kind::Abs, position});
-    playUnlessPlayingByPlayButton();
 }
 
 void CueControl::hotcueGotoAndStop(HotcueControl* pControl, double value) {
