@@ -467,12 +467,12 @@ void EngineBuffer::doSeekPlayPos(double position, SeekRequest seekType) {
     queueNewPlaypos(position, seekType);
 }
 
-bool EngineBuffer::updateIndicatorsAndModifyPlay(bool newPlay) {
+bool EngineBuffer::updateIndicatorsAndModifyPlay(bool newPlay, double playPosition) {
     const bool trackLoaded = m_pTrackLoaded->get() > 0.0;
     const bool trackLoading = m_iTrackLoading.load() != 0;
     bool playPossible = true;
     if ((!trackLoaded && !trackLoading) ||
-            (trackLoaded && !trackLoading && m_filepos_play >= m_pTrackSamples->get() &&
+            (trackLoaded && !trackLoading && playPosition >= m_pTrackSamples->get() &&
                     m_iSeekQueued.load() == SEEK_NONE)) {
         playPossible = false;
     }
@@ -481,7 +481,7 @@ bool EngineBuffer::updateIndicatorsAndModifyPlay(bool newPlay) {
 
 void EngineBuffer::verifyPlay() {
     const bool play = m_playButton->get() > 0.0;
-    const bool verifiedPlay = updateIndicatorsAndModifyPlay(play);
+    const bool verifiedPlay = updateIndicatorsAndModifyPlay(play, m_filepos_play);
     if (play != verifiedPlay) {
         m_playButton->setAndConfirm(verifiedPlay ? 1.0 : 0.0);
     }
@@ -489,7 +489,9 @@ void EngineBuffer::verifyPlay() {
 
 void EngineBuffer::slotControlPlayRequest(double v) {
     const bool oldPlay = m_playButton->get() > 0.0;
-    const bool verifiedPlay = updateIndicatorsAndModifyPlay(v > 0.0);
+    // Any thread: the position the last callback published.
+    const bool verifiedPlay = updateIndicatorsAndModifyPlay(
+            v > 0.0, m_pLoopingControl->getSampleOfTrack().current);
     if (!oldPlay && verifiedPlay) {
         if (m_pQuantize && m_pQuantize->get() > 0.0 && m_pVinylControlControl &&
                 !m_pVinylControlControl->isEnabled()) {
@@ -652,7 +654,7 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
 
     if (speed != 0.0) {
         EngineBufferScale* pWanted =
-                useIndependentPitchAndTempoScaling ? m_pScaleKeylock : m_pScaleVinyl;
+                useIndependentPitchAndTempoScaling ? m_pScaleKeylock.load() : m_pScaleVinyl;
         if (pWanted != m_pScale) {
             if (m_speed_old != 0.0) {
                 readToCrossfadeBuffer(iBufferSize);
