@@ -12,6 +12,8 @@
 #include "engine/sync/enginesync.h"
 #include "engine/synccontrol.h"
 #include "test/signalpathtest.h"
+#include "test/unit/allocationcounter.h"
+#include "test/unit/messagecapture.h"
 #include "track/beatfactory.h"
 #include "track/track.h"
 
@@ -195,6 +197,50 @@ TEST_F(SyncDeckTest, SyncChangesFromAnotherThreadDuringCallbacks) {
     Syncable* pMaster = m_pEngineSync->getMasterSyncable();
     if (pMaster) {
         EXPECT_EQ(SYNC_MASTER, pMaster->getSyncMode());
+    }
+}
+
+// The sync traffic that a callback carries, including the requests of
+// playing decks that the engine buffers hold for the callback and the
+// tempo changes that follow from them, writes no log line and allocates
+// nothing on the engine thread.
+TEST_F(SyncDeckTest, SyncWorkInTheCallbackNeitherLogsNorAllocates) {
+    const TrackPointer pTrack1 = loadLongTrack(m_pChannel1, 128.0, kTrackSeconds);
+    const TrackPointer pTrack2 = loadLongTrack(m_pChannel2, 100.0, kTrackSeconds);
+    ControlObject::set(ConfigKey(m_sGroup1, "quantize"), 1.0);
+    ControlObject::set(ConfigKey(m_sGroup2, "quantize"), 1.0);
+    ControlObject::set(ConfigKey(m_sGroup1, "play"), 1.0);
+    ControlObject::set(ConfigKey(m_sGroup2, "play"), 1.0);
+    for (int i = 0; i < 3; ++i) {
+        process();
+    }
+    struct Step {
+        const char* group;
+        const char* item;
+        double value;
+    };
+    // Each request is held by the playing deck and carried out in the
+    // next callback: joining sync, taking and handing over the master
+    // role, leaving it.
+    for (const Step step : {Step{"[Channel1]", "sync_enabled", 1.0},
+                 Step{"[Channel2]", "sync_mode", SYNC_MASTER},
+                 Step{"[Channel1]", "sync_master", 1.0},
+                 Step{"[Channel1]", "sync_mode", SYNC_FOLLOWER},
+                 Step{"[Channel2]", "sync_enabled", 0.0},
+                 Step{"[Channel1]", "sync_enabled", 0.0}}) {
+        SCOPED_TRACE(testing::Message() << step.group << " " << step.item << " " << step.value);
+        const double modeBefore = ControlObject::get(ConfigKey(step.group, "sync_mode"));
+        ControlObject::set(ConfigKey(step.group, step.item), step.value);
+        EXPECT_EQ(modeBefore, ControlObject::get(ConfigKey(step.group, "sync_mode")));
+        MessageCapture capture;
+        t_allocations = 0;
+        t_countAllocations = true;
+        process();
+        process();
+        t_countAllocations = false;
+        EXPECT_EQ(0, t_allocations);
+        EXPECT_TRUE(capture.messages().isEmpty()) << capture.messages().join("\n").toStdString();
+        EXPECT_NE(modeBefore, ControlObject::get(ConfigKey(step.group, "sync_mode")));
     }
 }
 
