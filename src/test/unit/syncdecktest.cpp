@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "control/controlobject.h"
@@ -197,6 +198,55 @@ TEST_F(SyncDeckTest, SyncChangesFromAnotherThreadDuringCallbacks) {
     Syncable* pMaster = m_pEngineSync->getMasterSyncable();
     if (pMaster) {
         EXPECT_EQ(SYNC_MASTER, pMaster->getSyncMode());
+    }
+}
+
+// A deck leaves sync on its own: a master near the end of its track or
+// given a new track, a synced deck whose channel switches to passthrough,
+// a follower whose vinyl control comes on. A master with vinyl control and
+// a follower near its track's end keep their modes.
+TEST_F(SyncDeckTest, ADeckGivesUpSyncOnItsOwnOnlyWhereItMust) {
+    struct Case {
+        const char* what;
+        SyncMode mode;
+        const char* item; // set and confirmed on the deck; null: a new track
+        double value;
+        SyncMode after;
+    };
+    for (const Case c : {Case{"master at 0.98", SYNC_MASTER, "playposition", 0.98, SYNC_MASTER},
+                 Case{"master at 0.995", SYNC_MASTER, "playposition", 0.995, SYNC_NONE},
+                 Case{"follower at 0.995", SYNC_FOLLOWER, "playposition", 0.995, SYNC_FOLLOWER},
+                 Case{"master, new track", SYNC_MASTER, nullptr, 0.0, SYNC_NONE},
+                 Case{"follower, new track", SYNC_FOLLOWER, nullptr, 0.0, SYNC_FOLLOWER},
+                 Case{"master, passthrough", SYNC_MASTER, "passthrough", 1.0, SYNC_NONE},
+                 Case{"follower, passthrough", SYNC_FOLLOWER, "passthrough", 1.0, SYNC_NONE},
+                 Case{"follower, vinyl", SYNC_FOLLOWER, "vinylcontrol_enabled", 1.0, SYNC_NONE},
+                 Case{"master, vinyl", SYNC_MASTER, "vinylcontrol_enabled", 1.0, SYNC_MASTER}}) {
+        SCOPED_TRACE(c.what);
+        ControlObject::set(ConfigKey(m_sGroup1, "play"), 0.0);
+        ControlObject::set(ConfigKey(m_sGroup1, "sync_enabled"), 0.0);
+        for (const char* item : {"passthrough", "vinylcontrol_enabled"}) {
+            ControlObject::getControl(ConfigKey(m_sGroup1, item))->setAndConfirm(0.0);
+        }
+        const TrackPointer pTrack = loadLongTrack(m_pChannel1, 128.0, 10.0);
+        ControlObject::set(ConfigKey(m_sGroup1, "sync_mode"), c.mode);
+        ASSERT_EQ(c.mode, ControlObject::get(ConfigKey(m_sGroup1, "sync_mode")));
+        ControlObject::set(ConfigKey(m_sGroup1, "play"), 1.0);
+        process();
+        if (c.item) {
+            if (std::string(c.item) == "playposition") {
+                ControlObject::set(ConfigKey(m_sGroup1, c.item), c.value);
+            } else {
+                ControlObject::getControl(ConfigKey(m_sGroup1, c.item))->setAndConfirm(c.value);
+            }
+        } else {
+            const TrackPointer pNewTrack = loadLongTrack(m_pChannel1, 130.0, 10.0);
+        }
+        // The deck plays, so its request takes effect in a later callback.
+        for (int i = 0; i < 3; ++i) {
+            process();
+        }
+        EXPECT_EQ(c.after, ControlObject::get(ConfigKey(m_sGroup1, "sync_mode")));
     }
 }
 
