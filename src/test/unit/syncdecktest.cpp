@@ -250,6 +250,30 @@ TEST_F(SyncDeckTest, ADeckGivesUpSyncOnItsOwnOnlyWhereItMust) {
     }
 }
 
+// While the channel passes its input through, no request joins sync: each
+// is refused with a note and the controls keep their confirmed values.
+TEST_F(SyncDeckTest, PassthroughRefusesEveryRequestToJoinSync) {
+    ControlObject::getControl(ConfigKey(m_sGroup1, "passthrough"))->setAndConfirm(1.0);
+    struct Request {
+        const char* item;
+        double value;
+    };
+    for (const Request r : {Request{"sync_mode", SYNC_FOLLOWER},
+                 Request{"sync_mode", SYNC_MASTER},
+                 Request{"sync_enabled", 1.0},
+                 Request{"sync_master", 1.0}}) {
+        SCOPED_TRACE(testing::Message() << r.item << " " << r.value);
+        MessageCapture capture;
+        ControlObject::set(ConfigKey(m_sGroup1, r.item), r.value);
+        EXPECT_EQ(1, capture.count("Disallowing enabling of sync mode when passthrough active"));
+        EXPECT_EQ(SYNC_NONE, ControlObject::get(ConfigKey(m_sGroup1, "sync_mode")));
+        EXPECT_EQ(0.0, ControlObject::get(ConfigKey(m_sGroup1, "sync_enabled")));
+        EXPECT_EQ(0.0, ControlObject::get(ConfigKey(m_sGroup1, "sync_master")));
+        EXPECT_EQ(nullptr, m_pEngineSync->getMasterSyncable());
+    }
+    EXPECT_EQ(1.0, ControlObject::get(ConfigKey(m_sGroup1, "passthrough")));
+}
+
 // The sync traffic that a callback carries, including the requests of
 // playing decks that the engine buffers hold for the callback and the
 // tempo changes that follow from them, writes no log line and allocates
