@@ -224,8 +224,10 @@ void CueControl::requestSeek(const Seek& seek) {
     }
 }
 
-CueControl::Seek CueControl::seekToCuePoint() const {
-    return Seek{Seek::Kind::Abs, m_pCuePoint->get()};
+CueControl::Seek CueControl::seekToCuePoint(Seek::Kind kind) const {
+    // Without a cue point the deck stays where it is.
+    const double cuePoint = m_pCuePoint->get();
+    return isSet(cuePoint) ? Seek{kind, cuePoint} : Seek();
 }
 
 // --- the main cue ----------------------------------------------------------
@@ -290,7 +292,7 @@ void CueControl::cueGotoAndStop(double value) {
     {
         Lock lock(m_mutex);
         setPlay(0.0);
-        seek = Seek{Seek::Kind::Exact, m_pCuePoint->get()};
+        seek = seekToCuePoint(Seek::Kind::Exact);
     }
     requestSeek(seek);
 }
@@ -786,33 +788,28 @@ bool CueControl::hotcueJumpPosition(const HotcueControl* pControl, double* pPosi
     return true;
 }
 
-void CueControl::hotcueGoto(HotcueControl* pControl, double value) {
-    if (value <= 0.0) {
-        return;
-    }
+bool CueControl::jumpToHotcue(const HotcueControl* pControl) {
     double position;
     {
         Lock lock(m_mutex);
         if (!hotcueJumpPosition(pControl, &position)) {
-            return;
+            return false;
         }
     }
     requestSeek(Seek{Seek::Kind::Abs, position});
+    return true;
+}
+
+void CueControl::hotcueGoto(HotcueControl* pControl, double value) {
+    if (value > 0.0) {
+        jumpToHotcue(pControl);
+    }
 }
 
 void CueControl::hotcueGotoAndPlay(HotcueControl* pControl, double value) {
-    if (value <= 0.0) {
-        return;
+    if (value > 0.0 && jumpToHotcue(pControl)) {
+        playUnlessPlayingByPlayButton();
     }
-    double position;
-    {
-        Lock lock(m_mutex);
-        if (!hotcueJumpPosition(pControl, &position)) {
-            return;
-        }
-    }
-    requestSeek(Seek{Seek::Kind::Abs, position});
-    playUnlessPlayingByPlayButton();
 }
 
 void CueControl::hotcueGotoAndStop(HotcueControl* pControl, double value) {

@@ -8,6 +8,7 @@
 #include "control/controlpushbutton.h"
 #include "engine/beatjumpcontrol.h"
 #include "engine/beatloopingcontrol.h"
+#include "engine/bpmcontrol.h"
 #include "engine/loopmovecontrol.h"
 #include "track/track.h"
 #include "util/logger.h"
@@ -181,6 +182,7 @@ LoopingControl::~LoopingControl() {
 }
 
 bool LoopingControl::isTrackLoaded() const {
+    QMutexLocker locker(&m_trackMutex);
     return m_pTrack != nullptr;
 }
 
@@ -200,6 +202,7 @@ bool LoopingControl::isValidLoopPoint(double position) const {
 }
 
 BeatsPointer LoopingControl::beats() const {
+    QMutexLocker locker(&m_trackMutex);
     return m_pBeats;
 }
 
@@ -541,25 +544,39 @@ void LoopingControl::slotLoopEndPos(double position) {
 }
 
 void LoopingControl::trackLoaded(TrackPointer pNewTrack) {
-    if (m_pTrack) {
-        disconnect(m_pTrack.get(), &Track::beatsUpdated,
+    const BeatsPointer pBeats = pNewTrack ? pNewTrack->getBeats() : BeatsPointer();
+    TrackPointer pOldTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pOldTrack = m_pTrack;
+        m_pTrack = pNewTrack;
+        m_pBeats = pBeats;
+    }
+    if (pOldTrack) {
+        disconnect(pOldTrack.get(), &Track::beatsUpdated,
                 this, &LoopingControl::slotUpdatedTrackBeats);
     }
     clearActiveBeatLoop();
-    m_pTrack = pNewTrack;
     if (pNewTrack) {
-        m_pBeats = pNewTrack->getBeats();
         connect(pNewTrack.get(), &Track::beatsUpdated,
                 this, &LoopingControl::slotUpdatedTrackBeats, Qt::DirectConnection);
-    } else {
-        m_pBeats.clear();
     }
 }
 
 void LoopingControl::slotUpdatedTrackBeats() {
-    const TrackPointer pTrack = m_pTrack;
-    if (pTrack) {
-        m_pBeats = pTrack->getBeats();
+    TrackPointer pTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pTrack = m_pTrack;
+    }
+    if (!pTrack) {
+        return;
+    }
+    // Fetched without the lock: the track takes its own.
+    const BeatsPointer pBeats = pTrack->getBeats();
+    QMutexLocker locker(&m_trackMutex);
+    if (m_pTrack == pTrack) {
+        m_pBeats = pBeats;
     }
 }
 
@@ -742,9 +759,8 @@ void LoopingControl::slotLoopMove(double beats) {
     if (loop.start == kNoTrigger || loop.end == kNoTrigger) {
         return;
     }
-    double prevBeat = kNoTrigger;
-    double nextBeat = kNoTrigger;
-    if (!pBeats->findPrevNextBeats(m_currentSample.getValue(), &prevBeat, &nextBeat)) {
+    if (!BpmControl::getBeatContext(
+                pBeats, m_currentSample.getValue(), nullptr, nullptr, nullptr, nullptr)) {
         return;
     }
     const double currentSize = m_pCOBeatLoopSize->get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <atomic>
 
@@ -194,7 +195,9 @@ class LoopingControl : public EngineControl {
 
     std::atomic<BeatLoopingControl*> m_pActiveBeatLoop;
 
-    // The loading thread writes these, the slots read them.
+    // The loading thread writes these, the slots copy them; the engine
+    // thread never touches them.
+    mutable QMutex m_trackMutex;
     TrackPointer m_pTrack;
     BeatsPointer m_pBeats;
 };

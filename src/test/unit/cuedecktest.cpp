@@ -232,6 +232,26 @@ TEST_F(CueDeckTest, CueButtons) {
     }
 }
 
+// A deck whose track has no cue point stays where it is.
+TEST_F(CueDeckTest, CueJumpsNeedACuePoint) {
+    m_pTrack->setCuePoint(-1.0);
+    ASSERT_EQ(-1.0, get("cue_point"));
+    seekTo(kElsewhere);
+    for (const char* button : {"cue_goto", "cue_gotoandstop", "cue_preview"}) {
+        SCOPED_TRACE(button);
+        press(button);
+        step();
+        EXPECT_DOUBLE_EQ(kElsewhere, position());
+        EXPECT_EQ(0.0, get("play"));
+    }
+    set("play", 1.0);
+    step();
+    press("cue_gotoandstop");
+    step();
+    EXPECT_EQ(0.0, get("play"));
+    EXPECT_DOUBLE_EQ(kElsewhere + kStep, position());
+}
+
 TEST_F(CueDeckTest, HotcueButtons) {
     constexpr double E = kElsewhere;
     constexpr double H = kHotcue;

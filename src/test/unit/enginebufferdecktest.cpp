@@ -362,6 +362,8 @@ TEST_F(EngineBufferDeckTest, ATruncatedFilePlaysWhatCanBeReadAndNeverStalls) {
     EXPECT_EQ(failedReads, capture.count("Failed to read chunk samples"));
 }
 
+// Seeks, rate, keylock and direction changes included; the post-processing
+// (sync reports, indicators) too.
 TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
     loadStaircase(40);
     set(kGroup, "play", 1.0);
@@ -371,12 +373,16 @@ TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
             set(kGroup, "rate", (i % 50) * 0.004 - 0.1);
             set(kGroup, "keylock", (i / 100) % 2);
             set(kGroup, "reverse", (i % 150) > 140 ? 1.0 : 0.0);
+            if (i % 40 == 39) {
+                // A seek lands in the next callback.
+                m_pBuffer->queueNewPlaypos(2.0 * (i % 7) * 100000, EngineBuffer::SEEK_STANDARD);
+            }
             t_countAllocations = true;
             t_countLocks = true;
             m_pBuffer->process(m_output.data(), DeckFixture::kBufferSize);
+            m_pBuffer->postProcess(DeckFixture::kBufferSize);
             t_countLocks = false;
             t_countAllocations = false;
-            m_pBuffer->postProcess(DeckFixture::kBufferSize);
             m_pScheduler->runWorkers();
         }
     };

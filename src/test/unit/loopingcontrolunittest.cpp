@@ -376,6 +376,30 @@ TEST_F(LoopingControlUnitTest, QuantizedSubBeatLoopStartsOnItsDivision) {
     EXPECT_EQ(1, get("beatloop_0.25_enabled"));
 }
 
+TEST_F(LoopingControlUnitTest, BeatLoopSizesStayWithinTheirRange) {
+    useBeatsAt(4 * kBeat);
+    press("beatloop_0.03125_activate");
+    const double end = get("loop_end_position");
+    EXPECT_EQ(4 * kBeat + kBeat / 32, end);
+    press("loop_halve");
+    EXPECT_EQ(0.03125, get("beatloop_size"));
+    EXPECT_EQ(end, get("loop_end_position"));
+    set("beatloop", 0);
+    EXPECT_EQ(0.03125, get("beatloop_size"));
+    // 2000 beats are 512, which do not fit into the track's 120.
+    set("beatloop", 2000);
+    EXPECT_EQ(0.03125, get("beatloop_size"));
+    EXPECT_EQ(end, get("loop_end_position"));
+    set("beatloop", 64);
+    EXPECT_EQ(4 * kBeat + 64 * kBeat, get("loop_end_position"));
+    EXPECT_EQ(1, get("beatloop_64_enabled"));
+    // A negative size only switches the beat loop's lamp off.
+    set("beatloop", -1);
+    EXPECT_EQ(0, get("beatloop_64_enabled"));
+    EXPECT_TRUE(loopEnabled());
+    EXPECT_EQ(4 * kBeat + 64 * kBeat, get("loop_end_position"));
+}
+
 TEST_F(LoopingControlUnitTest, LoopRollRunsWhileHeld) {
     useBeatsAt(3 * kBeat);
     set("beatlooproll_1_activate", 1.0);
