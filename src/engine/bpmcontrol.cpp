@@ -54,8 +54,8 @@ SyncMode toSyncMode(double value) {
 }
 
 // Every BPM control of the process, so that a deck can read another
-// deck's beats and track length without a registry lookup on the engine
-// thread. Slots are claimed by constructors and cleared by destructors.
+// deck's beats and "track_samples" without a registry lookup (which locks)
+// on the engine thread. Slots are claimed by constructors and cleared by destructors.
 constexpr int kMaxBpmControls = 256;
 std::array<std::atomic<BpmControl*>, kMaxBpmControls> s_bpmControls{};
 
@@ -142,6 +142,7 @@ BpmControl::BpmControl(const QString& group, UserSettingsPointer pConfig)
           m_pLoopEndPosition(new ControlProxy(group, "loop_end_position", this)),
           m_pThisBeatDistance(new ControlProxy(group, "beat_distance", this)),
           m_pSyncMode(new ControlProxy(group, "sync_mode", this)),
+          m_pTrackSamples(new ControlProxy(group, "track_samples", this)),
           m_pPrevBeat(new ControlProxy(group, "beat_prev")),
           m_pNextBeat(new ControlProxy(group, "beat_next")),
           m_pClosestBeat(new ControlProxy(group, "beat_closest")),
@@ -612,7 +613,8 @@ bool BpmControl::getOtherFraction(bool playing, double* pOtherFraction) {
         return false;
     }
     const double dOtherPosition =
-            pOtherEngineBuffer->getVisualPlayPos() * pOther->getSampleOfTrack().total;
+            pOtherEngineBuffer->getVisualPlayPos() * pOther->m_pTrackSamples->get();
+
     double dOtherPrevBeat;
     double dOtherNextBeat;
     if (!pOtherBeats->findPrevNextBeats(dOtherPosition, &dOtherPrevBeat, &dOtherNextBeat)) {

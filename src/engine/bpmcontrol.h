@@ -124,6 +124,7 @@ class BpmControl : public EngineControl {
     ControlProxy* m_pLoopEndPosition;
     ControlProxy* m_pThisBeatDistance;
     ControlProxy* m_pSyncMode;
+    ControlProxy* m_pTrackSamples;
     ControlProxy* m_pPrevBeat;    // deleted by the destructor
     ControlProxy* m_pNextBeat;    // deleted by the destructor
     ControlProxy* m_pClosestBeat; // deleted by the destructor

@@ -42,7 +42,8 @@ RateControl::RateControl(const QString& group, UserSettingsPointer pConfig)
         : EngineControl(group, pConfig),
           m_pRateDir(new ControlObject(ConfigKey(group, "rate_dir"), true, false, false, 0.0)),
           m_pRateRange(new ControlPotmeter(ConfigKey(group, "rateRange"), 0.01, 4.0)),
-          m_pRateSlider(new ControlPotmeter(ConfigKey(group, "rate"), -1.0, 1.0)),
+          // Sync and the BPM control may set the slider beyond its travel.
+          m_pRateSlider(new ControlPotmeter(ConfigKey(group, "rate"), -1.0, 1.0, true)),
           m_pRateSearch(new ControlPotmeter(ConfigKey(group, "rateSearch"), -300.0, 300.0)),
           m_pReverseButton(new ControlPushButton(ConfigKey(group, "reverse"))),
           m_pForwardButton(new ControlPushButton(ConfigKey(group, "fwd"))),

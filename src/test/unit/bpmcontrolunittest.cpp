@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -474,6 +475,61 @@ TEST_F(BpmControlFixture, CollectFeatures) {
     EXPECT_DOUBLE_EQ(0.25, features.beatFraction);
     // Half a second per beat at 120 BPM, shorter by the rate ratio.
     EXPECT_DOUBLE_EQ(0.5 / 1.04, features.beatLengthSeconds);
+}
+
+// A follower at another tempo than the master's: from a phase error the
+// adjustment pulls it into phase within seconds, and over ten minutes of
+// 512-frame callbacks it neither drifts nor oscillates out of the dead
+// band, also when the master's reported tempo is slightly off.
+TEST_F(BpmControlFixture, FollowerLocksIntoPhaseAndStaysThere) {
+    struct Case {
+        const char* name;
+        double followerBpm;
+        double masterBpm;   // the tempo the master really plays at
+        double reportedBpm; // the tempo the sync engine hands over
+        double startError;  // beats ahead of the master
+        double bound;       // largest error once locked
+    };
+    constexpr int kCallbackSamples = 1024;
+    constexpr int kTenMinutes = 600 * kSampleRate / (kCallbackSamples / 2);
+    constexpr int kLockedAfter = 2000; // about 23 seconds
+    for (const Case c : {Case{"same tempo", 120, 120, 120, 0.3, 0.0101},
+                 Case{"faster master", 100, 128, 128, 0.15, 0.0101},
+                 Case{"slower master from behind", 140, 96.5, 96.5, -0.45, 0.0101},
+                 Case{"master reported a little slow", 100, 128, 127.99, 0.1, 0.0125}}) {
+        SCOPED_TRACE(c.name);
+        loadTrack(true, c.followerBpm);
+        set("file_bpm", c.followerBpm);
+        set("quantize", 1);
+        set("sync_mode", 1);
+        m_pBpmControl->resetSyncAdjustment();
+        m_pBpmControl->setInstantaneousBpm(c.reportedBpm);
+
+        const double followerBeat = kSampleRate * 2 * 60.0 / c.followerBpm;
+        const double masterBeat = kSampleRate * 2 * 60.0 / c.masterBpm;
+        double masterPhase = 0.0;
+        double position = 10 * followerBeat + c.startError * followerBeat;
+        double worstLocked = 0.0;
+        double error = 0.0;
+        for (int i = 0; i < kTenMinutes; ++i) {
+            setPosition(position);
+            m_pBpmControl->setTargetBeatDistance(masterPhase);
+            double fraction;
+            ASSERT_TRUE(BpmControl::getBeatContext(
+                    m_pTrack->getBeats(), position, nullptr, nullptr, nullptr, &fraction));
+            error = BpmControl::shortestPercentageChange(masterPhase, fraction);
+            if (i >= kLockedAfter) {
+                worstLocked = std::max(worstLocked, std::fabs(error));
+            }
+            const double rate = m_pBpmControl->calcSyncedRate(0.0);
+            ASSERT_GE(rate, c.reportedBpm / c.followerBpm * 0.95 - 1e-12);
+            ASSERT_LE(rate, c.reportedBpm / c.followerBpm * 1.05 + 1e-12);
+            position += rate * kCallbackSamples;
+            masterPhase = std::fmod(masterPhase + kCallbackSamples / masterBeat, 1.0);
+        }
+        EXPECT_LT(worstLocked, c.bound);
+        EXPECT_LT(std::fabs(error), c.bound);
+    }
 }
 
 TEST_F(BpmControlFixture, EngineThreadCallsDoNotAllocate) {

@@ -80,6 +80,14 @@ TEST_F(RateControlSyncTest, FollowerPlaysAtSyncedRate) {
     }
 }
 
+TEST_F(RateControlSyncTest, TempoBeyondTheSliderTravelIsKept) {
+    // 130 BPM from a 100 BPM track needs 30 % with a range of 8 %.
+    set("bpm", 130);
+    EXPECT_DOUBLE_EQ((1.3 - 1.0) / 0.08, ControlObject::get(ConfigKey(kGroup, "rate")));
+    set("rate", -2.0);
+    EXPECT_DOUBLE_EQ(100 * (1.0 - 2.0 * 0.08), ControlObject::get(ConfigKey(kGroup, "bpm")));
+}
+
 TEST_F(RateControlSyncTest, FollowerWithoutBpmControlPlaysAtUnity) {
     MessageCapture capture;
     set("sync_mode", 1);
