@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -38,11 +39,27 @@ class PlayerManagerInterface {
     virtual unsigned int numberOfSamplers() const = 0;
 };
 
-// The players of the program. The static group helpers are inline so that
-// lower layers (the engine, the controllers) can name groups without
-// linking the players.
-class PlayerManager {
+// Creates the players when the count controls of [Master] grow, wires each
+// into the engine master, the sound manager, the effect racks and the
+// analyzer queue, and routes load requests to them. Players are only ever
+// added. Main thread.
+//
+// The static group helpers are inline so that lower layers (the engine,
+// the controllers) can name groups without linking the players.
+class PlayerManager : public QObject, public PlayerManagerInterface {
+    Q_OBJECT
   public:
+    // The analyzer queue may be null; otherwise its slot
+    // slotAnalyseTrack(TrackPointer) receives every track a deck, sampler
+    // or preview deck has loaded. It is taken as a QObject because the
+    // analyzer sits above the players.
+    PlayerManager(UserSettingsPointer pConfig,
+            SoundManager* pSoundManager,
+            EffectsManager* pEffectsManager,
+            EngineMaster* pEngine,
+            QObject* pAnalyzerQueue = nullptr);
+    ~PlayerManager() override;
+
     // Group names from the 0-based index.
     static QString deckGroupName(int i) {
         return QStringLiteral("[Channel%1]").arg(i + 1);
@@ -79,6 +96,49 @@ class PlayerManager {
     static unsigned int numSamplers();
     static unsigned int numPreviewDecks();
 
+    BaseTrackPlayer* getPlayer(const QString& group) const override;
+    Deck* getDeck(unsigned int player) const override;
+    unsigned int numberOfDecks() const override;
+    PreviewDeck* getPreviewDeck(unsigned int libPreviewPlayer) const override;
+    unsigned int numberOfPreviewDecks() const override;
+    Sampler* getSampler(unsigned int sampler) const override;
+    unsigned int numberOfSamplers() const override;
+    // Null for a number without a player.
+    Microphone* getMicrophone(unsigned int microphone) const;
+    unsigned int numberOfMicrophones() const;
+    Auxiliary* getAuxiliary(unsigned int auxiliary) const;
+    unsigned int numberOfAuxiliaries() const;
+
+    // Raise the count control by one, which adds the player.
+    void addDeck();
+    void addSampler();
+    void addPreviewDeck();
+    void addMicrophone();
+    void addAuxiliary();
+
+  public slots:
+    void slotLoadTrackToPlayer(TrackPointer pTrack, QString group, bool play);
+    void slotLoadTrackToPlayer(TrackPointer pTrack, QString group);
+    void slotLoadToPlayer(QString location, QString group);
+    void slotLoadTrackIntoNextAvailableDeck(TrackPointer pTrack);
+    void slotLoadToDeck(QString location, int deck);
+    void slotLoadToPreviewDeck(QString location, int previewDeck);
+    void slotLoadTrackIntoNextAvailableSampler(TrackPointer pTrack);
+    void slotLoadToSampler(QString location, int sampler);
+
+    void slotNumDecksControlChanged(double value);
+    void slotNumSamplersControlChanged(double value);
+    void slotNumPreviewDecksControlChanged(double value);
+    void slotNumMicrophonesControlChanged(double value);
+    void slotNumAuxiliariesControlChanged(double value);
+
+  signals:
+    void loadLocationToPlayer(QString location, QString group);
+    void noMicrophoneInputConfigured();
+    void noDeckPassthroughInputConfigured();
+    void noVinylControlInputConfigured();
+    void numberOfDecksChanged(int decks);
+
   private:
     static bool parseGroupNumber(const QString& group, const QString& prefix, int* pNumber) {
         if (!group.startsWith(prefix)) {
@@ -99,4 +159,42 @@ class PlayerManager {
         return true;
     }
 
+    void raiseCount(ControlObject* pCountControl, void (PlayerManager::*slot)(double));
+    // Adds players under the lock until count() reaches the value; a lower
+    // value sets the control back to the count. True when players were
+    // added.
+    bool growPlayers(double value,
+            ControlObject* pCountControl,
+            const char* playersName,
+            const std::function<int()>& count,
+            const std::function<void()>& addInner);
+    // Under m_mutex.
+    void connectToAnalyzerQueue(BaseTrackPlayer* pPlayer);
+    void addDeckInner();
+    void addSamplerInner();
+    void addPreviewDeckInner();
+    void addMicrophoneInner();
+    void addAuxiliaryInner();
+    // The first player of the list whose play control exists and is not
+    // exactly 1; null when every one plays.
+    template<typename Player>
+    BaseTrackPlayer* findIdlePlayer(const QList<Player*>& players) const;
+
+    mutable std::mutex m_mutex;
+    UserSettingsPointer m_pConfig;
+    SoundManager* m_pSoundManager;
+    EffectsManager* m_pEffectsManager;
+    EngineMaster* m_pEngine;
+    QObject* m_pAnalyzerQueue;
+    std::unique_ptr<ControlObject> m_pCONumDecks;
+    std::unique_ptr<ControlObject> m_pCONumSamplers;
+    std::unique_ptr<ControlObject> m_pCONumPreviewDecks;
+    std::unique_ptr<ControlObject> m_pCONumMicrophones;
+    std::unique_ptr<ControlObject> m_pCONumAuxiliaries;
+    QList<Deck*> m_decks;
+    QList<Sampler*> m_samplers;
+    QList<PreviewDeck*> m_previewDecks;
+    QList<Microphone*> m_microphones;
+    QList<Auxiliary*> m_auxiliaries;
+    QMap<QString, BaseTrackPlayer*> m_players;
 };
