@@ -78,6 +78,10 @@ int PortMidiController::open() {
         const PmError error = m_pOutputDevice->openOutput();
         if (error != pmNoError) {
             qWarning() << "PortMidi error:" << portMidiErrorText(error);
+            // Leave no stream behind that the next open would lose.
+            if (m_pInputDevice && m_pInputDevice->isOpen()) {
+                m_pInputDevice->close();
+            }
             return -2;
         }
     }
