@@ -425,36 +425,60 @@ TEST_F(MidiControllerInputTest, OutputWhileClosedWarnsAndRetriesAfterReopening) 
     EXPECT_EQ(0x7F, m_controller.shortMessages.last().byte2);
 }
 
+// Notes the details of every output-control box when it is shown.
+class BoxWatcher : public QObject {
+  public:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Show) {
+            auto* pBox = qobject_cast<QMessageBox*>(pObject);
+            if (pBox && pBox->windowTitle().endsWith("TarvoControl(s) not found")) {
+                details += pBox->detailedText();
+            }
+        }
+        return false;
+    }
+    QString details;
+};
+
 // Runs the output set-up and returns the details of the box it shows, or
 // an empty text when it shows none.
 class MidiOutputBoxTest : public MidiControllerInputTest {
   protected:
+    static void closeBoxes() {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            auto* pBox = qobject_cast<QMessageBox*>(pWidget);
+            if (pBox && pBox->isVisible() &&
+                    pBox->windowTitle().endsWith("TarvoControl(s) not found")) {
+                pBox->done(QMessageBox::Close);
+            }
+        }
+    }
+
     QString detailsOfBoxShownBySetUp() {
         const QString previousName = QThread::currentThread()->objectName();
         QThread::currentThread()->setObjectName("Main");
         ErrorDialogHandler::setEnabled(true);
-        QString details;
-        // The box is modal: read and close it from inside its own loop.
+        EXPECT_EQ(QThread::currentThread(), ErrorDialogHandler::instance()->thread());
+        BoxWatcher watcher;
+        qApp->installEventFilter(&watcher);
+        // A box left open (its loop ended from outside) would keep its
+        // key and drop the next request.
+        closeBoxes();
+        // The box is modal: close it from inside its own loop.
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&details]() {
-            for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-                auto* pBox = qobject_cast<QMessageBox*>(pWidget);
-                if (pBox && pBox->isVisible()) {
-                    details = pBox->detailedText();
-                    pBox->done(QMessageBox::Close);
-                }
-            }
-        });
+        QObject::connect(&closer, &QTimer::timeout, &closeBoxes);
         closer.start(10);
         openAndApply();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
         }
         closer.stop();
+        closeBoxes();
+        qApp->removeEventFilter(&watcher);
         m_controller.close();
         ErrorDialogHandler::setEnabled(false);
         QThread::currentThread()->setObjectName(previousName);
-        return details;
+        return watcher.details;
     }
 };
 
