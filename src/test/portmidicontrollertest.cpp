@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controllers/midi/portmidicontroller.h"
+#include "test/miditesthelpers.h"
 #include "test/tarvotest.h"
 
 using ::testing::_;
@@ -81,35 +82,16 @@ MATCHER_P(ByteArrayEquals,
     return true;
 }
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray result;
-    for (int value : values) {
-        result.append(static_cast<char>(value));
-    }
-    return result;
-}
-
 class PortMidiControllerTest : public TarvoTest {
   protected:
     PortMidiControllerTest()
-            : m_inputInfo(makeInfo("Test Input Device", 1, 0)),
-              m_outputInfo(makeInfo("Test Output Device", 0, 1)),
+            : m_inputInfo(makePortMidiDeviceInfo("Test Input Device", 1, 0)),
+              m_outputInfo(makePortMidiDeviceInfo("Test Output Device", 0, 1)),
               m_mockInput(new MockPortMidiDevice(&m_inputInfo, 0)),
               m_mockOutput(new MockPortMidiDevice(&m_outputInfo, 0)),
               m_pController(new MockPortMidiController(&m_inputInfo, &m_outputInfo, 0, 0)) {
         m_pController->setInputDevice(m_mockInput);
         m_pController->setOutputDevice(m_mockOutput);
-    }
-
-    static PmDeviceInfo makeInfo(const char* name, int input, int output) {
-        PmDeviceInfo info;
-        info.structVersion = 0;
-        info.interf = "Test";
-        info.name = name;
-        info.input = input;
-        info.output = output;
-        info.opened = 0;
-        return info;
     }
 
     // The read answers the events once, as one expectation of the sequence.
@@ -230,7 +212,7 @@ TEST_F(PortMidiControllerTest, Poll_Read_SysExWithRealtime) {
     EXPECT_CALL(*m_pController, receive(0xF8, 0x00, 0x00, _)).InSequence(sequence);
     EXPECT_CALL(*m_pController, receive(0xFA, 0x00, 0x00, _)).InSequence(sequence);
     EXPECT_CALL(*m_pController,
-            receive(bytes({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0xF7}), _))
+            receive(bytesOf({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0xF7}), _))
             .InSequence(sequence);
     pollTimes(1);
 }
@@ -241,7 +223,7 @@ TEST_F(PortMidiControllerTest, Poll_Read_SysEx) {
     expectPoll(&sequence, static_cast<PmError>(1));
     expectRead(&sequence, {event(0x332211F0, 0), event(static_cast<PmMessage>(0xF7665544), 1)});
     EXPECT_CALL(*m_pController,
-            receive(bytes({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF7}), _))
+            receive(bytesOf({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF7}), _))
             .InSequence(sequence);
     pollTimes(1);
 }
@@ -252,7 +234,7 @@ TEST_F(PortMidiControllerTest, Poll_Read_SysExWithRealtime_CoincidentalRealtimeB
     expectPoll(&sequence, static_cast<PmError>(1));
     expectRead(&sequence, {event(0x332211F0, 0), event(0x6655F844, 0), event(0xF777, 0)});
     EXPECT_CALL(*m_pController,
-            receive(bytes({0xF0, 0x11, 0x22, 0x33, 0x44, 0xF8, 0x55, 0x66, 0x77, 0xF7}), _))
+            receive(bytesOf({0xF0, 0x11, 0x22, 0x33, 0x44, 0xF8, 0x55, 0x66, 0x77, 0xF7}), _))
             .InSequence(sequence);
     pollTimes(1);
 }
@@ -276,7 +258,7 @@ TEST_F(PortMidiControllerTest, Poll_Read_SysExInterrupted_FollowedBySysExMessage
                     event(0x332211F0, 1),
                     event(static_cast<PmMessage>(0xF7665544), 0)});
     EXPECT_CALL(*m_pController,
-            receive(bytes({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF7}), _))
+            receive(bytesOf({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF7}), _))
             .InSequence(sequence);
     pollTimes(1);
 }
@@ -295,7 +277,7 @@ TEST_F(PortMidiControllerTest, Poll_Read_SysEx_BufferOverflow) {
     expectPoll(&sequence, static_cast<PmError>(1));
     expectRead(&sequence, {event(static_cast<PmMessage>(0xF7665544), 2)});
     EXPECT_CALL(*m_pController,
-            receive(bytes({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF7}), _))
+            receive(bytesOf({0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF7}), _))
             .InSequence(sequence);
     pollTimes(4);
 }

@@ -6,6 +6,7 @@
 #include "controllers/midi/hss1394.h"
 #include "controllers/midi/hss1394controller.h"
 #include "controllers/midi/hss1394enumerator.h"
+#include "test/miditesthelpers.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
 
@@ -93,14 +94,6 @@ class Hss1394ControllerTest : public TarvoTest {
     FakeBus m_bus;
 };
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray result;
-    for (int value : values) {
-        result.append(static_cast<char>(value));
-    }
-    return result;
-}
-
 TEST_F(Hss1394ControllerTest, ListenerTurnsBuffersIntoMessagesAndPackets) {
     const struct {
         QByteArray buffer;
@@ -108,12 +101,12 @@ TEST_F(Hss1394ControllerTest, ListenerTurnsBuffersIntoMessagesAndPackets) {
         bool packet;
         bool underflow;
     } cases[] = {
-            {bytes({0x90, 0x40, 0x7F, 0xB0, 0x07, 0x64}), 2, false, false},
-            {bytes({0x90, 0x40}), 0, false, true},
-            {bytes({0xF0, 0x00, 0x01, 0xF7}), 0, true, false},
-            {bytes({0x90, 0x40, 0x7F, 0xF0, 0x01, 0xF7}), 1, true, false},
-            {bytes({0xC0, 0x05}), 0, true, false},
-            {bytes({0xE2, 0x00, 0x40}), 1, false, false},
+            {bytesOf({0x90, 0x40, 0x7F, 0xB0, 0x07, 0x64}), 2, false, false},
+            {bytesOf({0x90, 0x40}), 0, false, true},
+            {bytesOf({0xF0, 0x00, 0x01, 0xF7}), 0, true, false},
+            {bytesOf({0x90, 0x40, 0x7F, 0xF0, 0x01, 0xF7}), 1, true, false},
+            {bytesOf({0xC0, 0x05}), 0, true, false},
+            {bytesOf({0xE2, 0x00, 0x40}), 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buffer.toHex().toStdString());
@@ -141,7 +134,7 @@ TEST_F(Hss1394ControllerTest, ShortMessagesOfOneBufferShareTheTimestamp) {
     QSignalSpy spy(&listener,
             qOverload<unsigned char, unsigned char, unsigned char, tarvo::Duration>(
                     &DeviceChannelListener::incomingData));
-    const QByteArray buffer = bytes({0x90, 0x40, 0x7F, 0xB0, 0x07, 0x64});
+    const QByteArray buffer = bytesOf({0x90, 0x40, 0x7F, 0xB0, 0x07, 0x64});
     listener.Process(reinterpret_cast<const uint8_t*>(buffer.constData()), 6);
     ASSERT_EQ(2, spy.count());
     EXPECT_EQ(0xB0, spy.at(1).at(0).value<unsigned char>());
@@ -162,7 +155,7 @@ TEST_F(Hss1394ControllerTest, OpeningSetsThePlatterTimerOfOneModelOnly) {
         ASSERT_EQ(c.platterTimer ? 1u : 0u, m_bus.channel.userControls.size()) << c.name;
         if (c.platterTimer) {
             EXPECT_EQ(3, m_bus.channel.userControls.front().control);
-            EXPECT_EQ(bytes({0x3C, 0x00, 0x00}), m_bus.channel.userControls.front().bytes);
+            EXPECT_EQ(bytesOf({0x3C, 0x00, 0x00}), m_bus.channel.userControls.front().bytes);
         }
         EXPECT_EQ(0, controller.close());
     }
@@ -195,7 +188,7 @@ TEST_F(Hss1394ControllerTest, OpenCloseAndSend) {
             Q_ARG(unsigned char, 0x07),
             Q_ARG(unsigned char, 0x64));
     ASSERT_EQ(1u, m_bus.channel.sent.size());
-    EXPECT_EQ(bytes({0xB1, 0x07, 0x64}), m_bus.channel.sent.front());
+    EXPECT_EQ(bytesOf({0xB1, 0x07, 0x64}), m_bus.channel.sent.front());
     EXPECT_EQ(0, controller.close());
     EXPECT_EQ(-1, controller.close());
     EXPECT_EQ(1, m_bus.releases);

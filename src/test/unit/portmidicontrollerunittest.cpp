@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controllers/midi/portmidicontroller.h"
+#include "test/miditesthelpers.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
 
@@ -100,15 +101,6 @@ class RecordingPortMidiController : public PortMidiController {
     }
 };
 
-PmDeviceInfo makeInfo(const char* name, int input, int output) {
-    PmDeviceInfo info{};
-    info.interf = "Test";
-    info.name = name;
-    info.input = input;
-    info.output = output;
-    return info;
-}
-
 // The events of a SysEx of 0xF0, count data bytes of 0x11 and 0xF7, four
 // bytes an event.
 std::vector<PmEvent> sysexEvents(int dataBytes) {
@@ -130,8 +122,8 @@ std::vector<PmEvent> sysexEvents(int dataBytes) {
 class PortMidiControllerUnitTest : public TarvoTest {
   protected:
     PortMidiControllerUnitTest()
-            : m_inputInfo(makeInfo("In Port", 1, 0)),
-              m_outputInfo(makeInfo("Out Port", 0, 1)),
+            : m_inputInfo(makePortMidiDeviceInfo("In Port", 1, 0)),
+              m_outputInfo(makePortMidiDeviceInfo("Out Port", 0, 1)),
               m_controller(&m_inputInfo, &m_outputInfo),
               m_pInput(m_controller.replaceInput(&m_inputInfo)),
               m_pOutput(m_controller.replaceOutput(&m_outputInfo)) {
@@ -244,8 +236,8 @@ TEST_F(PortMidiControllerUnitTest, WritesGoToTheOutputPortOnly) {
 }
 
 TEST(PortMidiControllerNameTest, NamedAfterTheInputElseTheOutput) {
-    PmDeviceInfo input = makeInfo("In Port", 1, 0);
-    PmDeviceInfo output = makeInfo("Out Port", 0, 1);
+    PmDeviceInfo input = makePortMidiDeviceInfo("In Port", 1, 0);
+    PmDeviceInfo output = makePortMidiDeviceInfo("Out Port", 0, 1);
     const RecordingPortMidiController both(&input, &output);
     EXPECT_EQ(QString("In Port"), both.getName());
     EXPECT_TRUE(both.isInputDevice());
@@ -256,7 +248,7 @@ TEST(PortMidiControllerNameTest, NamedAfterTheInputElseTheOutput) {
     EXPECT_FALSE(outputOnly.isInputDevice());
     EXPECT_FALSE(outputOnly.poll());
 
-    PmDeviceInfo none = makeInfo("None", 1, 0);
+    PmDeviceInfo none = makePortMidiDeviceInfo("None", 1, 0);
     RecordingPortMidiController noDevice(&none, nullptr);
     EXPECT_EQ(-1, noDevice.open());
     EXPECT_FALSE(noDevice.isOpen());
