@@ -354,7 +354,10 @@ TEST_F(ControllerManagerTest, ASlowPollPassSkipsTheNextTick) {
     makeManager({{"P", true}});
     run("updateControllerList");
     FakeController* pController = controller(0);
-    ASSERT_EQ(0, pController->open());
+    runWithController("openController", pController);
+    ASSERT_TRUE(pController->isOpen());
+    // The passes below are run by hand.
+    run("stopPolling");
 
     const struct {
         qint64 costNanos;
@@ -372,7 +375,7 @@ TEST_F(ControllerManagerTest, ASlowPollPassSkipsTheNextTick) {
             pController->pollCost = tarvo::Duration();
         }
     }
-    pController->close();
+    runWithController("closeController", pController);
     tarvo::Time::setTestMode(false);
 }
 
