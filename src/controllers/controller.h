@@ -72,12 +72,13 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
         return false;
     }
 
-  protected slots:
-    // Hands one packet to the incomingData function of every prefix.
-    virtual void receive(const QByteArray& data, tarvo::Duration timestamp);
     // Loads the preset's scripts from the search paths; with
     // initializeScripts also runs their init functions.
     virtual bool applyPreset(QList<QString> scriptPaths, bool initializeScripts);
+
+  protected slots:
+    // Hands one packet to the incomingData function of every prefix.
+    virtual void receive(const QByteArray& data, tarvo::Duration timestamp);
     virtual void startLearning();
     virtual void stopLearning();
 

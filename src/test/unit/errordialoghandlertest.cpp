@@ -196,10 +196,14 @@ TEST_F(ErrorDialogHandlerTest, QuitFlagEndsTheEventLoopWithMinusOne) {
     QTimer::singleShot(0, [&] {
         requestBox(text, false, true);
     });
-    // Safety net: a handler that forgot to quit must not hang the run.
-    QTimer::singleShot(5000, [] {
+    // Safety net: a handler that forgot to quit must not hang the run. It
+    // ends with the test, so that it cannot end a later test's loop.
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, [] {
         QCoreApplication::exit(1);
     });
+    safetyNet.start(5000);
     EXPECT_EQ(-1, QCoreApplication::exec());
     EXPECT_TRUE(m_pHandler->checkError());
     EXPECT_NE(nullptr, openBox(text));

@@ -1,0 +1,7 @@
+#include "controllers/controllerenumerator.h"
+
+ControllerEnumerator::ControllerEnumerator()
+        : QObject() {
+}
+
+ControllerEnumerator::~ControllerEnumerator() = default;

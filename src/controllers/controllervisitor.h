@@ -1,0 +1,13 @@
+#pragma once
+
+class HidController;
+class MidiController;
+
+// Double dispatch over the controller kinds (the mapping interface picks
+// the page of a controller's kind).
+class ControllerVisitor {
+  public:
+    virtual ~ControllerVisitor() = default;
+    virtual void visit(MidiController* pController) = 0;
+    virtual void visit(HidController* pController) = 0;
+};

@@ -1,0 +1,438 @@
+#include "controllers/manager/controllermanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+#include <QtDebug>
+
+#include "controllers/controller.h"
+#include "controllers/controllerenumerator.h"
+#include "controllers/controllerpresetfilehandler.h"
+#include "controllers/hid/hidenumerator.h"
+#include "controllers/midi/hss1394enumerator.h"
+#include "controllers/midi/portmidienumerator.h"
+#include "controllers/presetfiles.h"
+#include "controllers/presetinfoenumerator.h"
+#include "util/cmdlineargs.h"
+#include "util/time.h"
+
+namespace {
+
+const QString kControllerGroup = QStringLiteral("[Controller]");
+const QString kControllerPresetGroup = QStringLiteral("[ControllerPreset]");
+
+QList<ControllerEnumerator*> makeDeviceEnumerators() {
+    return {new PortMidiEnumerator(), new Hss1394Enumerator(), new HidEnumerator()};
+}
+
+// The CRC-16 of the whole file (ISO 3309, as qChecksum computes it).
+bool fileChecksum(const QString& fileName, quint16* pChecksum) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const qint64 size = file.size();
+    if (size == 0) {
+        *pChecksum = qChecksum(nullptr, 0);
+        return true;
+    }
+    const uchar* pData = file.map(0, size);
+    if (!pData) {
+        file.close();
+        return false;
+    }
+    *pChecksum = qChecksum(reinterpret_cast<const char*>(pData), static_cast<size_t>(size));
+    file.unmap(const_cast<uchar*>(pData));
+    file.close();
+    return true;
+}
+
+// Whether two files hold the same bytes; a matching checksum alone may
+// come from different content.
+bool sameFileContent(const QString& first, const QString& second) {
+    QFile firstFile(first);
+    QFile secondFile(second);
+    if (!firstFile.open(QIODevice::ReadOnly) || !secondFile.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    if (firstFile.size() != secondFile.size()) {
+        return false;
+    }
+    constexpr qint64 kChunk = 64 * 1024;
+    while (!firstFile.atEnd()) {
+        if (firstFile.read(kChunk) != secondFile.read(kChunk)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString makeUniqueFilename(QSet<QString>* pFilenames, const QString& name) {
+    QString filename = name;
+    int i = 1;
+    while (pFilenames->contains(filename)) {
+        ++i;
+        filename = QStringLiteral("%1--%2").arg(name, QString::number(i));
+    }
+    pFilenames->insert(filename);
+    return filename;
+}
+
+QString absoluteDirectory(const QString& path) {
+    return QDir(path).absolutePath() + QStringLiteral("/");
+}
+
+} // anonymous namespace
+
+ControllerManager::ControllerManager(UserSettingsPointer pConfig,
+        EnumeratorFactory enumeratorFactory,
+        int pollIntervalMillis)
+        : QObject(),
+          m_pConfig(pConfig),
+          m_pollTimer(this),
+          m_pollIntervalMillis(pollIntervalMillis),
+          m_pThread(new QThread()),
+          m_enumeratorFactory(enumeratorFactory ? enumeratorFactory : makeDeviceEnumerators),
+          m_skipPoll(false),
+          m_shutDown(false) {
+    qRegisterMetaType<Controller*>("Controller*");
+    qRegisterMetaType<ControllerPresetPointer>("ControllerPresetPointer");
+    qRegisterMetaType<tarvo::Duration>("tarvo::Duration");
+
+    m_pollTimer.setInterval(m_pollIntervalMillis);
+    connect(&m_pollTimer, &QTimer::timeout, this, &ControllerManager::pollDevices);
+
+    m_pThread->setObjectName(QStringLiteral("Controller"));
+    moveToThread(m_pThread);
+
+    connect(this,
+            &ControllerManager::requestInitialize,
+            this,
+            &ControllerManager::slotInitialize,
+            Qt::QueuedConnection);
+    connect(this,
+            &ControllerManager::requestSetUpDevices,
+            this,
+            &ControllerManager::slotSetUpDevices,
+            Qt::QueuedConnection);
+    connect(this,
+            &ControllerManager::requestShutdown,
+            this,
+            &ControllerManager::slotShutdown,
+            Qt::QueuedConnection);
+    connect(this,
+            &ControllerManager::requestSave,
+            this,
+            qOverload<bool>(&ControllerManager::slotSavePresets),
+            Qt::QueuedConnection);
+
+    m_pThread->start(QThread::HighPriority);
+}
+
+ControllerManager::~ControllerManager() {
+    if (m_pThread->isRunning()) {
+        emit requestShutdown();
+        m_pThread->wait();
+    }
+    delete m_pThread;
+}
+
+void ControllerManager::waitForShutdown() {
+    m_pThread->wait();
+}
+
+QString ControllerManager::presetFilenameFromName(QString name) {
+    return name.replace(QLatin1Char(' '), QLatin1Char('_'))
+            .replace(QLatin1Char('/'), QLatin1Char('_'))
+            .replace(QLatin1Char('\\'), QLatin1Char('_'));
+}
+
+QString ControllerManager::userPresetDirectory(UserSettingsPointer pConfig) {
+    return absoluteDirectory(pConfig->getSettingsPath() + QStringLiteral("/controllers/"));
+}
+
+QString ControllerManager::systemPresetDirectory(UserSettingsPointer pConfig) {
+    return absoluteDirectory(pConfig->getResourcePath() + QStringLiteral("/controllers/"));
+}
+
+QStringList ControllerManager::presetDirectories(UserSettingsPointer pConfig) {
+    return {userPresetDirectory(pConfig), systemPresetDirectory(pConfig)};
+}
+
+QString ControllerManager::findFileInDirectories(
+        const QString& path, const QStringList& directories) {
+    return ::findFileInDirectories(path, directories);
+}
+
+QSharedPointer<PresetInfoEnumerator> ControllerManager::getPresetInfoEnumerator() {
+    const QMutexLocker locker(&m_mutex);
+    return m_pMainThreadPresetEnumerator;
+}
+
+void ControllerManager::slotInitialize() {
+    qDebug() << "ControllerManager:slotInitialize";
+    auto pPresetEnumerator = QSharedPointer<PresetInfoEnumerator>::create(
+            QStringList{userPresetDirectory(m_pConfig), systemPresetDirectory(m_pConfig)});
+    const QList<ControllerEnumerator*> enumerators = m_enumeratorFactory();
+    const QMutexLocker locker(&m_mutex);
+    m_pMainThreadPresetEnumerator = pPresetEnumerator;
+    m_enumerators.append(enumerators);
+}
+
+void ControllerManager::updateControllerList() {
+    QList<ControllerEnumerator*> enumerators;
+    QList<Controller*> oldControllers;
+    {
+        const QMutexLocker locker(&m_mutex);
+        if (m_enumerators.isEmpty()) {
+            qWarning() << "updateControllerList called but no enumerators have been added!";
+            return;
+        }
+        enumerators = m_enumerators;
+        // A query may delete the controllers it made before; nobody may
+        // copy them from the list while it runs.
+        oldControllers = m_controllers;
+        m_controllers.clear();
+    }
+
+    QList<Controller*> newControllers;
+    for (ControllerEnumerator* pEnumerator : qAsConst(enumerators)) {
+        newControllers.append(pEnumerator->queryDevices());
+    }
+
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_controllers = newControllers;
+    }
+    if (oldControllers != newControllers) {
+        emit devicesChanged();
+    }
+}
+
+QList<Controller*> ControllerManager::getControllerList(bool outputDevices, bool inputDevices) {
+    qDebug() << "ControllerManager::getControllerList";
+    QList<Controller*> controllers;
+    {
+        const QMutexLocker locker(&m_mutex);
+        controllers = m_controllers;
+    }
+    QList<Controller*> filtered;
+    for (Controller* pController : qAsConst(controllers)) {
+        if (pController->isOutputDevice() == outputDevices ||
+                pController->isInputDevice() == inputDevices) {
+            filtered.append(pController);
+        }
+    }
+    return filtered;
+}
+
+void ControllerManager::slotSetUpDevices() {
+    qDebug() << "ControllerManager: Setting up devices";
+    updateControllerList();
+    const QList<Controller*> controllers = getControllerList(false, true);
+    const QStringList directories = presetDirectories(m_pConfig);
+    QSet<QString> filenames;
+    for (Controller* pController : controllers) {
+        const QString name = pController->getName();
+        if (pController->isOpen()) {
+            pController->close();
+        }
+        const QString filename = makeUniqueFilename(&filenames, presetFilenameFromName(name));
+        const ControllerPresetPointer pPreset = ControllerPresetFileHandler::loadPreset(
+                filename + pController->presetExtension(), directories);
+        if (!loadPreset(pController, pPreset)) {
+            continue;
+        }
+        if (m_pConfig->getValueString(ConfigKey(kControllerGroup, filename)) !=
+                QLatin1String("1")) {
+            continue;
+        }
+        if (CommandLineArgs::instance().getSafeMode()) {
+            qDebug() << "We are in safe mode -- skipping opening controller.";
+            continue;
+        }
+        qDebug() << "Opening controller:" << name;
+        const int result = pController->open();
+        if (result != 0) {
+            qWarning() << "There was a problem opening" << name;
+            continue;
+        }
+        pController->applyPreset(directories, true);
+    }
+    maybeStartOrStopPolling();
+}
+
+void ControllerManager::openController(Controller* pController) {
+    if (!pController) {
+        return;
+    }
+    if (pController->isOpen()) {
+        pController->close();
+    }
+    const int result = pController->open();
+    maybeStartOrStopPolling();
+    if (result == 0) {
+        pController->applyPreset(presetDirectories(m_pConfig), true);
+        m_pConfig->setValue(
+                ConfigKey(kControllerGroup, presetFilenameFromName(pController->getName())), 1);
+    }
+}
+
+void ControllerManager::closeController(Controller* pController) {
+    if (!pController) {
+        return;
+    }
+    pController->close();
+    maybeStartOrStopPolling();
+    m_pConfig->setValue(
+            ConfigKey(kControllerGroup, presetFilenameFromName(pController->getName())), 0);
+}
+
+bool ControllerManager::loadPreset(Controller* pController, ControllerPresetPointer preset) {
+    if (!preset) {
+        return false;
+    }
+    preset->accept(pController);
+    m_pConfig->set(ConfigKey(kControllerPresetGroup, presetFilenameFromName(pController->getName())),
+            ConfigValue(preset->filePath()));
+    return true;
+}
+
+void ControllerManager::slotSavePresets(bool onlyActive) {
+    const QList<Controller*> controllers = getControllerList(false, true);
+    const QString directory = userPresetDirectory(m_pConfig);
+    QSet<QString> filenames;
+    for (Controller* pController : controllers) {
+        if (onlyActive && !pController->isOpen()) {
+            continue;
+        }
+        const QString name = pController->getName();
+        const QString filename = makeUniqueFilename(&filenames, presetFilenameFromName(name));
+        const QString path = directory + filename + pController->presetExtension();
+        if (!pController->savePreset(path)) {
+            qWarning() << "Failed to write preset for device" << name << "to" << path;
+        }
+    }
+}
+
+void ControllerManager::slotShutdown() {
+    if (m_shutDown) {
+        m_pThread->quit();
+        return;
+    }
+    stopPolling();
+    QList<ControllerEnumerator*> enumerators;
+    {
+        const QMutexLocker locker(&m_mutex);
+        enumerators = m_enumerators;
+        m_enumerators.clear();
+        // The enumerators delete the controllers below.
+        m_controllers.clear();
+    }
+    for (ControllerEnumerator* pEnumerator : qAsConst(enumerators)) {
+        delete pEnumerator;
+    }
+    m_shutDown = true;
+    m_pThread->quit();
+}
+
+void ControllerManager::maybeStartOrStopPolling() {
+    QList<Controller*> controllers;
+    {
+        const QMutexLocker locker(&m_mutex);
+        controllers = m_controllers;
+    }
+    bool shouldPoll = false;
+    for (Controller* pController : qAsConst(controllers)) {
+        if (pController->isOpen() && pController->isPolling()) {
+            shouldPoll = true;
+            break;
+        }
+    }
+    if (shouldPoll) {
+        startPolling();
+    } else {
+        stopPolling();
+    }
+}
+
+void ControllerManager::startPolling() {
+    if (m_pollTimer.isActive()) {
+        return;
+    }
+    m_pollTimer.start(m_pollIntervalMillis);
+    qDebug() << "Controller polling started.";
+}
+
+void ControllerManager::stopPolling() {
+    m_pollTimer.stop();
+    qDebug() << "Controller polling stopped.";
+}
+
+void ControllerManager::pollDevices() {
+    if (m_skipPoll) {
+        m_skipPoll = false;
+        return;
+    }
+    const tarvo::Duration start = tarvo::Time::elapsed();
+    // Only this thread changes the list.
+    for (Controller* pController : qAsConst(m_controllers)) {
+        if (pController->isOpen() && pController->isPolling()) {
+            pController->poll();
+        }
+    }
+    if ((tarvo::Time::elapsed() - start).toIntegerNanos() > kPollBudgetNanos) {
+        m_skipPoll = true;
+    }
+}
+
+bool ControllerManager::importScript(const QString& scriptPath, QString* pNewScriptFileName) {
+    const QDir directory(userPresetDirectory(m_pConfig));
+    qDebug() << "ControllerManager::importScript importing script" << scriptPath << "to"
+             << directory.absolutePath();
+
+    const QFileInfo scriptFileInfo(scriptPath);
+    if (!scriptFileInfo.exists() || !scriptFileInfo.isReadable()) {
+        qWarning() << "ControllerManager::importScript script does not exist"
+                   << "or is unreadable:" << scriptPath;
+        return false;
+    }
+
+    quint16 scriptChecksum = 0;
+    const bool scriptChecksumGood = fileChecksum(scriptPath, &scriptChecksum);
+    if (!scriptChecksumGood) {
+        qWarning() << "ControllerManager::importScript could not checksum file:" << scriptPath;
+    }
+
+    QString scriptFileName = scriptFileInfo.fileName();
+    const QString scriptBaseName = scriptFileInfo.completeBaseName();
+    const QString scriptSuffix = scriptFileInfo.suffix();
+    int conflictNumber = 1;
+    while (directory.exists(scriptFileName)) {
+        const QString existingPath = directory.filePath(scriptFileName);
+        quint16 existingChecksum = 0;
+        if (scriptChecksumGood && fileChecksum(existingPath, &existingChecksum) &&
+                existingChecksum == scriptChecksum &&
+                sameFileContent(scriptPath, existingPath)) {
+            *pNewScriptFileName = scriptFileName;
+            qDebug() << "ControllerManager::importScript" << scriptFileName
+                     << "had identical checksum to a file of the same name."
+                     << "Skipping import.";
+            return true;
+        }
+        scriptFileName = QStringLiteral("%1.%2.%3")
+                                 .arg(scriptBaseName, QString::number(conflictNumber), scriptSuffix);
+        ++conflictNumber;
+    }
+
+    const QString destination = directory.filePath(scriptFileName);
+    if (!QFile::copy(scriptPath, destination)) {
+        qWarning() << "ControllerManager::importScript could not copy script to"
+                   << "local preset path:" << destination;
+        return false;
+    }
+    *pNewScriptFileName = scriptFileName;
+    return true;
+}

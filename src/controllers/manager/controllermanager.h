@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+#include "controllers/controllerpreset.h"
+#include "preferences/usersettings.h"
+
+class Controller;
+class ControllerEnumerator;
+class PresetInfoEnumerator;
+class QThread;
+
+// Finds the controllers of every transport, gives each its preset, opens
+// those the user enabled, polls those that need it, saves presets and
+// imports script files. Runs on a controller thread of its own, which it
+// starts in its constructor; its work is done by the slots behind the
+// request signals. getControllerList, importScript, the preset directory
+// functions and getPresetInfoEnumerator may be called from any thread.
+class ControllerManager : public QObject {
+    Q_OBJECT
+  public:
+    // Makes the enumerators, in the order they are queried; called on the
+    // controller thread. The default makes PortMidi, HSS1394 and HID.
+    using EnumeratorFactory = std::function<QList<ControllerEnumerator*>()>;
+
+    static constexpr qint64 kPollBudgetNanos = 1000000;
+
+    explicit ControllerManager(UserSettingsPointer pConfig,
+            EnumeratorFactory enumeratorFactory = EnumeratorFactory(),
+            int pollIntervalMillis = 1);
+    // Shuts down (when that has not happened yet) and waits for the
+    // controller thread to end.
+    ~ControllerManager() override;
+
+    // Blanks, slashes and backslashes become "_".
+    static QString presetFilenameFromName(QString name);
+    static QString userPresetDirectory(UserSettingsPointer pConfig);
+    static QString systemPresetDirectory(UserSettingsPointer pConfig);
+    // The user directory first: its copy of a file wins.
+    static QStringList presetDirectories(UserSettingsPointer pConfig);
+    static QString findFileInDirectories(const QString& path, const QStringList& directories);
+
+    // The controllers that are output devices when outputDevices is set
+    // (or not, when clear), plus those that are input devices when
+    // inputDevices is set (or not). Any thread.
+    QList<Controller*> getControllerList(bool outputDevices = false, bool inputDevices = true);
+    // Copies a script file into the user preset directory under a name not
+    // yet taken by other content; stores that name. Any thread.
+    bool importScript(const QString& scriptPath, QString* pNewScriptFileName);
+    QSharedPointer<PresetInfoEnumerator> getPresetInfoEnumerator();
+
+    // Blocks until the controller thread ended (after requestShutdown).
+    void waitForShutdown();
+
+  signals:
+    void devicesChanged();
+    void requestSetUpDevices();
+    void requestShutdown();
+    void requestSave(bool onlyActive);
+    void requestInitialize();
+
+  public slots:
+    void updateControllerList();
+    void openController(Controller* pController);
+    void closeController(Controller* pController);
+    void slotSavePresets(bool onlyActive = false);
+
+  private slots:
+    void slotInitialize();
+    void slotSetUpDevices();
+    void slotShutdown();
+    bool loadPreset(Controller* pController, ControllerPresetPointer preset);
+    void pollDevices();
+    void startPolling();
+    void stopPolling();
+    void maybeStartOrStopPolling();
+
+  private:
+    friend class ControllerManagerTest;
+
+    UserSettingsPointer m_pConfig;
+    QTimer m_pollTimer; // child
+    const int m_pollIntervalMillis;
+    QMutex m_mutex;
+    QList<ControllerEnumerator*> m_enumerators; // owned; guarded by m_mutex
+    QList<Controller*> m_controllers;           // not owned; guarded by m_mutex
+    QThread* m_pThread;
+    EnumeratorFactory m_enumeratorFactory;
+    QSharedPointer<PresetInfoEnumerator> m_pMainThreadPresetEnumerator; // guarded by m_mutex
+    bool m_skipPoll;
+    bool m_shutDown; // controller thread only
+};

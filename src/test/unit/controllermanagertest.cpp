@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "controllers/controller.h"
+#include "controllers/controllerenumerator.h"
+#include "controllers/hidcontrollerpreset.h"
+#include "controllers/manager/controllermanager.h"
+#include "controllers/midicontrollerpreset.h"
+#include "test/tarvotest.h"
+#include "test/unit/messagecapture.h"
+#include "util/cmdlineargs.h"
+#include "util/time.h"
+
+namespace {
+
+// A controller without a device. Its poll moves the test clock on.
+class FakeController : public Controller {
+  public:
+    FakeController(const QString& name, bool polling, bool output)
+            : m_polling(polling) {
+        setDeviceName(name);
+        setInputDevice(true);
+        setOutputDevice(output);
+    }
+    ~FakeController() override {
+        if (isOpen()) {
+            close();
+        }
+    }
+
+    QString presetExtension() const override {
+        return ".midi.xml";
+    }
+    void accept(ControllerVisitor*) override {
+    }
+    bool savePreset(const QString& fileName) const override {
+        savedTo.append(fileName);
+        return true;
+    }
+    ControllerPresetPointer getPreset() const override {
+        return ControllerPresetPointer(new MidiControllerPreset(m_preset));
+    }
+    bool isMappable() const override {
+        return true;
+    }
+    bool matchPreset(const PresetInfo&) override {
+        return false;
+    }
+    void visit(const HidControllerPreset*) override {
+    }
+    void visit(const MidiControllerPreset* pPreset) override {
+        m_preset = *pPreset;
+        ++presetsLoaded;
+    }
+    int open() override {
+        if (isOpen() || failOpen) {
+            return -1;
+        }
+        setOpen(true);
+        startEngine();
+        return 0;
+    }
+    int close() override {
+        if (!isOpen()) {
+            return -1;
+        }
+        stopEngine();
+        setOpen(false);
+        return 0;
+    }
+    bool isPolling() const override {
+        return m_polling;
+    }
+    bool poll() override {
+        ++polls;
+        tarvo::Time::setTestElapsedTime(tarvo::Time::elapsed() + pollCost);
+        return false;
+    }
+    ControllerPreset* preset() override {
+        return &m_preset;
+    }
+
+    bool failOpen = false;
+    int presetsLoaded = 0;
+    int polls = 0;
+    tarvo::Duration pollCost;
+    mutable QStringList savedTo;
+
+  protected:
+    void send(const QByteArray&) override {
+    }
+
+  private:
+    const bool m_polling;
+    MidiControllerPreset m_preset;
+};
+
+struct DeviceSpec {
+    QString name;
+    bool polling = false;
+    bool output = false;
+};
+
+// Makes one controller per spec on each query. Like the PortMidi
+// enumerator it may delete the controllers of the previous query (after
+// making the new ones, so that their addresses differ).
+class FakeEnumerator : public ControllerEnumerator {
+  public:
+    FakeEnumerator(QList<DeviceSpec> specs, bool replaceOnQuery)
+            : m_specs(specs),
+              m_replaceOnQuery(replaceOnQuery) {
+    }
+    ~FakeEnumerator() override {
+        qDeleteAll(m_devices);
+    }
+
+    QList<Controller*> queryDevices() override {
+        if (!m_devices.isEmpty() && !m_replaceOnQuery) {
+            return m_devices;
+        }
+        QList<Controller*> devices;
+        for (const DeviceSpec& spec : qAsConst(m_specs)) {
+            devices.append(new FakeController(spec.name, spec.polling, spec.output));
+        }
+        const QList<Controller*> old = m_devices;
+        m_devices = devices;
+        qDeleteAll(old);
+        if (duringQuery) {
+            duringQuery();
+        }
+        return m_devices;
+    }
+
+    std::function<void()> duringQuery;
+
+  private:
+    const QList<DeviceSpec> m_specs;
+    const bool m_replaceOnQuery;
+    QList<Controller*> m_devices;
+};
+
+} // anonymous namespace
+
+// A friend of the manager, outside the anonymous namespace.
+class ControllerManagerTest : public TarvoTest {
+  protected:
+    ControllerManagerTest() {
+        QDir().mkpath(userDirectory());
+    }
+    ~ControllerManagerTest() override {
+        m_pManager.reset();
+    }
+
+    QString userDirectory() const {
+        return ControllerManager::userPresetDirectory(config());
+    }
+
+    // A manager over one fake enumerator (kept in m_pEnumerator), set up
+    // through its initialisation.
+    void makeManager(QList<DeviceSpec> specs, bool replaceOnQuery = false) {
+        m_pManager = std::make_unique<ControllerManager>(config(), [this, specs, replaceOnQuery]() {
+            m_pEnumerator = new FakeEnumerator(specs, replaceOnQuery);
+            return QList<ControllerEnumerator*>{m_pEnumerator};
+        });
+        run("slotInitialize");
+    }
+
+    // Runs a slot on the controller thread and waits for it.
+    void run(const char* slot) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(), slot, Qt::BlockingQueuedConnection));
+    }
+    void runWithController(const char* slot, Controller* pController) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(),
+                slot,
+                Qt::BlockingQueuedConnection,
+                Q_ARG(Controller*, pController)));
+    }
+    FakeController* controller(int index) {
+        return static_cast<FakeController*>(m_pManager->getControllerList(false, true).at(index));
+    }
+    bool skipFlag() const {
+        return m_pManager->m_skipPoll;
+    }
+    bool pollTimerActive() {
+        bool active = false;
+        QMetaObject::invokeMethod(
+                m_pManager.get(),
+                [this, &active]() { active = m_pManager->m_pollTimer.isActive(); },
+                Qt::BlockingQueuedConnection);
+        return active;
+    }
+    void writePreset(const QString& fileName) {
+        QFile file(QDir(userDirectory()).filePath(fileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<TarvoControllerPreset schemaVersion=\"1\" tarvoVersion=\"1\">"
+                   "<info><name>x</name></info><controller id=\"x\"><scriptfiles/>"
+                   "<controls/><outputs/></controller></TarvoControllerPreset>");
+    }
+    QString setting(const QString& group, const QString& item) const {
+        return config()->getValueString(ConfigKey(group, item));
+    }
+
+    std::unique_ptr<ControllerManager> m_pManager;
+    FakeEnumerator* m_pEnumerator = nullptr; // owned by the manager
+};
+
+namespace {
+
+TEST(ControllerManagerNameTest, PresetFileNames) {
+    EXPECT_EQ(QString("A_B_C_D"), ControllerManager::presetFilenameFromName("A B/C\\D"));
+    EXPECT_EQ(QString("Plain-Name.1"), ControllerManager::presetFilenameFromName("Plain-Name.1"));
+}
+
+TEST_F(ControllerManagerTest, SetUpLoadsPresetsUnderUniqueNamesAndOpensEnabledDevices) {
+    writePreset("X.midi.xml");
+    writePreset("X--3.midi.xml");
+    writePreset("X--4.midi.xml");
+    config()->set(ConfigKey("[Controller]", "X"), ConfigValue("1"));
+    config()->set(ConfigKey("[Controller]", "X--2"), ConfigValue("1"));
+    config()->set(ConfigKey("[Controller]", "X--3"), ConfigValue("true"));
+    config()->set(ConfigKey("[Controller]", "X--4"), ConfigValue("0"));
+    makeManager({{"X"}, {"X"}, {"X"}, {"X"}, {"X"}});
+    run("slotSetUpDevices");
+
+    const struct {
+        int index;
+        bool presetLoaded;
+        bool open;
+    } expected[] = {
+            {0, true, true},   // X: preset and "1"
+            {1, false, false}, // X--2: "1" but no preset
+            {2, true, false},  // X--3: "true" is not "1"
+            {3, true, false},  // X--4: "0"
+            {4, false, false}, // X--5: nothing
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(e.presetLoaded ? 1 : 0, controller(e.index)->presetsLoaded) << e.index;
+        EXPECT_EQ(e.open, controller(e.index)->isOpen()) << e.index;
+    }
+    // The loaded preset's path is stored under the plain name, so the
+    // last device of the name that got a preset decides it.
+    EXPECT_EQ(QDir(userDirectory()).filePath("X--4.midi.xml"),
+            setting("[ControllerPreset]", "X"));
+}
+
+TEST_F(ControllerManagerTest, SafeModeLoadsPresetsButOpensNothing) {
+    writePreset("X.midi.xml");
+    config()->set(ConfigKey("[Controller]", "X"), ConfigValue("1"));
+    ASSERT_TRUE(CommandLineArgs::instance().parse({"tarvo", "--safeMode"}));
+    makeManager({{"X"}});
+    run("slotSetUpDevices");
+    CommandLineArgs::instance().parse({"tarvo"});
+    EXPECT_EQ(1, controller(0)->presetsLoaded);
+    EXPECT_FALSE(controller(0)->isOpen());
+}
+
+TEST_F(ControllerManagerTest, OpenAndCloseWriteTheEnabledFlag) {
+    makeManager({{"Pad One", true}});
+    run("updateControllerList");
+    FakeController* pController = controller(0);
+
+    runWithController("closeController", pController);
+    EXPECT_EQ(QString("0"), setting("[Controller]", "Pad_One"));
+    runWithController("openController", pController);
+    EXPECT_EQ(QString("1"), setting("[Controller]", "Pad_One"));
+    EXPECT_TRUE(pController->isOpen());
+    EXPECT_TRUE(pollTimerActive());
+
+    runWithController("closeController", pController);
+    EXPECT_EQ(QString("0"), setting("[Controller]", "Pad_One"));
+    EXPECT_FALSE(pollTimerActive());
+
+    // A failing open writes nothing.
+    pController->failOpen = true;
+    runWithController("openController", pController);
+    EXPECT_EQ(QString("0"), setting("[Controller]", "Pad_One"));
+    runWithController("openController", nullptr);
+}
+
+TEST_F(ControllerManagerTest, ControllerListFilter) {
+    makeManager({{"in and out", false, true}, {"in only", false, false}});
+    EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
+    run("updateControllerList");
+    const struct {
+        bool output;
+        bool input;
+        QStringList names;
+    } cases[] = {
+            {false, true, {"in and out", "in only"}},
+            {true, true, {"in and out", "in only"}},
+            {true, false, {"in and out"}},
+            {false, false, {"in only"}},
+    };
+    for (const auto& c : cases) {
+        QStringList names;
+        for (Controller* pController : m_pManager->getControllerList(c.output, c.input)) {
+            names.append(pController->getName());
+        }
+        EXPECT_EQ(c.names, names) << c.output << c.input;
+    }
+}
+
+TEST_F(ControllerManagerTest, DevicesChangedOnlyWhenTheControllersDiffer) {
+    for (bool replaceOnQuery : {false, true}) {
+        makeManager({{"A"}, {"B"}}, replaceOnQuery);
+        QSignalSpy changed(m_pManager.get(), &ControllerManager::devicesChanged);
+        run("updateControllerList");
+        run("updateControllerList");
+        EXPECT_EQ(replaceOnQuery ? 2 : 1, changed.count()) << replaceOnQuery;
+    }
+}
+
+TEST_F(ControllerManagerTest, UpdateBeforeInitialisationWarns) {
+    m_pManager = std::make_unique<ControllerManager>(
+            config(), []() { return QList<ControllerEnumerator*>(); });
+    MessageCapture capture;
+    QSignalSpy changed(m_pManager.get(), &ControllerManager::devicesChanged);
+    run("updateControllerList");
+    EXPECT_TRUE(capture.contains("no enumerators have been added"));
+    EXPECT_EQ(0, changed.count());
+}
+
+TEST_F(ControllerManagerTest, SavingOnlyActiveNumbersOnlyTheSavedDevices) {
+    makeManager({{"Y"}, {"Y"}});
+    run("updateControllerList");
+    runWithController("openController", controller(1));
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(),
+            "slotSavePresets",
+            Qt::BlockingQueuedConnection,
+            Q_ARG(bool, true)));
+    EXPECT_TRUE(controller(0)->savedTo.isEmpty());
+    EXPECT_EQ(QStringList{userDirectory() + "Y.midi.xml"}, controller(1)->savedTo);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(),
+            "slotSavePresets",
+            Qt::BlockingQueuedConnection,
+            Q_ARG(bool, false)));
+    EXPECT_EQ(userDirectory() + "Y.midi.xml", controller(0)->savedTo.last());
+    EXPECT_EQ(userDirectory() + "Y--2.midi.xml", controller(1)->savedTo.last());
+}
+
+TEST_F(ControllerManagerTest, ASlowPollPassSkipsTheNextTick) {
+    tarvo::Time::setTestMode(true);
+    tarvo::Time::setTestElapsedTime(tarvo::Duration::fromSeconds(1));
+    makeManager({{"P", true}});
+    run("updateControllerList");
+    FakeController* pController = controller(0);
+    runWithController("openController", pController);
+    ASSERT_TRUE(pController->isOpen());
+    // The passes below are run by hand.
+    run("stopPolling");
+
+    const struct {
+        qint64 costNanos;
+        bool skipsNext;
+    } cases[] = {{1000000, false}, {1000001, true}, {0, false}};
+    for (const auto& c : cases) {
+        pController->pollCost = tarvo::Duration::fromNanos(c.costNanos);
+        const int before = pController->polls;
+        run("pollDevices");
+        EXPECT_EQ(before + 1, pController->polls);
+        EXPECT_EQ(c.skipsNext, skipFlag()) << c.costNanos;
+        run("pollDevices");
+        EXPECT_EQ(c.skipsNext ? before + 1 : before + 2, pController->polls) << c.costNanos;
+        if (!c.skipsNext) {
+            pController->pollCost = tarvo::Duration();
+        }
+    }
+    runWithController("closeController", pController);
+    tarvo::Time::setTestMode(false);
+}
+
+TEST_F(ControllerManagerTest, ShutdownWhileARescanRunsLeavesNoDanglingController) {
+    makeManager({{"A"}, {"B"}}, true);
+    run("updateControllerList");
+    ASSERT_EQ(2, m_pManager->getControllerList().size());
+    runWithController("openController", controller(0));
+
+    QSemaphore inQuery;
+    QSemaphore release;
+    m_pEnumerator->duringQuery = [&inQuery, &release]() {
+        inQuery.release();
+        release.acquire();
+    };
+    QMetaObject::invokeMethod(m_pManager.get(), "updateControllerList", Qt::QueuedConnection);
+    ASSERT_TRUE(inQuery.tryAcquire(1, 5000));
+    // The old controllers are gone; the list must not hand them out.
+    for (Controller* pController : m_pManager->getControllerList(false, true)) {
+        EXPECT_FALSE(pController->getName().isEmpty());
+    }
+    EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
+
+    emit m_pManager->requestShutdown();
+    m_pEnumerator->duringQuery = nullptr;
+    release.release();
+    m_pManager->waitForShutdown();
+    EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
+    EXPECT_TRUE(m_pManager->getControllerList(true, false).isEmpty());
+}
+
+TEST_F(ControllerManagerTest, FindFileInDirectories) {
+    QTemporaryDir user;
+    QTemporaryDir system;
+    QFile(QDir(user.path()).filePath("both.js")).open(QIODevice::WriteOnly);
+    QFile(QDir(system.path()).filePath("both.js")).open(QIODevice::WriteOnly);
+    QFile(QDir(system.path()).filePath("system.js")).open(QIODevice::WriteOnly);
+    const QStringList directories = {user.path(), system.path()};
+    EXPECT_EQ(QDir(user.path()).filePath("both.js"),
+            ControllerManager::findFileInDirectories("both.js", directories));
+    EXPECT_EQ(QDir(system.path()).filePath("system.js"),
+            ControllerManager::findFileInDirectories("system.js", directories));
+    EXPECT_TRUE(ControllerManager::findFileInDirectories("none.js", directories).isNull());
+    EXPECT_EQ(QString("/no/such/file.js"),
+            ControllerManager::findFileInDirectories("/no/such/file.js", directories));
+}
+
+class ControllerManagerImportTest : public ControllerManagerTest {
+  protected:
+    ControllerManagerImportTest() {
+        makeManager({});
+    }
+    QString writeFile(const QString& directory, const QString& name, const QByteArray& content) {
+        const QString path = QDir(directory).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    QByteArray readUserFile(const QString& name) {
+        QFile file(QDir(userDirectory()).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    QTemporaryDir m_source;
+};
+
+TEST_F(ControllerManagerImportTest, IdenticalTwinIsReusedOtherContentGetsANumber) {
+    writeFile(userDirectory(), "script.js", "same");
+    writeFile(userDirectory(), "script.1.js", "other");
+    writeFile(userDirectory(), "a.b.js", "other");
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* imported;
+    } cases[] = {
+            {"script.js", "same", "script.js"},
+            {"script.js", "new", "script.2.js"},
+            {"a.b.js", "new", "a.b.1.js"},
+            {"fresh.js", "new", "fresh.js"},
+    };
+    for (const auto& c : cases) {
+        const QString source = writeFile(m_source.path(), c.name, c.content);
+        QString imported;
+        EXPECT_TRUE(m_pManager->importScript(source, &imported)) << c.name;
+        EXPECT_EQ(QString(c.imported), imported);
+        EXPECT_EQ(c.content, readUserFile(imported));
+    }
+}
+
+TEST_F(ControllerManagerImportTest, EqualChecksumOfDifferentContentIsNotReused) {
+    // Two different texts with one CRC-16, found by search.
+    QHash<quint16, QByteArray> seen;
+    QByteArray first;
+    QByteArray second;
+    for (int i = 0; second.isEmpty(); ++i) {
+        const QByteArray text = "var x = " + QByteArray::number(i) + ";";
+        const quint16 checksum = qChecksum(text.constData(), static_cast<size_t>(text.size()));
+        if (seen.contains(checksum)) {
+            first = seen.value(checksum);
+            second = text;
+        }
+        seen.insert(checksum, text);
+    }
+    writeFile(userDirectory(), "twin.js", first);
+    const QString source = writeFile(m_source.path(), "twin.js", second);
+    QString imported;
+    ASSERT_TRUE(m_pManager->importScript(source, &imported));
+    EXPECT_EQ(QString("twin.1.js"), imported);
+    EXPECT_EQ(second, readUserFile("twin.1.js"));
+    EXPECT_EQ(first, readUserFile("twin.js"));
+}
+
+TEST_F(ControllerManagerImportTest, MissingScriptOrDirectoryFails) {
+    QString imported = "unchanged";
+    MessageCapture capture;
+    EXPECT_FALSE(m_pManager->importScript(m_source.path() + "/none.js", &imported));
+    EXPECT_TRUE(capture.contains("does not exist"));
+    EXPECT_EQ(QString("unchanged"), imported);
+
+    QDir(userDirectory()).removeRecursively();
+    const QString source = writeFile(m_source.path(), "s.js", "x");
+    EXPECT_FALSE(m_pManager->importScript(source, &imported));
+    EXPECT_TRUE(capture.contains("could not copy script to"));
+    EXPECT_EQ(QString("unchanged"), imported);
+}
+
+} // anonymous namespace
