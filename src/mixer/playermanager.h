@@ -144,9 +144,15 @@ class PlayerManager : public QObject, public PlayerManagerInterface {
         if (!group.startsWith(prefix)) {
             return false;
         }
-        const int end = group.lastIndexOf(QChar(']'));
-        if (end < prefix.size()) {
+        // Exactly prefix, decimal digits, "]".
+        const int end = group.size() - 1;
+        if (end <= prefix.size() || group.at(end) != QChar(']')) {
             return false;
+        }
+        for (int i = prefix.size(); i < end; ++i) {
+            if (group.at(i) < QChar('0') || group.at(i) > QChar('9')) {
+                return false;
+            }
         }
         bool ok = false;
         const int number = group.mid(prefix.size(), end - prefix.size()).toInt(&ok, 10);
