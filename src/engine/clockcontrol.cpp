@@ -1,5 +1,6 @@
 #include "engine/clockcontrol.h"
 
+#include <QMutexLocker>
 #include <cmath>
 
 #include "control/controlobject.h"
@@ -25,31 +26,39 @@ ClockControl::~ClockControl() {
 
 void ClockControl::trackLoaded(TrackPointer pNewTrack) {
     m_pCOBeatActive->set(0.0);
-    if (m_pTrack) {
-        disconnect(m_pTrack.get(), &Track::beatsUpdated,
+    TrackPointer pOldTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pOldTrack = m_pTrack;
+        m_pTrack = pNewTrack;
+    }
+    if (pOldTrack) {
+        disconnect(pOldTrack.get(), &Track::beatsUpdated,
                 this, &ClockControl::slotBeatsUpdated);
     }
     if (pNewTrack) {
-        m_pTrack = pNewTrack;
-        m_pBeats = m_pTrack->getBeats();
-        connect(m_pTrack.get(), &Track::beatsUpdated,
+        m_beats.set(pNewTrack->getBeats());
+        connect(pNewTrack.get(), &Track::beatsUpdated,
                 this, &ClockControl::slotBeatsUpdated, Qt::DirectConnection);
     } else {
-        m_pBeats.clear();
-        m_pTrack.reset();
+        m_beats.set(BeatsPointer());
     }
 }
 
 void ClockControl::slotBeatsUpdated() {
-    const TrackPointer pTrack = m_pTrack;
+    TrackPointer pTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pTrack = m_pTrack;
+    }
     if (pTrack) {
-        m_pBeats = pTrack->getBeats();
+        m_beats.set(pTrack->getBeats());
     }
 }
 
 void ClockControl::process(double dRate, double currentSample, int iBufferSize) {
     Q_UNUSED(iBufferSize);
-    const BeatsPointer pBeats = m_pBeats;
+    const EngineBeats::Reader pBeats(m_beats);
     if (!pBeats) {
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMutex>
+
+#include "engine/enginebeats.h"
 #include "engine/enginecontrol.h"
-#include "track/beats.h"
 
 class ControlObject;
 class ControlProxy;
@@ -23,6 +25,9 @@ class ClockControl : public EngineControl {
   private:
     ControlObject* m_pCOBeatActive;
     ControlProxy* m_pCOSampleRate;
+    // The loaded track: written on the loading thread, read on the one
+    // that changes its beats.
+    QMutex m_trackMutex;
     TrackPointer m_pTrack;
-    BeatsPointer m_pBeats;
+    EngineBeats m_beats;
 };

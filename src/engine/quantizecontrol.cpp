@@ -1,5 +1,6 @@
 #include "engine/quantizecontrol.h"
 
+#include <QMutexLocker>
 #include <cmath>
 
 #include "control/controlobject.h"
@@ -26,20 +27,24 @@ QuantizeControl::~QuantizeControl() {
 }
 
 void QuantizeControl::trackLoaded(TrackPointer pNewTrack) {
-    if (m_pTrack) {
-        disconnect(m_pTrack.get(), &Track::beatsUpdated,
+    TrackPointer pOldTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pOldTrack = m_pTrack;
+        m_pTrack = pNewTrack;
+    }
+    if (pOldTrack) {
+        disconnect(pOldTrack.get(), &Track::beatsUpdated,
                 this, &QuantizeControl::slotBeatsUpdated);
     }
     if (pNewTrack) {
-        m_pTrack = pNewTrack;
-        m_pBeats = m_pTrack->getBeats();
-        connect(m_pTrack.get(), &Track::beatsUpdated,
+        m_beats.set(pNewTrack->getBeats());
+        connect(pNewTrack.get(), &Track::beatsUpdated,
                 this, &QuantizeControl::slotBeatsUpdated, Qt::DirectConnection);
         lookupBeatPositions(0.0);
         updateClosestBeat(0.0);
     } else {
-        m_pTrack.reset();
-        m_pBeats.clear();
+        m_beats.set(BeatsPointer());
         m_pCOPrevBeat->set(-1);
         m_pCONextBeat->set(-1);
         m_pCOClosestBeat->set(-1);
@@ -47,9 +52,13 @@ void QuantizeControl::trackLoaded(TrackPointer pNewTrack) {
 }
 
 void QuantizeControl::slotBeatsUpdated() {
-    const TrackPointer pTrack = m_pTrack;
+    TrackPointer pTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pTrack = m_pTrack;
+    }
     if (pTrack) {
-        m_pBeats = pTrack->getBeats();
+        m_beats.set(pTrack->getBeats());
         const double current = getSampleOfTrack().current;
         lookupBeatPositions(current);
         updateClosestBeat(current);
@@ -72,7 +81,7 @@ void QuantizeControl::setCurrentSample(
 }
 
 void QuantizeControl::lookupBeatPositions(double dCurrentSample) {
-    const BeatsPointer pBeats = m_pBeats;
+    const EngineBeats::Reader pBeats(m_beats);
     if (pBeats) {
         double prevBeat = -1;
         double nextBeat = -1;
@@ -83,7 +92,7 @@ void QuantizeControl::lookupBeatPositions(double dCurrentSample) {
 }
 
 void QuantizeControl::updateClosestBeat(double dCurrentSample) {
-    if (!m_pBeats) {
+    if (!EngineBeats::Reader(m_beats)) {
         return;
     }
     const double prevBeat = m_pCOPrevBeat->get();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMutex>
+
+#include "engine/enginebeats.h"
 #include "engine/enginecontrol.h"
-#include "track/beats.h"
 
 class ControlObject;
 class ControlPushButton;
@@ -33,6 +35,9 @@ class QuantizeControl : public EngineControl {
     ControlObject* m_pCOPrevBeat;
     ControlObject* m_pCOClosestBeat;
 
+    // The loaded track: written on the loading thread, read on the one
+    // that changes its beats.
+    QMutex m_trackMutex;
     TrackPointer m_pTrack;
-    BeatsPointer m_pBeats;
+    EngineBeats m_beats;
 };

@@ -1,5 +1,6 @@
 #include "engine/vinylcontrolcontrol.h"
 
+#include <QMutexLocker>
 #include <cmath>
 
 #include "control/controlobject.h"
@@ -66,6 +67,7 @@ VinylControlControl::~VinylControlControl() {
 }
 
 void VinylControlControl::trackLoaded(TrackPointer pNewTrack) {
+    QMutexLocker locker(&m_trackMutex);
     m_pTrack = pNewTrack;
 }
 
@@ -92,7 +94,11 @@ void VinylControlControl::slotControlVinylSeek(double fractionalPos) {
     if (std::isnan(fractionalPos)) {
         return;
     }
-    const TrackPointer pTrack = m_pTrack;
+    TrackPointer pTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pTrack = m_pTrack;
+    }
     if (!pTrack) {
         return;
     }

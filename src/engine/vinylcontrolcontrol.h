@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <atomic>
 
 #include "engine/enginecontrol.h"
@@ -53,6 +54,8 @@ class VinylControlControl : public EngineControl {
     ControlPushButton* m_pControlVinylCueing;
     ControlPushButton* m_pControlVinylSignalEnabled;
     ControlProxy* m_pPlayEnabled;
+    // Written on the loading thread, read on the vinyl processor's.
+    QMutex m_trackMutex;
     TrackPointer m_pTrack;
     // Shared between the decoder's thread and the engine thread as a
     // plain flag would be; atomic so that neither reads a torn value.

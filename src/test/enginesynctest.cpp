@@ -3,7 +3,9 @@
 #include <QScopedPointer>
 #include <QtDebug>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
@@ -84,6 +86,32 @@ class EngineSyncTest : public MockedEngineBackendTest {
     static void setBeatGrid(TrackPointer pTrack, double bpm) {
         pTrack->setBeats(BeatFactory::makeBeatGrid(*pTrack, bpm, 0.0));
     }
+
+    // Starts the deck at the tempo (file_bpm through a proxy that the test
+    // keeps) and beat distance, then asks the sync engine to enable sync
+    // on it.
+    void enableSyncOnPlayingDeck(const QString& group, double fileBpm, double beatDistance) {
+        m_keptProxies.emplace_back(new ControlProxy(group, "file_bpm"));
+        m_keptProxies.back()->set(fileBpm);
+        ControlObject::getControl(ConfigKey(group, "rate"))->set(0.0);
+        ControlObject::getControl(ConfigKey(group, "beat_distance"))->set(beatDistance);
+        ControlObject::getControl(ConfigKey(group, "play"))->set(1.0);
+        m_pEngineSync->requestEnableSync(m_pEngineSync->getSyncableForGroup(group), true);
+    }
+
+    // The internal clock and the deck run at the tempo and beat distance.
+    void expectClockAndDeckAt(const QString& group, double bpm, double beatDistance) {
+        EXPECT_FLOAT_EQ(bpm,
+                ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
+        EXPECT_FLOAT_EQ(bpm, ControlObject::getControl(ConfigKey(group, "bpm"))->get());
+        EXPECT_FLOAT_EQ(beatDistance,
+                ControlObject::getControl(ConfigKey(group, "beat_distance"))->get());
+        EXPECT_FLOAT_EQ(beatDistance,
+                ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "beat_distance"))
+                        ->get());
+    }
+
+    std::vector<std::unique_ptr<ControlProxy>> m_keptProxies;
 };
 
 TEST_F(EngineSyncTest, ControlObjectsExist) {
@@ -632,69 +660,26 @@ TEST_F(EngineSyncTest, EnableOneDeckInitsMaster) {
     pButtonMasterSync->set(SYNC_MASTER);
     ProcessBuffer();
 
-    // Set up the deck to play.
-    QScopedPointer<ControlProxy> pFileBpm1(new ControlProxy(m_sGroup1, "file_bpm"));
-    pFileBpm1->set(130.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "beat_distance"))->set(0.2);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
+    // Set up the deck to play and enable sync on it.
+    enableSyncOnPlayingDeck(m_sGroup1, 130.0, 0.2);
 
-    // Enable sync on the deck.
-    m_pEngineSync->requestEnableSync(m_pEngineSync->getSyncableForGroup(m_sGroup1), true);
-
-    // The internal clock is still master.
+    // The internal clock is still master, with the deck's tempo and beat
+    // distance.
     assertIsMaster(m_sInternalClockGroup);
-
-    // It took the deck's tempo and beat distance.
-    EXPECT_FLOAT_EQ(130.0,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
-    EXPECT_FLOAT_EQ(130.0, ControlObject::getControl(ConfigKey(m_sGroup1, "bpm"))->get());
-    EXPECT_FLOAT_EQ(0.2, ControlObject::getControl(ConfigKey(m_sGroup1, "beat_distance"))->get());
-    EXPECT_FLOAT_EQ(0.2,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "beat_distance"))
-                    ->get());
+    expectClockAndDeckAt(m_sGroup1, 130.0, 0.2);
 
     // Enable a second deck: the tempo and phase stay.
-    QScopedPointer<ControlProxy> pFileBpm2(new ControlProxy(m_sGroup2, "file_bpm"));
-    pFileBpm2->set(140.0);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "rate"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "beat_distance"))->set(0.2);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "play"))->set(1.0);
-
-    m_pEngineSync->requestEnableSync(m_pEngineSync->getSyncableForGroup(m_sGroup2), true);
-
-    EXPECT_FLOAT_EQ(130.0,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
-    EXPECT_FLOAT_EQ(130.0, ControlObject::getControl(ConfigKey(m_sGroup2, "bpm"))->get());
-    EXPECT_FLOAT_EQ(0.2, ControlObject::getControl(ConfigKey(m_sGroup2, "beat_distance"))->get());
-    EXPECT_FLOAT_EQ(0.2,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "beat_distance"))
-                    ->get());
+    enableSyncOnPlayingDeck(m_sGroup2, 140.0, 0.2);
+    expectClockAndDeckAt(m_sGroup2, 130.0, 0.2);
 }
 
 TEST_F(EngineSyncTest, EnableOneDeckInitializesMaster) {
     // Enabling sync on a single deck makes the internal clock master with
     // that deck's tempo and phase.
-    QScopedPointer<ControlProxy> pFileBpm1(new ControlProxy(m_sGroup1, "file_bpm"));
-    pFileBpm1->set(130.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "beat_distance"))->set(0.2);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
+    enableSyncOnPlayingDeck(m_sGroup1, 130.0, 0.2);
 
-    // Enable sync on the deck.
-    m_pEngineSync->requestEnableSync(m_pEngineSync->getSyncableForGroup(m_sGroup1), true);
-
-    // The internal clock is master.
     assertIsMaster(m_sInternalClockGroup);
-
-    // It took the deck's tempo and beat distance.
-    EXPECT_FLOAT_EQ(130.0,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
-    EXPECT_FLOAT_EQ(130.0, ControlObject::getControl(ConfigKey(m_sGroup1, "bpm"))->get());
-    EXPECT_FLOAT_EQ(0.2, ControlObject::getControl(ConfigKey(m_sGroup1, "beat_distance"))->get());
-    EXPECT_FLOAT_EQ(0.2,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "beat_distance"))
-                    ->get());
+    expectClockAndDeckAt(m_sGroup1, 130.0, 0.2);
 }
 
 TEST_F(EngineSyncTest, LoadTrackInitializesMaster) {
@@ -738,9 +723,9 @@ TEST_F(EngineSyncTest, LoadTrackInitializesMaster) {
 }
 
 TEST_F(EngineSyncTest, LoadTrackResetTempoOption) {
-    // Make sure playing decks with master sync enabled do not change tempo
-    // when the "Reset Speed/Tempo" preference is set and a track is loaded
-    // to another deck with master sync enabled.
+    // Make sure playing decks with sync enabled do not change tempo when
+    // the speed reset preference is set and a track is loaded to another
+    // deck with sync enabled.
     m_pConfig->set(ConfigKey("[Controls]", "SpeedAutoReset"), ConfigValue(3));
 
     QScopedPointer<ControlProxy> pButtonSyncEnabled1(
@@ -766,15 +751,21 @@ TEST_F(EngineSyncTest, LoadTrackResetTempoOption) {
     EXPECT_FLOAT_EQ(140.0, ControlObject::getControl(ConfigKey(m_sGroup1, "bpm"))->get());
     EXPECT_FLOAT_EQ(140.0, ControlObject::getControl(ConfigKey(m_sGroup2, "bpm"))->get());
 
+    // Deck 1 reloads with play requested and starts; then deck 2 reloads.
+    // The test completes each load itself.
+    const auto reloadBothDecks = [&]() {
+        m_pMixerDeck1->slotLoadTrack(track1, true);
+        m_pMixerDeck1->slotTrackLoaded(track1, m_pTrack1);
+        ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
+        m_pMixerDeck2->slotLoadTrack(track2, false);
+        m_pMixerDeck2->slotTrackLoaded(track2, m_pTrack2);
+    };
+
     // Repeat with the speed and pitch reset.
     m_pConfig->set(ConfigKey("[Controls]", "SpeedAutoReset"), ConfigValue(2));
     ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(0.0);
     ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
-    m_pMixerDeck1->slotLoadTrack(track1, true);
-    m_pMixerDeck1->slotTrackLoaded(track1, m_pTrack1);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
-    m_pMixerDeck2->slotLoadTrack(track2, false);
-    m_pMixerDeck2->slotTrackLoaded(track2, m_pTrack2);
+    reloadBothDecks();
 
     EXPECT_FLOAT_EQ(140.0,
             ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
@@ -786,47 +777,28 @@ TEST_F(EngineSyncTest, LoadTrackResetTempoOption) {
     ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(0.0);
     ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
     ControlObject::getControl(ConfigKey(m_sGroup2, "rate"))->set(0.0);
-    m_pMixerDeck1->slotLoadTrack(track1, true);
-    m_pMixerDeck1->slotTrackLoaded(track1, m_pTrack1);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
-    m_pMixerDeck2->slotLoadTrack(track2, false);
-    m_pMixerDeck2->slotTrackLoaded(track2, m_pTrack2);
+    reloadBothDecks();
 
     EXPECT_FLOAT_EQ(128.0,
             ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
     EXPECT_FLOAT_EQ(128.0, ControlObject::getControl(ConfigKey(m_sGroup1, "bpm"))->get());
     EXPECT_FLOAT_EQ(128.0, ControlObject::getControl(ConfigKey(m_sGroup2, "bpm"))->get());
 
-    // With sync off, the speed reset puts each deck back to its own tempo.
-    m_pConfig->set(ConfigKey("[Controls]", "SpeedAutoReset"), ConfigValue(3));
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.5);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "rate"))->set(0.5);
-    pButtonSyncEnabled1->set(0.0);
-    pButtonSyncEnabled2->set(0.0);
-    m_pMixerDeck1->slotLoadTrack(track1, true);
-    m_pMixerDeck1->slotTrackLoaded(track1, m_pTrack1);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
-    m_pMixerDeck2->slotLoadTrack(track2, false);
-    m_pMixerDeck2->slotTrackLoaded(track2, m_pTrack2);
+    // With sync off, the speed reset (speed only, then speed and pitch)
+    // puts each deck back to its own tempo.
+    for (const int speedAutoReset : {3, 2}) {
+        SCOPED_TRACE(speedAutoReset);
+        m_pConfig->set(ConfigKey("[Controls]", "SpeedAutoReset"), ConfigValue(speedAutoReset));
+        ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(0.0);
+        ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.5);
+        ControlObject::getControl(ConfigKey(m_sGroup2, "rate"))->set(0.5);
+        pButtonSyncEnabled1->set(0.0);
+        pButtonSyncEnabled2->set(0.0);
+        reloadBothDecks();
 
-    EXPECT_FLOAT_EQ(140.0, ControlObject::getControl(ConfigKey(m_sGroup1, "bpm"))->get());
-    EXPECT_FLOAT_EQ(128.0, ControlObject::getControl(ConfigKey(m_sGroup2, "bpm"))->get());
-
-    m_pConfig->set(ConfigKey("[Controls]", "SpeedAutoReset"), ConfigValue(2));
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.5);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "rate"))->set(0.5);
-    pButtonSyncEnabled1->set(0.0);
-    pButtonSyncEnabled2->set(0.0);
-    m_pMixerDeck1->slotLoadTrack(track1, true);
-    m_pMixerDeck1->slotTrackLoaded(track1, m_pTrack1);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
-    m_pMixerDeck2->slotLoadTrack(track2, false);
-    m_pMixerDeck2->slotTrackLoaded(track2, m_pTrack2);
-
-    EXPECT_FLOAT_EQ(140.0, ControlObject::getControl(ConfigKey(m_sGroup1, "bpm"))->get());
-    EXPECT_FLOAT_EQ(128.0, ControlObject::getControl(ConfigKey(m_sGroup2, "bpm"))->get());
+        EXPECT_FLOAT_EQ(140.0, ControlObject::getControl(ConfigKey(m_sGroup1, "bpm"))->get());
+        EXPECT_FLOAT_EQ(128.0, ControlObject::getControl(ConfigKey(m_sGroup2, "bpm"))->get());
+    }
 }
 
 TEST_F(EngineSyncTest, EnableOneDeckSliderUpdates) {
@@ -939,62 +911,37 @@ TEST_F(EngineSyncTest, MomentarySyncDependsOnPlayingStates) {
     ControlObject::getControl(ConfigKey(m_sGroup2, "rate"))->set(0.0);
     ControlObject::getControl(ConfigKey(m_sGroup2, "play"))->set(1.0);
 
-    // Both decks playing: deck 1 takes deck 2's tempo.
-    ProcessBuffer();
-    pButtonSyncEnabled1->set(1.0);
-    pButtonSyncEnabled1->set(0.0);
-    ProcessBuffer();
+    // A momentary press of deck 1's sync under each combination of playing
+    // and stopped decks: the clock keeps deck 2's tempo unless only deck 1
+    // plays.
+    struct Stage {
+        bool setPlayStates;
+        double play1;
+        double play2;
+        double clockBpm;
+    };
+    int stageNumber = 0;
+    for (const Stage stage : {Stage{false, 1.0, 1.0, 130.0},
+                 Stage{true, 0.0, 1.0, 130.0},
+                 Stage{true, 0.0, 0.0, 130.0},
+                 Stage{true, 1.0, 0.0, 100.0}}) {
+        SCOPED_TRACE(++stageNumber);
+        if (stage.setPlayStates) {
+            ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
+            ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(stage.play1);
+            ControlObject::getControl(ConfigKey(m_sGroup2, "play"))->set(stage.play2);
+        }
+        ProcessBuffer();
+        pButtonSyncEnabled1->set(1.0);
+        pButtonSyncEnabled1->set(0.0);
+        ProcessBuffer();
 
-    assertNoMaster();
-    assertSyncOff(m_sGroup1);
-    assertSyncOff(m_sGroup2);
-    EXPECT_FLOAT_EQ(130.0,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
-
-    // Deck 1 stopped, deck 2 playing.
-    ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "play"))->set(1.0);
-    ProcessBuffer();
-    pButtonSyncEnabled1->set(1.0);
-    pButtonSyncEnabled1->set(0.0);
-    ProcessBuffer();
-
-    assertNoMaster();
-    assertSyncOff(m_sGroup1);
-    assertSyncOff(m_sGroup2);
-    EXPECT_FLOAT_EQ(130.0,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
-
-    // Both decks stopped.
-    ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "play"))->set(0.0);
-    ProcessBuffer();
-    pButtonSyncEnabled1->set(1.0);
-    pButtonSyncEnabled1->set(0.0);
-    ProcessBuffer();
-
-    assertNoMaster();
-    assertSyncOff(m_sGroup1);
-    assertSyncOff(m_sGroup2);
-    EXPECT_FLOAT_EQ(130.0,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
-
-    // Deck 1 playing, deck 2 stopped: the clock takes deck 1's own tempo.
-    ControlObject::getControl(ConfigKey(m_sGroup1, "rate"))->set(0.0);
-    ControlObject::getControl(ConfigKey(m_sGroup1, "play"))->set(1.0);
-    ControlObject::getControl(ConfigKey(m_sGroup2, "play"))->set(0.0);
-    ProcessBuffer();
-    pButtonSyncEnabled1->set(1.0);
-    pButtonSyncEnabled1->set(0.0);
-    ProcessBuffer();
-
-    assertNoMaster();
-    assertSyncOff(m_sGroup1);
-    assertSyncOff(m_sGroup2);
-    EXPECT_FLOAT_EQ(100.0,
-            ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
+        assertNoMaster();
+        assertSyncOff(m_sGroup1);
+        assertSyncOff(m_sGroup2);
+        EXPECT_FLOAT_EQ(stage.clockBpm,
+                ControlObject::getControl(ConfigKey(m_sInternalClockGroup, "bpm"))->get());
+    }
 }
 
 TEST_F(EngineSyncTest, EjectTrackSyncRemains) {

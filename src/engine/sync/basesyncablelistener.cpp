@@ -6,6 +6,8 @@
 #include "preferences/configkey.h"
 #include "preferences/configvalue.h"
 
+Q_LOGGING_CATEGORY(syncTempoLog, "tarvo.sync.tempo", QtInfoMsg)
+
 namespace {
 
 const char* const kInternalClockGroup = "[InternalClock]";
@@ -80,7 +82,7 @@ double BaseSyncableListener::masterBaseBpm() const {
 }
 
 void BaseSyncableListener::setMasterBpm(Syncable* pSource, double bpm) {
-    qDebug() << "BaseSyncableListener::setMasterBpm" << pSource << bpm;
+    qCDebug(syncTempoLog) << "BaseSyncableListener::setMasterBpm" << pSource << bpm;
     if (pSource != internalClockSyncable()) {
         m_pInternalClock->setMasterBpm(bpm);
     }

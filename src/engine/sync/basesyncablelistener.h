@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 #include <atomic>
 
@@ -9,6 +10,12 @@
 
 class EngineChannel;
 class InternalClock;
+
+// The sync engine's notes on tempo changes ("tarvo.sync.tempo"). They are
+// off unless enabled (QT_LOGGING_RULES="tarvo.sync.tempo.debug=true"),
+// because tempo changes also reach the sync engine inside the audio
+// callback, which must not format or write text.
+Q_DECLARE_LOGGING_CATEGORY(syncTempoLog)
 
 // The state that the sync engine keeps: the internal clock it owns, the
 // master and the registered deck syncables, with the helpers that read the

@@ -195,19 +195,19 @@ void EngineSync::requestEnableSync(Syncable* pSyncable, bool enabled) {
 }
 
 void EngineSync::notifyBpmChanged(Syncable* pSyncable, double bpm) {
-    qDebug() << "EngineSync::notifyBpmChanged" << pSyncable->getGroup() << bpm;
+    qCDebug(syncTempoLog) << "EngineSync::notifyBpmChanged" << pSyncable->getGroup() << bpm;
     setMasterBpm(pSyncable, bpm);
 }
 
 void EngineSync::requestBpmUpdate(Syncable* pSyncable, double bpm) {
-    qDebug() << "EngineSync::requestBpmUpdate" << pSyncable->getGroup() << bpm;
+    qCDebug(syncTempoLog) << "EngineSync::requestBpmUpdate" << pSyncable->getGroup() << bpm;
     const double baseBpm = masterBaseBpm();
     const double currentBpm = masterBpm();
     if (baseBpm == 0.0 || currentBpm == 0.0) {
         setMasterBpm(pSyncable, bpm);
         return;
     }
-    qDebug() << "EngineSync::requestBpmUpdate master values" << baseBpm << currentBpm;
+    qCDebug(syncTempoLog) << "EngineSync::requestBpmUpdate master values" << baseBpm << currentBpm;
     pSyncable->setMasterBaseBpm(baseBpm);
     pSyncable->setMasterBpm(currentBpm);
 }

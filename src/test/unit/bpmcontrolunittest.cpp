@@ -3,8 +3,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "control/controlobject.h"
@@ -530,6 +532,38 @@ TEST_F(BpmControlFixture, FollowerLocksIntoPhaseAndStaysThere) {
         EXPECT_LT(worstLocked, c.bound);
         EXPECT_LT(std::fabs(error), c.bound);
     }
+}
+
+// The track's beats are replaced on one thread while the engine thread
+// reads them: every read sees one of the grids, whole, and none is freed
+// under the reader (the sanitizer builds see the rest).
+TEST_F(BpmControlFixture, BeatsReplacedWhileTheEngineReadsThem) {
+    setUpFollower();
+    setPosition(100000);
+    m_pBpmControl->setTargetBeatDistance(0.25);
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        started.store(true);
+        for (int i = 0; i < 2000; ++i) {
+            m_pTrack->setBeats(BeatFactory::makeBeatGrid(*m_pTrack, i % 2 ? 100.0 : 120.0, 0.0));
+        }
+        done.store(true);
+    });
+    while (!started.load()) {
+        std::this_thread::yield();
+    }
+    int reads = 0;
+    while (!done.load() || reads < 100) {
+        const double bpm = m_pBpmControl->updateLocalBpm();
+        ASSERT_TRUE(bpm == 100.0 || bpm == 120.0) << bpm;
+        const double position = m_pBpmControl->getNearestPositionInPhase(100000, true, true);
+        ASSERT_GE(position, 0.0);
+        ASSERT_LT(position, 200000.0);
+        m_pBpmControl->calcSyncedRate(0.0);
+        ++reads;
+    }
+    writer.join();
 }
 
 TEST_F(BpmControlFixture, EngineThreadCallsDoNotAllocate) {

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <cmath>
 #include <QSignalSpy>
+#include <atomic>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -187,6 +189,42 @@ TEST_F(ClockControlTest, WithoutBeatsTheIndicatorKeepsItsValue) {
     pUnanalysed->setBeats(BeatsPointer(pGrid));
     m_pControl->process(1.0, 88200, 1024);
     EXPECT_EQ(1, value("beat_active"));
+}
+
+// The beats change on one thread (an analysis, a beat edit) while the
+// engine thread reads them in both controls.
+TEST_F(ClockControlTest, BeatsReplacedWhileTheEngineReadsThem) {
+    QuantizeControl quantize(kGroup, config());
+    TrackPointer pTrack = trackWithGrid(120, 0);
+    quantize.trackLoaded(pTrack);
+    m_pControl->trackLoaded(pTrack);
+    std::atomic<bool> stop{false};
+    std::thread engine([&] {
+        double position = 0;
+        while (!stop.load()) {
+            position = position > 400000 ? 0 : position + 1024;
+            quantize.setCurrentSample(position, 441000, 44100);
+            m_pControl->process(1.0, position, 1024);
+        }
+    });
+    for (int i = 0; i < 301; ++i) {
+        auto* pGrid = new BeatGrid(*pTrack, 44100);
+        pGrid->setGrid(100 + i % 40, (i % 5) * 100);
+        pTrack->setBeats(BeatsPointer(pGrid));
+        if (i % 50 == 49) {
+            pTrack->setBeats(BeatsPointer());
+        }
+    }
+    stop = true;
+    engine.join();
+    // The last grid counts.
+    quantize.setCurrentSample(30001, 441000, 44100);
+    BeatsPointer pBeats = pTrack->getBeats();
+    double prev = -1;
+    double next = -1;
+    pBeats->findPrevNextBeats(30001, &prev, &next);
+    EXPECT_EQ(prev, value("beat_prev"));
+    EXPECT_EQ(next, value("beat_next"));
 }
 
 TEST(EngineControlSeekTest, WithoutAnEngineBufferNothingHappens) {

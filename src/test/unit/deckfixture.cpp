@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 
 #include "control/controlobject.h"
@@ -43,18 +44,30 @@ QString DeckFixture::writeStaircaseFile(const QString& name, SINT frames, int fo
 }
 
 bool DeckFixture::loadAndWait(EngineBuffer* pBuffer, const QString& path, bool play) {
-    bool failed = false;
-    const QMetaObject::Connection connection = QObject::connect(pBuffer,
+    // Both arrive on the reader's worker thread. The load counts as done
+    // once the engine buffer announced it, after all its controls took
+    // the track (track_loaded is set before that).
+    std::atomic<bool> loaded{false};
+    std::atomic<bool> failed{false};
+    const QMetaObject::Connection loadedConnection = QObject::connect(pBuffer,
+            &EngineBuffer::trackLoaded,
+            pBuffer,
+            [&loaded](TrackPointer pNewTrack, TrackPointer) {
+                if (pNewTrack) {
+                    loaded.store(true);
+                }
+            },
+            Qt::DirectConnection);
+    const QMetaObject::Connection failedConnection = QObject::connect(pBuffer,
             &EngineBuffer::trackLoadFailed,
             pBuffer,
-            [&failed](TrackPointer, QString) { failed = true; },
+            [&failed](TrackPointer, QString) { failed.store(true); },
             Qt::DirectConnection);
     pBuffer->loadTrack(Track::createUncached(QFileInfo(path)), play);
-    const bool loaded = callbackUntil(pBuffer, [&] {
-        return failed || get(pBuffer->getGroup(), "track_loaded") > 0;
-    });
-    QObject::disconnect(connection);
-    return loaded && !failed;
+    const bool done = callbackUntil(pBuffer, [&] { return failed.load() || loaded.load(); });
+    QObject::disconnect(loadedConnection);
+    QObject::disconnect(failedConnection);
+    return done && !failed.load();
 }
 
 void DeckFixture::callback(EngineBuffer* pBuffer) {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "control/controlobject.h"
@@ -12,6 +13,8 @@
 #include "engine/sync/enginesync.h"
 #include "engine/synccontrol.h"
 #include "test/signalpathtest.h"
+#include "test/unit/allocationcounter.h"
+#include "test/unit/messagecapture.h"
 #include "track/beatfactory.h"
 #include "track/track.h"
 
@@ -195,6 +198,123 @@ TEST_F(SyncDeckTest, SyncChangesFromAnotherThreadDuringCallbacks) {
     Syncable* pMaster = m_pEngineSync->getMasterSyncable();
     if (pMaster) {
         EXPECT_EQ(SYNC_MASTER, pMaster->getSyncMode());
+    }
+}
+
+// A deck leaves sync on its own: a master near the end of its track or
+// given a new track, a synced deck whose channel switches to passthrough,
+// a follower whose vinyl control comes on. A master with vinyl control and
+// a follower near its track's end keep their modes.
+TEST_F(SyncDeckTest, ADeckGivesUpSyncOnItsOwnOnlyWhereItMust) {
+    struct Case {
+        const char* what;
+        SyncMode mode;
+        const char* item; // set and confirmed on the deck; null: a new track
+        double value;
+        SyncMode after;
+    };
+    for (const Case c : {Case{"master at 0.98", SYNC_MASTER, "playposition", 0.98, SYNC_MASTER},
+                 Case{"master at 0.995", SYNC_MASTER, "playposition", 0.995, SYNC_NONE},
+                 Case{"follower at 0.995", SYNC_FOLLOWER, "playposition", 0.995, SYNC_FOLLOWER},
+                 Case{"master, new track", SYNC_MASTER, nullptr, 0.0, SYNC_NONE},
+                 Case{"follower, new track", SYNC_FOLLOWER, nullptr, 0.0, SYNC_FOLLOWER},
+                 Case{"master, passthrough", SYNC_MASTER, "passthrough", 1.0, SYNC_NONE},
+                 Case{"follower, passthrough", SYNC_FOLLOWER, "passthrough", 1.0, SYNC_NONE},
+                 Case{"follower, vinyl", SYNC_FOLLOWER, "vinylcontrol_enabled", 1.0, SYNC_NONE},
+                 Case{"master, vinyl", SYNC_MASTER, "vinylcontrol_enabled", 1.0, SYNC_MASTER}}) {
+        SCOPED_TRACE(c.what);
+        ControlObject::set(ConfigKey(m_sGroup1, "play"), 0.0);
+        ControlObject::set(ConfigKey(m_sGroup1, "sync_enabled"), 0.0);
+        for (const char* item : {"passthrough", "vinylcontrol_enabled"}) {
+            ControlObject::getControl(ConfigKey(m_sGroup1, item))->setAndConfirm(0.0);
+        }
+        const TrackPointer pTrack = loadLongTrack(m_pChannel1, 128.0, 10.0);
+        ControlObject::set(ConfigKey(m_sGroup1, "sync_mode"), c.mode);
+        ASSERT_EQ(c.mode, ControlObject::get(ConfigKey(m_sGroup1, "sync_mode")));
+        ControlObject::set(ConfigKey(m_sGroup1, "play"), 1.0);
+        process();
+        if (c.item) {
+            if (std::string(c.item) == "playposition") {
+                ControlObject::set(ConfigKey(m_sGroup1, c.item), c.value);
+            } else {
+                ControlObject::getControl(ConfigKey(m_sGroup1, c.item))->setAndConfirm(c.value);
+            }
+        } else {
+            const TrackPointer pNewTrack = loadLongTrack(m_pChannel1, 130.0, 10.0);
+        }
+        // The deck plays, so its request takes effect in a later callback.
+        for (int i = 0; i < 3; ++i) {
+            process();
+        }
+        EXPECT_EQ(c.after, ControlObject::get(ConfigKey(m_sGroup1, "sync_mode")));
+    }
+}
+
+// While the channel passes its input through, no request joins sync: each
+// is refused with a note and the controls keep their confirmed values.
+TEST_F(SyncDeckTest, PassthroughRefusesEveryRequestToJoinSync) {
+    ControlObject::getControl(ConfigKey(m_sGroup1, "passthrough"))->setAndConfirm(1.0);
+    struct Request {
+        const char* item;
+        double value;
+    };
+    for (const Request r : {Request{"sync_mode", SYNC_FOLLOWER},
+                 Request{"sync_mode", SYNC_MASTER},
+                 Request{"sync_enabled", 1.0},
+                 Request{"sync_master", 1.0}}) {
+        SCOPED_TRACE(testing::Message() << r.item << " " << r.value);
+        MessageCapture capture;
+        ControlObject::set(ConfigKey(m_sGroup1, r.item), r.value);
+        EXPECT_EQ(1, capture.count("Disallowing enabling of sync mode when passthrough active"));
+        EXPECT_EQ(SYNC_NONE, ControlObject::get(ConfigKey(m_sGroup1, "sync_mode")));
+        EXPECT_EQ(0.0, ControlObject::get(ConfigKey(m_sGroup1, "sync_enabled")));
+        EXPECT_EQ(0.0, ControlObject::get(ConfigKey(m_sGroup1, "sync_master")));
+        EXPECT_EQ(nullptr, m_pEngineSync->getMasterSyncable());
+    }
+    EXPECT_EQ(1.0, ControlObject::get(ConfigKey(m_sGroup1, "passthrough")));
+}
+
+// The sync traffic that a callback carries, including the requests of
+// playing decks that the engine buffers hold for the callback and the
+// tempo changes that follow from them, writes no log line and allocates
+// nothing on the engine thread.
+TEST_F(SyncDeckTest, SyncWorkInTheCallbackNeitherLogsNorAllocates) {
+    const TrackPointer pTrack1 = loadLongTrack(m_pChannel1, 128.0, kTrackSeconds);
+    const TrackPointer pTrack2 = loadLongTrack(m_pChannel2, 100.0, kTrackSeconds);
+    ControlObject::set(ConfigKey(m_sGroup1, "quantize"), 1.0);
+    ControlObject::set(ConfigKey(m_sGroup2, "quantize"), 1.0);
+    ControlObject::set(ConfigKey(m_sGroup1, "play"), 1.0);
+    ControlObject::set(ConfigKey(m_sGroup2, "play"), 1.0);
+    for (int i = 0; i < 3; ++i) {
+        process();
+    }
+    struct Step {
+        const char* group;
+        const char* item;
+        double value;
+    };
+    // Each request is held by the playing deck and carried out in the
+    // next callback: joining sync, taking and handing over the master
+    // role, leaving it.
+    for (const Step step : {Step{"[Channel1]", "sync_enabled", 1.0},
+                 Step{"[Channel2]", "sync_mode", SYNC_MASTER},
+                 Step{"[Channel1]", "sync_master", 1.0},
+                 Step{"[Channel1]", "sync_mode", SYNC_FOLLOWER},
+                 Step{"[Channel2]", "sync_enabled", 0.0},
+                 Step{"[Channel1]", "sync_enabled", 0.0}}) {
+        SCOPED_TRACE(testing::Message() << step.group << " " << step.item << " " << step.value);
+        const double modeBefore = ControlObject::get(ConfigKey(step.group, "sync_mode"));
+        ControlObject::set(ConfigKey(step.group, step.item), step.value);
+        EXPECT_EQ(modeBefore, ControlObject::get(ConfigKey(step.group, "sync_mode")));
+        MessageCapture capture;
+        t_allocations = 0;
+        t_countAllocations = true;
+        process();
+        process();
+        t_countAllocations = false;
+        EXPECT_EQ(0, t_allocations);
+        EXPECT_TRUE(capture.messages().isEmpty()) << capture.messages().join("\n").toStdString();
+        EXPECT_NE(modeBefore, ControlObject::get(ConfigKey(step.group, "sync_mode")));
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -104,6 +106,43 @@ TEST_F(SyncTargetTest, AMovingDeckWinsOverTheFirst) {
     EXPECT_EQ(buffer(2), pickFor(QStringLiteral("[Channel2]")));
     // Never the deck itself.
     EXPECT_EQ(buffer(0), pickFor(QStringLiteral("[Channel3]")));
+}
+
+// Both decks at 120 BPM with a beat on sample 0: a beat every 44100 samples.
+TEST_F(SyncTargetTest, AQuantizedSeekLandsInPhaseWhilePlayingAndExactlyWhilePaused) {
+    constexpr double kBeat = 44100;
+    auto position = [this](int deck) {
+        return buffer(deck)->getVisualPlayPos() *
+                ControlObject::get(ConfigKey(m_decks[deck]->getGroup(), "track_samples"));
+    };
+    auto phase = [kBeat](double samples) {
+        return std::fmod(samples, kBeat) / kBeat;
+    };
+    load(0, 120);
+    load(1, 120);
+    ControlObject::set(ConfigKey("[Channel1]", "quantize"), 1.0);
+    // The other deck plays a while, this one stands.
+    play(1);
+    for (int i = 0; i < 12; ++i) {
+        m_pMaster->process(kBufferSize);
+    }
+    buffer(0)->slotControlSeekAbs(100000);
+    m_pMaster->process(kBufferSize);
+    EXPECT_DOUBLE_EQ(100000, position(0));
+
+    play(0);
+    m_pMaster->process(kBufferSize);
+    // The other deck's phase as this callback starts; 200000 lies past the
+    // middle between the beats at 176400 and 220500, so the other deck's
+    // half decides between the previous and the next beat as the base.
+    const double otherFraction = phase(position(1));
+    const double base = otherFraction >= 0.5 ? 176400 : 220500;
+    buffer(0)->slotControlSeekAbs(200000);
+    m_pMaster->process(kBufferSize);
+    EXPECT_NEAR(base + otherFraction * kBeat + kBufferSize, position(0), 1e-6)
+            << "the other deck at " << position(1);
+    // Both moved the same in that callback: the phases match.
+    EXPECT_NEAR(phase(position(1)), phase(position(0)), 1e-9);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMutex>
+#include <atomic>
+
+#include "track/beats.h"
+
+// A deck control's copy of the loaded track's beats, shared with the engine
+// thread without a lock on that side: the engine reads through a Reader,
+// which neither takes a reference nor frees. A writer swaps the pointer,
+// moves new readers to the other of two reader counts and waits until the
+// count of the readers that may still see the old beats drops to 0 before
+// releasing them, so a busy reader never starves it.
+class EngineBeats {
+  public:
+    EngineBeats();
+    ~EngineBeats();
+
+    EngineBeats(const EngineBeats&) = delete;
+    EngineBeats& operator=(const EngineBeats&) = delete;
+
+    // Any thread but the engine's (it would wait for itself): null clears.
+    void set(BeatsPointer pBeats);
+
+    // A reader section; any thread, never blocks.
+    class Reader {
+      public:
+        explicit Reader(const EngineBeats& beats)
+                : m_beats(beats),
+                  m_slot(beats.m_epoch.load() & 1) {
+            m_beats.m_readers[m_slot].fetch_add(1);
+            m_pBeats = m_beats.m_pEngineBeats.load();
+        }
+        ~Reader() {
+            m_beats.m_readers[m_slot].fetch_sub(1);
+        }
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        const Beats* operator->() const {
+            return m_pBeats;
+        }
+        explicit operator bool() const {
+            return m_pBeats != nullptr;
+        }
+
+      private:
+        const EngineBeats& m_beats;
+        const int m_slot;
+        const Beats* m_pBeats;
+    };
+
+  private:
+    QMutex m_mutex; // writers only
+    BeatsPointer m_pBeats; // keeps the beats alive, guarded by m_mutex
+    std::atomic<Beats*> m_pEngineBeats;
+    std::atomic<int> m_epoch; // its lowest bit picks the readers' count
+    mutable std::atomic<int> m_readers[2];
+};
