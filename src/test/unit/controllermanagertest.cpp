@@ -108,19 +108,19 @@ class FakeController : public Controller {
     MidiControllerPreset m_preset;
 };
 
-struct DeviceSpec {
+struct FakeDevice {
     QString name;
     bool polling = false;
     bool output = false;
 };
 
-// Makes one controller per spec on each query. Like the PortMidi
+// Makes one controller per fake device on each query. Like the PortMidi
 // enumerator it may delete the controllers of the previous query (after
 // making the new ones, so that their addresses differ).
 class FakeEnumerator : public ControllerEnumerator {
   public:
-    FakeEnumerator(QList<DeviceSpec> specs, bool replaceOnQuery)
-            : m_specs(specs),
+    FakeEnumerator(QList<FakeDevice> devices, bool replaceOnQuery)
+            : m_devicesToMake(devices),
               m_replaceOnQuery(replaceOnQuery) {
     }
     ~FakeEnumerator() override {
@@ -132,8 +132,8 @@ class FakeEnumerator : public ControllerEnumerator {
             return m_devices;
         }
         QList<Controller*> devices;
-        for (const DeviceSpec& spec : qAsConst(m_specs)) {
-            devices.append(new FakeController(spec.name, spec.polling, spec.output));
+        for (const FakeDevice& device : qAsConst(m_devicesToMake)) {
+            devices.append(new FakeController(device.name, device.polling, device.output));
         }
         const QList<Controller*> old = m_devices;
         m_devices = devices;
@@ -147,7 +147,7 @@ class FakeEnumerator : public ControllerEnumerator {
     std::function<void()> duringQuery;
 
   private:
-    const QList<DeviceSpec> m_specs;
+    const QList<FakeDevice> m_devicesToMake;
     const bool m_replaceOnQuery;
     QList<Controller*> m_devices;
 };
@@ -240,9 +240,9 @@ class ControllerManagerTest : public TarvoTest {
 
     // A manager over one fake enumerator (kept in m_pEnumerator), set up
     // through its initialisation.
-    void makeManager(QList<DeviceSpec> specs, bool replaceOnQuery = false) {
-        startManager([this, specs, replaceOnQuery]() {
-            m_pEnumerator = new FakeEnumerator(specs, replaceOnQuery);
+    void makeManager(QList<FakeDevice> devices, bool replaceOnQuery = false) {
+        startManager([this, devices, replaceOnQuery]() {
+            m_pEnumerator = new FakeEnumerator(devices, replaceOnQuery);
             return QList<ControllerEnumerator*>{m_pEnumerator};
         });
         run("slotInitialize");
