@@ -13,7 +13,10 @@ HidReader::HidReader(hid_device* pDevice, HidApi* pHidApi)
           m_stop(0) {
 }
 
-HidReader::~HidReader() = default;
+HidReader::~HidReader() {
+    // After wait(): the end of run() is ordered before the destruction.
+    const std::lock_guard<std::mutex> lock(m_runEnded);
+}
 
 void HidReader::run() {
     std::array<unsigned char, kBufferSize> buffer;
@@ -32,4 +35,6 @@ void HidReader::run() {
             break;
         }
     }
+    // The last step of the thread (see the destructor).
+    const std::lock_guard<std::mutex> lock(m_runEnded);
 }

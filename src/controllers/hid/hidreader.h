@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 #include "controllers/hid/hidapi.h"
 #include "util/duration.h"
@@ -35,4 +36,8 @@ class HidReader : public QThread {
     hid_device* const m_pDevice; // the controller's
     HidApi* const m_pHidApi;
     std::atomic<int> m_stop;
+    // Taken last by run() and by the destructor, so that the destruction
+    // is ordered after the thread's last step also where the thread end is
+    // not visible (QThread::wait to the thread sanitizer).
+    std::mutex m_runEnded;
 };

@@ -134,13 +134,14 @@ ControllerManager::ControllerManager(UserSettingsPointer pConfig,
 ControllerManager::~ControllerManager() {
     if (m_pThread->isRunning()) {
         emit requestShutdown();
-        m_pThread->wait();
     }
+    waitForShutdown();
     delete m_pThread;
 }
 
 void ControllerManager::waitForShutdown() {
     m_pThread->wait();
+    const std::lock_guard<std::mutex> lock(m_mutex);
 }
 
 QString ControllerManager::presetFilenameFromName(QString name) {
@@ -167,7 +168,7 @@ QString ControllerManager::findFileInDirectories(
 }
 
 QSharedPointer<PresetInfoEnumerator> ControllerManager::getPresetInfoEnumerator() {
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_pMainThreadPresetEnumerator;
 }
 
@@ -176,7 +177,7 @@ void ControllerManager::slotInitialize() {
     auto pPresetEnumerator = QSharedPointer<PresetInfoEnumerator>::create(
             QStringList{userPresetDirectory(m_pConfig), systemPresetDirectory(m_pConfig)});
     const QList<ControllerEnumerator*> enumerators = m_enumeratorFactory();
-    const QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_pMainThreadPresetEnumerator = pPresetEnumerator;
     m_enumerators.append(enumerators);
 }
@@ -185,7 +186,7 @@ void ControllerManager::updateControllerList() {
     QList<ControllerEnumerator*> enumerators;
     QList<Controller*> oldControllers;
     {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_enumerators.isEmpty()) {
             qWarning() << "updateControllerList called but no enumerators have been added!";
             return;
@@ -203,7 +204,7 @@ void ControllerManager::updateControllerList() {
     }
 
     {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_controllers = newControllers;
     }
     if (oldControllers != newControllers) {
@@ -215,7 +216,7 @@ QList<Controller*> ControllerManager::getControllerList(bool outputDevices, bool
     qDebug() << "ControllerManager::getControllerList";
     QList<Controller*> controllers;
     {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         controllers = m_controllers;
     }
     QList<Controller*> filtered;
@@ -318,14 +319,17 @@ void ControllerManager::slotSavePresets(bool onlyActive) {
 }
 
 void ControllerManager::slotShutdown() {
-    if (m_shutDown) {
-        m_pThread->quit();
-        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_shutDown) {
+            m_pThread->quit();
+            return;
+        }
     }
     stopPolling();
     QList<ControllerEnumerator*> enumerators;
     {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         enumerators = m_enumerators;
         m_enumerators.clear();
         // The enumerators delete the controllers below.
@@ -334,6 +338,9 @@ void ControllerManager::slotShutdown() {
     for (ControllerEnumerator* pEnumerator : qAsConst(enumerators)) {
         delete pEnumerator;
     }
+    // The last lock of this thread, holding its last touch of this
+    // object: whoever locks after the thread ended sees everything it did.
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_shutDown = true;
     m_pThread->quit();
 }
@@ -341,7 +348,7 @@ void ControllerManager::slotShutdown() {
 void ControllerManager::maybeStartOrStopPolling() {
     QList<Controller*> controllers;
     {
-        const QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         controllers = m_controllers;
     }
     bool shouldPoll = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
@@ -89,12 +89,12 @@ class ControllerManager : public QObject {
     UserSettingsPointer m_pConfig;
     QTimer m_pollTimer; // child
     const int m_pollIntervalMillis;
-    QMutex m_mutex;
+    std::mutex m_mutex; // a std::mutex, so that the thread sanitizer sees it
     QList<ControllerEnumerator*> m_enumerators; // owned; guarded by m_mutex
     QList<Controller*> m_controllers;           // not owned; guarded by m_mutex
     QThread* m_pThread;
     EnumeratorFactory m_enumeratorFactory;
     QSharedPointer<PresetInfoEnumerator> m_pMainThreadPresetEnumerator; // guarded by m_mutex
     bool m_skipPoll;
-    bool m_shutDown; // controller thread only
+    bool m_shutDown; // guarded by m_mutex
 };

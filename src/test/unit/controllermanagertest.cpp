@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "controllers/controller.h"
 #include "controllers/controllerenumerator.h"
@@ -104,19 +108,19 @@ class FakeController : public Controller {
     MidiControllerPreset m_preset;
 };
 
-struct DeviceSpec {
+struct FakeDevice {
     QString name;
     bool polling = false;
     bool output = false;
 };
 
-// Makes one controller per spec on each query. Like the PortMidi
+// Makes one controller per fake device on each query. Like the PortMidi
 // enumerator it may delete the controllers of the previous query (after
 // making the new ones, so that their addresses differ).
 class FakeEnumerator : public ControllerEnumerator {
   public:
-    FakeEnumerator(QList<DeviceSpec> specs, bool replaceOnQuery)
-            : m_specs(specs),
+    FakeEnumerator(QList<FakeDevice> devices, bool replaceOnQuery)
+            : m_devicesToMake(devices),
               m_replaceOnQuery(replaceOnQuery) {
     }
     ~FakeEnumerator() override {
@@ -128,8 +132,8 @@ class FakeEnumerator : public ControllerEnumerator {
             return m_devices;
         }
         QList<Controller*> devices;
-        for (const DeviceSpec& spec : qAsConst(m_specs)) {
-            devices.append(new FakeController(spec.name, spec.polling, spec.output));
+        for (const FakeDevice& device : qAsConst(m_devicesToMake)) {
+            devices.append(new FakeController(device.name, device.polling, device.output));
         }
         const QList<Controller*> old = m_devices;
         m_devices = devices;
@@ -143,9 +147,55 @@ class FakeEnumerator : public ControllerEnumerator {
     std::function<void()> duringQuery;
 
   private:
-    const QList<DeviceSpec> m_specs;
+    const QList<FakeDevice> m_devicesToMake;
     const bool m_replaceOnQuery;
     QList<Controller*> m_devices;
+};
+
+// Runs calls on the thread it lives on. The calls travel through a queue
+// under a std::mutex, which the thread sanitizer sees (it does not see the
+// locks of Qt's event queue): the drain request is posted before the call
+// is queued, so everything the poster did before is ordered before the
+// call and before Qt frees the request.
+class ThreadExecutor : public QObject {
+    Q_OBJECT
+  public:
+    // Waits for the call to end.
+    void run(std::function<void()> call) {
+        std::promise<void> done;
+        post([&call, &done]() {
+            call();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+    void post(std::function<void()> call) {
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(std::move(call));
+        m_callQueued.notify_one();
+    }
+    // After the thread ended: orders its last calls before the caller.
+    void join() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+    }
+
+  private slots:
+    void drain() {
+        std::function<void()> call;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_callQueued.wait(lock, [this]() { return !m_calls.empty(); });
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+        }
+        call();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_callQueued;
+    std::deque<std::function<void()>> m_calls;
 };
 
 } // anonymous namespace
@@ -157,7 +207,31 @@ class ControllerManagerTest : public TarvoTest {
         QDir().mkpath(userDirectory());
     }
     ~ControllerManagerTest() override {
+        shutDownManager();
+    }
+
+    // Ends the manager's thread through a call on it and deletes it.
+    void shutDownManager() {
+        if (!m_pManager) {
+            return;
+        }
+        if (!m_shutDown) {
+            onControllerThread([this]() { m_pManager->slotShutdown(); });
+        }
+        m_pManager->waitForShutdown();
+        m_pExecutor->join();
         m_pManager.reset();
+        m_pExecutor.reset();
+        m_shutDown = false;
+    }
+
+    void startManager(ControllerManager::EnumeratorFactory factory) {
+        shutDownManager();
+        // Made before the manager starts its thread, so that the thread
+        // sees it made.
+        m_pExecutor = std::make_unique<ThreadExecutor>();
+        m_pManager = std::make_unique<ControllerManager>(config(), factory);
+        m_pExecutor->moveToThread(m_pManager->thread());
     }
 
     QString userDirectory() const {
@@ -166,23 +240,35 @@ class ControllerManagerTest : public TarvoTest {
 
     // A manager over one fake enumerator (kept in m_pEnumerator), set up
     // through its initialisation.
-    void makeManager(QList<DeviceSpec> specs, bool replaceOnQuery = false) {
-        m_pManager = std::make_unique<ControllerManager>(config(), [this, specs, replaceOnQuery]() {
-            m_pEnumerator = new FakeEnumerator(specs, replaceOnQuery);
+    void makeManager(QList<FakeDevice> devices, bool replaceOnQuery = false) {
+        startManager([this, devices, replaceOnQuery]() {
+            m_pEnumerator = new FakeEnumerator(devices, replaceOnQuery);
             return QList<ControllerEnumerator*>{m_pEnumerator};
         });
         run("slotInitialize");
     }
 
-    // Runs a slot on the controller thread and waits for it.
+    // Runs the call on the controller thread and waits for it.
+    void onControllerThread(const std::function<void()>& call) {
+        m_pExecutor->run(call);
+    }
     void run(const char* slot) {
-        ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(), slot, Qt::BlockingQueuedConnection));
+        bool invoked = false;
+        onControllerThread([this, slot, &invoked]() {
+            invoked = QMetaObject::invokeMethod(m_pManager.get(), slot, Qt::DirectConnection);
+        });
+        ASSERT_TRUE(invoked) << slot;
     }
     void runWithController(const char* slot, Controller* pController) {
-        ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(),
-                slot,
-                Qt::BlockingQueuedConnection,
-                Q_ARG(Controller*, pController)));
+        bool invoked = false;
+        onControllerThread([this, slot, pController, &invoked]() {
+            invoked = QMetaObject::invokeMethod(
+                    m_pManager.get(), slot, Qt::DirectConnection, Q_ARG(Controller*, pController));
+        });
+        ASSERT_TRUE(invoked) << slot;
+    }
+    void savePresets(bool onlyActive) {
+        onControllerThread([this, onlyActive]() { m_pManager->slotSavePresets(onlyActive); });
     }
     FakeController* controller(int index) {
         return static_cast<FakeController*>(m_pManager->getControllerList(false, true).at(index));
@@ -192,10 +278,7 @@ class ControllerManagerTest : public TarvoTest {
     }
     bool pollTimerActive() {
         bool active = false;
-        QMetaObject::invokeMethod(
-                m_pManager.get(),
-                [this, &active]() { active = m_pManager->m_pollTimer.isActive(); },
-                Qt::BlockingQueuedConnection);
+        onControllerThread([this, &active]() { active = m_pManager->m_pollTimer.isActive(); });
         return active;
     }
     void writePreset(const QString& fileName) {
@@ -209,7 +292,9 @@ class ControllerManagerTest : public TarvoTest {
         return config()->getValueString(ConfigKey(group, item));
     }
 
+    std::unique_ptr<ThreadExecutor> m_pExecutor;
     std::unique_ptr<ControllerManager> m_pManager;
+    bool m_shutDown = false;
     FakeEnumerator* m_pEnumerator = nullptr; // owned by the manager
 };
 
@@ -320,8 +405,7 @@ TEST_F(ControllerManagerTest, DevicesChangedOnlyWhenTheControllersDiffer) {
 }
 
 TEST_F(ControllerManagerTest, UpdateBeforeInitialisationWarns) {
-    m_pManager = std::make_unique<ControllerManager>(
-            config(), []() { return QList<ControllerEnumerator*>(); });
+    startManager([]() { return QList<ControllerEnumerator*>(); });
     MessageCapture capture;
     QSignalSpy changed(m_pManager.get(), &ControllerManager::devicesChanged);
     run("updateControllerList");
@@ -333,17 +417,11 @@ TEST_F(ControllerManagerTest, SavingOnlyActiveNumbersOnlyTheSavedDevices) {
     makeManager({{"Y"}, {"Y"}});
     run("updateControllerList");
     runWithController("openController", controller(1));
-    ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(),
-            "slotSavePresets",
-            Qt::BlockingQueuedConnection,
-            Q_ARG(bool, true)));
+    savePresets(true);
     EXPECT_TRUE(controller(0)->savedTo.isEmpty());
     EXPECT_EQ(QStringList{userDirectory() + "Y.midi.xml"}, controller(1)->savedTo);
 
-    ASSERT_TRUE(QMetaObject::invokeMethod(m_pManager.get(),
-            "slotSavePresets",
-            Qt::BlockingQueuedConnection,
-            Q_ARG(bool, false)));
+    savePresets(false);
     EXPECT_EQ(userDirectory() + "Y.midi.xml", controller(0)->savedTo.last());
     EXPECT_EQ(userDirectory() + "Y--2.midi.xml", controller(1)->savedTo.last());
 }
@@ -385,14 +463,16 @@ TEST_F(ControllerManagerTest, ShutdownWhileARescanRunsLeavesNoDanglingController
     ASSERT_EQ(2, m_pManager->getControllerList().size());
     runWithController("openController", controller(0));
 
-    QSemaphore inQuery;
-    QSemaphore release;
-    m_pEnumerator->duringQuery = [&inQuery, &release]() {
-        inQuery.release();
-        release.acquire();
+    std::promise<void> inQuery;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    m_pEnumerator->duringQuery = [&inQuery, released]() {
+        inQuery.set_value();
+        released.wait();
     };
-    QMetaObject::invokeMethod(m_pManager.get(), "updateControllerList", Qt::QueuedConnection);
-    ASSERT_TRUE(inQuery.tryAcquire(1, 5000));
+    m_pExecutor->post([this]() { m_pManager->updateControllerList(); });
+    ASSERT_EQ(std::future_status::ready,
+            inQuery.get_future().wait_for(std::chrono::seconds(5)));
     // The old controllers are gone; the list must not hand them out.
     for (Controller* pController : m_pManager->getControllerList(false, true)) {
         EXPECT_FALSE(pController->getName().isEmpty());
@@ -400,9 +480,9 @@ TEST_F(ControllerManagerTest, ShutdownWhileARescanRunsLeavesNoDanglingController
     EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
 
     emit m_pManager->requestShutdown();
-    m_pEnumerator->duringQuery = nullptr;
-    release.release();
+    release.set_value();
     m_pManager->waitForShutdown();
+    m_shutDown = true;
     EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
     EXPECT_TRUE(m_pManager->getControllerList(true, false).isEmpty());
 }
@@ -505,3 +585,5 @@ TEST_F(ControllerManagerImportTest, MissingScriptOrDirectoryFails) {
 }
 
 } // anonymous namespace
+
+#include "controllermanagertest.moc"

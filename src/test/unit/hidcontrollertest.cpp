@@ -55,12 +55,12 @@ class FakeHidApi : public HidApi {
         case ReadMode::Error:
             return -1;
         case ReadMode::Reports:
-            if (length >= 2) {
+            if (length >= 2 && reportsLeft.fetch_sub(1) > 0) {
                 pData[0] = 0x01;
                 pData[1] = 0x02;
-                QThread::msleep(1);
                 return 2;
             }
+            QThread::msleep(1);
             return 0;
         case ReadMode::Timeout:
             if (!nonblocking.load()) {
@@ -107,6 +107,7 @@ class FakeHidApi : public HidApi {
     bool writeFails = false;
     std::atomic<ReadMode> readMode{ReadMode::Timeout};
     std::atomic<int> reads{0};
+    std::atomic<int> reportsLeft{0};
     std::atomic<bool> nonblocking{false};
     std::vector<std::string> opens;
     std::vector<QByteArray> writes;
@@ -322,16 +323,22 @@ TEST_F(HidControllerTest, ReportsReachTheScriptsOnTheControllerThread) {
     controller.visit(&preset);
     ASSERT_EQ(0, controller.open());
     ASSERT_TRUE(controller.applyPreset({dir.path()}, true));
+    m_hidApi.reportsLeft.store(3);
     m_hidApi.readMode.store(FakeHidApi::ReadMode::Reports);
 
+    // The reader has sent all three reports once it read a fourth time;
+    // waiting for that also orders the threads for the thread sanitizer.
     QElapsedTimer timer;
     timer.start();
-    while (m_hidApi.writes.size() < 3 && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (m_hidApi.reportsLeft.load() >= 0 && timer.elapsed() < 5000) {
+        QThread::msleep(1);
     }
+    QCoreApplication::processEvents();
     controller.close();
-    ASSERT_GE(m_hidApi.writes.size(), 3u);
-    EXPECT_EQ(QByteArray("\x09\x01\x02\x02", 4), m_hidApi.writes[0]);
+    ASSERT_EQ(3u, m_hidApi.writes.size());
+    for (const QByteArray& write : m_hidApi.writes) {
+        EXPECT_EQ(QByteArray("\x09\x01\x02\x02", 4), write);
+    }
 }
 
 TEST_F(HidControllerTest, MidiPresetIsRefused) {

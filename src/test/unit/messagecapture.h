@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <atomic>
+#include <mutex>
 
 #include "util/logger.h"
 
 // Captures every message of the process while it lives (one at a time).
+// Any thread may log into it; the lock is a std::mutex so that the thread
+// sanitizer sees it.
 class MessageCapture {
   public:
     MessageCapture() {
@@ -23,7 +24,7 @@ class MessageCapture {
     }
 
     QStringList messages() const {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         return m_messages;
     }
     // The number of messages that contain the text.
@@ -46,14 +47,14 @@ class MessageCapture {
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
         MessageCapture* pCapture = s_pInstance;
         if (pCapture) {
-            QMutexLocker locker(&pCapture->m_mutex);
+            const std::lock_guard<std::mutex> lock(pCapture->m_mutex);
             pCapture->m_messages.append(message);
         }
     }
 
     static inline std::atomic<MessageCapture*> s_pInstance{nullptr};
     QtMessageHandler m_previousHandler;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_messages;
 };
 
