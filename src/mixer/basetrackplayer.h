@@ -97,7 +97,8 @@ class BaseTrackPlayerImpl : public BaseTrackPlayer {
     // play to 0 and empties the player; returns the old track.
     TrackPointer unloadTrack();
     void resetAfterLoad();
-    // Zero, without a window, with the error dialogs switched off (tests).
+    // The failed-load box; nothing without a window system or while the
+    // error dialogs are switched off (the test programs).
     static void showLoadFailedBox(const QString& reason);
 
     const UserSettingsPointer m_pConfig;
