@@ -6,10 +6,7 @@
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
-#if __has_include("engine/enginebuffer.h")
 #include "engine/enginebuffer.h"
-#define TARVO_CUE_HAS_DECK 1
-#endif
 #include "engine/hotcuecontrol.h"
 #include "track/track.h"
 #include "util/logger.h"
@@ -157,12 +154,8 @@ CueControl::TrackAt CueControl::getTrackAt() const {
 }
 
 bool CueControl::isPlaying() const {
-#ifdef TARVO_CUE_HAS_DECK
     const EngineBuffer* pEngineBuffer = getEngineBuffer();
     return playValue() > 0.0 && !(pEngineBuffer && pEngineBuffer->getScratching());
-#else
-    return playValue() > 0.0;
-#endif
 }
 
 bool CueControl::isPlayingByPlayButton() const {
@@ -219,29 +212,22 @@ void CueControl::resetIndicators() {
 // --- seeks -----------------------------------------------------------------
 
 void CueControl::requestSeek(const Seek& seek) {
-#ifndef TARVO_CUE_HAS_DECK
-    Q_UNUSED(seek);
-    return;
-#endif
     switch (seek.kind) {
     case Seek::Kind::None:
         break;
-#ifdef TARVO_CUE_HAS_DECK
     case Seek::Kind::Abs:
         seekAbs(seek.position);
         break;
     case Seek::Kind::Exact:
         seekExact(seek.position);
         break;
-#else
-    default:
-        break;
-#endif
     }
 }
 
-CueControl::Seek CueControl::seekToCuePoint() const {
-    return Seek{Seek::Kind::Abs, m_pCuePoint->get()};
+CueControl::Seek CueControl::seekToCuePoint(Seek::Kind kind) const {
+    // Without a cue point the deck stays where it is.
+    const double cuePoint = m_pCuePoint->get();
+    return isSet(cuePoint) ? Seek{kind, cuePoint} : Seek();
 }
 
 // --- the main cue ----------------------------------------------------------
@@ -306,7 +292,7 @@ void CueControl::cueGotoAndStop(double value) {
     {
         Lock lock(m_mutex);
         setPlay(0.0);
-        seek = Seek{Seek::Kind::Exact, m_pCuePoint->get()};
+        seek = seekToCuePoint(Seek::Kind::Exact);
     }
     requestSeek(seek);
 }
@@ -665,6 +651,8 @@ void CueControl::trackLoaded(TrackPointer pNewTrack) {
         disconnect(m_pLoadedTrack.get(), nullptr, this, nullptr);
         for (HotcueControl* pControl : qAsConst(m_hotcueControls)) {
             detachCue(pControl);
+            // Also a position written to an empty hot cue.
+            pControl->resetCue();
         }
         setLamp(&m_cueIndicator, ControlIndicator::BLINK_OFF);
         m_pCuePoint->set(-1.0);
@@ -800,33 +788,28 @@ bool CueControl::hotcueJumpPosition(const HotcueControl* pControl, double* pPosi
     return true;
 }
 
-void CueControl::hotcueGoto(HotcueControl* pControl, double value) {
-    if (value <= 0.0) {
-        return;
-    }
+bool CueControl::jumpToHotcue(const HotcueControl* pControl) {
     double position;
     {
         Lock lock(m_mutex);
         if (!hotcueJumpPosition(pControl, &position)) {
-            return;
+            return false;
         }
     }
     requestSeek(Seek{Seek::Kind::Abs, position});
+    return true;
+}
+
+void CueControl::hotcueGoto(HotcueControl* pControl, double value) {
+    if (value > 0.0) {
+        jumpToHotcue(pControl);
+    }
 }
 
 void CueControl::hotcueGotoAndPlay(HotcueControl* pControl, double value) {
-    if (value <= 0.0) {
-        return;
+    if (value > 0.0 && jumpToHotcue(pControl)) {
+        playUnlessPlayingByPlayButton();
     }
-    double position;
-    {
-        Lock lock(m_mutex);
-        if (!hotcueJumpPosition(pControl, &position)) {
-            return;
-        }
-    }
-    requestSeek(Seek{Seek::Kind::Abs, position});
-    playUnlessPlayingByPlayButton();
 }
 
 void CueControl::hotcueGotoAndStop(HotcueControl* pControl, double value) {

@@ -126,9 +126,11 @@ class CueControl : public EngineControl {
     void playUnlessPlayingByPlayButton();
     // Under the lock: the whole-sample position of a set hot cue.
     bool hotcueJumpPosition(const HotcueControl* pControl, double* pPosition) const;
+    // Seeks to a set hot cue; false when it is empty or no track is loaded.
+    bool jumpToHotcue(const HotcueControl* pControl);
 
     void requestSeek(const Seek& seek);
-    Seek seekToCuePoint() const;
+    Seek seekToCuePoint(Seek::Kind kind = Seek::Kind::Abs) const;
     // Bodies of the slots that others call with the lock held; they return
     // the seek to request once the outermost lock is released.
     Seek cueSetLocked(Lock* pLock);

@@ -7,6 +7,7 @@
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
+#include "engine/bpmcontrol.h"
 #include "engine/cachingreader.h"
 #include "engine/clockcontrol.h"
 #include "engine/cuecontrol.h"
@@ -15,6 +16,7 @@
 #include "engine/enginebufferscalest.h"
 #include "engine/enginechannel.h"
 #include "engine/enginemaster.h"
+#include "engine/keycontrol.h"
 #include "engine/loopingcontrol.h"
 #include "engine/quantizecontrol.h"
 #include "engine/ratecontrol.h"
@@ -199,8 +201,11 @@ EngineBuffer::EngineBuffer(const QString& group,
     m_pRateControl = new RateControl(group, pConfig);
     addControl(m_pRateControl);
 
+    m_pBpmControl = new BpmControl(group, pConfig);
+    addControl(m_pBpmControl);
     m_pBpm = ControlObject::getControl(ConfigKey(group, "bpm"));
 
+    m_pRateControl->setBpmControl(m_pBpmControl);
     m_pSyncControl->setEngineControls(m_pRateControl, m_pBpmControl);
     if (m_pEngineSync) {
         m_pEngineSync->addSyncableDeck(m_pSyncControl);
@@ -209,6 +214,8 @@ EngineBuffer::EngineBuffer(const QString& group,
     m_fwdButton = ControlObject::getControl(ConfigKey(group, "fwd"));
     m_backButton = ControlObject::getControl(ConfigKey(group, "back"));
 
+    m_pKeyControl = new KeyControl(group, pConfig);
+    addControl(m_pKeyControl);
 
     m_pClockControl = new ClockControl(group, pConfig);
     addControl(m_pClockControl);
@@ -353,7 +360,9 @@ void EngineBuffer::setScalerForTest(
 }
 
 void EngineBuffer::collectFeatures(GroupFeatureState* pGroupFeatures) const {
-    Q_UNUSED(pGroupFeatures);
+    if (m_pBpmControl) {
+        m_pBpmControl->collectFeatures(pGroupFeatures);
+    }
 }
 
 void EngineBuffer::loadTrack(TrackPointer pTrack, bool play) {
@@ -458,12 +467,12 @@ void EngineBuffer::doSeekPlayPos(double position, SeekRequest seekType) {
     queueNewPlaypos(position, seekType);
 }
 
-bool EngineBuffer::updateIndicatorsAndModifyPlay(bool newPlay) {
+bool EngineBuffer::updateIndicatorsAndModifyPlay(bool newPlay, double playPosition) {
     const bool trackLoaded = m_pTrackLoaded->get() > 0.0;
     const bool trackLoading = m_iTrackLoading.load() != 0;
     bool playPossible = true;
     if ((!trackLoaded && !trackLoading) ||
-            (trackLoaded && !trackLoading && m_filepos_play >= m_pTrackSamples->get() &&
+            (trackLoaded && !trackLoading && playPosition >= m_pTrackSamples->get() &&
                     m_iSeekQueued.load() == SEEK_NONE)) {
         playPossible = false;
     }
@@ -472,7 +481,7 @@ bool EngineBuffer::updateIndicatorsAndModifyPlay(bool newPlay) {
 
 void EngineBuffer::verifyPlay() {
     const bool play = m_playButton->get() > 0.0;
-    const bool verifiedPlay = updateIndicatorsAndModifyPlay(play);
+    const bool verifiedPlay = updateIndicatorsAndModifyPlay(play, m_filepos_play);
     if (play != verifiedPlay) {
         m_playButton->setAndConfirm(verifiedPlay ? 1.0 : 0.0);
     }
@@ -480,7 +489,9 @@ void EngineBuffer::verifyPlay() {
 
 void EngineBuffer::slotControlPlayRequest(double v) {
     const bool oldPlay = m_playButton->get() > 0.0;
-    const bool verifiedPlay = updateIndicatorsAndModifyPlay(v > 0.0);
+    // Any thread: the position the last callback published.
+    const bool verifiedPlay = updateIndicatorsAndModifyPlay(
+            v > 0.0, m_pLoopingControl->getSampleOfTrack().current);
     if (!oldPlay && verifiedPlay) {
         if (m_pQuantize && m_pQuantize->get() > 0.0 && m_pVinylControlControl &&
                 !m_pVinylControlControl->isEnabled()) {
@@ -608,9 +619,10 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
     }
 
     const bool paused = m_playButton->get() <= 0.0;
-    double pitchRatio = 1.0;
-    double tempoRatio = 1.0;
-    const bool keylockEnabled = m_pKeylock->get() > 0.0;
+    const KeyControl::PitchTempoRatio pitchTempoRatio = m_pKeyControl->getPitchTempoRatio();
+    double pitchRatio = pitchTempoRatio.pitchRatio;
+    double tempoRatio = pitchTempoRatio.tempoRatio;
+    const bool keylockEnabled = pitchTempoRatio.keylock;
 
     processSlip(iBufferSize);
     processSyncRequests();
@@ -642,7 +654,7 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
 
     if (speed != 0.0) {
         EngineBufferScale* pWanted =
-                useIndependentPitchAndTempoScaling ? m_pScaleKeylock : m_pScaleVinyl;
+                useIndependentPitchAndTempoScaling ? m_pScaleKeylock.load() : m_pScaleVinyl;
         if (pWanted != m_pScale) {
             if (m_speed_old != 0.0) {
                 readToCrossfadeBuffer(iBufferSize);
@@ -811,7 +823,9 @@ void EngineBuffer::processSeek(bool paused, int iBufferSize) {
     }
 
     if (!paused && (seekType & SEEK_PHASE)) {
-        position = m_pLoopingControl->getSyncPositionInsideLoop(position, position);
+        const double syncPosition =
+                m_pBpmControl->getNearestPositionInPhase(position, true, true);
+        position = m_pLoopingControl->getSyncPositionInsideLoop(position, syncPosition);
     }
     if (position != m_filepos_play) {
         setNewPlaypos(position, iBufferSize);
@@ -864,6 +878,19 @@ void EngineBuffer::hintReader(const double dRate) {
 }
 
 void EngineBuffer::postProcess(const int iBufferSize) {
+    const double localBpm = m_pBpmControl->updateLocalBpm();
+    const double beatDistance = m_pBpmControl->updateBeatDistance();
+    const SyncMode mode = m_pSyncControl->getSyncMode();
+    if (mode == SYNC_MASTER) {
+        m_pSyncControl->setLocalBpm(localBpm);
+        if (m_pEngineSync) {
+            m_pEngineSync->notifyBeatDistanceChanged(m_pSyncControl, beatDistance);
+        }
+    } else if (mode == SYNC_FOLLOWER) {
+        m_pSyncControl->setLocalBpm(localBpm);
+        m_pSyncControl->reportPlayerSpeed(m_speed_old, m_scratching_old);
+        m_pSyncControl->updateTargetBeatDistance(beatDistance);
+    }
     updateIndicators(m_speed_old, iBufferSize);
 }
 
@@ -892,8 +919,9 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
 
         m_iUiSlowTick = (m_iUiSlowTick + 1) % 4;
         if (m_iUiSlowTick == 0) {
-            m_visualBpm->set(getBpm());
+            m_visualBpm->set(m_pBpmControl->getBpm());
         }
+        m_visualKey->set(m_pKeyControl->getKey());
     }
 
     m_visualPlayPos->set(fractionalPlayPos,

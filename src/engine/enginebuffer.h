@@ -150,12 +150,16 @@ class EngineBuffer : public EngineObject {
   private:
     // The suite reads the current scaler and the last speed.
     friend class EngineBufferTest;
+    friend class LoopingControlTest;
+    friend class LoopingControlDeckTest;
 
     void addControl(EngineControl* pControl);
     void ejectTrack();
     // Queues a seek on the deck's own behalf, telling the vinyl control first.
     void doSeekPlayPos(double position, SeekRequest seekType);
-    bool updateIndicatorsAndModifyPlay(bool newPlay);
+    // The cue control's decision on a play request at the position.
+    bool updateIndicatorsAndModifyPlay(bool newPlay, double playPosition);
+    // Engine thread, after a seek.
     void verifyPlay();
 
     void processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, int sampleRate);
@@ -172,10 +176,19 @@ class EngineBuffer : public EngineObject {
     EngineSync* m_pEngineSync; // not owned
 
     LoopingControl* m_pLoopingControl;
+
+  public:
+    // The engine suites reach the deck's sync and BPM controls.
     SyncControl* m_pSyncControl;
+
+  private:
     VinylControlControl* m_pVinylControlControl;
     RateControl* m_pRateControl;
+
+  public:
     BpmControl* m_pBpmControl;
+
+  private:
     KeyControl* m_pKeyControl;
     ClockControl* m_pClockControl;
     CueControl* m_pCueControl;
@@ -191,7 +204,8 @@ class EngineBuffer : public EngineObject {
     EngineBufferScaleRubberBand* m_pScaleRB;
     EngineBufferScale* m_pScale;
     EngineBufferScale* m_pScaleVinyl;
-    EngineBufferScale* m_pScaleKeylock;
+    // Chosen by the keylock_engine slot on the thread that sets it.
+    std::atomic<EngineBufferScale*> m_pScaleKeylock;
     bool m_bScalerChanged;
     // Written by the GUI thread's keylock_engine slot, read by the engine.
     std::atomic<bool> m_bScalerOverride;

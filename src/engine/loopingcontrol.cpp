@@ -8,6 +8,7 @@
 #include "control/controlpushbutton.h"
 #include "engine/beatjumpcontrol.h"
 #include "engine/beatloopingcontrol.h"
+#include "engine/bpmcontrol.h"
 #include "engine/loopmovecontrol.h"
 #include "track/track.h"
 #include "util/logger.h"
@@ -181,6 +182,7 @@ LoopingControl::~LoopingControl() {
 }
 
 bool LoopingControl::isTrackLoaded() const {
+    QMutexLocker locker(&m_trackMutex);
     return m_pTrack != nullptr;
 }
 
@@ -200,6 +202,7 @@ bool LoopingControl::isValidLoopPoint(double position) const {
 }
 
 BeatsPointer LoopingControl::beats() const {
+    QMutexLocker locker(&m_trackMutex);
     return m_pBeats;
 }
 
@@ -210,11 +213,6 @@ bool LoopingControl::isBeatLoopOfSize(
     }
     const double end = pBeats->findNBeatsFromSample(loop.start, beats);
     return std::fabs(end - loop.end) <= kBeatLoopTolerance;
-}
-
-void LoopingControl::requestSeek(double position) {
-    // Joined to the engine buffer's seek queue once it exists here.
-    Q_UNUSED(position);
 }
 
 void LoopingControl::setLoopingEnabled(bool enabled) {
@@ -406,7 +404,7 @@ void LoopingControl::slotLoopInGoto(double pressed) {
     }
     const double start = m_loopSamples.getValue().start;
     if (start != kNoTrigger) {
-        requestSeek(start);
+        seekAbs(start);
     }
 }
 
@@ -443,7 +441,7 @@ void LoopingControl::slotLoopOutGoto(double pressed) {
     }
     const double end = m_loopSamples.getValue().end;
     if (end != kNoTrigger) {
-        requestSeek(end);
+        seekAbs(end);
     }
 }
 
@@ -472,7 +470,7 @@ void LoopingControl::slotReloopToggle(double pressed) {
     if (loop.start != kNoTrigger && loop.end != kNoTrigger && loop.start <= loop.end) {
         setLoopingEnabled(true);
         if (m_currentSample.getValue() > loop.end) {
-            requestSeek(loop.start);
+            seekAbs(loop.start);
         }
     }
 }
@@ -488,7 +486,7 @@ void LoopingControl::slotReloopAndStop(double pressed) {
     if (loop.start == kNoTrigger || loop.end == kNoTrigger) {
         return;
     }
-    requestSeek(loop.start);
+    seekAbs(loop.start);
     setLoopingEnabled(true);
 }
 
@@ -546,25 +544,39 @@ void LoopingControl::slotLoopEndPos(double position) {
 }
 
 void LoopingControl::trackLoaded(TrackPointer pNewTrack) {
-    if (m_pTrack) {
-        disconnect(m_pTrack.get(), &Track::beatsUpdated,
+    const BeatsPointer pBeats = pNewTrack ? pNewTrack->getBeats() : BeatsPointer();
+    TrackPointer pOldTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pOldTrack = m_pTrack;
+        m_pTrack = pNewTrack;
+        m_pBeats = pBeats;
+    }
+    if (pOldTrack) {
+        disconnect(pOldTrack.get(), &Track::beatsUpdated,
                 this, &LoopingControl::slotUpdatedTrackBeats);
     }
     clearActiveBeatLoop();
-    m_pTrack = pNewTrack;
     if (pNewTrack) {
-        m_pBeats = pNewTrack->getBeats();
         connect(pNewTrack.get(), &Track::beatsUpdated,
                 this, &LoopingControl::slotUpdatedTrackBeats, Qt::DirectConnection);
-    } else {
-        m_pBeats.clear();
     }
 }
 
 void LoopingControl::slotUpdatedTrackBeats() {
-    const TrackPointer pTrack = m_pTrack;
-    if (pTrack) {
-        m_pBeats = pTrack->getBeats();
+    TrackPointer pTrack;
+    {
+        QMutexLocker locker(&m_trackMutex);
+        pTrack = m_pTrack;
+    }
+    if (!pTrack) {
+        return;
+    }
+    // Fetched without the lock: the track takes its own.
+    const BeatsPointer pBeats = pTrack->getBeats();
+    QMutexLocker locker(&m_trackMutex);
+    if (m_pTrack == pTrack) {
+        m_pBeats = pBeats;
     }
 }
 
@@ -723,7 +735,7 @@ void LoopingControl::slotBeatJump(double beats) {
         target = std::min(target, samples);
     }
     target = std::max(target, 0.0);
-    requestSeek(target);
+    seekAbs(target);
 }
 
 void LoopingControl::slotBeatJumpForward(double pressed) {
@@ -747,9 +759,8 @@ void LoopingControl::slotLoopMove(double beats) {
     if (loop.start == kNoTrigger || loop.end == kNoTrigger) {
         return;
     }
-    double prevBeat = kNoTrigger;
-    double nextBeat = kNoTrigger;
-    if (!pBeats->findPrevNextBeats(m_currentSample.getValue(), &prevBeat, &nextBeat)) {
+    if (!BpmControl::getBeatContext(
+                pBeats, m_currentSample.getValue(), nullptr, nullptr, nullptr, nullptr)) {
         return;
     }
     const double currentSize = m_pCOBeatLoopSize->get();
@@ -814,7 +825,7 @@ void LoopingControl::process(double rate, double currentSample, int bufferSize) 
                 const double target = seekInsideAdjustedLoop(
                         currentSample, m_oldLoopSamples.start, loop.start, loop.end);
                 if (target != kNoTrigger) {
-                    requestSeek(target);
+                    seekAbs(target);
                 }
             }
             m_oldLoopSamples = loop;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <atomic>
 
@@ -137,7 +138,6 @@ class LoopingControl : public EngineControl {
     // Makes the control of "beatloop_size" the active beat loop.
     void updateBeatLoopingControls();
     void clearActiveBeatLoop();
-    void requestSeek(double position);
 
     // Owned controls.
     ControlPushButton* m_pLoopInButton;
@@ -195,7 +195,9 @@ class LoopingControl : public EngineControl {
 
     std::atomic<BeatLoopingControl*> m_pActiveBeatLoop;
 
-    // The loading thread writes these, the slots read them.
+    // The loading thread writes these, the slots copy them; the engine
+    // thread never touches them.
+    mutable QMutex m_trackMutex;
     TrackPointer m_pTrack;
     BeatsPointer m_pBeats;
 };

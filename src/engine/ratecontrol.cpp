@@ -9,6 +9,7 @@
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
 #include "control/controlttrotary.h"
+#include "engine/bpmcontrol.h"
 #include "engine/positionscratchcontroller.h"
 #include "util/logger.h"
 
@@ -41,7 +42,8 @@ RateControl::RateControl(const QString& group, UserSettingsPointer pConfig)
         : EngineControl(group, pConfig),
           m_pRateDir(new ControlObject(ConfigKey(group, "rate_dir"), true, false, false, 0.0)),
           m_pRateRange(new ControlPotmeter(ConfigKey(group, "rateRange"), 0.01, 4.0)),
-          m_pRateSlider(new ControlPotmeter(ConfigKey(group, "rate"), -1.0, 1.0)),
+          // Sync and the BPM control may set the slider beyond its travel.
+          m_pRateSlider(new ControlPotmeter(ConfigKey(group, "rate"), -1.0, 1.0, true)),
           m_pRateSearch(new ControlPotmeter(ConfigKey(group, "rateSearch"), -300.0, 300.0)),
           m_pReverseButton(new ControlPushButton(ConfigKey(group, "reverse"))),
           m_pForwardButton(new ControlPushButton(ConfigKey(group, "fwd"))),
@@ -70,6 +72,7 @@ RateControl::RateControl(const QString& group, UserSettingsPointer pConfig)
                   new ControlPushButton(ConfigKey(group, "scratch2_indicates_scratching"))),
           m_pJog(new ControlObject(ConfigKey(group, "jog"), true)),
           m_pSyncMode(new ControlProxy(group, "sync_mode", this)),
+          m_pBpmControl(nullptr),
           m_pScratchController(std::make_unique<PositionScratchController>(group)),
           m_dTempRateChange(0.0),
           m_bTempStarted(false),
@@ -300,10 +303,14 @@ double RateControl::calculateSpeed(double baseRate,
 
     if (m_pSyncMode->get() == kSyncModeFollower && !paused && !vinylControlEnabled &&
             !scratchEnable) {
-        // The synced rate comes from the deck's BPM control, which the
-        // engine buffer has not handed over.
-        kLogger.warning() << "ERROR: calculateRate m_pBpmControl is null during master sync";
-        return 1.0;
+        if (!m_pBpmControl) {
+            kLogger.warning() << "ERROR: calculateRate m_pBpmControl is null during master sync";
+            return 1.0;
+        }
+        // The user's nudges reach the follower as a tweak of the synced rate.
+        const double userTweak =
+                *pReportScratching ? 0.0 : m_dTempRateChange + wheelFactor + jogFactor;
+        rate = m_pBpmControl->calcSyncedRate(userTweak);
     }
 
     const bool vinylAbsolute = vinylControlEnabled && m_pVCMode && m_pVCMode->get() == 0.0;

@@ -5,6 +5,7 @@
 #include "engine/enginecontrol.h"
 #include "util/movingaveragefilter.h"
 
+class BpmControl;
 class ControlObject;
 class ControlPotmeter;
 class ControlPushButton;
@@ -35,6 +36,11 @@ class RateControl : public EngineControl {
     static void setPermRateAmount2(double percent);
     static void setRateRampMode(RampMode mode);
     static void setRateRampSensitivity(double sensitivity);
+
+    // Set-up: the deck's BPM control, which gives a sync follower its rate.
+    void setBpmControl(BpmControl* pBpmControl) {
+        m_pBpmControl = pBpmControl;
+    }
 
     // Engine thread, once per callback: the deck's speed.
     double calculateSpeed(double baseRate,
@@ -88,6 +94,8 @@ class RateControl : public EngineControl {
     ControlPushButton* m_pScratch2Scratching;
     ControlObject* m_pJog;
     ControlProxy* m_pSyncMode;
+
+    BpmControl* m_pBpmControl; // not owned; null until set
 
     std::unique_ptr<PositionScratchController> m_pScratchController;
     MovingAverageFilter m_jogFilter;

@@ -6,19 +6,11 @@
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
+#include "engine/bpmcontrol.h"
+#include "engine/enginebuffer.h"
 #include "engine/enginechannel.h"
 #include "preferences/configkey.h"
 #include "track/track.h"
-
-// The engine buffer and the BPM control are built alongside this class;
-// until both are in the tree the calls into them are left out.
-#if __has_include("engine/enginebuffer.h") && __has_include("engine/bpmcontrol.h")
-#include "engine/bpmcontrol.h"
-#include "engine/enginebuffer.h"
-#define TARVO_SYNC_DECK_CALLS 1
-#else
-#define TARVO_SYNC_DECK_CALLS 0
-#endif
 
 namespace {
 
@@ -168,33 +160,23 @@ double SyncControl::targetBeatDistance() const {
 }
 
 void SyncControl::pushTargetBeatDistance() {
-#if TARVO_SYNC_DECK_CALLS
     if (m_pBpmControl) {
         m_pBpmControl->setTargetBeatDistance(targetBeatDistance());
     }
-#endif
 }
 
 void SyncControl::requestMode(SyncMode mode) {
-#if TARVO_SYNC_DECK_CALLS
     EngineBuffer* pEngineBuffer = m_pChannel ? m_pChannel->getEngineBuffer() : nullptr;
     if (pEngineBuffer) {
         pEngineBuffer->requestSyncMode(mode);
     }
-#else
-    Q_UNUSED(mode);
-#endif
 }
 
 void SyncControl::requestEnable(bool enabled) {
-#if TARVO_SYNC_DECK_CALLS
     EngineBuffer* pEngineBuffer = m_pChannel ? m_pChannel->getEngineBuffer() : nullptr;
     if (pEngineBuffer) {
         pEngineBuffer->requestEnableSync(enabled);
     }
-#else
-    Q_UNUSED(enabled);
-#endif
 }
 
 SyncMode SyncControl::getSyncMode() const {
@@ -252,22 +234,18 @@ void SyncControl::notifySyncModeChanged(SyncMode mode) {
 }
 
 void SyncControl::notifyOnlyPlayingSyncable() {
-#if TARVO_SYNC_DECK_CALLS
     if (m_pBpmControl) {
         m_pBpmControl->resetSyncAdjustment();
     }
-#endif
 }
 
 void SyncControl::requestSyncPhase() {
-#if TARVO_SYNC_DECK_CALLS
     if (isPlaying() && m_pQuantize->get() > 0.0) {
         EngineBuffer* pEngineBuffer = m_pChannel ? m_pChannel->getEngineBuffer() : nullptr;
         if (pEngineBuffer) {
             pEngineBuffer->requestSyncPhase();
         }
     }
-#endif
 }
 
 void SyncControl::setMasterBeatDistance(double beatDistance) {
@@ -309,14 +287,10 @@ void SyncControl::setMasterParams(double beatDistance, double baseBpm, double bp
 }
 
 void SyncControl::setInstantaneousBpm(double bpm) {
-#if TARVO_SYNC_DECK_CALLS
     if (m_pBpmControl) {
         m_pBpmControl->setInstantaneousBpm(
                 bpm * m_masterBpmAdjustFactor.load(std::memory_order_relaxed));
     }
-#else
-    Q_UNUSED(bpm);
-#endif
 }
 
 void SyncControl::reportPlayerSpeed(double speed, bool scratching) {

@@ -1,9 +1,7 @@
 #include "mixer/auxiliary.h"
 
 #include "engine/engineaux.h"
-#include "engine/enginemaster.h"
-#include "soundio/audiopath.h"
-#include "soundio/devices/soundmanager.h"
+#include "mixer/liveinputchannel.h"
 
 Auxiliary::Auxiliary(QObject* pParent,
         const QString& group,
@@ -12,9 +10,6 @@ Auxiliary::Auxiliary(QObject* pParent,
         EngineMaster* pMixingEngine,
         EffectsManager* pEffectsManager)
         : BasePlayer(pParent, group) {
-    auto* pAuxiliary = new EngineAux(pMixingEngine->registerChannelGroup(group), pEffectsManager);
-    pMixingEngine->addChannel(pAuxiliary);
-    pSoundManager->registerInput(
-            AudioInput(AudioPath::AUXILIARY, 0, 2, static_cast<unsigned char>(index)),
-            pAuxiliary);
+    addLiveInputChannel<EngineAux>(
+            group, AudioPath::AUXILIARY, index, pSoundManager, pMixingEngine, pEffectsManager);
 }

@@ -140,12 +140,19 @@ TrackPointer BaseTrackPlayerImpl::getLoadedTrack() const {
 
 void BaseTrackPlayerImpl::setupEqControls() {
     const QString group = getGroup();
-    m_pLowFilter = new ControlProxy(group, "filterLow", this);
-    m_pMidFilter = new ControlProxy(group, "filterMid", this);
-    m_pHighFilter = new ControlProxy(group, "filterHigh", this);
-    m_pLowFilterKill = new ControlProxy(group, "filterLowKill", this);
-    m_pMidFilterKill = new ControlProxy(group, "filterMidKill", this);
-    m_pHighFilterKill = new ControlProxy(group, "filterHighKill", this);
+    // The equalizer's controls come with its effect; without one these
+    // proxies stay empty, which is no fault.
+    const auto quietProxy = [this, &group](const char* item) {
+        auto* pProxy = new ControlProxy(this);
+        pProxy->initialize(ConfigKey(group, item), false);
+        return pProxy;
+    };
+    m_pLowFilter = quietProxy("filterLow");
+    m_pMidFilter = quietProxy("filterMid");
+    m_pHighFilter = quietProxy("filterHigh");
+    m_pLowFilterKill = quietProxy("filterLowKill");
+    m_pMidFilterKill = quietProxy("filterMidKill");
+    m_pHighFilterKill = quietProxy("filterHighKill");
     m_pRateSlider = new ControlProxy(group, "rate", this);
     m_pPitchAdjust = new ControlProxy(group, "pitch_adjust", this);
 }

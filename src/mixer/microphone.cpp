@@ -1,10 +1,8 @@
 #include "mixer/microphone.h"
 
 #include "control/controlproxy.h"
-#include "engine/enginemaster.h"
 #include "engine/enginemicrophone.h"
-#include "soundio/audiopath.h"
-#include "soundio/devices/soundmanager.h"
+#include "mixer/liveinputchannel.h"
 
 Microphone::Microphone(QObject* pParent,
         const QString& group,
@@ -13,12 +11,8 @@ Microphone::Microphone(QObject* pParent,
         EngineMaster* pMixingEngine,
         EffectsManager* pEffectsManager)
         : BasePlayer(pParent, group) {
-    auto* pMicrophone = new EngineMicrophone(
-            pMixingEngine->registerChannelGroup(group), pEffectsManager);
-    pMixingEngine->addChannel(pMicrophone);
-    pSoundManager->registerInput(
-            AudioInput(AudioPath::MICROPHONE, 0, 2, static_cast<unsigned char>(index)),
-            pMicrophone);
+    addLiveInputChannel<EngineMicrophone>(
+            group, AudioPath::MICROPHONE, index, pSoundManager, pMixingEngine, pEffectsManager);
 
     m_pInputConfigured = new ControlProxy(group, "input_configured", this);
     m_pTalkoverEnabled = new ControlProxy(group, "talkover", this);

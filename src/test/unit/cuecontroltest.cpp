@@ -460,10 +460,14 @@ TEST_F(CueControlTest, LoadingAnotherTrackReplacesTheHotcues) {
     m_pCueControl->trackLoaded(pTrackA);
     EXPECT_EQ(5000.0, get(hotcue(1, "position")));
     EXPECT_EQ(100.0, get("cue_point"));
+    // Written to a hot cue without a cue.
+    set(hotcue(5, "position"), 1234.0);
 
     m_pCueControl->trackLoaded(pTrackB);
     EXPECT_EQ(-1.0, get(hotcue(1, "position")));
     EXPECT_EQ(0.0, get(hotcue(1, "enabled")));
+    EXPECT_EQ(-1.0, get(hotcue(5, "position")));
+    EXPECT_EQ(0.0, get(hotcue(5, "enabled")));
     EXPECT_EQ(9000.0, get(hotcue(2, "position")));
     EXPECT_EQ(1.0, get(hotcue(2, "enabled")));
     EXPECT_EQ(0.0, get("cue_point")); // B's stored cue point

@@ -89,6 +89,16 @@ void BM_FourDecksMasterProcess(benchmark::State& state) {
         pMaster->process(kSamples);
         QThread::usleep(100);
     }
+    // Timing silence would say nothing: the decks must be heard.
+    const CSAMPLE* pMasterOut = pMaster->getMasterBuffer();
+    bool audible = false;
+    for (int s = 0; s < kSamples && !audible; ++s) {
+        audible = pMasterOut[s] != 0.0f;
+    }
+    if (!audible || buffers[0]->getSpeed() < 1.0) {
+        state.SkipWithError("the decks do not play");
+        return;
+    }
 
     using Clock = std::chrono::steady_clock;
     Clock::duration total{};

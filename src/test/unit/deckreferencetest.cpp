@@ -205,17 +205,21 @@ TEST_F(DeckReferenceTest, PlayAtChangedRateFollowsTheFileAndPauseFadesOut) {
 
 // Scratching has no closed form here: the output stays within the file's
 // level and is not silent.
-TEST_F(DeckReferenceTest, ScratchPlaysTheFileAtItsLevel) {
-    ASSERT_FALSE(m_file.empty());
-    const CSAMPLE* pMaster = m_pEngineMaster->getMasterBuffer();
-    const auto expectAudible = [pMaster] {
+class DeckScratchReferenceTest : public DeckReferenceTest {
+  protected:
+    void expectAudible() {
+        const CSAMPLE* pMaster = m_pEngineMaster->getMasterBuffer();
         double loudest = 0;
         for (int i = 0; i < 2 * kFrames; ++i) {
             ASSERT_LE(std::fabs(pMaster[i]), kAmplitude + kTolerance) << "sample " << i;
             loudest = std::max(loudest, static_cast<double>(std::fabs(pMaster[i])));
         }
         EXPECT_GT(loudest, 0.1);
-    };
+    }
+};
+
+TEST_F(DeckScratchReferenceTest, ScratchBackAndForth) {
+    ASSERT_FALSE(m_file.empty());
     set("scratch2_enable", 1.0);
     set("scratch2", 1.1);
     seekExact(450);
@@ -223,7 +227,11 @@ TEST_F(DeckReferenceTest, ScratchPlaysTheFileAtItsLevel) {
     set("scratch2", -1.1);
     process();
     expectAudible();
+}
 
+TEST_F(DeckScratchReferenceTest, ScratchFromTheStart) {
+    ASSERT_FALSE(m_file.empty());
+    set("scratch2_enable", 1.0);
     set("scratch2", 1.0);
     process();
     set("scratch2", 0.0);
@@ -231,6 +239,63 @@ TEST_F(DeckReferenceTest, ScratchPlaysTheFileAtItsLevel) {
     set("scratch2", 0.5);
     process();
     expectAudible();
+}
+
+// The keylock scalers' output has no closed form either; each step keeps the
+// file's level (their filters may overshoot it a little) and the played
+// steps are heard.
+class DeckKeylockReferenceTest : public DeckReferenceTest {
+  protected:
+    double loudestSample() {
+        const CSAMPLE* pMaster = m_pEngineMaster->getMasterBuffer();
+        double loudest = 0;
+        for (int i = 0; i < 2 * kFrames; ++i) {
+            loudest = std::max(loudest, static_cast<double>(std::fabs(pMaster[i])));
+        }
+        return loudest;
+    }
+
+    // The steps of the keylock toggle sequence with the given engine.
+    void expectToggleKeepsTheLevel(double keylockEngine) {
+        ASSERT_FALSE(m_file.empty());
+        ControlObject::set(ConfigKey(m_sMasterGroup, "keylock_engine"), keylockEngine);
+        set("rate", 0.5);
+        set("play", 1.0);
+        process();
+        set("keylock", 1.0);
+        process();
+        EXPECT_GT(loudestSample(), 0.1);
+        EXPECT_LT(loudestSample(), 1.1 * kAmplitude);
+        set("play", 0.0);
+        set("rateSearch", 0.0072);
+        process();
+        EXPECT_LT(loudestSample(), 1.1 * kAmplitude);
+        set("rateSearch", 1.0);
+        process();
+        EXPECT_LT(loudestSample(), 1.1 * kAmplitude);
+    }
+};
+
+TEST_F(DeckKeylockReferenceTest, SoundTouchToggleKeepsTheLevel) {
+    expectToggleKeepsTheLevel(0.0);
+}
+
+TEST_F(DeckKeylockReferenceTest, RubberbandToggleKeepsTheLevel) {
+    expectToggleKeepsTheLevel(1.0);
+}
+
+TEST_F(DeckKeylockReferenceTest, ReverseKeepsTheLevel) {
+    ASSERT_FALSE(m_file.empty());
+    ControlObject::set(ConfigKey(m_sMasterGroup, "keylock_engine"), 0.0);
+    set("keylockMode", 0.0);
+    set("rate", 0.5);
+    set("play", 1.0);
+    set("keylock", 1.0);
+    process();
+    set("reverse", 1.0);
+    process();
+    EXPECT_GT(loudestSample(), 0.1);
+    EXPECT_LT(loudestSample(), 1.1 * kAmplitude);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include <sndfile.h>
 
 #include <QFile>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -360,6 +362,8 @@ TEST_F(EngineBufferDeckTest, ATruncatedFilePlaysWhatCanBeReadAndNeverStalls) {
     EXPECT_EQ(failedReads, capture.count("Failed to read chunk samples"));
 }
 
+// Seeks, rate, keylock and direction changes included; the post-processing
+// (sync reports, indicators) too.
 TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
     loadStaircase(40);
     set(kGroup, "play", 1.0);
@@ -369,12 +373,16 @@ TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
             set(kGroup, "rate", (i % 50) * 0.004 - 0.1);
             set(kGroup, "keylock", (i / 100) % 2);
             set(kGroup, "reverse", (i % 150) > 140 ? 1.0 : 0.0);
+            if (i % 40 == 39) {
+                // A seek lands in the next callback.
+                m_pBuffer->queueNewPlaypos(2.0 * (i % 7) * 100000, EngineBuffer::SEEK_STANDARD);
+            }
             t_countAllocations = true;
             t_countLocks = true;
             m_pBuffer->process(m_output.data(), DeckFixture::kBufferSize);
+            m_pBuffer->postProcess(DeckFixture::kBufferSize);
             t_countLocks = false;
             t_countAllocations = false;
-            m_pBuffer->postProcess(DeckFixture::kBufferSize);
             m_pScheduler->runWorkers();
         }
     };
@@ -385,6 +393,97 @@ TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
     run(600);
     EXPECT_EQ(0, t_allocations);
     EXPECT_EQ(0, t_locks);
+}
+
+TEST_F(EngineBufferDeckTest, SyncRequestsWhilePlayingWaitForTheCallbackInOrder) {
+    loadStaircase(2);
+    struct Case {
+        const char* name;
+        std::vector<bool> requests;
+        double modeAfter;
+    };
+    const Case cases[] = {
+            {"enable", {true}, 1},
+            {"enable then disable", {true, false}, 0},
+            {"disable then enable", {false, true}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(kGroup, "play", 0.0);
+        // Stopped: at once.
+        m_pBuffer->requestEnableSync(false);
+        ASSERT_EQ(0, get(kGroup, "sync_mode"));
+        set(kGroup, "play", 1.0);
+        for (bool enable : c.requests) {
+            m_pBuffer->requestEnableSync(enable);
+        }
+        EXPECT_EQ(0, get(kGroup, "sync_mode"));
+        callback(m_pBuffer);
+        EXPECT_EQ(c.modeAfter, get(kGroup, "sync_mode"));
+    }
+}
+
+TEST_F(EngineBufferDeckTest, IndicatorsArePublishedAtOnceAfterASeek) {
+    loadStaircase(5);
+    set(kGroup, "play", 1.0);
+    // Long enough for one publication, not for the next.
+    for (int i = 0; i < 6; ++i) {
+        callback(m_pBuffer);
+    }
+    const double shown = get(kGroup, "playposition");
+    callback(m_pBuffer);
+    EXPECT_EQ(shown, get(kGroup, "playposition"));
+    m_pBuffer->queueNewPlaypos(200000, EngineBuffer::SEEK_EXACT);
+    callback(m_pBuffer);
+    const double trackSamples = get(kGroup, "track_samples");
+    EXPECT_DOUBLE_EQ((200000 + DeckFixture::kBufferSize) / trackSamples,
+            get(kGroup, "playposition"));
+    EXPECT_NEAR((200000 + DeckFixture::kBufferSize) / 2.0 / kSampleRate,
+            get(kGroup, "time_elapsed"), 1e-9);
+    EXPECT_NEAR((trackSamples - 200000 - DeckFixture::kBufferSize) / 2.0 / kSampleRate,
+            get(kGroup, "time_remaining"), 1e-9);
+}
+
+TEST_F(EngineBufferDeckTest, ControlsChangeFromAnotherThreadWhileTheEngineRuns) {
+    loadStaircase(10);
+    set(kGroup, "play", 1.0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> callbacks{0};
+    // The engine thread: callbacks as the sound card would run them.
+    std::thread engine([&] {
+        std::vector<CSAMPLE> output(DeckFixture::kBufferSize);
+        while (!stop.load()) {
+            m_pBuffer->process(output.data(), DeckFixture::kBufferSize);
+            m_pBuffer->postProcess(DeckFixture::kBufferSize);
+            m_pScheduler->runWorkers();
+            ++callbacks;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // This thread acts as the GUI and the controllers.
+    for (int i = 0; i < 200; ++i) {
+        m_pBuffer->queueNewPlaypos(2.0 * (i * 997 % 400000), EngineBuffer::SEEK_STANDARD);
+        set(kGroup, "rate", (i % 20) * 0.01 - 0.1);
+        set("[Master]", "keylock_engine", i % 2);
+        set(kGroup, "keylock", (i / 10) % 2);
+        set(kGroup, "slip_enabled", (i / 7) % 2);
+        set(kGroup, "play", i % 13 == 12 ? 0.0 : 1.0);
+        m_pBuffer->requestSyncPhase();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    set(kGroup, "play", 1.0);
+    const int before = callbacks.load();
+    while (callbacks.load() < before + 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    engine.join();
+    // The deck still plays where it is told to.
+    m_pBuffer->queueNewPlaypos(2000, EngineBuffer::SEEK_EXACT);
+    callback(m_pBuffer);
+    EXPECT_EQ(1.0, get(kGroup, "play"));
+    EXPECT_NEAR(2000 + DeckFixture::kBufferSize, playPosition(m_pBuffer),
+            2 * DeckFixture::kBufferSize);
 }
 
 // Writes a constant and counts its calls; consumes frames at the tempo.
