@@ -95,7 +95,7 @@ SamplerBank::SamplerBank(
                   ConfigKey("[Sampler]", "SaveSamplerBank"))),
           m_pLoadButton(std::make_unique<ControlPushButton>(
                   ConfigKey("[Sampler]", "LoadSamplerBank"))),
-          m_pCONumSamplers(std::make_unique<ControlProxy>("[Master]", "num_samplers", this)) {
+          m_pCONumSamplers(std::make_unique<ControlProxy>("[Master]", "num_samplers")) {
     connect(m_pSaveButton.get(),
             &ControlObject::valueChanged,
             this,

@@ -30,16 +30,22 @@ class PlayerInfoTest : public TarvoTest {
             set(i, "volume", 1.0);
             set(i, "orientation", 1.0);
         }
-        // The record is process-wide: start from no playing deck.
+        // The record is process-wide: start from empty decks and no
+        // playing deck, whatever earlier tests left.
+        clearDecks();
         PlayerInfo::instance().updateCurrentPlayingDeck();
     }
 
     ~PlayerInfoTest() override {
+        clearDecks();
+        m_controls.clear();
+        PlayerInfo::instance().updateCurrentPlayingDeck();
+    }
+
+    static void clearDecks() {
         for (int i = 0; i < kDecks; ++i) {
             PlayerInfo::instance().setTrackInfo(QString("[Channel%1]").arg(i + 1), TrackPointer());
         }
-        m_controls.clear();
-        PlayerInfo::instance().updateCurrentPlayingDeck();
     }
 
     void set(int deck, const char* item, double value) {

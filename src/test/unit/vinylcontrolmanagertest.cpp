@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/controlobject.h"
+#include "engine/vinylcontrolcontrol.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
 #include "vinylcontrol/vinylcontrol.h"
@@ -117,6 +118,30 @@ TEST_F(VinylControlManagerTest, EnableChangesAndToggling) {
     EXPECT_EQ(-7, value(4, "vinylcontrol_enabled"));
     ControlObject::set(ConfigKey("[Channel5]", "vinylcontrol_enabled"), 1);
     EXPECT_EQ(3, enabled.count());
+}
+
+double value(const char* group, const char* item) {
+    return ControlObject::get(ConfigKey(group, item));
+}
+
+// The decks' own vinyl controls take the restored settings.
+class VinylControlManagerDeckTest : public TarvoTest {};
+
+TEST_F(VinylControlManagerDeckTest, DeckVinylControlsTakeTheSettings) {
+    ControlObject numDecks(ConfigKey("[Master]", "num_decks"));
+    VinylControlControl deck1("[Channel1]", config());
+    VinylControlControl deck2("[Channel2]", config());
+    config()->setValue(ConfigKey("[VinylControl]", "mode_ch1"), 2);
+    config()->setValue(ConfigKey("[VinylControl]", "cueing_ch1"), 2);
+    VinylControlManager manager(nullptr, config());
+    numDecks.set(2);
+    EXPECT_EQ(VinylControlControl::MODE_CONSTANT, value("[Channel1]", "vinylcontrol_mode"));
+    EXPECT_EQ(VinylControlControl::CUEING_HOT_CUES, value("[Channel1]", "vinylcontrol_cueing"));
+    EXPECT_EQ(VinylControlControl::MODE_RELATIVE, value("[Channel2]", "vinylcontrol_mode"));
+    EXPECT_EQ(VinylControlControl::CUEING_OFF, value("[Channel2]", "vinylcontrol_cueing"));
+    EXPECT_FALSE(deck1.isEnabled());
+    manager.toggleVinylControl(0);
+    EXPECT_TRUE(deck1.isEnabled());
 }
 
 class CountingListener : public VinylSignalQualityListener {
