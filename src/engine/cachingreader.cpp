@@ -92,7 +92,7 @@ CachingReaderChunkForOwner* CachingReader::allocateChunkExpireLRU(SINT index) {
     CachingReaderChunkForOwner* pChunk = allocateChunk(index);
     if (!pChunk) {
         if (!m_pLruChunk) {
-            kLogger.warning() << "No cached LRU chunk available for freeing";
+            m_worker.countHintFault(CachingReaderWorker::HintFault::NoLruChunk, index);
             return nullptr;
         }
         freeChunk(m_pLruChunk);
@@ -180,7 +180,8 @@ void CachingReader::hintAndMaybeWake(const HintVector& hintList) {
             }
         }
         if (frameCount <= 0) {
-            kLogger.warning() << "ERROR: Negative hint length. Ignoring.";
+            m_worker.countHintFault(CachingReaderWorker::HintFault::NegativeLength, frame);
+            shouldWake = true;
             continue;
         }
         const tarvo::IndexRange hinted = tarvo::intersect(
@@ -196,14 +197,16 @@ void CachingReader::hintAndMaybeWake(const HintVector& hintList) {
             }
             CachingReaderChunkForOwner* pChunk = allocateChunkExpireLRU(index);
             if (!pChunk) {
-                kLogger.warning() << "Failed to allocate chunk" << index << "for read request";
+                m_worker.countHintFault(CachingReaderWorker::HintFault::ChunkNotAllocated, index);
+                shouldWake = true;
                 continue;
             }
             pChunk->giveToWorker();
             const CachingReaderChunkReadRequest request{pChunk};
             if (m_chunkReadRequestFIFO.write(&request, 1) != 1) {
-                kLogger.warning() << "Failed to submit read request for chunk" << index;
+                m_worker.countHintFault(CachingReaderWorker::HintFault::RequestNotSubmitted, index);
                 freeChunk(pChunk);
+                shouldWake = true;
                 continue;
             }
             shouldWake = true;
@@ -262,11 +265,13 @@ CachingReader::ReadResult CachingReader::read(
             process();
             const tarvo::IndexRange readable = tarvo::intersect(remaining, m_readableFrameIndexRange);
             if (readable.empty()) {
-                kLogger.warning() << "Failed to read more sample data";
+                m_worker.countHintFault(CachingReaderWorker::HintFault::NoMoreReadableData, index);
+                m_worker.workReady();
                 break;
             }
             if (CachingReaderChunk::indexForFrame(readable.end() - 1) < index) {
-                kLogger.warning() << "Abort reading of sample data";
+                m_worker.countHintFault(CachingReaderWorker::HintFault::ReadAborted, index);
+                m_worker.workReady();
                 break;
             }
             const CachingReaderChunkForOwner* pChunk = lookupChunkAndFreshen(index);

@@ -14,6 +14,8 @@
 namespace {
 
 const tarvo::Logger kLogger("CachingReaderWorker");
+// The reader's own messages that its engine-thread side leaves to the worker.
+const tarvo::Logger kReaderLogger("CachingReader");
 
 // Numbers the worker threads of the process: 1, 2, ...
 QAtomicInt s_threadCounter(0);
@@ -65,6 +67,7 @@ void CachingReaderWorker::run() {
     Stat::track(m_tag, Stat::EVENT_START, Stat::COUNT, 0.0);
     while (!m_stop.load(std::memory_order_acquire)) {
         reportCacheMisses();
+        reportHintFaults();
         CachingReaderChunkReadRequest request;
         if (m_newTrackAvailable.load(std::memory_order_acquire)) {
             TrackPointer pTrack;
@@ -91,6 +94,42 @@ void CachingReaderWorker::reportCacheMisses() {
     const int misses = m_cacheMisses.load(std::memory_order_relaxed);
     for (; m_reportedCacheMisses < misses; ++m_reportedCacheMisses) {
         Stat::track(kCacheMissStat, Stat::COUNTER, Stat::COUNT, 1.0);
+    }
+}
+
+void CachingReaderWorker::reportHintFaults() {
+    for (int kind = 0; kind < kHintFaultKinds; ++kind) {
+        HintFaultCount& fault = m_hintFaults[kind];
+        const int count = fault.count.load(std::memory_order_acquire);
+        if (count == fault.reported) {
+            continue;
+        }
+        const int times = count - fault.reported;
+        fault.reported = count;
+        const SINT chunk = fault.lastChunk.load(std::memory_order_relaxed);
+        const QString repeated = times > 1 ? QStringLiteral("(%1 times)").arg(times) : QString();
+        switch (static_cast<HintFault>(kind)) {
+        case HintFault::NegativeLength:
+            kReaderLogger.warning() << "ERROR: Negative hint length. Ignoring." << repeated;
+            break;
+        case HintFault::ChunkNotAllocated:
+            kReaderLogger.warning() << "Failed to allocate chunk" << chunk << "for read request"
+                                    << repeated;
+            break;
+        case HintFault::RequestNotSubmitted:
+            kReaderLogger.warning() << "Failed to submit read request for chunk" << chunk
+                                    << repeated;
+            break;
+        case HintFault::NoLruChunk:
+            kReaderLogger.warning() << "No cached LRU chunk available for freeing" << repeated;
+            break;
+        case HintFault::NoMoreReadableData:
+            kReaderLogger.warning() << "Failed to read more sample data" << repeated;
+            break;
+        case HintFault::ReadAborted:
+            kReaderLogger.warning() << "Abort reading of sample data" << repeated;
+            break;
+        }
     }
 }
 

@@ -62,6 +62,24 @@ class CachingReaderWorker : public EngineWorker {
         m_cacheMisses.fetch_add(1, std::memory_order_relaxed);
     }
 
+    // Engine thread: a hint or read that could not be served. Logging
+    // allocates, so the worker logs it from its own thread with the last
+    // chunk index.
+    enum class HintFault {
+        NegativeLength = 0,
+        ChunkNotAllocated = 1,
+        RequestNotSubmitted = 2,
+        NoLruChunk = 3,
+        NoMoreReadableData = 4,
+        ReadAborted = 5,
+    };
+    static constexpr int kHintFaultKinds = 6;
+    void countHintFault(HintFault fault, SINT chunkIndex) {
+        HintFaultCount& count = m_hintFaults[static_cast<int>(fault)];
+        count.lastChunk.store(chunkIndex, std::memory_order_relaxed);
+        count.count.fetch_add(1, std::memory_order_release);
+    }
+
   signals:
     void trackLoading();
     void trackLoaded(TrackPointer pTrack, int iSampleRate, int iNumSamples);
@@ -76,6 +94,7 @@ class CachingReaderWorker : public EngineWorker {
     ReaderStatusUpdate processReadRequest(const CachingReaderChunkReadRequest& request);
     void writeStatusUpdate(const ReaderStatusUpdate& update);
     void reportCacheMisses();
+    void reportHintFaults();
 
     const QString m_group;
     const QString m_tag;
@@ -94,6 +113,12 @@ class CachingReaderWorker : public EngineWorker {
 
     std::atomic<bool> m_stop; // set by the owner, read by the worker
     std::atomic<int> m_cacheMisses; // counted by the engine, reported by the worker
+    struct HintFaultCount {
+        std::atomic<int> count{0};     // counted by the engine
+        std::atomic<SINT> lastChunk{0};
+        int reported = 0;              // worker thread only
+    };
+    HintFaultCount m_hintFaults[kHintFaultKinds];
     // Set by the thread as its last step: quitWait waits for it (an order
     // that the thread sanitizer sees) before the members go.
     std::atomic<bool> m_bDone;

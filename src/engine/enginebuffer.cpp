@@ -594,13 +594,13 @@ void EngineBuffer::process(CSAMPLE* pOutput, const int iBufferSize) {
         m_pause.unlock();
     } else {
         SampleUtil::clear(pOutput, iBufferSize);
-        m_scratching_old = false;
+        m_scratching_old.store(false, std::memory_order_relaxed);
         m_rate_old = 0.0;
         m_speed_old = 0.0;
     }
 
     if (m_pSyncControl->getSyncMode() == SYNC_MASTER) {
-        m_pSyncControl->reportPlayerSpeed(m_speed_old, m_scratching_old);
+        m_pSyncControl->reportPlayerSpeed(m_speed_old, m_scratching_old.load(std::memory_order_relaxed));
     }
 
     m_iLastBufferSize = iBufferSize;
@@ -669,7 +669,7 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
         m_pScale->clear();
     }
 
-    if (m_scratching_old && !isScratching && m_pQuantize && m_pQuantize->get() > 0.0 &&
+    if (m_scratching_old.load(std::memory_order_relaxed) && !isScratching && m_pQuantize && m_pQuantize->get() > 0.0 &&
             m_pSyncControl->getSyncMode() == SYNC_FOLLOWER && !paused) {
         // The phase is adjusted in the next callback.
         m_iSeekPhaseQueued.store(1);
@@ -728,7 +728,7 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
         pControl->process(rate, m_filepos_play, iBufferSize);
     }
 
-    m_scratching_old = isScratching;
+    m_scratching_old.store(isScratching, std::memory_order_relaxed);
 
     if (m_filepos_play >= m_trackSamplesOld && rate >= 0.0 &&
             (m_playButton->get() != 0.0 || (m_fwdButton && m_fwdButton->get() != 0.0) ||
@@ -888,7 +888,7 @@ void EngineBuffer::postProcess(const int iBufferSize) {
         }
     } else if (mode == SYNC_FOLLOWER) {
         m_pSyncControl->setLocalBpm(localBpm);
-        m_pSyncControl->reportPlayerSpeed(m_speed_old, m_scratching_old);
+        m_pSyncControl->reportPlayerSpeed(m_speed_old, m_scratching_old.load(std::memory_order_relaxed));
         m_pSyncControl->updateTargetBeatDistance(beatDistance);
     }
     updateIndicators(m_speed_old, iBufferSize);

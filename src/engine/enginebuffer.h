@@ -89,8 +89,9 @@ class EngineBuffer : public EngineObject {
     double getSpeed() const {
         return m_speed_old;
     }
+    // Any thread.
     bool getScratching() const {
-        return m_scratching_old;
+        return m_scratching_old.load(std::memory_order_relaxed);
     }
     // The deck's tempo, as its BPM control keeps it in "bpm"; 0 without.
     // Inline: the sync engine reads it without linking the deck.
@@ -216,7 +217,7 @@ class EngineBuffer : public EngineObject {
     double m_pitch_ratio_old;
     double m_baserate_old;
     double m_rate_old;
-    bool m_scratching_old;
+    std::atomic<bool> m_scratching_old; // written by the engine, read anywhere
     bool m_reverse_old;
     int m_trackSamplesOld;
     double m_trackSampleRateOld;
