@@ -2,6 +2,7 @@
 #include <sndfile.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -252,7 +253,20 @@ TEST_F(CachingReaderTest, HintLengths) {
     hints.append(Hint{0, -1, 1}); // nothing before frame 0
     hints.append(Hint{5, -7, 1});
     m_reader.hintAndMaybeWake(hints);
-    EXPECT_EQ(2, capture.count("ERROR: Negative hint length. Ignoring."));
+    // The engine side only counts; the worker logs, folding repeats into one
+    // line with their number.
+    const QString negative = QStringLiteral("ERROR: Negative hint length. Ignoring.");
+    const auto negativeHints = [&] {
+        int total = 0;
+        for (const QString& message : capture.messages().filter(negative)) {
+            const QRegularExpressionMatch times =
+                    QRegularExpression(QStringLiteral("\\((\\d+) times\\)")).match(message);
+            total += times.hasMatch() ? times.captured(1).toInt() : 1;
+        }
+        return total;
+    };
+    ASSERT_TRUE(runUntil([&] { return negativeHints() >= 2; }));
+    EXPECT_EQ(2, negativeHints());
 
     // -1 at frame 100 covers frames 0 to 99: chunk 0 only.
     hints.clear();
