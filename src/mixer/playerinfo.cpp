@@ -42,8 +42,7 @@ PlayerInfo::PlayerInfo()
     QCoreApplication* pApp = QCoreApplication::instance();
     if (pApp && pApp->thread() != QThread::currentThread()) {
         moveToThread(pApp->thread());
-        QMetaObject::invokeMethod(
-                this, [this] { startTimerOnce(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "startTimerOnce", Qt::QueuedConnection);
     } else {
         startTimerOnce();
     }

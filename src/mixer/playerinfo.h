@@ -61,7 +61,8 @@ class PlayerInfo : public QObject {
     PlayerInfo();
     ~PlayerInfo() override;
 
-    void startTimerOnce();
+    // Invoked by name so that the queued call is Qt's own event.
+    Q_INVOKABLE void startTimerOnce();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<LiveControlProxy> m_pCrossfader;
