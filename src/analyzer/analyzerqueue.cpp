@@ -62,6 +62,9 @@ AnalyzerQueue::AnalyzerQueue(DbConnectionPoolPtr pDbConnectionPool,
 }
 
 void AnalyzerQueue::startThread() {
+    // The worker asks the player info which tracks are loaded: it is made
+    // here, on the owner's thread, before the worker can be first.
+    PlayerInfo::instance();
     connect(this, &AnalyzerQueue::updateProgress,
             this, &AnalyzerQueue::slotUpdateProgress);
     start(QThread::LowPriority);
