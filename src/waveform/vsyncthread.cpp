@@ -30,6 +30,11 @@ VSyncThread::~VSyncThread() {
 
 void VSyncThread::stop() {
     m_bDoRendering.store(false);
+    // The flag first: a finished thread has set it, and reading it orders
+    // its last accesses before the members go.
+    while (!m_bDone.load(std::memory_order_acquire) && isRunning()) {
+        QThread::msleep(1);
+    }
     wait();
 }
 
@@ -63,6 +68,12 @@ bool VSyncThread::waitForSlot() {
 }
 
 void VSyncThread::run() {
+    m_bDone.store(false, std::memory_order_relaxed);
+    runCycles();
+    m_bDone.store(true, std::memory_order_release); // the last access to a member
+}
+
+void VSyncThread::runCycles() {
     PerformanceTimer timer;
     timer.start();
     while (m_bDoRendering.load()) {

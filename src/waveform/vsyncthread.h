@@ -46,6 +46,7 @@ class VSyncThread : public QThread {
     void run() override;
 
   private:
+    void runCycles();
     // Waits for the slot; false when the thread is to stop.
     bool waitForSlot();
 
@@ -58,4 +59,7 @@ class VSyncThread : public QThread {
     QSemaphore m_semaVsyncSlot;
     double m_displayRefreshPerMilli;
     std::atomic<int> m_refreshesPerFrame;
+    // Set by the thread as its last step: stop waits for it (an order that
+    // the thread sanitizer sees) before the members go.
+    std::atomic<bool> m_bDone{false};
 };
