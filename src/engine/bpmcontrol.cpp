@@ -1,7 +1,6 @@
 #include "engine/bpmcontrol.h"
 
 #include <QMutexLocker>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -99,37 +98,6 @@ double frameAlignedShift(double samples) {
 
 } // namespace
 
-// A reader section over the engine's beats pointer. Writers swap the
-// pointer first and wait for the readers to leave before the replaced beats
-// may be freed, so a reader never takes a reference and never frees.
-class BpmControl::EngineBeats {
-  public:
-    explicit EngineBeats(const BpmControl& control)
-            : m_control(control) {
-        m_control.m_engineBeatsReaders.fetch_add(1);
-        m_pBeats = m_control.m_pEngineBeats.load();
-    }
-    ~EngineBeats() {
-        m_control.m_engineBeatsReaders.fetch_sub(1);
-    }
-    EngineBeats(const EngineBeats&) = delete;
-    EngineBeats& operator=(const EngineBeats&) = delete;
-
-    const Beats* get() const {
-        return m_pBeats;
-    }
-    const Beats* operator->() const {
-        return m_pBeats;
-    }
-    explicit operator bool() const {
-        return m_pBeats != nullptr;
-    }
-
-  private:
-    const BpmControl& m_control;
-    const Beats* m_pBeats;
-};
-
 BpmControl::BpmControl(const QString& group, UserSettingsPointer pConfig)
         : EngineControl(group, pConfig),
           m_pPlayButton(new ControlProxy(group, "play", this)),
@@ -165,8 +133,6 @@ BpmControl::BpmControl(const QString& group, UserSettingsPointer pConfig)
           m_dSyncInstantaneousBpm(0.0),
           m_dSyncAdjustment(1.0),
           m_resetSyncAdjustment(0),
-          m_pEngineBeats(nullptr),
-          m_engineBeatsReaders(0),
           m_tapFilter(this, kTapFilterLength, kTapMaxInterval) {
     m_dSyncTargetBeatDistance.setValue(0.0);
     m_dUserOffset.setValue(0.0);
@@ -256,17 +222,14 @@ void BpmControl::setTrackAndBeats(TrackPointer pTrack, BeatsPointer pBeats) {
     // The replaced values are released after the engine has left them.
     TrackPointer pOldTrack;
     BeatsPointer pOldBeats;
-    {
-        QMutexLocker locker(&m_trackMutex);
-        pOldTrack = m_pTrack;
-        pOldBeats = m_pBeats;
-        m_pTrack = pTrack;
-        m_pBeats = pBeats;
-        m_pEngineBeats.store(m_pBeats.data());
-    }
-    while (m_engineBeatsReaders.load() != 0) {
-        QThread::yieldCurrentThread();
-    }
+    QMutexLocker locker(&m_trackMutex);
+    pOldTrack = m_pTrack;
+    pOldBeats = m_pBeats;
+    m_pTrack = pTrack;
+    m_pBeats = pBeats;
+    // Returns once the engine has left the replaced beats; the engine never
+    // takes m_trackMutex.
+    m_engineBeats.set(pBeats);
 }
 
 // static
@@ -358,7 +321,7 @@ double BpmControl::updateBeatDistance() {
 double BpmControl::updateLocalBpm() {
     double dLocalBpm = m_pFileBpm->get();
     {
-        const EngineBeats pBeats(*this);
+        const EngineBeats::Reader pBeats(m_engineBeats);
         if (pBeats) {
             const double dBeatsBpm =
                     pBeats->getBpmAroundPosition(getSampleOfTrack().current, kLocalBpmSpan);
@@ -528,7 +491,7 @@ double BpmControl::calcSyncedRate(double userTweak) {
         rate = m_dSyncInstantaneousBpm.load() / dLocalBpm;
     }
 
-    const EngineBeats pBeats(*this);
+    const EngineBeats::Reader pBeats(m_engineBeats);
     if (!(m_pQuantize && m_pQuantize->get() != 0.0) || isMaster() || !pBeats ||
             m_pReverseButton->get() != 0.0) {
         m_resetSyncAdjustment.storeRelease(1);
@@ -608,7 +571,7 @@ bool BpmControl::getOtherFraction(bool playing, double* pOtherFraction) {
         return false;
     }
     // A deck holds beats only while a track is loaded.
-    const EngineBeats pOtherBeats(*pOther);
+    const EngineBeats::Reader pOtherBeats(pOther->m_engineBeats);
     if (!pOtherBeats) {
         return false;
     }
@@ -626,7 +589,7 @@ bool BpmControl::getOtherFraction(bool playing, double* pOtherFraction) {
 
 double BpmControl::getNearestPositionInPhase(
         double dThisPosition, bool respectLoops, bool playing) {
-    const EngineBeats pBeats(*this);
+    const EngineBeats::Reader pBeats(m_engineBeats);
     if (!pBeats || isMaster()) {
         return dThisPosition;
     }
@@ -678,7 +641,7 @@ double BpmControl::getNearestPositionInPhase(
 }
 
 void BpmControl::collectFeatures(GroupFeatureState* pGroupFeatures) {
-    const EngineBeats pBeats(*this);
+    const EngineBeats::Reader pBeats(m_engineBeats);
     const double dTrackSampleRate = getSampleOfTrack().rate;
     if (!pBeats || dTrackSampleRate == 0.0) {
         return;

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "control/atomicvaluering.h"
+#include "engine/enginebeats.h"
 #include "engine/enginecontrol.h"
 #include "track/beats.h"
 #include "util/tapfilter.h"
@@ -99,10 +100,6 @@ class BpmControl : public EngineControl {
     void slotBeatsTranslateMatchAlignment(double value);
 
   private:
-    // Engine-thread access to the beats without taking a reference: while
-    // a reader is inside, a writer keeps the replaced beats alive.
-    class EngineBeats;
-
     double calcSyncAdjustment(double myPercentage, bool userTweakingSync);
     double calcRateRatio() const;
     bool isMaster() const;
@@ -153,12 +150,11 @@ class BpmControl : public EngineControl {
     QAtomicInt m_resetSyncAdjustment;
 
     // The track and its beats, written under m_trackMutex (never taken by
-    // the engine thread). m_pEngineBeats mirrors m_pBeats for the engine.
+    // the engine thread). m_engineBeats mirrors m_pBeats for the engine.
     mutable QMutex m_trackMutex;
     TrackPointer m_pTrack;
     BeatsPointer m_pBeats;
-    std::atomic<Beats*> m_pEngineBeats;
-    mutable std::atomic<int> m_engineBeatsReaders;
+    EngineBeats m_engineBeats;
 
     TapFilter m_tapFilter;
 };
