@@ -1,28 +1,168 @@
 #include "test/unit/allocationcounter.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVO_SANITIZER_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARVO_SANITIZER_MALLOC 1
+#endif
+#endif
+
+#ifdef TARVO_SANITIZER_MALLOC
+// The sanitizers' runtime has it; GCC ships no header for it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+        void (*pMallocHook)(const volatile void*, std::size_t),
+        void (*pFreeHook)(const volatile void*));
+#endif
+
+// Constant-initialised: the allocation functions may run before any
+// dynamic initialiser, and reading these never allocates.
 thread_local bool t_countAllocations = false;
 thread_local long t_allocations = 0;
 
 namespace {
 
-void* countedAlloc(std::size_t size) {
+inline void countAllocation() {
     if (t_countAllocations) {
         ++t_allocations;
     }
+}
+
+} // namespace
+
+#ifdef TARVO_SANITIZER_MALLOC
+
+namespace {
+
+void onSanitizerMalloc(const volatile void*, std::size_t) {
+    countAllocation();
+}
+
+void onSanitizerFree(const volatile void*) {
+}
+
+// Before main, so that the tests' first region is counted.
+[[maybe_unused]] const int kHooksInstalled =
+        __sanitizer_install_malloc_and_free_hooks(onSanitizerMalloc, onSanitizerFree);
+
+} // namespace
+
+#else // the program's own allocation functions
+
+// glibc's allocator under its own names: forwarding to them needs no
+// lookup, so the replacements work from the first call the loader makes.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
+}
+
+namespace {
+
+bool isPowerOfTwo(std::size_t n) {
+    return n != 0 && (n & (n - 1)) == 0;
+}
+
+} // namespace
+
+extern "C" {
+
+void* malloc(std::size_t size) noexcept {
+    countAllocation();
+    return __libc_malloc(size);
+}
+
+void free(void* p) noexcept {
+    __libc_free(p);
+}
+
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    countAllocation();
+    return __libc_calloc(count, size);
+}
+
+// Shrinking or growing, realloc may move the block: every call that
+// leaves a block behind counts; realloc(p, 0) only frees.
+void* realloc(void* p, std::size_t size) noexcept {
+    if (!(p && size == 0)) {
+        countAllocation();
+    }
+    return __libc_realloc(p, size);
+}
+
+void* reallocarray(void* p, std::size_t count, std::size_t size) noexcept {
+    std::size_t bytes;
+    if (__builtin_mul_overflow(count, size, &bytes)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(p, bytes);
+}
+
+int posix_memalign(void** pp, std::size_t alignment, std::size_t size) noexcept {
+    if (!isPowerOfTwo(alignment) || alignment % sizeof(void*) != 0) {
+        return EINVAL;
+    }
+    countAllocation();
+    void* p = __libc_memalign(alignment, size);
+    if (!p) {
+        return ENOMEM;
+    }
+    *pp = p;
+    return 0;
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    if (!isPowerOfTwo(alignment)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    countAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    countAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+void* valloc(std::size_t size) noexcept {
+    countAllocation();
+    return __libc_valloc(size);
+}
+
+void* pvalloc(std::size_t size) noexcept {
+    countAllocation();
+    return __libc_pvalloc(size);
+}
+
+} // extern "C"
+
+#endif
+
+// operator new goes through malloc and aligned_alloc, which count it once.
+namespace {
+
+void* allocate(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
     throw std::bad_alloc();
 }
 
-void* countedAlignedAlloc(std::size_t size, std::align_val_t alignment) {
-    if (t_countAllocations) {
-        ++t_allocations;
-    }
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
     if (void* p = std::aligned_alloc(align, rounded)) {
@@ -30,33 +170,34 @@ void* countedAlignedAlloc(std::size_t size, std::align_val_t alignment) {
     }
     throw std::bad_alloc();
 }
+
 } // namespace
 
 void* operator new(std::size_t size) {
-    return countedAlloc(size);
+    return allocate(size);
 }
 void* operator new[](std::size_t size) {
-    return countedAlloc(size);
+    return allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return countedAlloc(size);
+        return allocate(size);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return countedAlloc(size);
+        return allocate(size);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-    return countedAlignedAlloc(size, alignment);
+    return allocateAligned(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return countedAlignedAlloc(size, alignment);
+    return allocateAligned(size, alignment);
 }
 void operator delete(void* p) noexcept {
     std::free(p);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "control/control.h"
 #include "control/controlobject.h"
 #include "engine/cachingreader.h"
 #include "engine/enginebufferscalelinear.h"
@@ -147,14 +148,19 @@ TEST_F(RateControlRealtimeTest, CalculateSpeedAllocatesNothing) {
     bool scratching;
     bool reverse;
     rateControl.calculateSpeed(1.0, 1.0, false, kBufferSize, &scratching, &reverse);
+    // Looked up here: making a key allocates its texts.
+    const auto pJog = ControlDoublePrivate::getControl(ConfigKey("[Channel1]", "jog"));
+    const auto pTempUp = ControlDoublePrivate::getControl(ConfigKey("[Channel1]", "rate_temp_up"));
+    const auto pScratch =
+            ControlDoublePrivate::getControl(ConfigKey("[Channel1]", "scratch_position_enable"));
+    ASSERT_TRUE(pJog && pTempUp && pScratch);
     EXPECT_EQ(0, allocationsOf([&] {
         for (int i = 0; i < 300; ++i) {
             if (i % 10 == 0) {
-                ControlObject::set(ConfigKey("[Channel1]", "jog"), i % 20 ? 3.0 : -3.0);
+                pJog->set(i % 20 ? 3.0 : -3.0, nullptr);
             }
-            ControlObject::set(ConfigKey("[Channel1]", "rate_temp_up"), i % 50 < 25 ? 1.0 : 0.0);
-            ControlObject::set(ConfigKey("[Channel1]", "scratch_position_enable"),
-                    i % 100 < 30 ? 1.0 : 0.0);
+            pTempUp->set(i % 50 < 25 ? 1.0 : 0.0, nullptr);
+            pScratch->set(i % 100 < 30 ? 1.0 : 0.0, nullptr);
             rateControl.calculateSpeed(1.0, 1.0, i % 3 == 0, kBufferSize, &scratching, &reverse);
         }
     }));

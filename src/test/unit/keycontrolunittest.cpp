@@ -241,12 +241,13 @@ TEST_F(KeyControlFixture, EngineThreadUpdatesDoNotAllocate) {
     create(true);
     set("file_key", KeyUtils::keyToNumericValue(tarvo::track::io::key::C_MAJOR));
     set("keylock", 1);
+    ControlObject* const pRate = ControlObject::getControl(ConfigKey(kGroup, "rate"));
     t_allocations = 0;
     for (int i = 0; i < 10; ++i) {
         // Changes from the engine thread run their updates on it at once,
         // and again in the next call for the ratios.
         t_countAllocations = true;
-        ControlObject::getControl(ConfigKey(kGroup, "rate"))->set(0.1 * i);
+        pRate->set(0.1 * i);
         m_pKeyControl->slotPitchChanged(0);
         m_pKeyControl->slotPitchAdjustChanged(0);
         m_pKeyControl->getPitchTempoRatio();
