@@ -4,11 +4,19 @@
 
 #include "engine/engineworkerscheduler.h"
 #include "util/logger.h"
+#include "util/realtimewarning.h"
 #include "util/sampleutil.h"
 
 namespace {
 
 const tarvo::Logger kLogger("CachingReader");
+
+// Given on the engine thread: counted there, logged by the scheduler.
+tarvo::RealtimeWarning s_invalidRead(kLogger,
+        "Invalid arguments for read(): startSample = %1 numSamples = %2 reverse = %3",
+        tarvo::RealtimeWarning::Level::Critical);
+tarvo::RealtimeWarning s_silenceInserted(
+        kLogger, "Inserting %1 frames of silence for unreadable audio data");
 
 // Asked sizes; the FIFOs round them up to 32 and 128.
 constexpr SINT kChunkReadRequestFIFOSize = CachingReader::kNumberOfChunks / 4 - 2;
@@ -221,9 +229,7 @@ CachingReader::ReadResult CachingReader::read(
         SINT startSample, SINT numSamples, bool reverse, CSAMPLE* pBuffer) {
     if (startSample % CachingReaderChunk::kChannels != 0 ||
             numSamples % CachingReaderChunk::kChannels != 0 || numSamples < 0) {
-        kLogger.critical() << "Invalid arguments for read():"
-                           << "startSample =" << startSample << "numSamples =" << numSamples
-                           << "reverse =" << reverse;
+        s_invalidRead.warn(startSample, numSamples, reverse);
         return UNAVAILABLE;
     }
     if (!pBuffer || m_state.load() != STATE_TRACK_LOADED) {
@@ -299,8 +305,7 @@ CachingReader::ReadResult CachingReader::read(
             if (copied.start() > remaining.start()) {
                 const tarvo::IndexRange gap =
                         remaining.splitAndShrinkFront(copied.start() - remaining.start());
-                kLogger.warning() << "Inserting" << gap.length()
-                                  << "frames of silence for unreadable audio data";
+                s_silenceInserted.warn(gap.length());
                 clearFrames(gap);
                 result = PARTIALLY_AVAILABLE;
             }

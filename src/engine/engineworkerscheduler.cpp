@@ -1,6 +1,7 @@
 #include "engine/engineworkerscheduler.h"
 
 #include "engine/engineworker.h"
+#include "util/realtimewarning.h"
 #include "util/stat.h"
 
 namespace {
@@ -43,7 +44,8 @@ void EngineWorkerScheduler::workerReady() {
 }
 
 void EngineWorkerScheduler::runWorkers() {
-    if (m_bWakeScheduler.exchange(false, std::memory_order_acq_rel)) {
+    if (m_bWakeScheduler.exchange(false, std::memory_order_acq_rel) ||
+            tarvo::RealtimeWarning::pending()) {
         m_bWakePending.store(true, std::memory_order_release);
     }
     // The thread may be between its check and its wait, where a signal is
@@ -62,6 +64,12 @@ void EngineWorkerScheduler::run() {
             pWorker->wake();
         }
         Stat::track(kStatTag, Stat::EVENT_END, Stat::COUNT, 0.0);
+        if (tarvo::RealtimeWarning::pending()) {
+            // Logging may take long: bindWorker need not wait for it.
+            lock.unlock();
+            tarvo::RealtimeWarning::logPending();
+            lock.lock();
+        }
         m_waitCondition.wait(lock, [this] {
             return m_bQuit || m_bWakePending.load(std::memory_order_acquire);
         });

@@ -8,10 +8,11 @@
 
 class EngineWorker;
 
-// One thread that wakes the engine workers which asked for work. The
+// One thread that wakes the engine workers which asked for work and logs
+// the warnings the engine thread counted (see util/realtimewarning.h). The
 // engine only sets flags while it runs; runWorkers, at the end of every
 // callback, signals this thread without waiting, and the thread then
-// releases each ready worker once.
+// releases each ready worker once and logs what is pending.
 class EngineWorkerScheduler : public QThread {
     Q_OBJECT
   public:
@@ -24,7 +25,8 @@ class EngineWorkerScheduler : public QThread {
     void bindWorker(EngineWorker* pWorker);
 
     // Engine thread, once per callback: wakes the scheduler thread when a
-    // worker became ready since the last call. Never blocks.
+    // worker became ready since the last call or a warning waits to be
+    // logged. Never blocks.
     void runWorkers();
 
     // Engine or GUI thread (through EngineWorker::workReady).

@@ -12,10 +12,14 @@
 #include "engine/bpmcontrol.h"
 #include "engine/positionscratchcontroller.h"
 #include "util/logger.h"
+#include "util/realtimewarning.h"
 
 namespace {
 
 const tarvo::Logger kLogger("RateControl");
+
+tarvo::RealtimeWarning s_noBpmControl(
+        kLogger, "ERROR: calculateRate m_pBpmControl is null during master sync");
 
 // Percent; set by the preferences, read by the engine thread.
 std::atomic<double> s_dTemporaryRateChangeCoarse{0.0};
@@ -304,7 +308,7 @@ double RateControl::calculateSpeed(double baseRate,
     if (m_pSyncMode->get() == kSyncModeFollower && !paused && !vinylControlEnabled &&
             !scratchEnable) {
         if (!m_pBpmControl) {
-            kLogger.warning() << "ERROR: calculateRate m_pBpmControl is null during master sync";
+            s_noBpmControl.warn();
             return 1.0;
         }
         // The user's nudges reach the follower as a tweak of the synced rate.

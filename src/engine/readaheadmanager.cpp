@@ -7,11 +7,23 @@
 #include "engine/loopingcontrol.h"
 #include "engine/ratecontrol.h"
 #include "util/logger.h"
+#include "util/realtimewarning.h"
 #include "util/sampleutil.h"
 
 namespace {
 
 const tarvo::Logger kLogger("ReadAheadManager");
+
+// Given on the engine thread: counted there, logged by the scheduler.
+tarvo::RealtimeWarning s_oddRequest(
+        kLogger, "ERROR: Non-even requested_samples to ReadAheadManager::getNextSamples");
+tarvo::RealtimeWarning s_negativeRead(
+        kLogger, "Need negative samples in ReadAheadManager::getNextSamples. Ignoring read");
+tarvo::RealtimeWarning s_noCrossFade(
+        kLogger, "ERROR: Couldn't get all needed samples for crossfade.");
+tarvo::RealtimeWarning s_readLogFull(kLogger, "Read log full: dropping the oldest entry");
+tarvo::RealtimeWarning s_readLogEmpty(
+        kLogger, "No read ahead log entries to read from. Case not currently handled.");
 
 // The largest callback, in samples.
 constexpr SINT kCrossFadeBufferSize = 160000;
@@ -71,7 +83,7 @@ ReadAheadManager::~ReadAheadManager() {
 
 int ReadAheadManager::getNextSamples(double dRate, CSAMPLE* pOutput, int requested_samples) {
     if (requested_samples % 2 != 0) {
-        kLogger.warning() << "ERROR: Non-even requested_samples to ReadAheadManager::getNextSamples";
+        s_oddRequest.warn();
         --requested_samples;
     }
     const bool reverse = dRate < 0;
@@ -96,7 +108,7 @@ int ReadAheadManager::getNextSamples(double dRate, CSAMPLE* pOutput, int request
         }
     }
     if (samplesToRead < 0) {
-        kLogger.warning() << "Need negative samples in ReadAheadManager::getNextSamples. Ignoring read";
+        s_negativeRead.warn();
         return 0;
     }
 
@@ -132,7 +144,7 @@ int ReadAheadManager::getNextSamples(double dRate, CSAMPLE* pOutput, int request
             ? m_pReader->read(crossFadeStart, samplesToRead, reverse, m_pCrossFadeBuffer)
             : CachingReader::UNAVAILABLE;
     if (crossFadeResult == CachingReader::UNAVAILABLE) {
-        kLogger.warning() << "ERROR: Couldn't get all needed samples for crossfade.";
+        s_noCrossFade.warn();
         SampleUtil::clear(m_pCrossFadeBuffer, samplesToRead);
         m_cacheMissHappened = true;
     }
@@ -175,7 +187,7 @@ void ReadAheadManager::addReadLogEntry(
     }
     if (m_readLogSize == kReadLogCapacity) {
         // Only when the scaler stops consuming; the oldest reads go.
-        kLogger.warning() << "Read log full: dropping the oldest entry";
+        s_readLogFull.warn();
         m_readLogFirst = (m_readLogFirst + 1) % kReadLogCapacity;
         --m_readLogSize;
     }
@@ -189,8 +201,7 @@ double ReadAheadManager::getFilePlaypositionFromLog(
         return currentFilePlayposition;
     }
     if (m_readLogSize == 0) {
-        kLogger.warning() << this
-                          << "No read ahead log entries to read from. Case not currently handled.";
+        s_readLogEmpty.warn();
         return currentFilePlayposition;
     }
     double filePlayposition = currentFilePlayposition;

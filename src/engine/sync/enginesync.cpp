@@ -1,12 +1,24 @@
 #include "engine/sync/enginesync.h"
 
-#include <QDebug>
 
 #include "engine/enginebuffer.h"
 #include "engine/enginechannel.h"
 #include "engine/sync/internalclock.h"
+#include "util/logger.h"
+#include "util/realtimewarning.h"
 
 namespace {
+
+const tarvo::Logger kLogger("EngineSync");
+
+// Requests are served on the engine thread: counted there, logged by the
+// scheduler.
+tarvo::RealtimeWarning s_nullMaster(
+        kLogger, "WARNING: Logic Error: Called activateMaster on a NULL Syncable.");
+tarvo::RealtimeWarning s_masterDoesNotKnow(kLogger,
+        "WARNING: Logic Error: m_pMasterSyncable is a syncable that does not think it is master.");
+tarvo::RealtimeWarning s_nullFollower(
+        kLogger, "WARNING: Logic Error: Called activateFollower on a NULL Syncable.");
 
 // Only the channel's virtual routing query is used, so this library needs
 // the channel's declaration but none of the engine's code. A syncable
@@ -26,13 +38,12 @@ EngineSync::~EngineSync() = default;
 
 void EngineSync::activateMaster(Syncable* pSyncable) {
     if (!pSyncable) {
-        qWarning() << "WARNING: Logic Error: Called activateMaster on a NULL Syncable.";
+        s_nullMaster.warn();
         return;
     }
     if (m_pMasterSyncable == pSyncable) {
         if (pSyncable->getSyncMode() != SYNC_MASTER) {
-            qWarning() << "WARNING: Logic Error: m_pMasterSyncable is a syncable that does not "
-                          "think it is master.";
+            s_masterDoesNotKnow.warn();
         }
         return;
     }
@@ -47,7 +58,7 @@ void EngineSync::activateMaster(Syncable* pSyncable) {
 
 void EngineSync::activateFollower(Syncable* pSyncable) {
     if (!pSyncable) {
-        qWarning() << "WARNING: Logic Error: Called activateFollower on a NULL Syncable.";
+        s_nullFollower.warn();
         return;
     }
     pSyncable->notifySyncModeChanged(SYNC_FOLLOWER);

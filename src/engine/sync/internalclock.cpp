@@ -1,14 +1,27 @@
 #include "engine/sync/internalclock.h"
 
-#include <QDebug>
 #include <cmath>
 
 #include "control/controllinpotmeter.h"
 #include "control/controlobject.h"
 #include "control/controlpushbutton.h"
 #include "preferences/configkey.h"
+#include "util/logger.h"
+#include "util/realtimewarning.h"
 
 namespace {
+
+const tarvo::Logger kLogger("InternalClock");
+
+// Given on the engine thread: counted there, logged by the scheduler.
+tarvo::RealtimeWarning s_negativeBeatLength(
+        kLogger, "ERROR: InternalClock beat length should never be less than zero");
+tarvo::RealtimeWarning s_zeroBpm(
+        kLogger, "WARNING: Master bpm reported to be zero, internal clock guessing 124bpm");
+tarvo::RealtimeWarning s_noBeatLength(kLogger, "WARNING: Tried to set samples per beat <=0");
+tarvo::RealtimeWarning s_impossibleBeatLength(kLogger,
+        "ERROR: Calculated <= 0 samples per beat which is impossible.  Forcibly setting to "
+        "about 124 bpm at 44.1Khz.");
 
 constexpr int kDefaultSampleRate = 44100;
 constexpr double kDefaultBpm = 124.0;
@@ -74,7 +87,7 @@ void InternalClock::requestSyncPhase() {
 double InternalClock::getBeatDistance() const {
     const double beatLength = m_dBeatLength.load(std::memory_order_relaxed);
     if (beatLength <= 0) {
-        qDebug() << "ERROR: InternalClock beat length should never be less than zero";
+        s_negativeBeatLength.warn();
         return 0.0;
     }
     return m_dClockPosition.load(std::memory_order_relaxed) / beatLength;
@@ -126,7 +139,7 @@ void InternalClock::updateBeatLength(int sampleRate, double bpm) {
     const double beatDistance = getBeatDistance();
     double beatLength;
     if (bpm == 0) {
-        qDebug() << "WARNING: Master bpm reported to be zero, internal clock guessing 124bpm";
+        s_zeroBpm.warn();
         beatLength = sampleRate * kSecondsPerBeatAt124;
         m_dOldBpm.store(kDefaultBpm, std::memory_order_relaxed);
     } else {
@@ -135,7 +148,7 @@ void InternalClock::updateBeatLength(int sampleRate, double bpm) {
         // A NaN tempo, or one so small that the beat has no finite length,
         // would leave the position NaN for good.
         if (!(beatLength > 0) || !std::isfinite(beatLength)) {
-            qDebug() << "WARNING: Tried to set samples per beat <=0";
+            s_noBeatLength.warn();
             beatLength = sampleRate;
         }
     }
@@ -156,8 +169,7 @@ void InternalClock::onCallbackEnd(int sampleRate, int bufferSize) {
             m_dClockPosition.load(std::memory_order_relaxed) + static_cast<double>(bufferSize / 2);
     double beatLength = m_dBeatLength.load(std::memory_order_relaxed);
     if (beatLength <= 0) {
-        qDebug() << "ERROR: Calculated <= 0 samples per beat which is impossible.  Forcibly "
-                 << "setting to about 124 bpm at 44.1Khz.";
+        s_impossibleBeatLength.warn();
         beatLength = kFallbackBeatLength;
         m_dBeatLength.store(beatLength, std::memory_order_relaxed);
     }
