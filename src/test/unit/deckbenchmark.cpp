@@ -1,27 +1,18 @@
 #include <benchmark/benchmark.h>
 
-#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "control/controlobject.h"
-#include "engine/channelhandle.h"
-#include "engine/enginebuffer.h"
-#include "engine/enginedeck.h"
-#include "test/testenginemaster.h"
-#include "track/track.h"
+#include "test/unit/playingdecks.h"
 
 namespace {
 
-constexpr int kFrames = 512;
-constexpr int kSamples = 2 * kFrames;
 constexpr int kSampleRate = 44100;
-constexpr int kDecks = 4;
-// What one callback of 512 frames at 44.1 kHz may take at most.
-constexpr double kDeadlineNs = 1e9 * kFrames / kSampleRate;
 
 enum class Scaler {
     Linear = 0,
@@ -29,104 +20,120 @@ enum class Scaler {
     RubberBand = 2,
 };
 
-// Four decks playing the test file at 1.02 times its tempo through the
-// master mixer's callback, with the linear scaler (no keylock) or keylock
-// on SoundTouch or Rubber Band. "deadline_fraction" is the callback's
-// share of the time one buffer lasts.
-void BM_FourDecksMasterProcess(benchmark::State& state) {
-    const auto scaler = static_cast<Scaler>(state.range(0));
-    const QString path = QStringLiteral("src/test/sine-30.wav");
-    if (!QFileInfo::exists(path)) {
-        state.SkipWithError("src/test/sine-30.wav is missing (run from the source root)");
+PlayingDecks::Keylock keylockOf(Scaler scaler) {
+    switch (scaler) {
+    case Scaler::SoundTouch:
+        return PlayingDecks::Keylock::SoundTouch;
+    case Scaler::RubberBand:
+        return PlayingDecks::Keylock::RubberBand;
+    case Scaler::Linear:
+        break;
+    }
+    return PlayingDecks::Keylock::Off;
+}
+
+// Times the callbacks of the decks on a thread marked as the sound
+// callback's, as a sound device runs them, while the benchmark's thread
+// runs the event loop the way the GUI thread does. Reports per callback
+// the mean ("callback_ns"), the 99th percentile and the maximum, and the
+// mean's share of the time one buffer lasts ("deadline_fraction").
+void timeCallbacks(benchmark::State& state, PlayingDecks* pDecks) {
+    RealtimeEngineThread engine;
+    std::vector<double> durations;
+    double duration = 0.0;
+    const std::function<void()> callback = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        pDecks->process();
+        duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                           .count();
+    };
+    for (auto _ : state) {
+        engine.run(callback);
+        state.SetIterationTime(duration);
+        durations.push_back(duration * 1e9);
+    }
+    if (durations.empty()) {
         return;
     }
+    double total = 0.0;
+    for (const double ns : durations) {
+        total += ns;
+    }
+    const double mean = total / static_cast<double>(durations.size());
+    std::sort(durations.begin(), durations.end());
+    const std::size_t p99 = std::min(durations.size() - 1, durations.size() * 99 / 100);
+    state.counters["callback_ns"] = mean;
+    state.counters["p99_ns"] = durations[p99];
+    state.counters["max_ns"] = durations.back();
+    state.counters["deadline_fraction"] =
+            mean / (1e9 * pDecks->options().frames / kSampleRate);
+}
+
+// Four decks with beat maps playing the test file at 1.02 times its tempo
+// through the master mixer's callback, with the linear scaler (no keylock)
+// or keylock on SoundTouch or Rubber Band, at a buffer size in frames; with
+// listeners 1, a proxy on the benchmark's thread listens to every control
+// of the decks, the master and the internal clock (the engine writes
+// positions, beat_active, meters and the clock's beat distance).
+void BM_FourDecksMasterProcess(benchmark::State& state) {
     QTemporaryDir dir;
     const UserSettingsPointer pConfig(new UserSettings(dir.filePath("bench.cfg")));
-    ChannelHandleFactory factory;
-    auto pMaster = std::make_unique<TestEngineMaster>(pConfig, "[Master]", nullptr, &factory, false);
-    ControlObject::set(ConfigKey("[Master]", "samplerate"), kSampleRate);
-    ControlObject::set(ConfigKey("[Master]", "keylock_engine"),
-            scaler == Scaler::RubberBand ? 1.0 : 0.0);
-    std::vector<EngineBuffer*> buffers;
-    for (int i = 0; i < kDecks; ++i) {
-        const QString group = QStringLiteral("[Channel%1]").arg(i + 1);
-        auto* pDeck = new EngineDeck(pMaster->registerChannelGroup(group),
-                pConfig,
-                pMaster.get(),
-                nullptr,
-                static_cast<EngineChannel::Orientation>(i % 3));
-        pDeck->setMaster(true);
-        pMaster->addChannel(pDeck);
-        pDeck->getEngineBuffer()->loadTrack(Track::createUncached(QFileInfo(path)), false);
-        buffers.push_back(pDeck->getEngineBuffer());
-    }
-    // Load, then play until every deck's reader has the audio cached.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto allLoaded = [&] {
-        for (EngineBuffer* pBuffer : buffers) {
-            if (!pBuffer->isTrackLoaded()) {
-                return false;
-            }
-        }
-        return true;
-    };
-    while (!allLoaded() && std::chrono::steady_clock::now() < deadline) {
-        pMaster->process(kSamples);
-        QThread::msleep(1);
-    }
-    if (!allLoaded()) {
-        state.SkipWithError("the decks did not load the test file");
+    PlayingDecks decks(pConfig);
+    PlayingDecks::Options options;
+    options.decks = 4;
+    options.keylock = keylockOf(static_cast<Scaler>(state.range(0)));
+    options.frames = static_cast<int>(state.range(1));
+    const QString error = decks.start(options);
+    if (!error.isEmpty()) {
+        state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    for (EngineBuffer* pBuffer : buffers) {
-        const QString& group = pBuffer->getGroup();
-        ControlObject::set(ConfigKey(group, "keylock"), scaler == Scaler::Linear ? 0.0 : 1.0);
-        ControlObject::set(ConfigKey(group, "rateRange"), 0.08);
-        ControlObject::set(ConfigKey(group, "rate"), 0.25); // 1.02
-        ControlObject::set(ConfigKey(group, "play"), 1.0);
-    }
-    for (int i = 0; i < 200; ++i) {
-        pMaster->process(kSamples);
-        QThread::usleep(100);
-    }
-    // Timing silence would say nothing: the decks must be heard.
-    const CSAMPLE* pMasterOut = pMaster->getMasterBuffer();
-    bool audible = false;
-    for (int s = 0; s < kSamples && !audible; ++s) {
-        audible = pMasterOut[s] != 0.0f;
-    }
-    if (!audible || buffers[0]->getSpeed() < 1.0) {
-        state.SkipWithError("the decks do not play");
-        return;
-    }
-
-    using Clock = std::chrono::steady_clock;
-    Clock::duration total{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        pMaster->process(kSamples);
-        const auto end = Clock::now();
-        total += end - start;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        // The track lasts 30 s: start again before it ends.
-        if (buffers[0]->getVisualPlayPos() > 0.9) {
-            for (EngineBuffer* pBuffer : buffers) {
-                pBuffer->queueNewPlaypos(0.0, EngineBuffer::SEEK_EXACT);
-            }
+    std::unique_ptr<ControlListeners> pListeners;
+    if (state.range(2) != 0) {
+        QStringList groups = {QStringLiteral("[Master]"), QStringLiteral("[InternalClock]")};
+        for (int i = 0; i < options.decks; ++i) {
+            groups.append(PlayingDecks::group(i));
         }
+        pListeners = std::make_unique<ControlListeners>(groups, Qt::AutoConnection);
     }
-    const double callbackNs = state.iterations() > 0
-            ? std::chrono::duration<double, std::nano>(total).count() /
-                    static_cast<double>(state.iterations())
-            : 0.0;
-    state.counters["callback_ns"] = callbackNs;
-    state.counters["deadline_fraction"] = callbackNs / kDeadlineNs;
-    pMaster.reset();
+    timeCallbacks(state, &decks);
 }
 BENCHMARK(BM_FourDecksMasterProcess)
-        ->Arg(static_cast<int>(Scaler::Linear))
-        ->Arg(static_cast<int>(Scaler::SoundTouch))
-        ->Arg(static_cast<int>(Scaler::RubberBand))
+        ->ArgNames({"scaler", "frames", "listeners"})
+        ->Args({static_cast<int>(Scaler::Linear), 512, 0})
+        ->Args({static_cast<int>(Scaler::SoundTouch), 512, 0})
+        ->Args({static_cast<int>(Scaler::RubberBand), 512, 0})
+        ->Args({static_cast<int>(Scaler::SoundTouch), 64, 0})
+        ->Args({static_cast<int>(Scaler::SoundTouch), 64, 1})
+        ->Args({static_cast<int>(Scaler::SoundTouch), 256, 0})
+        ->Args({static_cast<int>(Scaler::SoundTouch), 256, 1})
+        ->Args({static_cast<int>(Scaler::SoundTouch), 512, 1})
+        ->UseManualTime();
+
+// The callback's cost against the number of decks (linear scaler, beat
+// maps, 512 frames); "deck_ns" is the mean per deck, which stays flat
+// while the cost grows linearly.
+void BM_MasterProcessDecks(benchmark::State& state) {
+    QTemporaryDir dir;
+    const UserSettingsPointer pConfig(new UserSettings(dir.filePath("bench.cfg")));
+    PlayingDecks decks(pConfig);
+    PlayingDecks::Options options;
+    options.decks = static_cast<int>(state.range(0));
+    const QString error = decks.start(options);
+    if (!error.isEmpty()) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    timeCallbacks(state, &decks);
+    state.counters["deck_ns"] = state.counters["callback_ns"] / options.decks;
+}
+BENCHMARK(BM_MasterProcessDecks)
+        ->ArgName("decks")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(8)
+        ->Arg(16)
         ->UseManualTime();
 
 } // namespace
