@@ -1,5 +1,5 @@
 #include "control/atomicvaluering.h"
 
 AtomicValueRing::AtomicValueRing()
-        : m_ring(0.0) {
+        : m_value(0.0) {
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "control/atomicring.h"
+#include <atomic>
 
-// One double that any number of threads read and write without locks (see
-// AtomicRing).
+// One double that any number of threads read and write without locks. A
+// double fits a machine word here, so a plain atomic holds it; AtomicRing
+// is for wider values.
 class AtomicValueRing final {
   public:
     AtomicValueRing();
@@ -13,14 +14,16 @@ class AtomicValueRing final {
 
     // Any thread; never blocks, never allocates.
     double getValue() const {
-        return m_ring.getValue();
+        return m_value.load(std::memory_order_acquire);
     }
     // Any thread; never blocks, never allocates. Of two concurrent writers
-    // the one that publishes last wins.
+    // the one that stores last wins.
     void setValue(double value) {
-        m_ring.setValue(value);
+        m_value.store(value, std::memory_order_release);
     }
 
   private:
-    AtomicRing<double> m_ring;
+    static_assert(std::atomic<double>::is_always_lock_free,
+            "a double must be read and written without a lock");
+    std::atomic<double> m_value;
 };

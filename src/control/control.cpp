@@ -61,8 +61,8 @@ ControlDoublePrivate::ControlDoublePrivate(const ConfigKey& key,
     if (m_persistInConfiguration && pConfig) {
         initialValue = pConfig->getValue(m_key, defaultValue);
     }
-    m_defaultValue.setValue(defaultValue);
-    m_value.setValue(initialValue);
+    m_defaultValue.store(defaultValue);
+    m_value.store(initialValue);
     if (m_track) {
         reportTrack(initialValue);
     }
@@ -208,7 +208,7 @@ void ControlDoublePrivate::setAndConfirm(double value, QObject* pSender) {
     if (m_ignoreNops && value == get()) {
         return;
     }
-    m_value.setValue(value);
+    m_value.store(value, std::memory_order_release);
     emit valueChanged(value, pSender);
     if (m_track) {
         reportTrack(value);

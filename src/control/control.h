@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "control/atomicvaluering.h"
 #include "control/midiopcode.h"
 #include "preferences/configkey.h"
 #include "preferences/usersettings.h"
@@ -72,7 +71,7 @@ class ControlDoublePrivate : public QObject {
     }
 
     double get() const {
-        return m_value.getValue();
+        return m_value.load(std::memory_order_acquire);
     }
     // Filter, confirmation, store, signal.
     void set(double value, QObject* pSender);
@@ -93,10 +92,10 @@ class ControlDoublePrivate : public QObject {
     void setBehavior(ControlNumericBehavior* pBehavior);
 
     double getDefault() const {
-        return m_defaultValue.getValue();
+        return m_defaultValue.load(std::memory_order_acquire);
     }
     void setDefaultValue(double value) {
-        m_defaultValue.setValue(value);
+        m_defaultValue.store(value, std::memory_order_release);
     }
 
     // While a receiver is connected, set() only emits valueChangeRequest and
@@ -152,8 +151,10 @@ class ControlDoublePrivate : public QObject {
     const int m_trackType;
     const int m_trackFlags;
     std::atomic<bool> m_confirmRequired{false};
-    AtomicValueRing m_value;
-    AtomicValueRing m_defaultValue;
+    static_assert(std::atomic<double>::is_always_lock_free,
+            "control values are read and written by the engine thread");
+    std::atomic<double> m_value{0.0};
+    std::atomic<double> m_defaultValue{0.0};
     // Read lock-free by any thread; replaced by setBehavior (GUI thread).
     std::atomic<ControlNumericBehavior*> m_pBehavior{nullptr};
     QMutex m_behaviorsMutex; // guards m_behaviors, never taken by readers

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/atomicring.h"
 #include "control/atomicvaluering.h"
 #include "control/control.h"
 #include "control/controlobject.h"
@@ -110,6 +111,64 @@ TEST(ControlValueRingTest, SingleThreadReadsTheLatestValue) {
         ring.setValue(i * 0.5);
         EXPECT_DOUBLE_EQ(i * 0.5, ring.getValue());
     }
+}
+
+// A value wider than a word, as the engine keeps in AtomicRing: a reader
+// must get all of one write, never halves of two.
+struct WideValue {
+    double value;
+    double negated;
+    int writer;
+};
+
+TEST(ControlValueRingTest, WideValuesAreReadWhole) {
+    AtomicRing<WideValue> ring(WideValue{-1.0, 1.0, -1});
+    std::atomic<int> lastWritten[kWriters];
+    for (auto& last : lastWritten) {
+        last.store(-1);
+    }
+    std::atomic<int> writersDone{0};
+    std::atomic<bool> start{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> reads{0};
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        threads.emplace_back([&, writer] {
+            while (!start.load()) {
+            }
+            for (int n = 0; n < kWritesPerWriter / 4; ++n) {
+                lastWritten[writer].store(n);
+                const double value = valueOf(writer, n);
+                ring.setValue(WideValue{value, -value, writer});
+            }
+            writersDone.fetch_add(1);
+        });
+    }
+    for (int reader = 0; reader < 2; ++reader) {
+        threads.emplace_back([&] {
+            while (!start.load()) {
+            }
+            do {
+                const WideValue read = ring.getValue();
+                reads.fetch_add(1, std::memory_order_relaxed);
+                if (read.writer < 0) {
+                    continue;
+                }
+                const int n = static_cast<int>(read.value / kWriters);
+                if (read.negated != -read.value || read.writer >= kWriters ||
+                        read.value != valueOf(read.writer, n) ||
+                        n > lastWritten[read.writer].load()) {
+                    failures.fetch_add(1);
+                }
+            } while (writersDone.load() < kWriters);
+        });
+    }
+    start.store(true);
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(0, failures.load());
+    EXPECT_GT(reads.load(), 0);
 }
 
 class ControlRegistryStressTest : public TarvoTest {};
