@@ -36,6 +36,12 @@ int lastNumber(const QString& text) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+bool isRemoval(EffectsRequest::MessageType type) {
+    return type == EffectsRequest::REMOVE_EFFECT_RACK ||
+            type == EffectsRequest::REMOVE_CHAIN_FROM_RACK ||
+            type == EffectsRequest::REMOVE_EFFECT_FROM_CHAIN;
+}
+
 } // namespace
 
 EffectsManager::EffectsManager(QObject* pParent,
@@ -69,7 +75,12 @@ EffectsManager::~EffectsManager() {
     while (!m_effectsBackends.isEmpty()) {
         delete m_effectsBackends.takeLast();
     }
+    // The engine has stopped: a removal it never answered will not be
+    // answered, and what it hands back belongs to nobody else.
     for (EffectsRequest* pRequest : qAsConst(m_activeRequests)) {
+        if (isRemoval(pRequest->type)) {
+            collectGarbage(pRequest, true);
+        }
         deleteRequest(pRequest, false);
     }
     m_activeRequests.clear();

@@ -26,7 +26,8 @@ class EngineEffectsManager;
 // (through the chain manager), the engine-side manager and the GUI end of
 // the request pipe. Everything that the engine is to hold travels as a
 // request; what the engine lets go of is freed here once its removal is
-// answered. GUI thread.
+// answered, or at the end, when the engine answers no more. GUI thread;
+// destroyed after the engine has stopped calling.
 class EffectsManager : public QObject {
     Q_OBJECT
   public:

@@ -1,5 +1,7 @@
 #include "track/cue.h"
 
+#include <QThread>
+
 #include <mutex>
 
 const QColor Cue::kDefaultColor = QColor(0xFF, 0x00, 0x00);
@@ -135,7 +137,15 @@ void Cue::setDirty(bool dirty) {
 }
 
 void CuePointer::deleteLater(Cue* pCue) {
-    if (pCue) {
-        pCue->deleteLater();
+    if (!pCue) {
+        return;
     }
+    // A thread that has ended runs no event loop again: a deferred delete
+    // posted to it would never run. Nothing can be queued for such a cue.
+    const QThread* pThread = pCue->thread();
+    if (!pThread || pThread->isFinished()) {
+        delete pCue;
+        return;
+    }
+    pCue->deleteLater();
 }

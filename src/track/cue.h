@@ -75,8 +75,8 @@ class Cue : public QObject {
 };
 
 // Shares ownership of one Cue. When the last owner goes the cue is deleted
-// by the event loop of its thread (deleteLater), never at once, so that a
-// queued updated() still finds it.
+// by the event loop of its thread (deleteLater), so that a queued updated()
+// still finds it; a cue whose thread has ended is deleted at once.
 class CuePointer : public std::shared_ptr<Cue> {
   public:
     CuePointer() = default;

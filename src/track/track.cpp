@@ -762,7 +762,7 @@ void Track::setCuePoint(double cue) {
         pMainCue->setPosition(cue);
         connectCue(pMainCue);
     } else {
-        pMainCue = CuePointer(new Cue(m_record.getId()));
+        pMainCue = newCue();
         pMainCue->setType(Cue::kTypeMainCue);
         pMainCue->setPosition(cue);
         connectCue(pMainCue);
@@ -790,9 +790,19 @@ void Track::setCuePoints(const QList<CuePointer>& cuePoints) {
     emit cuesUpdated();
 }
 
+CuePointer Track::newCue() const {
+    Cue* pCue = new Cue(m_record.getId());
+    // A cue made on a worker (the reader's thread at a load) would keep
+    // that thread, which ends before the cue does.
+    if (thread() != pCue->thread()) {
+        pCue->moveToThread(thread());
+    }
+    return CuePointer(pCue);
+}
+
 CuePointer Track::createAndAddCue() {
     Locker lock(m_mutex);
-    CuePointer pCue(new Cue(m_record.getId()));
+    CuePointer pCue = newCue();
     connectCue(pCue);
     m_cuePoints.push_back(pCue);
     markDirtyAndUnlock(&lock);

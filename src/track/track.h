@@ -288,6 +288,8 @@ class Track : public QObject {
     void connectBeats();
     void disconnectBeats();
     void afterKeysUpdated(Locker* pLock);
+    // A cue of this track in the track's thread; under the lock.
+    CuePointer newCue() const;
     // Connects the cue's updated() to slotCueUpdated().
     void connectCue(const CuePointer& pCue);
     void disconnectCue(const CuePointer& pCue);

@@ -26,8 +26,19 @@ std::mutex& logFileMutex() {
     return s_mutex;
 }
 
-// The handler that was installed before ours; null while ours is not.
+// The handler that was installed before ours; ours passes every message on
+// to it. Set while ours is part of the chain of handlers.
 std::atomic<QtMessageHandler> s_previousHandler{nullptr};
+
+// Guards installing and removing our handler.
+std::mutex& handlerMutex() {
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+// Whether our handler is part of the chain: it is on top, or a handler
+// installed later passes messages on to it.
+bool s_handlerInChain = false;
 
 // Set while this thread writes into the log file: a message that the
 // writing itself produces must not lock again.
@@ -128,20 +139,34 @@ bool initialize(const QString& logDirectory, int logLevel) {
         tarvo::kLogger.warning() << "initialize: cannot open the log file" << path;
         return false;
     }
-    if (!tarvo::s_previousHandler.load()) {
+    std::lock_guard<std::mutex> locker(tarvo::handlerMutex());
+    if (!tarvo::s_handlerInChain) {
         tarvo::s_previousHandler.store(qInstallMessageHandler(tarvo::writeMessage));
+        tarvo::s_handlerInChain = true;
     }
     return true;
 }
 
 void shutdown() {
-    const QtMessageHandler previousHandler = tarvo::s_previousHandler.exchange(nullptr);
-    if (previousHandler) {
-        qInstallMessageHandler(previousHandler);
+    {
+        std::lock_guard<std::mutex> locker(tarvo::logFileMutex());
+        tarvo::logFile().close();
+        tarvo::logFile().setFileName(QString());
     }
-    std::lock_guard<std::mutex> locker(tarvo::logFileMutex());
-    tarvo::logFile().close();
-    tarvo::logFile().setFileName(QString());
+    std::lock_guard<std::mutex> locker(tarvo::handlerMutex());
+    if (!tarvo::s_handlerInChain) {
+        return;
+    }
+    // Only a handler on top can be taken out. One installed after ours
+    // passes messages on to ours and puts ours back when it goes: ours then
+    // stays in the chain and only forwards, the file being closed.
+    const QtMessageHandler previous = tarvo::s_previousHandler.load();
+    const QtMessageHandler top = qInstallMessageHandler(previous);
+    if (top == tarvo::writeMessage) {
+        tarvo::s_handlerInChain = false;
+    } else {
+        qInstallMessageHandler(top);
+    }
 }
 
 void flushLogFile() {

@@ -46,7 +46,9 @@ namespace Logging {
 // warning, when the file cannot be opened: messages then go to Qt's output
 // only.
 bool initialize(const QString& logDirectory, int logLevel);
-// Program end: stops writing the log file and closes it.
+// Program end: stops writing the log file and closes it. The message
+// handler goes when it is on top; under a handler installed later it stays
+// and only passes messages on, so that the later one keeps working.
 void shutdown();
 // Flushes the process-wide log file when it is open.
 void flushLogFile();

@@ -228,13 +228,21 @@ TEST_F(ControlRegistryTest, ReadOnlyRefusesSetButNotSetAndConfirm) {
 }
 
 TEST_F(ControlRegistryTest, NullKeyControlHasNoCell) {
+    // Proxies that live with the process (the player info's) may keep cells
+    // of earlier tests: only what this control adds counts.
+    QList<QSharedPointer<ControlDoublePrivate>> before;
+    ControlDoublePrivate::getControls(&before);
     ControlObject control{ConfigKey()};
     control.set(1.0);
     EXPECT_DOUBLE_EQ(0.0, control.get());
     EXPECT_FALSE(control.connectValueChangeRequest(&control, SLOT(deleteLater())));
     QList<QSharedPointer<ControlDoublePrivate>> controls;
     ControlDoublePrivate::getControls(&controls);
-    EXPECT_TRUE(controls.isEmpty());
+    EXPECT_EQ(before.size(), controls.size());
+    for (const QSharedPointer<ControlDoublePrivate>& pControl : controls) {
+        EXPECT_FALSE(pControl->getKey().isEmpty());
+        EXPECT_TRUE(before.contains(pControl));
+    }
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include <QScopedPointer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "control/controlobject.h"
 #include "effects/effect.h"
 #include "effects/effectchain.h"
+#include "effects/effectchainmanager.h"
 #include "effects/effectchainslot.h"
 #include "effects/effectrack.h"
 #include "effects/effectslot.h"
@@ -192,6 +194,30 @@ TEST_F(EffectsManagerPipeTest, NextEffectStepsThroughTheAvailableEffects) {
     // chain when no chain is known.
     ControlObject::set(ConfigKey(kUnit, "next_chain"), 1.0);
     EXPECT_DOUBLE_EQ(1.0, ControlObject::get(ConfigKey(kUnit, "loaded")));
+}
+
+// A rack taken out after the engine's last callback: its removals are never
+// answered, and the manager frees what they hand back when it goes.
+TEST_F(EffectsManagerPipeTest, RemovalsTheEngineNeverAnsweredAreFreedWithTheManager) {
+    const int aliveBefore = InvertingProcessor::s_alive;
+    auto pChains = std::make_unique<EffectChainManager>(config(), m_pManager.data());
+    pChains->registerInputChannel(m_deck);
+    EqualizerRackPointer pEqualizer = pChains->addEqualizerEffectRack();
+    pEqualizer->setupForGroup(m_deck.name());
+    pEqualizer->loadEffectToSlot(0, 0, InvertingBackend::kId);
+    callback(64);
+    m_pManager->processEffectsResponses();
+    ASSERT_EQ(0, m_pManager->numActiveRequests());
+    // The equalizer's effect is in the engine.
+    ASSERT_EQ(aliveBefore + 1, InvertingProcessor::s_alive);
+
+    pEqualizer.clear();
+    pChains.reset();
+    EXPECT_LT(0, m_pManager->numActiveRequests());
+    EXPECT_EQ(aliveBefore + 1, InvertingProcessor::s_alive);
+    m_pRack.clear();
+    m_pManager.reset();
+    EXPECT_EQ(aliveBefore, InvertingProcessor::s_alive);
 }
 
 } // namespace

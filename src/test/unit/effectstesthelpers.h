@@ -20,13 +20,17 @@ class CountedEffectState : public EffectState {
 
 // An effect that inverts its input, so that dry and wet differ by twice the
 // signal. It keeps the states it is given per input and frees them when
-// told to (or with itself).
+// told to (or with itself). Counts how many are alive.
 class InvertingProcessor : public EffectProcessor {
   public:
+    InvertingProcessor() {
+        ++s_alive;
+    }
     ~InvertingProcessor() override {
         for (int i = 0; i < m_states.size(); ++i) {
             freeStates(&m_states.valueAt(i));
         }
+        --s_alive;
     }
 
     void initialize(const QSet<ChannelHandleAndGroup>&,
@@ -61,6 +65,7 @@ class InvertingProcessor : public EffectProcessor {
 
     int m_loads = 0;
     int m_deletes = 0;
+    static inline std::atomic<int> s_alive{0};
 
   private:
     static void freeStates(EffectStatesMap* pStates) {

@@ -107,6 +107,35 @@ TEST(LogFileTest, UnwritableFolderKeepsQtOutputOnly) {
     Logging::shutdown();
 }
 
+// A handler installed after the log file's one stays in front of it across
+// a shutdown, and the file's handler keeps its place below it.
+TEST(LogFileTest, ShutdownUnderALaterHandlerKeepsTheChain) {
+    QTemporaryDir tempDir;
+    ASSERT_TRUE(tempDir.isValid());
+    const QString directory = tempDir.path();
+    const tarvo::Logger logger("Unit");
+    LogLevelScope level(1);
+    ASSERT_TRUE(Logging::initialize(directory, 1));
+    {
+        MessageCapture capture;
+        Logging::shutdown();
+        logger.warning() << "under the capture";
+        EXPECT_TRUE(capture.contains(QStringLiteral("under the capture")));
+    }
+    {
+        MessageCapture capture;
+        ASSERT_TRUE(Logging::initialize(directory, 1));
+        logger.warning() << "in front of the file";
+        Logging::flushLogFile();
+        EXPECT_TRUE(capture.contains(QStringLiteral("in front of the file")));
+        EXPECT_TRUE(readLogFile(directory).isEmpty());
+    }
+    logger.warning() << "into the file";
+    Logging::shutdown();
+    logger.warning() << "after shutdown";
+    EXPECT_EQ(QStringLiteral("Unit - into the file\n"), readLogFile(directory));
+}
+
 // The program itself: its command line's log level applies from the start
 // (the info lines of the decoder registration pass at level 2), and the
 // log file lies in the settings folder.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <thread>
 
 #include "test/unit/messagecapture.h"
 #include "test/unit/otherthreadprobe.h"
@@ -469,6 +472,41 @@ TEST(TrackCueTest, ListEditsMarkDirtyWithoutComparing) {
     pTrack->markClean();
     pCue->setLabel("still connected");
     EXPECT_TRUE(pTrack->isDirty());
+}
+
+// A load makes its cues on the reader's thread, which ends before them.
+// Once their last owner goes they are freed all the same.
+TEST(TrackCueTest, CuesMadeOnAThreadThatEndedAreFreed) {
+    struct Case {
+        const char* how;
+        std::function<CuePointer(Track*)> make;
+    };
+    const Case cases[] = {
+            {"createAndAddCue", [](Track* pTrack) { return pTrack->createAndAddCue(); }},
+            {"the main cue of setCuePoint",
+                    [](Track* pTrack) {
+                        pTrack->setCuePoint(100);
+                        return pTrack->getCuePoints().value(0);
+                    }},
+            {"a cue handed to setCuePoints",
+                    [](Track* pTrack) {
+                        const CuePointer pCue(new Cue(pTrack->getId()));
+                        pTrack->setCuePoints({pCue});
+                        return pCue;
+                    }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TrackPointer pTrack = newTrack();
+        QPointer<Cue> pCue;
+        std::thread([&] { pCue = c.make(pTrack.get()).get(); }).join();
+        ASSERT_FALSE(pCue.isNull());
+        pTrack.reset();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(pCue.isNull());
+    }
 }
 
 TEST(TrackDirtyRuleTest, UpdatePlayCounterComparesTheCounter) {
