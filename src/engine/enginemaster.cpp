@@ -40,7 +40,40 @@ bool isOn(const ControlObject* pControl) {
     return pControl->get() != 0.0;
 }
 
+// The master whose callback the thread is in, if any.
+thread_local const EngineMaster* t_pInCallback = nullptr;
+
+class ScopedInCallback {
+  public:
+    explicit ScopedInCallback(const EngineMaster* pMaster)
+            : m_pPrevious(t_pInCallback) {
+        t_pInCallback = pMaster;
+    }
+    ~ScopedInCallback() {
+        t_pInCallback = m_pPrevious;
+    }
+    ScopedInCallback(const ScopedInCallback&) = delete;
+    ScopedInCallback& operator=(const ScopedInCallback&) = delete;
+
+  private:
+    const EngineMaster* const m_pPrevious;
+};
+
 } // namespace
+
+EngineMaster::ChannelTable::ChannelTable(int numChannels) {
+    m_channels.reserve(numChannels);
+    m_channelMasterGainCache.resize(numChannels);
+    m_channelHeadphoneGainCache.resize(numChannels);
+    m_channelTalkoverGainCache.resize(numChannels);
+    // The active list also holds the entry reserved for the sync master.
+    m_activeChannels.reserve(numChannels + 1);
+    for (ChannelList& busChannels : m_activeBusChannels) {
+        busChannels.reserve(numChannels);
+    }
+    m_activeHeadphoneChannels.reserve(numChannels);
+    m_activeTalkoverChannels.reserve(numChannels);
+}
 
 double EngineMaster::PflGainCalculator::getGain(const MixerChannel* /*pChannel*/) const {
     return m_dGain;
@@ -74,6 +107,7 @@ EngineMaster::EngineMaster(UserSettingsPointer pConfig,
         ChannelHandleFactory* pChannelHandleFactory,
         bool bEnableSidechain)
         : m_pChannelHandleFactory(pChannelHandleFactory),
+          m_pTable(new ChannelTable(0)),
           m_pEngineEffectsManager(
                   pEffectsManager ? pEffectsManager->getEngineEffectsManager() : nullptr),
           m_masterHandle(registerChannelGroup("[Master]")),
@@ -218,13 +252,16 @@ EngineMaster::~EngineMaster() {
 
     delete m_pWorkerScheduler;
 
-    for (MixerChannel* pChannelInfo : m_channels) {
+    for (MixerChannel* pChannelInfo : m_allChannels) {
         SampleUtil::free(pChannelInfo->m_pBuffer);
         delete pChannelInfo->m_pChannel;
         delete pChannelInfo->m_pVolumeControl;
         delete pChannelInfo->m_pMuteControl;
         delete pChannelInfo;
     }
+    freeRetiredTables();
+    delete m_pPublishedTable.exchange(nullptr);
+    delete m_pTable;
 }
 
 ChannelHandleAndGroup EngineMaster::registerChannelGroup(const QString& group) {
@@ -232,8 +269,10 @@ ChannelHandleAndGroup EngineMaster::registerChannelGroup(const QString& group) {
 }
 
 void EngineMaster::addChannel(EngineChannel* pChannel) {
+    std::lock_guard<std::mutex> addLock(m_addMutex);
+    freeRetiredTables();
+
     auto* pChannelInfo = new MixerChannel();
-    pChannelInfo->m_index = m_channels.size();
     pChannelInfo->m_pChannel = pChannel;
     const QString& group = pChannel->getGroup();
     pChannelInfo->m_handle = m_pChannelHandleFactory->getOrCreateHandle(group);
@@ -244,19 +283,20 @@ void EngineMaster::addChannel(EngineChannel* pChannel) {
     pChannelInfo->m_pMuteControl = new ControlPushButton(ConfigKey(group, "mute"));
     pChannelInfo->m_pMuteControl->setButtonMode(ControlPushButton::POWERWINDOW);
     pChannelInfo->m_pBuffer = allocClearedBuffer();
-    m_channels.append(pChannelInfo);
-    m_channelHeadphoneGainCache.append(CachedGain());
-    m_channelTalkoverGainCache.append(CachedGain());
-    m_channelMasterGainCache.append(CachedGain());
 
-    // The active list also holds the entry reserved for the sync master.
-    const int numChannels = m_channels.size();
-    m_activeChannels.reserve(numChannels + 1);
-    for (ChannelList& busChannels : m_activeBusChannels) {
-        busChannels.reserve(numChannels);
+    int numChannels;
+    {
+        std::lock_guard<std::mutex> lock(m_channelsMutex);
+        pChannelInfo->m_index = static_cast<int>(m_allChannels.size());
+        m_allChannels.push_back(pChannelInfo);
+        numChannels = static_cast<int>(m_allChannels.size());
     }
-    m_activeHeadphoneChannels.reserve(numChannels);
-    m_activeTalkoverChannels.reserve(numChannels);
+    auto* pTable = new ChannelTable(numChannels);
+    for (MixerChannel* pInfo : m_allChannels) {
+        pTable->m_channels.append(pInfo);
+    }
+    // A table the callback never took is replaced whole.
+    delete m_pPublishedTable.exchange(pTable, std::memory_order_acq_rel);
 
     // A deck's reader worker is woken after the callbacks.
     EngineBuffer* pBuffer = pChannel->getEngineBuffer();
@@ -265,22 +305,61 @@ void EngineMaster::addChannel(EngineChannel* pChannel) {
     }
 }
 
-EngineChannel* EngineMaster::getChannel(const QString& group) {
-    for (MixerChannel* pChannelInfo : m_channels) {
+void EngineMaster::takePublishedTable() {
+    ChannelTable* pTable = m_pPublishedTable.exchange(nullptr, std::memory_order_acq_rel);
+    if (!pTable) {
+        return;
+    }
+    // Channels keep their index; the new ones start silent.
+    ChannelTable* pOld = m_pTable;
+    for (int i = 0; i < pOld->m_channels.size(); ++i) {
+        pTable->m_channelMasterGainCache[i] = pOld->m_channelMasterGainCache[i];
+        pTable->m_channelHeadphoneGainCache[i] = pOld->m_channelHeadphoneGainCache[i];
+        pTable->m_channelTalkoverGainCache[i] = pOld->m_channelTalkoverGainCache[i];
+    }
+    m_pTable = pTable;
+    ChannelTable* pHead = m_pRetiredTables.load(std::memory_order_relaxed);
+    do {
+        pOld->m_pNextRetired = pHead;
+    } while (!m_pRetiredTables.compare_exchange_weak(
+            pHead, pOld, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void EngineMaster::freeRetiredTables() {
+    ChannelTable* pTable = m_pRetiredTables.exchange(nullptr, std::memory_order_acquire);
+    while (pTable) {
+        ChannelTable* pNext = pTable->m_pNextRetired;
+        delete pTable;
+        pTable = pNext;
+    }
+}
+
+const EngineMaster::MixerChannel* EngineMaster::findChannel(const QString& group) const {
+    if (t_pInCallback == this) {
+        for (const MixerChannel* pChannelInfo : m_pTable->m_channels) {
+            if (pChannelInfo->m_pChannel->getGroup() == group) {
+                return pChannelInfo;
+            }
+        }
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_channelsMutex);
+    for (const MixerChannel* pChannelInfo : m_allChannels) {
         if (pChannelInfo->m_pChannel->getGroup() == group) {
-            return pChannelInfo->m_pChannel;
+            return pChannelInfo;
         }
     }
     return nullptr;
 }
 
+EngineChannel* EngineMaster::getChannel(const QString& group) {
+    const MixerChannel* pChannelInfo = findChannel(group);
+    return pChannelInfo ? pChannelInfo->m_pChannel : nullptr;
+}
+
 const CSAMPLE* EngineMaster::getChannelBuffer(const QString& group) const {
-    for (const MixerChannel* pChannelInfo : m_channels) {
-        if (pChannelInfo->m_pChannel->getGroup() == group) {
-            return pChannelInfo->m_pBuffer;
-        }
-    }
-    return nullptr;
+    const MixerChannel* pChannelInfo = findChannel(group);
+    return pChannelInfo ? pChannelInfo->m_pBuffer : nullptr;
 }
 
 const CSAMPLE* EngineMaster::buffer(AudioOutput output) const {
@@ -363,21 +442,22 @@ void EngineMaster::onInputDisconnected(AudioInput input) {
 }
 
 void EngineMaster::processChannels(int iBufferSize) {
-    for (ChannelList& busChannels : m_activeBusChannels) {
+    ChannelTable& table = *m_pTable;
+    for (ChannelList& busChannels : table.m_activeBusChannels) {
         busChannels.clear();
     }
-    m_activeHeadphoneChannels.clear();
-    m_activeTalkoverChannels.clear();
-    m_activeChannels.clear();
+    table.m_activeHeadphoneChannels.clear();
+    table.m_activeTalkoverChannels.clear();
+    table.m_activeChannels.clear();
 
     ScopedTimer timer("EngineMaster::processChannels", nullptr, kTimerCompute);
     const EngineChannel* pMasterChannel = m_pEngineSync->getMaster();
     // The first entry is reserved for the sync master, processed first.
-    m_activeChannels.append(nullptr);
+    table.m_activeChannels.append(nullptr);
     int activeChannelsStartIndex = 1;
 
-    for (int i = 0; i < m_channels.size(); ++i) {
-        MixerChannel* pChannelInfo = m_channels[i];
+    for (int i = 0; i < table.m_channels.size(); ++i) {
+        MixerChannel* pChannelInfo = table.m_channels[i];
         EngineChannel* pChannel = pChannelInfo->m_pChannel;
         if (pChannel == nullptr || !pChannel->isActive()) {
             continue;
@@ -390,45 +470,45 @@ void EngineMaster::processChannels(int iBufferSize) {
         const EngineChannel::Orientation orientation = pChannel->getOrientation();
         pChannelInfo->m_orientation = orientation;
         const bool notMuted = !(pChannelInfo->m_pMuteControl->get() > 0.0);
-        ChannelList& busChannels = m_activeBusChannels[orientation];
+        ChannelList& busChannels = table.m_activeBusChannels[orientation];
 
         if (talkover && notMuted) {
-            m_activeTalkoverChannels.append(pChannelInfo);
+            table.m_activeTalkoverChannels.append(pChannelInfo);
             // A talkover channel leaves the crossfader buses.
-            if (m_channelMasterGainCache[i].m_gain != 0) {
-                m_channelMasterGainCache[i].m_fadeout = true;
+            if (table.m_channelMasterGainCache[i].m_gain != 0) {
+                table.m_channelMasterGainCache[i].m_fadeout = true;
                 busChannels.append(pChannelInfo);
             }
         } else {
-            if (m_channelTalkoverGainCache[i].m_gain != 0) {
-                m_channelTalkoverGainCache[i].m_fadeout = true;
-                m_activeTalkoverChannels.append(pChannelInfo);
+            if (table.m_channelTalkoverGainCache[i].m_gain != 0) {
+                table.m_channelTalkoverGainCache[i].m_fadeout = true;
+                table.m_activeTalkoverChannels.append(pChannelInfo);
             }
             if (master && notMuted) {
                 busChannels.append(pChannelInfo);
-            } else if (m_channelMasterGainCache[i].m_gain != 0) {
-                m_channelMasterGainCache[i].m_fadeout = true;
+            } else if (table.m_channelMasterGainCache[i].m_gain != 0) {
+                table.m_channelMasterGainCache[i].m_fadeout = true;
                 busChannels.append(pChannelInfo);
             }
         }
 
         if (pfl) {
-            m_activeHeadphoneChannels.append(pChannelInfo);
-        } else if (m_channelHeadphoneGainCache[i].m_gain != 0) {
-            m_channelHeadphoneGainCache[i].m_fadeout = true;
-            m_activeHeadphoneChannels.append(pChannelInfo);
+            table.m_activeHeadphoneChannels.append(pChannelInfo);
+        } else if (table.m_channelHeadphoneGainCache[i].m_gain != 0) {
+            table.m_channelHeadphoneGainCache[i].m_fadeout = true;
+            table.m_activeHeadphoneChannels.append(pChannelInfo);
         }
 
         if (pChannel == pMasterChannel) {
-            m_activeChannels[0] = pChannelInfo;
+            table.m_activeChannels[0] = pChannelInfo;
             activeChannelsStartIndex = 0;
         } else {
-            m_activeChannels.append(pChannelInfo);
+            table.m_activeChannels.append(pChannelInfo);
         }
     }
 
-    for (int i = activeChannelsStartIndex; i < m_activeChannels.size(); ++i) {
-        MixerChannel* pChannelInfo = m_activeChannels[i];
+    for (int i = activeChannelsStartIndex; i < table.m_activeChannels.size(); ++i) {
+        MixerChannel* pChannelInfo = table.m_activeChannels[i];
         pChannelInfo->m_pChannel->process(pChannelInfo->m_pBuffer, iBufferSize);
         if (m_pEngineEffectsManager) {
             GroupFeatureState features;
@@ -436,8 +516,8 @@ void EngineMaster::processChannels(int iBufferSize) {
             pChannelInfo->m_features = features;
         }
     }
-    for (int i = activeChannelsStartIndex; i < m_activeChannels.size(); ++i) {
-        m_activeChannels[i]->m_pChannel->postProcess(iBufferSize);
+    for (int i = activeChannelsStartIndex; i < table.m_activeChannels.size(); ++i) {
+        table.m_activeChannels[i]->m_pChannel->postProcess(iBufferSize);
     }
 }
 
@@ -509,6 +589,10 @@ void EngineMaster::process(const int iBufferSize) {
         QThread::currentThread()->setObjectName("Engine");
     }
     Trace t("EngineMaster::process", nullptr, false, true);
+    const ScopedInCallback inCallback(this);
+    // The whole callback works on one table.
+    takePublishedTable();
+    ChannelTable& table = *m_pTable;
 
     const bool masterEnabled = isOn(m_pMasterEnabled);
     const bool boothEnabled = isOn(m_pBoothEnabled);
@@ -537,14 +621,14 @@ void EngineMaster::process(const int iBufferSize) {
     m_headphoneGain.setGain(pflMixGainInHeadphones);
 
     if (headphoneEnabled) {
-        applyEffectsAndMixChannels(m_headphoneGain, &m_activeHeadphoneChannels,
-                &m_channelHeadphoneGainCache, m_pHead, m_headphoneHandle.handle(),
+        applyEffectsAndMixChannels(m_headphoneGain, &table.m_activeHeadphoneChannels,
+                &table.m_channelHeadphoneGainCache, m_pHead, m_headphoneHandle.handle(),
                 m_iBufferSize, m_iSampleRate, m_pEngineEffectsManager);
         if (m_pEngineEffectsManager) {
             // A single cue channel lends the headphone effects its features.
             GroupFeatureState headphoneFeatures;
-            if (m_activeHeadphoneChannels.size() == 1) {
-                headphoneFeatures = m_activeHeadphoneChannels[0]->m_features;
+            if (table.m_activeHeadphoneChannels.size() == 1) {
+                headphoneFeatures = table.m_activeHeadphoneChannels[0]->m_features;
             }
             m_pEngineEffectsManager->processPostFaderInPlace(m_headphoneHandle.handle(),
                     m_headphoneHandle.handle(), m_pHead, m_iBufferSize, m_iSampleRate,
@@ -552,8 +636,8 @@ void EngineMaster::process(const int iBufferSize) {
         }
     }
 
-    applyEffectsInPlaceAndMixChannels(m_talkoverGain, &m_activeTalkoverChannels,
-            &m_channelTalkoverGainCache, m_pTalkover, m_masterHandle.handle(),
+    applyEffectsInPlaceAndMixChannels(m_talkoverGain, &table.m_activeTalkoverChannels,
+            &table.m_channelTalkoverGainCache, m_pTalkover, m_masterHandle.handle(),
             m_iBufferSize, m_iSampleRate, m_pEngineEffectsManager);
     if (m_pEngineEffectsManager) {
         m_pEngineEffectsManager->processPostFaderInPlace(m_busTalkoverHandle.handle(),
@@ -575,8 +659,8 @@ void EngineMaster::process(const int iBufferSize) {
     m_masterGain.setGains(c1_gain, 1.0, c2_gain, duckingGain);
 
     for (int bus = EngineChannel::LEFT; bus <= EngineChannel::RIGHT; ++bus) {
-        applyEffectsInPlaceAndMixChannels(m_masterGain, &m_activeBusChannels[bus],
-                &m_channelMasterGainCache, m_pOutputBusBuffers[bus], m_masterHandle.handle(),
+        applyEffectsInPlaceAndMixChannels(m_masterGain, &table.m_activeBusChannels[bus],
+                &table.m_channelMasterGainCache, m_pOutputBusBuffers[bus], m_masterHandle.handle(),
                 m_iBufferSize, m_iSampleRate, m_pEngineEffectsManager);
     }
     if (m_pEngineEffectsManager) {

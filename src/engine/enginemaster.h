@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <QVarLengthArray>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "engine/channelhandle.h"
 #include "engine/enginechannel.h"
@@ -111,10 +114,14 @@ class EngineMaster : public QObject, public AudioSource {
             bool bEnableSidechain);
     ~EngineMaster() override;
 
-    // Main thread, before the callback runs. Takes ownership.
+    // Any thread but the callback's, one at a time; also while the
+    // callback runs. Takes ownership. The callback hears the channel from
+    // its next start on.
     void addChannel(EngineChannel* pChannel);
     ChannelHandleAndGroup registerChannelGroup(const QString& group);
 
+    // From the callback: the channels of its table; from other threads:
+    // every added channel.
     EngineChannel* getChannel(const QString& group);
     const CSAMPLE* getChannelBuffer(const QString& group) const;
     const CSAMPLE* getHeadphoneBuffer() const {
@@ -176,6 +183,31 @@ class EngineMaster : public QObject, public AudioSource {
         PostBooth = 2,  // the booth hears the talkover too
     };
 
+    // The channels one callback works on, with the gain caches and the
+    // active lists sized for all of them. Built whole by addChannel; the
+    // callback takes a new one at its start and hands the old one back
+    // through the retired list, which addChannel and the destructor free.
+    struct ChannelTable {
+        explicit ChannelTable(int numChannels);
+
+        QVarLengthArray<MixerChannel*, kPreallocatedChannels> m_channels;
+        CachedGainList m_channelMasterGainCache;
+        CachedGainList m_channelHeadphoneGainCache;
+        CachedGainList m_channelTalkoverGainCache;
+        ChannelList m_activeChannels;
+        ChannelList m_activeBusChannels[3];
+        ChannelList m_activeHeadphoneChannels;
+        ChannelList m_activeTalkoverChannels;
+        ChannelTable* m_pNextRetired = nullptr;
+    };
+
+    // Callback: switches to the newest published table, carrying the gains
+    // over. No lock, no allocation.
+    void takePublishedTable();
+    // Adding side: frees the tables the callback has left.
+    void freeRetiredTables();
+    const MixerChannel* findChannel(const QString& group) const;
+
     void processChannels(int iBufferSize);
     void processHeadphones(CSAMPLE_GAIN masterMixGainInHeadphones);
     // The master channel's post-fader effects, before the master gain.
@@ -189,14 +221,17 @@ class EngineMaster : public QObject, public AudioSource {
 
     CSAMPLE* m_pMaster;
     ChannelHandleFactory* m_pChannelHandleFactory;
-    QVarLengthArray<MixerChannel*, kPreallocatedChannels> m_channels;
-    CachedGainList m_channelMasterGainCache;
-    CachedGainList m_channelHeadphoneGainCache;
-    CachedGainList m_channelTalkoverGainCache;
-    ChannelList m_activeChannels;
-    ChannelList m_activeBusChannels[3];
-    ChannelList m_activeHeadphoneChannels;
-    ChannelList m_activeTalkoverChannels;
+    // Callback only (set up by the constructor).
+    ChannelTable* m_pTable;
+    // Published by addChannel, taken by the callback.
+    std::atomic<ChannelTable*> m_pPublishedTable{nullptr};
+    // Pushed by the callback, taken whole by the adding side.
+    std::atomic<ChannelTable*> m_pRetiredTables{nullptr};
+    // Every added channel in order, for the adding side and other threads.
+    mutable std::mutex m_channelsMutex;
+    std::vector<MixerChannel*> m_allChannels; // guarded by m_channelsMutex
+    // Serialises whole additions (building and publishing a table).
+    std::mutex m_addMutex;
     unsigned int m_iSampleRate = 0;
     unsigned int m_iBufferSize = 0;
     CSAMPLE* m_pOutputBusBuffers[3];
