@@ -106,6 +106,7 @@ CueControl::CueControl(const QString& group, UserSettingsPointer pConfig)
                 this, &CueControl::hotcueActivatePreview, Qt::DirectConnection);
         connect(pControl, &HotcueControl::hotcueClear,
                 this, &CueControl::hotcueClear, Qt::DirectConnection);
+        pControl->setPositionChangedMask(&m_changedHotcues);
         m_hotcueControls.append(pControl);
     }
 }
@@ -577,11 +578,22 @@ void CueControl::hintReader(HintVector* pHintList) {
     if (cuePoint >= 0.0) {
         addHint(cuePoint);
     }
-    for (const HotcueControl* pControl : qAsConst(m_hotcueControls)) {
-        const double position = pControl->getPosition();
+    std::uint64_t changed = m_changedHotcues.exchange(0, std::memory_order_acquire);
+    while (changed != 0) {
+        const int hotcue = __builtin_ctzll(changed);
+        changed &= changed - 1;
+        const std::uint64_t bit = std::uint64_t{1} << hotcue;
+        const double position = m_hotcueControls.at(hotcue)->getPosition();
+        m_hotcueHintPositions[hotcue] = position;
         if (isSet(position)) {
-            addHint(position);
+            m_setHotcueHints |= bit;
+        } else {
+            m_setHotcueHints &= ~bit;
         }
+    }
+    // In hot cue order.
+    for (std::uint64_t set = m_setHotcueHints; set != 0; set &= set - 1) {
+        addHint(m_hotcueHintPositions[__builtin_ctzll(set)]);
     }
 }
 

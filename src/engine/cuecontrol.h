@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -25,8 +27,8 @@ class HotcueControl;
 // released. trackLoaded runs on the thread that reports the load. The
 // engine thread calls hintReader and updateIndicators, and
 // updateIndicatorsAndModifyPlay after a seek or at the end of the track;
-// these take no lock: the preview state is atomic and the rest are
-// control values.
+// these take no lock: the preview state is atomic, hintReader keeps its
+// own copy of the hot cue positions and the rest are control values.
 class CueControl : public EngineControl {
     Q_OBJECT
   public:
@@ -175,5 +177,15 @@ class CueControl : public EngineControl {
 
     // Index = hot cue number.
     QList<HotcueControl*> m_hotcueControls;
+
+    // Bit n: hot cue n's position changed since hintReader last looked.
+    // Set by the thread that changes it, taken by the engine thread, which
+    // keeps its own copy of the positions for the read hints and reads a
+    // position control only after it changed.
+    static_assert(kNumHotCues <= 64, "one bit per hot cue");
+    static constexpr std::uint64_t kAllHotcues = (std::uint64_t{1} << kNumHotCues) - 1;
+    std::atomic<std::uint64_t> m_changedHotcues{kAllHotcues};
+    std::array<double, kNumHotCues> m_hotcueHintPositions{}; // engine thread
+    std::uint64_t m_setHotcueHints = 0; // engine thread: bit n when hot cue n is set
     TrackPointer m_pLoadedTrack; // guarded by m_mutex
 };

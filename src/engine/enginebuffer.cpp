@@ -75,6 +75,7 @@ EngineBuffer::EngineBuffer(const QString& group,
           m_bScalerChanged(false),
           m_bScalerOverride(false),
           m_filepos_play(0.0),
+          m_sampleOfTrack(SampleOfTrack{0.0, 0.0, 0.0}),
           m_speed_old(0.0),
           m_tempo_ratio_old(1.0),
           m_pitch_ratio_old(0.0),
@@ -723,6 +724,9 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
         }
     }
 
+    // One record for the whole deck; the controls read it from here.
+    m_sampleOfTrack.setValue(SampleOfTrack{
+            m_filepos_play, static_cast<double>(m_trackSamplesOld), m_trackSampleRateOld});
     for (EngineControl* pControl : qAsConst(m_engineControls)) {
         pControl->setCurrentSample(m_filepos_play, m_trackSamplesOld, m_trackSampleRateOld);
         pControl->process(rate, m_filepos_play, iBufferSize);

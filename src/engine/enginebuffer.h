@@ -7,7 +7,9 @@
 #include <atomic>
 
 #include "control/atomicvaluering.h"
+#include "control/atomicring.h"
 #include "control/controlobject.h"
+#include "engine/enginecontrol.h"
 #include "engine/engineobject.h"
 #include "engine/hint.h"
 #include "preferences/usersettings.h"
@@ -101,6 +103,13 @@ class EngineBuffer : public EngineObject {
     double getLocalBpm() const;
     double getVisualPlayPos() const;
 
+    // The deck's position record, which every control of the deck reads:
+    // written once per callback by the engine thread, before the
+    // controls' process steps; read by any thread.
+    const AtomicRing<SampleOfTrack>& sampleOfTrackRecord() const {
+        return m_sampleOfTrack;
+    }
+
     const QString& getGroup() const {
         return m_group;
     }
@@ -153,6 +162,7 @@ class EngineBuffer : public EngineObject {
     friend class EngineBufferTest;
     friend class LoopingControlTest;
     friend class LoopingControlDeckTest;
+    friend class DeckPositionTest;
 
     void addControl(EngineControl* pControl);
     void ejectTrack();
@@ -212,6 +222,7 @@ class EngineBuffer : public EngineObject {
     std::atomic<bool> m_bScalerOverride;
 
     double m_filepos_play;
+    AtomicRing<SampleOfTrack> m_sampleOfTrack;
     double m_speed_old;
     double m_tempo_ratio_old;
     double m_pitch_ratio_old;

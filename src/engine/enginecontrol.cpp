@@ -9,11 +9,17 @@ EngineControl::EngineControl(const QString& group, UserSettingsPointer pConfig)
         : m_group(group),
           m_pConfig(pConfig),
           m_sampleOfTrack(SampleOfTrack{0.0, 0.0, 0.0}),
+          m_pSampleOfTrack(&m_sampleOfTrack),
           m_pEngineMaster(nullptr),
           m_pEngineBuffer(nullptr) {
 }
 
 EngineControl::~EngineControl() = default;
+
+void EngineControl::setEngineBuffer(EngineBuffer* pEngineBuffer) {
+    m_pEngineBuffer = pEngineBuffer;
+    m_pSampleOfTrack = pEngineBuffer ? &pEngineBuffer->sampleOfTrackRecord() : &m_sampleOfTrack;
+}
 
 void EngineControl::seekAbs(double sample) {
     if (m_pEngineBuffer) {
@@ -59,6 +65,9 @@ void EngineControl::setEngineMaster(EngineMaster* pEngineMaster) {
 
 void EngineControl::setCurrentSample(
         double currentSample, double totalSamples, double trackSampleRate) {
+    if (m_pEngineBuffer) {
+        return;
+    }
     m_sampleOfTrack.setValue(SampleOfTrack{currentSample, totalSamples, trackSampleRate});
 }
 

@@ -33,14 +33,15 @@ class EngineControl : public QObject {
     QString getGroup() const {
         return m_group;
     }
-    // Any thread: the last published position record.
+    // Any thread: the last published position record. A control of a
+    // deck reads the one record that the deck's engine buffer publishes;
+    // a control on its own reads its own.
     SampleOfTrack getSampleOfTrack() const {
-        return m_sampleOfTrack.getValue();
+        return m_pSampleOfTrack->getValue();
     }
 
-    void setEngineBuffer(EngineBuffer* pEngineBuffer) {
-        m_pEngineBuffer = pEngineBuffer;
-    }
+    // Set-up, before the engine runs.
+    void setEngineBuffer(EngineBuffer* pEngineBuffer);
     EngineBuffer* getEngineBuffer() const {
         return m_pEngineBuffer;
     }
@@ -64,7 +65,8 @@ class EngineControl : public QObject {
     virtual void hintReader(HintVector* pHintList);
     // At construction: stores the master.
     virtual void setEngineMaster(EngineMaster* pEngineMaster);
-    // Publishes the record.
+    // Publishes the record of a control on its own; a deck's control
+    // has nothing to do, its engine buffer published the record already.
     virtual void setCurrentSample(double currentSample, double totalSamples, double trackSampleRate);
     virtual void collectFeatures(GroupFeatureState* pGroupFeatures);
     virtual void notifySeek(double newPosition);
@@ -82,6 +84,8 @@ class EngineControl : public QObject {
     const UserSettingsPointer m_pConfig;
     // One writer (the engine thread), any number of lock-free readers.
     AtomicRing<SampleOfTrack> m_sampleOfTrack;
+    // m_sampleOfTrack, or the engine buffer's record once attached.
+    const AtomicRing<SampleOfTrack>* m_pSampleOfTrack;
     EngineMaster* m_pEngineMaster; // not owned; set at construction
     EngineBuffer* m_pEngineBuffer; // not owned; set at construction
 };

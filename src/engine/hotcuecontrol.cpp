@@ -63,6 +63,13 @@ void HotcueControl::resetCue() {
 void HotcueControl::showPosition(double position) {
     m_hotcuePosition->set(position);
     m_hotcueEnabled->set(position == -1.0 ? 0.0 : 1.0);
+    notePositionChanged();
+}
+
+void HotcueControl::notePositionChanged() {
+    if (m_pPositionChanged) {
+        m_pPositionChanged->fetch_or(std::uint64_t{1} << m_hotcueNumber, std::memory_order_release);
+    }
 }
 
 double HotcueControl::getPosition() const {
@@ -98,6 +105,7 @@ void HotcueControl::slotHotcueClear(double value) {
 }
 
 void HotcueControl::slotHotcuePositionChanged(double newPosition) {
+    notePositionChanged();
     m_hotcueEnabled->set(newPosition == -1.0 ? 0.0 : 1.0);
     emit hotcuePositionChanged(this, newPosition);
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 
 #include "preferences/configkey.h"
 #include "track/cue.h"
@@ -35,6 +37,11 @@ class HotcueControl : public QObject {
     // Shows a position without changing the cue.
     void showPosition(double position);
     double getPosition() const;
+    // The owner's mask of changed hot cues: after every change of
+    // "position" the changing thread sets this hot cue's bit in it.
+    void setPositionChangedMask(std::atomic<std::uint64_t>* pMask) {
+        m_pPositionChanged = pMask;
+    }
 
     // The held preview of this hot cue; -1 as the start when none.
     bool isPreviewing() const {
@@ -71,6 +78,7 @@ class HotcueControl : public QObject {
 
   private:
     ConfigKey keyOf(const char* suffix) const;
+    void notePositionChanged();
     ControlPushButton* makeButton(const char* suffix, void (HotcueControl::*slot)(double));
 
     const QString m_group;
@@ -87,4 +95,5 @@ class HotcueControl : public QObject {
     ControlPushButton* m_hotcueClear;
     bool m_bPreviewing;
     double m_previewingPosition;
+    std::atomic<std::uint64_t>* m_pPositionChanged = nullptr; // borrowed
 };

@@ -40,9 +40,7 @@ KeyControl::KeyControl(const QString& group, UserSettingsPointer pConfig)
           m_pVCRate(ControlObject::getControl(ConfigKey(group, "vinylcontrol_rate"), false)),
           m_pKeylock(ControlObject::getControl(ConfigKey(group, "keylock"))),
           m_pitchRateInfo(PitchTempoRatio{}),
-          m_updatePitchRequest(0),
-          m_updatePitchAdjustRequest(0),
-          m_updateRateRequest(0) {
+          m_updateRequests(0) {
     // Whole semitones with the big steps, tenths with the small ones.
     m_pPitch->setStepCount(12);
     m_pPitch->setSmallStepCount(120);
@@ -95,14 +93,9 @@ void KeyControl::connectRateControl(ControlObject* pControl) {
 }
 
 KeyControl::PitchTempoRatio KeyControl::getPitchTempoRatio() {
-    if (m_updatePitchRequest.exchange(0) != 0) {
-        updatePitch();
-    }
-    if (m_updatePitchAdjustRequest.exchange(0) != 0) {
-        updatePitchAdjust();
-    }
-    if (m_updateRateRequest.exchange(0) != 0) {
-        updateRate();
+    if (m_gate.enterEngine()) {
+        runRequestedUpdates();
+        m_gate.leave();
     }
     return m_pitchRateInfo.getValue();
 }
@@ -111,19 +104,48 @@ double KeyControl::getKey() const {
     return m_pEngineKey->get();
 }
 
+void KeyControl::requestUpdate(UpdateRequest request) {
+    m_updateRequests.fetch_or(request, std::memory_order_release);
+    if (m_gate.isHeldByThisThread()) {
+        // A control change inside an update: the running loop takes it.
+        return;
+    }
+    // Another thread may leave the gate just before our request arrived,
+    // so this one tries again for as long as requests are left.
+    while (m_updateRequests.load(std::memory_order_acquire) != 0 && m_gate.tryEnter()) {
+        runRequestedUpdates();
+        m_gate.leave();
+    }
+}
+
+void KeyControl::runRequestedUpdates() {
+    int requests;
+    while ((requests = m_updateRequests.exchange(0, std::memory_order_acq_rel)) != 0) {
+        if (requests & kUpdatePitch) {
+            updatePitch();
+        }
+        if (requests & kUpdatePitchAdjust) {
+            updatePitchAdjust();
+        }
+        if (requests & kUpdateRate) {
+            updateRate();
+        }
+        if (requests & kUpdateFileKey) {
+            updateKeyCOs(m_pFileKey->get(), m_pPitch->get() / 12.0);
+        }
+    }
+}
+
 void KeyControl::slotPitchChanged(double) {
-    m_updatePitchRequest.store(1);
-    updatePitch();
+    requestUpdate(kUpdatePitch);
 }
 
 void KeyControl::slotPitchAdjustChanged(double) {
-    m_updatePitchAdjustRequest.store(1);
-    updatePitchAdjust();
+    requestUpdate(kUpdatePitchAdjust);
 }
 
 void KeyControl::slotRateChanged() {
-    m_updateRateRequest.store(1);
-    updateRate();
+    requestUpdate(kUpdateRate);
 }
 
 void KeyControl::updatePitch() {
@@ -197,8 +219,8 @@ void KeyControl::updateKeyCOs(double fileKeyNumeric, double pitchOctaves) {
     m_pPitch->set(pitchOctaves * 12.0);
 }
 
-void KeyControl::slotFileKeyChanged(double value) {
-    updateKeyCOs(value, m_pPitch->get() / 12.0);
+void KeyControl::slotFileKeyChanged(double) {
+    requestUpdate(kUpdateFileKey);
 }
 
 void KeyControl::setPitchToKey(double key, double distance) {

@@ -4,6 +4,7 @@
 
 #include "control/atomicring.h"
 #include "engine/enginecontrol.h"
+#include "util/realtimestategate.h"
 
 class ControlObject;
 class ControlPotmeter;
@@ -32,7 +33,8 @@ class KeyControl : public EngineControl {
     ~KeyControl() override;
 
     // Engine thread: runs the updates that the slots have asked for since
-    // the last call, then returns the record.
+    // the last call, then returns the record. Never waits: while another
+    // thread runs updates, the record as it stands.
     PitchTempoRatio getPitchTempoRatio();
     // The numeric key the deck sounds in.
     double getKey() const;
@@ -48,6 +50,19 @@ class KeyControl : public EngineControl {
     void slotResetKey(double value);
 
   private:
+    // Bits of m_updateRequests, applied in this order.
+    enum UpdateRequest {
+        kUpdatePitch = 1,
+        kUpdatePitchAdjust = 2,
+        kUpdateRate = 4,
+        kUpdateFileKey = 8,
+    };
+    // Any thread but the engine's: asks for the update, and runs it (with
+    // those asked for before) when the gate lets this thread in.
+    void requestUpdate(UpdateRequest request);
+    // By the gate's holder: runs the requested updates until none is left.
+    void runRequestedUpdates();
+
     void updatePitch();
     void updatePitchAdjust();
     void updateRate();
@@ -76,10 +91,10 @@ class KeyControl : public EngineControl {
     ControlObject* m_pVCRate;
     ControlObject* m_pKeylock;
 
-    // Written by the slots' thread and by the engine thread; each update
-    // recomputes it from the controls.
+    // Written by the gate's holder only (each update recomputes it from
+    // the controls and the record before); read by the engine thread.
     AtomicRing<PitchTempoRatio> m_pitchRateInfo;
-    std::atomic<int> m_updatePitchRequest;
-    std::atomic<int> m_updatePitchAdjustRequest;
-    std::atomic<int> m_updateRateRequest;
+    // UpdateRequest bits: set by the slots, taken by the gate's holder.
+    std::atomic<int> m_updateRequests;
+    RealtimeStateGate m_gate;
 };

@@ -67,9 +67,10 @@ void QuantizeControl::slotBeatsUpdated() {
 
 void QuantizeControl::setCurrentSample(
         double dCurrentSample, double dTotalSamples, double dTrackSampleRate) {
-    if (dCurrentSample == getSampleOfTrack().current) {
+    if (dCurrentSample == m_dCurrentSample) {
         return;
     }
+    m_dCurrentSample = dCurrentSample;
     EngineControl::setCurrentSample(dCurrentSample, dTotalSamples, dTrackSampleRate);
 
     const double prevBeat = m_pCOPrevBeat->get();

@@ -34,6 +34,8 @@ class QuantizeControl : public EngineControl {
     ControlObject* m_pCONextBeat;
     ControlObject* m_pCOPrevBeat;
     ControlObject* m_pCOClosestBeat;
+    // The position the beat controls were last updated for; engine thread.
+    double m_dCurrentSample = 0.0;
 
     // The loaded track: written on the loading thread, read on the one
     // that changes its beats.

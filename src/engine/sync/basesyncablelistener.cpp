@@ -59,11 +59,55 @@ Syncable* BaseSyncableListener::getSyncableForGroup(const QString& group) const 
 }
 
 void BaseSyncableListener::onCallbackStart(int sampleRate, int bufferSize) {
+    m_bEngineHoldsModes = m_modeGate.enterEngine();
+    if (m_bEngineHoldsModes) {
+        applyQueuedModeRequests();
+    }
     m_pInternalClock->onCallbackStart(sampleRate, bufferSize);
 }
 
 void BaseSyncableListener::onCallbackEnd(int sampleRate, int bufferSize) {
     m_pInternalClock->onCallbackEnd(sampleRate, bufferSize);
+    if (m_bEngineHoldsModes) {
+        applyQueuedModeRequests();
+        m_bEngineHoldsModes = false;
+        m_modeGate.leave();
+    }
+    applyQueuedModeRequestsWhenFree();
+}
+
+void BaseSyncableListener::submitModeRequest(const ModeRequest& request) {
+    if (m_modeGate.isHeldByThisThread()) {
+        // The engine during its callback, or a request made while applying
+        // another one.
+        applyModeRequest(request);
+        return;
+    }
+    if (m_modeGate.tryEnter()) {
+        applyQueuedModeRequests();
+        applyModeRequest(request);
+        m_modeGate.leave();
+    } else if (!m_modeRequests.push(request)) {
+        m_droppedModeRequests.fetch_add(1, std::memory_order_relaxed);
+        if (!tarvo::isRealtimeThread()) {
+            qWarning() << "BaseSyncableListener: sync mode request queue full, request dropped";
+        }
+    }
+    applyQueuedModeRequestsWhenFree();
+}
+
+void BaseSyncableListener::applyQueuedModeRequests() {
+    ModeRequest request;
+    while (m_modeRequests.take(&request)) {
+        applyModeRequest(request);
+    }
+}
+
+void BaseSyncableListener::applyQueuedModeRequestsWhenFree() {
+    while (m_modeRequests.hasFilledFront() && m_modeGate.tryEnter()) {
+        applyQueuedModeRequests();
+        m_modeGate.leave();
+    }
 }
 
 double BaseSyncableListener::masterBpm() const {

@@ -6,7 +6,9 @@
 #include <atomic>
 
 #include "engine/sync/syncable.h"
+#include "engine/sync/syncrequestqueue.h"
 #include "preferences/usersettings.h"
+#include "util/realtimestategate.h"
 
 class EngineChannel;
 class InternalClock;
@@ -42,10 +44,32 @@ class BaseSyncableListener : public SyncableListener {
     }
 
     // Engine thread, once per callback, before and after the channels.
+    // From start to end the engine holds the sync modes: it applies the
+    // mode requests that other threads queued at the start and at the end.
     void onCallbackStart(int sampleRate, int bufferSize);
     void onCallbackEnd(int sampleRate, int bufferSize);
 
+    // Mode requests that could not be queued because the queue was full.
+    int droppedModeRequests() const {
+        return m_droppedModeRequests.load(std::memory_order_relaxed);
+    }
+
   protected:
+    // A change of sync modes that a thread asked for.
+    struct ModeRequest {
+        enum class Kind { SyncMode, EnableSync };
+        Kind kind;
+        Syncable* pSyncable;
+        int value; // the SyncMode, or 1 to enable and 0 to disable
+    };
+    // Any thread. Only one thread at a time changes the modes, and nobody
+    // waits for another: the request is applied now when this thread holds
+    // the modes or may take them (see RealtimeStateGate), after the requests
+    // queued before it; otherwise it is queued for the engine.
+    void submitModeRequest(const ModeRequest& request);
+    // Carries out a request, on the thread that holds the modes.
+    virtual void applyModeRequest(const ModeRequest& request) = 0;
+
     // The master's values, or the internal clock's without a master.
     double masterBpm() const;
     double masterBeatDistance() const;
@@ -76,4 +100,18 @@ class BaseSyncableListener : public SyncableListener {
     // Borrowed, registration order. Filled while the decks are built, before
     // the engine runs; afterwards only read (never detached), from any thread.
     QList<Syncable*> m_syncables;
+
+  private:
+    static constexpr std::size_t kModeRequestCapacity = 256;
+
+    // By the holder of the modes.
+    void applyQueuedModeRequests();
+    // Takes the modes while requests are queued and nobody holds them, so
+    // that a request queued just as the holder left is not stranded.
+    void applyQueuedModeRequestsWhenFree();
+
+    RealtimeStateGate m_modeGate;
+    SyncRequestQueue<ModeRequest, kModeRequestCapacity> m_modeRequests;
+    bool m_bEngineHoldsModes = false; // engine thread, from callback start to end
+    std::atomic<int> m_droppedModeRequests{0};
 };

@@ -89,6 +89,28 @@ void EngineSync::requestSyncMode(Syncable* pSyncable, SyncMode mode) {
     if (!pSyncable) {
         return;
     }
+    submitModeRequest(ModeRequest{ModeRequest::Kind::SyncMode, pSyncable, mode});
+}
+
+void EngineSync::requestEnableSync(Syncable* pSyncable, bool enabled) {
+    if (!pSyncable) {
+        return;
+    }
+    submitModeRequest(ModeRequest{ModeRequest::Kind::EnableSync, pSyncable, enabled ? 1 : 0});
+}
+
+void EngineSync::applyModeRequest(const ModeRequest& request) {
+    switch (request.kind) {
+    case ModeRequest::Kind::SyncMode:
+        applySyncMode(request.pSyncable, static_cast<SyncMode>(request.value));
+        break;
+    case ModeRequest::Kind::EnableSync:
+        applyEnableSync(request.pSyncable, request.value != 0);
+        break;
+    }
+}
+
+void EngineSync::applySyncMode(Syncable* pSyncable, SyncMode mode) {
     Syncable* const pClock = internalClockSyncable();
     const bool isMaster = m_pMasterSyncable == pSyncable;
     if (mode == SYNC_MASTER) {
@@ -133,7 +155,7 @@ void EngineSync::requestSyncMode(Syncable* pSyncable, SyncMode mode) {
     checkUniquePlayingSyncable();
 }
 
-void EngineSync::requestEnableSync(Syncable* pSyncable, bool enabled) {
+void EngineSync::applyEnableSync(Syncable* pSyncable, bool enabled) {
     if (!enabled) {
         if (pSyncable->getSyncMode() <= SYNC_NONE) {
             return;

@@ -5,8 +5,10 @@
 // Keeps every synced deck and the internal clock at one tempo and beat
 // phase: picks the master and hands its values to the followers. The
 // internal clock leads whenever decks are synced and no deck was made
-// master on request. Every operation runs to completion in the caller's
-// thread.
+// master on request. The mode requests of other threads wait for the
+// engine's next callback while a sound callback thread runs it (see
+// BaseSyncableListener::submitModeRequest); every other operation runs to
+// completion in the caller's thread.
 class EngineSync : public BaseSyncableListener {
   public:
     explicit EngineSync(UserSettingsPointer pConfig);
@@ -32,7 +34,12 @@ class EngineSync : public BaseSyncableListener {
     // syncable is not synced.
     bool otherSyncedPlaying(const QString& group);
 
+  protected:
+    void applyModeRequest(const ModeRequest& request) override;
+
   private:
+    void applySyncMode(Syncable* pSyncable, SyncMode mode);
+    void applyEnableSync(Syncable* pSyncable, bool enabled);
     void activateMaster(Syncable* pSyncable);
     void activateFollower(Syncable* pSyncable);
     void deactivateSync(Syncable* pSyncable);

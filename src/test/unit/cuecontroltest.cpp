@@ -164,6 +164,51 @@ TEST_F(CueControlTest, HintsCoverTheCuePointAndTheSetHotcues) {
     }
 }
 
+// The engine keeps its own copy of the hot cue positions for the hints:
+// every way a position changes reaches the next hints, from any thread.
+TEST_F(CueControlTest, HintsFollowEveryChangeOfTheHotcues) {
+    const auto frames = [this] {
+        HintVector hints;
+        m_pCueControl->hintReader(&hints);
+        std::vector<int> result;
+        for (const Hint& hint : hints) {
+            result.push_back(hint.frame);
+        }
+        return result;
+    };
+    const CuePointer pHotcue3 = makeCue(Cue::kTypeCue, 6000.0, 2);
+    const TrackPointer pTrack = makeTrack({pHotcue3}, 1000.0);
+    m_pCueControl->trackLoaded(pTrack);
+    EXPECT_EQ((std::vector<int>{500, 3000}), frames());
+    // Nothing changed: the same hints again.
+    EXPECT_EQ((std::vector<int>{500, 3000}), frames());
+
+    setPosition(5000.0);
+    set(hotcue(1, "set"), 1.0);
+    EXPECT_EQ((std::vector<int>{500, 2500, 3000}), frames());
+    set(hotcue(3, "position"), 8000.0);
+    EXPECT_EQ((std::vector<int>{500, 2500, 4000}), frames());
+    // Refused: the control shows the cue's position again.
+    set(hotcue(3, "position"), 0.0);
+    EXPECT_EQ((std::vector<int>{500, 2500, 4000}), frames());
+    set(hotcue(1, "position"), -1.0);
+    EXPECT_EQ((std::vector<int>{500, 4000}), frames());
+    pHotcue3->setPosition(10000.0);
+    EXPECT_EQ((std::vector<int>{500, 5000}), frames());
+    // Kept in the control although no cue holds it.
+    set(hotcue(5, "position"), 2000.0);
+    EXPECT_EQ((std::vector<int>{500, 5000, 1000}), frames());
+    std::thread([] { ControlObject::set(key(hotcue(3, "position")), 12000.0); }).join();
+    EXPECT_EQ((std::vector<int>{500, 6000, 1000}), frames());
+    set(hotcue(3, "clear"), 1.0);
+    EXPECT_EQ((std::vector<int>{500, 1000}), frames());
+
+    m_pCueControl->trackLoaded(makeTrack({makeCue(Cue::kTypeCue, 4000.0, 36)}, 3000.0));
+    EXPECT_EQ((std::vector<int>{1500, 2000}), frames());
+    m_pCueControl->trackLoaded(TrackPointer());
+    EXPECT_EQ((std::vector<int>{}), frames());
+}
+
 // What a play request keeps and how it sets the lamps, "stop" and
 // "play_stutter".
 TEST_F(CueControlTest, PlayRequestsAreFilteredByModeAndPosition) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "control/controlobject.h"
@@ -11,6 +13,7 @@
 #include "test/tarvotest.h"
 #include "test/unit/allocationcounter.h"
 #include "track/keyutils.h"
+#include "util/realtimethread.h"
 
 namespace {
 
@@ -254,6 +257,66 @@ TEST_F(KeyControlFixture, EngineThreadUpdatesDoNotAllocate) {
         t_countAllocations = false;
     }
     EXPECT_EQ(0, t_allocations);
+}
+
+// The rate and pitch_adjust set on one thread while the sound callback
+// thread takes the ratios: once both stop, the ratios and the key controls
+// are those of the last values set, in every round.
+TEST_F(KeyControlFixture, ChangesWhileTheEngineRunsAllArrive) {
+    create(false);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        std::thread engine([&] {
+            tarvo::ScopedRealtimeThread realtime;
+            m_pKeyControl->getPitchTempoRatio();
+            started.store(true);
+            while (!done.load()) {
+                m_pKeyControl->getPitchTempoRatio();
+            }
+        });
+        while (!started.load()) {
+        }
+        double rate = 0.0;
+        double adjust = 0.0;
+        for (int i = 0; i < 40; ++i) {
+            adjust = ((round + i) % 25 - 12) * 0.25;
+            rate = ((round * 7 + i) % 21 - 10) * 0.1;
+            set("pitch_adjust", adjust);
+            set("rate", rate);
+        }
+        done.store(true);
+        engine.join();
+        // What was left for the engine is taken by the next step.
+        const double tempo = 1.0 + 0.08 * rate;
+        expectRatios(ratio(adjust) * tempo, tempo, ratio(adjust), false);
+        EXPECT_NEAR(adjust, get("pitch_adjust"), 1e-9);
+        EXPECT_NEAR(semitones(ratio(adjust) * tempo), get("pitch"), 1e-9);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+// A change from another thread while a sound callback thread takes the
+// ratios waits for the engine, which applies it in its next step.
+TEST_F(KeyControlFixture, ChangesQueueWhileASoundCallbackThreadRuns) {
+    create(false);
+    std::thread([this] {
+        tarvo::ScopedRealtimeThread realtime;
+        m_pKeyControl->getPitchTempoRatio();
+    }).join();
+    set("rate", 0.5);
+    EXPECT_EQ(0.0, get("pitch"));
+    KeyControl::PitchTempoRatio seen;
+    std::thread([this, &seen] {
+        tarvo::ScopedRealtimeThread realtime;
+        seen = m_pKeyControl->getPitchTempoRatio();
+    }).join();
+    EXPECT_NEAR(1.04, seen.tempoRatio, kEpsilon);
+    EXPECT_NEAR(1.04, seen.pitchRatio, kEpsilon);
+    EXPECT_NEAR(semitones(1.04), get("pitch"), 1e-9);
 }
 
 } // namespace
