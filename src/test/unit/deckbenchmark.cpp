@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "test/unit/playingdecks.h"
@@ -36,16 +37,22 @@ PlayingDecks::Keylock keylockOf(Scaler scaler) {
 // callback's, as a sound device runs them, while the benchmark's thread
 // runs the event loop the way the GUI thread does. Reports per callback
 // the mean ("callback_ns"), the 99th percentile and the maximum, and the
-// mean's share of the time one buffer lasts ("deadline_fraction").
+// mean's share of the time one buffer lasts ("deadline_fraction"), and how
+// many callbacks were silent (a silent one costs less and says little).
 void timeCallbacks(benchmark::State& state, PlayingDecks* pDecks) {
     RealtimeEngineThread engine;
     std::vector<double> durations;
     double duration = 0.0;
+    long silent = 0;
     const std::function<void()> callback = [&] {
         const auto start = std::chrono::steady_clock::now();
         pDecks->process();
         duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                            .count();
+        if (!pDecks->audible()) {
+            ++silent;
+        }
+        std::this_thread::sleep_for(PlayingDecks::kCallbackGap);
     };
     for (auto _ : state) {
         engine.run(callback);
@@ -65,6 +72,7 @@ void timeCallbacks(benchmark::State& state, PlayingDecks* pDecks) {
     state.counters["callback_ns"] = mean;
     state.counters["p99_ns"] = durations[p99];
     state.counters["max_ns"] = durations.back();
+    state.counters["silent_callbacks"] = static_cast<double>(silent);
     state.counters["deadline_fraction"] =
             mean / (1e9 * pDecks->options().frames / kSampleRate);
 }

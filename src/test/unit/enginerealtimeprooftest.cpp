@@ -68,7 +68,8 @@ class EngineRealtimeProofTest : public TarvoTest {
     }
 
     // The callbacks on the engine thread, counting what they allocate and
-    // lock there, while this thread runs its event loop.
+    // lock there, while this thread runs its event loop. They come apart,
+    // as a device's do, so that the readers keep up with the decks.
     Counts countCallbacks(int callbacks) {
         Counts counts;
         const std::function<void()> job = [&] {
@@ -80,6 +81,7 @@ class EngineRealtimeProofTest : public TarvoTest {
                 m_pDecks->process();
                 t_countLocks = false;
                 t_countAllocations = false;
+                std::this_thread::sleep_for(PlayingDecks::kCallbackGap);
             }
             counts = Counts{t_allocations, t_locks};
         };

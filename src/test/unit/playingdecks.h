@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -25,6 +26,11 @@ class EngineBuffer;
 class PlayingDecks {
   public:
     enum class Keylock { Off, SoundTouch, RubberBand };
+
+    // Between two callbacks run in a row: without it the decks play a
+    // hundred times faster than the readers are asked to keep up with,
+    // and some callbacks are silent.
+    static constexpr std::chrono::microseconds kCallbackGap{200};
 
     struct Options {
         int decks = 4;
