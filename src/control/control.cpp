@@ -5,6 +5,7 @@
 
 #include "control/controlnumericbehavior.h"
 #include "util/logger.h"
+#include "util/realtimethread.h"
 #include "util/stat.h"
 
 namespace {
@@ -209,10 +210,30 @@ void ControlDoublePrivate::setAndConfirm(double value, QObject* pSender) {
         return;
     }
     m_value.store(value, std::memory_order_release);
+    m_pLastSetter.store(pSender, std::memory_order_release);
+    const quint64 sequence = m_sequence.fetch_add(1, std::memory_order_acq_rel) + 1;
     emit valueChanged(value, pSender);
+    if (tarvo::isRealtimeThread()) {
+        // A queued signal would allocate and lock the receiver's queue:
+        // publish only, the listeners' threads poll.
+        m_realtimeSequence.store(sequence, std::memory_order_release);
+    } else {
+        emit valueChangedOffRealtime(value, pSender, sequence);
+    }
     if (m_track) {
         reportTrack(value);
     }
+}
+
+ControlDoublePrivate::Change ControlDoublePrivate::latestChange() const {
+    // A change stores its value before it takes its number, so the value
+    // read after the number is that change's or a newer one. Of two
+    // concurrent writers the setter may be the other one's.
+    Change change;
+    change.sequence = m_sequence.load(std::memory_order_acquire);
+    change.value = m_value.load(std::memory_order_acquire);
+    change.pSetter = m_pLastSetter.load(std::memory_order_acquire);
+    return change;
 }
 
 void ControlDoublePrivate::reset() {

@@ -27,6 +27,10 @@ class ControlObject;
 // operations) take no lock and may run on any thread, the engine thread
 // included. Only creating, finding, aliasing, listing and destroying cells
 // take the registry mutex.
+//
+// A change made on the real-time thread (tarvo::isRealtimeThread) reaches
+// only the direct listeners there; it is published for the listeners that
+// run in their own thread, which ControlNotifier tells from that thread.
 class ControlDoublePrivate : public QObject {
     Q_OBJECT
   public:
@@ -77,6 +81,20 @@ class ControlDoublePrivate : public QObject {
     void set(double value, QObject* pSender);
     // Stores without filter or confirmation.
     void setAndConfirm(double value, QObject* pSender);
+
+    // The last change, read for announcing it later in a listener's thread.
+    // The value is that of the change numbered sequence or of a newer one.
+    struct Change {
+        quint64 sequence;
+        double value;
+        QObject* pSetter;
+    };
+    Change latestChange() const;
+    // The number of the last change made on the real-time thread; changes
+    // are numbered from 1 in the order they were stored.
+    quint64 realtimeSequence() const {
+        return m_realtimeSequence.load(std::memory_order_acquire);
+    }
     // set() of the default value, with no sender.
     void reset();
 
@@ -124,8 +142,14 @@ class ControlDoublePrivate : public QObject {
     }
 
   signals:
-    // Emitted in the thread that set the value.
+    // Every change, emitted in the thread that set the value; for direct
+    // connections only.
     void valueChanged(double value, QObject* pSender);
+    // Changes made outside the real-time thread, emitted in the setter's
+    // thread with their number. Listeners that run in their own thread
+    // connect to this and hear the real-time changes from ControlNotifier;
+    // the number tells an older change from a newer one.
+    void valueChangedOffRealtime(double value, QObject* pSender, quint64 sequence);
     void valueChangeRequest(double value);
 
   private:
@@ -155,6 +179,10 @@ class ControlDoublePrivate : public QObject {
             "control values are read and written by the engine thread");
     std::atomic<double> m_value{0.0};
     std::atomic<double> m_defaultValue{0.0};
+    // Written by each change, after the value; read by latestChange.
+    std::atomic<QObject*> m_pLastSetter{nullptr};
+    std::atomic<quint64> m_sequence{0};
+    std::atomic<quint64> m_realtimeSequence{0}; // written on the real-time thread
     // Read lock-free by any thread; replaced by setBehavior (GUI thread).
     std::atomic<ControlNumericBehavior*> m_pBehavior{nullptr};
     QMutex m_behaviorsMutex; // guards m_behaviors, never taken by readers

@@ -1,5 +1,6 @@
 #include "control/controlobjectscript.h"
 
+#include <QPointer>
 #include <QtDebug>
 
 #include "util/controllerdebug.h"
@@ -11,10 +12,11 @@ ControlObjectScript::ControlObjectScript(const ConfigKey& key, QObject* pParent)
 void ControlObjectScript::connectTriggers() {
     if (m_pControl) {
         connect(m_pControl.data(),
-                &ControlDoublePrivate::valueChanged,
+                &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
-                &ControlObjectScript::slotValueChanged,
+                &ControlObjectScript::slotControlChanged,
                 Qt::QueuedConnection);
+        watchRealtimeChanges();
     }
     connect(this,
             &ControlObjectScript::trigger,
@@ -26,9 +28,9 @@ void ControlObjectScript::connectTriggers() {
 void ControlObjectScript::disconnectTriggers() {
     if (m_pControl) {
         disconnect(m_pControl.data(),
-                &ControlDoublePrivate::valueChanged,
+                &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
-                &ControlObjectScript::slotValueChanged);
+                &ControlObjectScript::slotControlChanged);
     }
     disconnect(this,
             &ControlObjectScript::trigger,
@@ -79,6 +81,25 @@ void ControlObjectScript::removeConnectionsToFunction(const QScriptValue& functi
 
 void ControlObjectScript::emitValueChanged() {
     emit trigger(get(), this);
+}
+
+void ControlObjectScript::announceRealtimeChanges() {
+    QPointer<ControlObjectScript> pThis(this); // a receiver may delete the handle
+    ControlProxy::announceRealtimeChanges();
+    if (!pThis || !m_pControl || m_scriptConnections.isEmpty() ||
+            m_pControl->realtimeSequence() <= m_scriptSequence) {
+        return;
+    }
+    const ControlDoublePrivate::Change change = m_pControl->latestChange();
+    slotControlChanged(change.value, change.pSetter, change.sequence);
+}
+
+void ControlObjectScript::slotControlChanged(double value, QObject* pSender, quint64 sequence) {
+    if (sequence <= m_scriptSequence) {
+        return; // the connections ran for a newer value already
+    }
+    m_scriptSequence = sequence;
+    slotValueChanged(value, pSender);
 }
 
 void ControlObjectScript::slotValueChanged(double value, QObject*) {

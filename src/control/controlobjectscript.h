@@ -38,9 +38,17 @@ class ControlObjectScript : public ControlProxy {
   protected slots:
     void slotValueChanged(double value, QObject* pSender);
 
+  protected:
+    void announceRealtimeChanges() override;
+
+  private slots:
+    void slotControlChanged(double value, QObject* pSender, quint64 sequence);
+
   private:
     void connectTriggers();
     void disconnectTriggers();
 
     QList<ScriptConnection> m_scriptConnections;
+    // The number of the last change the connections ran for; script thread.
+    quint64 m_scriptSequence = 0;
 };

@@ -1,5 +1,11 @@
 #include "control/controlproxy.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
+
+#include "control/controlnotifier.h"
+
 ControlProxy::ControlProxy(QObject* pParent)
         : QObject(pParent) {
 }
@@ -41,17 +47,74 @@ Qt::ConnectionType ControlProxy::receiverConnectionType(Qt::ConnectionType mode)
 }
 
 void ControlProxy::connectCell(Qt::ConnectionType mode) {
-    void (ControlProxy::*slot)(double, QObject*) = &ControlProxy::slotValueChangedAuto;
     if (mode == Qt::DirectConnection) {
-        slot = &ControlProxy::slotValueChangedDirect;
-    } else if (mode == Qt::QueuedConnection) {
-        slot = &ControlProxy::slotValueChangedQueued;
+        connect(m_pControl.data(),
+                &ControlDoublePrivate::valueChanged,
+                this,
+                &ControlProxy::slotValueChangedDirect,
+                static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
+        return;
     }
-    connect(m_pControl.data(),
-            &ControlDoublePrivate::valueChanged,
-            this,
-            slot,
-            static_cast<Qt::ConnectionType>(mode | Qt::UniqueConnection));
+    if (mode == Qt::QueuedConnection) {
+        m_queuedConnected = true;
+        connect(m_pControl.data(),
+                &ControlDoublePrivate::valueChangedOffRealtime,
+                this,
+                &ControlProxy::slotValueChangedQueued,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    } else {
+        m_autoConnected = true;
+        connect(m_pControl.data(),
+                &ControlDoublePrivate::valueChangedOffRealtime,
+                this,
+                &ControlProxy::slotValueChangedAuto,
+                static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection));
+    }
+    watchRealtimeChanges();
+}
+
+void ControlProxy::watchRealtimeChanges() {
+    if (m_watching) {
+        return;
+    }
+    m_watching = true;
+    if (thread() == QThread::currentThread()) {
+        ControlNotifier::watch(this);
+    } else {
+        QMetaObject::invokeMethod(
+                this, [this] { ControlNotifier::watch(this); }, Qt::QueuedConnection);
+    }
+}
+
+bool ControlProxy::event(QEvent* pEvent) {
+    if (pEvent->type() == QEvent::ThreadChange && m_watching) {
+        // Sent in the old thread; the posted call moves with the proxy and
+        // runs in the new one.
+        ControlNotifier::unwatch(this);
+        QMetaObject::invokeMethod(
+                this, [this] { ControlNotifier::watch(this); }, Qt::QueuedConnection);
+    }
+    return QObject::event(pEvent);
+}
+
+void ControlProxy::announceRealtimeChanges() {
+    if (!m_pControl) {
+        return;
+    }
+    const quint64 realtime = m_pControl->realtimeSequence();
+    const bool autoDue = m_autoConnected && realtime > m_autoSequence;
+    const bool queuedDue = m_queuedConnected && realtime > m_queuedSequence;
+    if (!autoDue && !queuedDue) {
+        return;
+    }
+    const ControlDoublePrivate::Change change = m_pControl->latestChange();
+    QPointer<ControlProxy> pThis(this); // a receiver may delete the proxy
+    if (autoDue) {
+        slotValueChangedAuto(change.value, change.pSetter, change.sequence);
+    }
+    if (queuedDue && pThis) {
+        slotValueChangedQueued(change.value, change.pSetter, change.sequence);
+    }
 }
 
 bool ControlProxy::connectValueChanged(
@@ -103,13 +166,21 @@ void ControlProxy::slotValueChangedDirect(double value, QObject* pSetter) {
     }
 }
 
-void ControlProxy::slotValueChangedAuto(double value, QObject* pSetter) {
+void ControlProxy::slotValueChangedAuto(double value, QObject* pSetter, quint64 sequence) {
+    if (sequence <= m_autoSequence) {
+        return; // a newer value was announced already
+    }
+    m_autoSequence = sequence;
     if (pSetter != this) {
         emit valueChanged(value);
     }
 }
 
-void ControlProxy::slotValueChangedQueued(double value, QObject* pSetter) {
+void ControlProxy::slotValueChangedQueued(double value, QObject* pSetter, quint64 sequence) {
+    if (sequence <= m_queuedSequence) {
+        return;
+    }
+    m_queuedSequence = sequence;
     if (pSetter != this) {
         emit valueChanged(value);
     }

@@ -12,6 +12,11 @@
 // never creates one. A proxy made before its control exists stays empty
 // for good (reads 0, ignores writes). Its own writes do not come back to
 // it as valueChanged; every other proxy on the control hears them.
+//
+// In the auto and queued modes a change made on the real-time thread is
+// announced in the proxy's thread at the next poll of ControlNotifier,
+// with the value the control has then. A listener never hears an older
+// value after a newer one.
 class ControlProxy : public QObject {
     Q_OBJECT
   public:
@@ -92,16 +97,34 @@ class ControlProxy : public QObject {
 
   protected slots:
     void slotValueChangedDirect(double value, QObject* pSetter);
-    void slotValueChangedAuto(double value, QObject* pSetter);
-    void slotValueChangedQueued(double value, QObject* pSetter);
+    void slotValueChangedAuto(double value, QObject* pSetter, quint64 sequence);
+    void slotValueChangedQueued(double value, QObject* pSetter, quint64 sequence);
 
   protected:
+    // A move to another thread takes the watching along.
+    bool event(QEvent* pEvent) override;
+    // Proxy's thread, from ControlNotifier: announces the real-time
+    // thread's changes that this proxy has not announced yet.
+    virtual void announceRealtimeChanges();
+    // Has ControlNotifier poll this proxy in its thread, from now on.
+    void watchRealtimeChanges();
+
     ConfigKey m_key;
     QSharedPointer<ControlDoublePrivate> m_pControl; // empty when the control was missing
 
   private:
+    friend class ControlNotifier;
+
     static bool isValidMode(Qt::ConnectionType mode);
     static Qt::ConnectionType receiverConnectionType(Qt::ConnectionType mode);
     // Connects the cell to the slot of the mode, once per mode.
     void connectCell(Qt::ConnectionType mode);
+
+    // The numbers of the last changes announced in the auto and the queued
+    // mode; 0 while the mode is not connected. Proxy's thread only.
+    quint64 m_autoSequence = 0;
+    quint64 m_queuedSequence = 0;
+    bool m_autoConnected = false;
+    bool m_queuedConnected = false;
+    bool m_watching = false;
 };

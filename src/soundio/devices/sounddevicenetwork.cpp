@@ -9,6 +9,7 @@
 #include "soundio/devices/audiothreadsetup.h"
 #include "soundio/devices/soundmanager.h"
 #include "util/logger.h"
+#include "util/realtimethread.h"
 #include "util/sampleutil.h"
 #include "util/scopedtimer.h"
 #include "util/trace.h"
@@ -127,6 +128,7 @@ void SoundDeviceNetwork::reportUnderflow(int code) {
 }
 
 void SoundDeviceNetwork::callbackProcessClkRef(const SoundDeviceNetworkThread& thread) {
+    const tarvo::ScopedRealtimeThread realtime;
     while (!thread.stopRequested()) {
         const qint64 sleepUs = processClkRefPass();
         if (sleepUs > 0) {

@@ -9,6 +9,7 @@
 #include "soundio/devices/soundmanager.h"
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
+#include "util/realtimethread.h"
 #include "util/sampleutil.h"
 #include "util/scopedtimer.h"
 #include "util/trace.h"
@@ -32,7 +33,8 @@ typedef int (SoundDevicePortAudio::*CallbackMethod)(unsigned long,
         const PaStreamCallbackTimeInfo*,
         PaStreamCallbackFlags);
 
-// The plain function PortAudio calls: the device is the user data.
+// The plain function PortAudio calls: the device is the user data. Runs
+// on PortAudio's callback thread, marked real-time for the call.
 template<CallbackMethod method>
 int paV19Callback(const void* pInputBuffer,
         void* pOutputBuffer,
@@ -40,6 +42,7 @@ int paV19Callback(const void* pInputBuffer,
         const PaStreamCallbackTimeInfo* pTimeInfo,
         PaStreamCallbackFlags statusFlags,
         void* pSoundDevice) {
+    const tarvo::ScopedRealtimeThread realtime;
     return (static_cast<SoundDevicePortAudio*>(pSoundDevice)->*method)(framesPerBuffer,
             static_cast<float*>(pOutputBuffer),
             static_cast<const float*>(pInputBuffer),
