@@ -100,6 +100,11 @@ class EngineBuffer : public EngineObject {
     }
     double getLocalBpm() const;
     double getVisualPlayPos() const;
+    // The deck's BPM control, owned by this buffer; other decks read its
+    // beats through it.
+    const BpmControl* getBpmControl() const {
+        return m_pBpmControl;
+    }
 
     const QString& getGroup() const {
         return m_group;
