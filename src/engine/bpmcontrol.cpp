@@ -3,7 +3,6 @@
 #include <QMutexLocker>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "control/controllinpotmeter.h"
@@ -50,42 +49,6 @@ SyncMode toSyncMode(double value) {
         return SyncMode::Master;
     }
     return SyncMode::None;
-}
-
-// Every BPM control of the process, so that a deck can read another
-// deck's beats and "track_samples" without a registry lookup (which locks)
-// on the engine thread. Slots are claimed by constructors and cleared by destructors.
-constexpr int kMaxBpmControls = 256;
-std::array<std::atomic<BpmControl*>, kMaxBpmControls> s_bpmControls{};
-
-void registerBpmControl(BpmControl* pControl) {
-    for (auto& slot : s_bpmControls) {
-        BpmControl* pExpected = nullptr;
-        if (slot.compare_exchange_strong(pExpected, pControl)) {
-            return;
-        }
-    }
-    kLogger.warning() << "too many decks; phase matching to" << pControl->getGroup()
-                      << "is not possible";
-}
-
-void unregisterBpmControl(BpmControl* pControl) {
-    for (auto& slot : s_bpmControls) {
-        BpmControl* pExpected = pControl;
-        if (slot.compare_exchange_strong(pExpected, nullptr)) {
-            return;
-        }
-    }
-}
-
-const BpmControl* findBpmControl(const EngineBuffer* pEngineBuffer) {
-    for (const auto& slot : s_bpmControls) {
-        const BpmControl* pControl = slot.load();
-        if (pControl && pControl->getEngineBuffer() == pEngineBuffer) {
-            return pControl;
-        }
-    }
-    return nullptr;
 }
 
 // A shift of the beats by whole frames: an odd sample count would put the
@@ -170,12 +133,9 @@ BpmControl::BpmControl(const QString& group, UserSettingsPointer pConfig)
             this, &BpmControl::slotBeatsTranslate, Qt::DirectConnection);
     connect(m_pBeatsTranslateMatchAlignment, &ControlObject::valueChanged,
             this, &BpmControl::slotBeatsTranslateMatchAlignment, Qt::DirectConnection);
-
-    registerBpmControl(this);
 }
 
 BpmControl::~BpmControl() {
-    unregisterBpmControl(this);
     setTrackAndBeats(TrackPointer(), BeatsPointer());
     delete m_pFileBpm;
     delete m_pLocalBpm;
@@ -565,8 +525,9 @@ bool BpmControl::getOtherFraction(bool playing, double* pOtherFraction) {
     if (!pOtherEngineBuffer) {
         return false;
     }
-    const BpmControl* pOther =
-            pOtherEngineBuffer == getEngineBuffer() ? this : findBpmControl(pOtherEngineBuffer);
+    const BpmControl* pOther = pOtherEngineBuffer == getEngineBuffer()
+            ? this
+            : pOtherEngineBuffer->getBpmControl();
     if (!pOther) {
         return false;
     }

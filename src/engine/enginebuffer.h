@@ -102,6 +102,11 @@ class EngineBuffer : public EngineObject {
     }
     double getLocalBpm() const;
     double getVisualPlayPos() const;
+    // The deck's BPM control, owned by this buffer; other decks read its
+    // beats through it.
+    const BpmControl* getBpmControl() const {
+        return m_pBpmControl;
+    }
 
     // The deck's position record, which every control of the deck reads:
     // written once per callback by the engine thread, before the

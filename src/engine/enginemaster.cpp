@@ -250,8 +250,7 @@ EngineMaster::~EngineMaster() {
         SampleUtil::free(pBusBuffer);
     }
 
-    delete m_pWorkerScheduler;
-
+    // The channels stop their reader workers before the scheduler goes.
     for (MixerChannel* pChannelInfo : m_allChannels) {
         SampleUtil::free(pChannelInfo->m_pBuffer);
         delete pChannelInfo->m_pChannel;
@@ -259,6 +258,7 @@ EngineMaster::~EngineMaster() {
         delete pChannelInfo->m_pMuteControl;
         delete pChannelInfo;
     }
+    delete m_pWorkerScheduler;
     freeRetiredTables();
     delete m_pPublishedTable.exchange(nullptr);
     delete m_pTable;

@@ -159,20 +159,36 @@ inline void postFaderInPlace(
             pChannelInfo->m_pBuffer, gain.oldGain, gain.newGain, stage.bufferSize);
 }
 
-// One pass over all channel buffers, summed in list order. The output is
+// Built for AVX2 and for the x86-64 baseline, as the sample routines are;
+// the loader picks the clone the processor runs. Sums only: both clones
+// give the same results.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && \
+        !defined(__SANITIZE_THREAD__)
+#define TARVO_MIX_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define TARVO_MIX_KERNEL
+#endif
+
+// One pass over N > 1 channel buffers, summed in list order. The output is
 // none of the channel buffers.
 template<int N>
-void sumChannels(const CSAMPLE* const (&pBuffers)[N], CSAMPLE* __restrict pOutput, int bufferSize) {
+TARVO_MIX_KERNEL void sumKernel(
+        const CSAMPLE* const (&pBuffers)[N], CSAMPLE* __restrict pOutput, int bufferSize) {
+    for (int i = 0; i < bufferSize; ++i) {
+        CSAMPLE sum = pBuffers[0][i];
+        for (int k = 1; k < N; ++k) {
+            sum += pBuffers[k][i];
+        }
+        pOutput[i] = sum;
+    }
+}
+
+template<int N>
+void sumChannels(const CSAMPLE* const (&pBuffers)[N], CSAMPLE* pOutput, int bufferSize) {
     if constexpr (N == 1) {
         SampleUtil::copy(pOutput, pBuffers[0], bufferSize);
     } else {
-        for (int i = 0; i < bufferSize; ++i) {
-            CSAMPLE sum = pBuffers[0][i];
-            for (int k = 1; k < N; ++k) {
-                sum += pBuffers[k][i];
-            }
-            pOutput[i] = sum;
-        }
+        sumKernel<N>(pBuffers, pOutput, bufferSize);
     }
 }
 

@@ -5,20 +5,31 @@
 EngineWorker::EngineWorker()
         : m_runCount(0),
           m_pScheduler(nullptr),
+          m_schedulerUsers(0),
           m_notReady(1) {
 }
 
-EngineWorker::~EngineWorker() = default;
+EngineWorker::~EngineWorker() {
+    EngineWorkerScheduler* pScheduler = m_pScheduler.load(std::memory_order_seq_cst);
+    if (pScheduler) {
+        pScheduler->unbindWorker(this);
+    }
+}
 
 void EngineWorker::run() {
 }
 
 void EngineWorker::workReady() {
     m_notReady.exchange(0);
-    EngineWorkerScheduler* pScheduler = m_pScheduler.load(std::memory_order_acquire);
+    // Counted before the pointer is read: the scheduler's destructor clears
+    // the pointer before it reads the count, so one of the two sees the
+    // other (both sequentially consistent).
+    m_schedulerUsers.fetch_add(1, std::memory_order_seq_cst);
+    EngineWorkerScheduler* pScheduler = m_pScheduler.load(std::memory_order_seq_cst);
     if (pScheduler) {
         pScheduler->workerReady();
     }
+    m_schedulerUsers.fetch_sub(1, std::memory_order_release);
 }
 
 void EngineWorker::wake() {

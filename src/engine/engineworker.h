@@ -15,10 +15,13 @@ class EngineWorker : public QThread {
     Q_OBJECT
   public:
     EngineWorker();
+    // Owner thread: leaves its scheduler, which then never wakes it again.
+    // The thread must have ended.
     ~EngineWorker() override;
 
-    // Engine or GUI thread: there is work; the scheduler wakes this worker
-    // after the next callback. Never blocks.
+    // Any thread: there is work; the scheduler wakes this worker after the
+    // next callback. Never blocks. Without a scheduler (none bound, or it
+    // is gone) only the mark stays.
     void workReady();
     // Scheduler thread: releases the run semaphore once when the worker
     // was marked ready since its last wake.
@@ -44,6 +47,9 @@ class EngineWorker : public QThread {
     std::condition_variable m_runCondition;
     int m_runCount; // guarded by m_runMutex
 
-    std::atomic<EngineWorkerScheduler*> m_pScheduler; // set once, read by workReady
+    // Set by bindWorker; cleared by the scheduler's destructor, which then
+    // waits until no workReady holds the old value (m_schedulerUsers).
+    std::atomic<EngineWorkerScheduler*> m_pScheduler;
+    std::atomic<int> m_schedulerUsers; // workReady calls inside the scheduler
     std::atomic<int> m_notReady; // bit 0: nothing to do
 };

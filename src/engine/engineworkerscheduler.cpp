@@ -31,12 +31,32 @@ EngineWorkerScheduler::~EngineWorkerScheduler() {
         m_waitCondition.wait(lock, [this] { return m_bThreadDone || !isRunning(); });
     }
     wait();
+
+    QList<EngineWorker*> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        workers.swap(m_workers);
+    }
+    for (EngineWorker* pWorker : qAsConst(workers)) {
+        pWorker->m_pScheduler.store(nullptr, std::memory_order_seq_cst);
+        // A workReady that read the pointer before it was cleared leaves
+        // soon; it never waits inside.
+        while (pWorker->m_schedulerUsers.load(std::memory_order_seq_cst) != 0) {
+            QThread::yieldCurrentThread();
+        }
+    }
 }
 
 void EngineWorkerScheduler::bindWorker(EngineWorker* pWorker) {
     pWorker->m_pScheduler.store(this, std::memory_order_release);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_workers.append(pWorker);
+}
+
+void EngineWorkerScheduler::unbindWorker(EngineWorker* pWorker) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_workers.removeAll(pWorker);
+    pWorker->m_pScheduler.store(nullptr, std::memory_order_seq_cst);
 }
 
 void EngineWorkerScheduler::workerReady() {

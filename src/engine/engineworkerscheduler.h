@@ -19,10 +19,15 @@ class EngineWorkerScheduler : public QThread {
     // The argument (the master mixer) is not used; the thread has no
     // parent.
     explicit EngineWorkerScheduler(QObject* pParent = nullptr);
+    // Owner thread: ends the thread and lets the bound workers go; a
+    // workReady after that, or running meanwhile, never reaches this
+    // object.
     ~EngineWorkerScheduler() override;
 
     // Binds the worker: it learns this scheduler and joins the list.
     void bindWorker(EngineWorker* pWorker);
+    // A worker's destructor: it leaves the list.
+    void unbindWorker(EngineWorker* pWorker);
 
     // Engine thread, once per callback: wakes the scheduler thread when a
     // worker became ready since the last call or a warning waits to be

@@ -1,5 +1,10 @@
 #include "mixer/playermanager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include "control/controlobject.h"
 #include "effects/effectrack.h"
 #include "effects/effectsmanager.h"
@@ -11,6 +16,7 @@
 #include "mixer/microphone.h"
 #include "mixer/previewdeck.h"
 #include "mixer/sampler.h"
+#include "mixer/samplerbank.h"
 #include "soundio/audiopath.h"
 #include "soundio/devices/soundmanager.h"
 #include "util/logger.h"
@@ -35,6 +41,28 @@ unsigned int readCountControl(std::unique_ptr<LiveControlProxy>* ppProxy,
     }
     const double value = (*ppProxy)->get();
     return value > 0.0 ? static_cast<unsigned int>(value) : 0;
+}
+
+// The most players of each kind. Decks, microphones and auxiliaries are
+// reached through a sound path whose index is one byte; samplers go as far
+// as a sampler bank can name them, and preview decks, which have no sound
+// path, as far as samplers.
+constexpr int kMaxSoundPathPlayers = std::numeric_limits<unsigned char>::max() + 1;
+constexpr int kMaxDecks = kMaxSoundPathPlayers;
+constexpr int kMaxMicrophones = kMaxSoundPathPlayers;
+constexpr int kMaxAuxiliaries = kMaxSoundPathPlayers;
+constexpr int kMaxSamplers = SamplerBank::kMaxSamplersFromBank;
+constexpr int kMaxPreviewDecks = SamplerBank::kMaxSamplersFromBank;
+
+// The count a control value asks for: cut to an integer and at most the
+// limit; none for a value that is not a finite number.
+std::optional<int> requestedCount(double value, int limit) {
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::clamp(value,
+            static_cast<double>(std::numeric_limits<int>::min()),
+            static_cast<double>(limit)));
 }
 
 template<typename Player>
@@ -208,36 +236,50 @@ void PlayerManager::addAuxiliary() {
 }
 
 bool PlayerManager::growPlayers(double value,
+        int limit,
         ControlObject* pCountControl,
         const char* playersName,
         const std::function<int()>& count,
         const std::function<void()>& addInner) {
-    const int num = static_cast<int>(value);
+    const std::optional<int> requested = requestedCount(value, limit);
     int current;
+    bool added = false;
     {
         std::lock_guard<std::mutex> locker(m_mutex);
         current = count();
-        if (num >= current) {
-            while (count() < num) {
+        if (requested && *requested >= current) {
+            while (count() < *requested) {
                 addInner();
             }
-            return count() != current;
+            added = count() != current;
+            current = count();
         }
     }
     // Outside the lock: setting the control back comes back here, with a
     // count that adds nothing.
-    kLogger.debug() << "Ignoring request to reduce the number of" << playersName << "to"
-                    << num;
+    if (!requested) {
+        kLogger.warning() << "Ignoring request to set the number of" << playersName << "to"
+                          << value;
+    } else if (*requested < current) {
+        kLogger.debug() << "Ignoring request to reduce the number of" << playersName << "to"
+                        << *requested;
+    } else if (value > limit) {
+        kLogger.warning() << "Limiting the number of" << playersName << "to" << limit;
+    } else {
+        return added;
+    }
     pCountControl->set(current);
-    return false;
+    return added;
 }
 
 void PlayerManager::slotNumDecksControlChanged(double value) {
-    if (m_pSoundManager) {
-        m_pSoundManager->setConfiguredDeckCount(static_cast<int>(value));
+    const std::optional<int> requested = requestedCount(value, kMaxDecks);
+    if (m_pSoundManager && requested) {
+        m_pSoundManager->setConfiguredDeckCount(*requested);
     }
     if (growPlayers(
                 value,
+                kMaxDecks,
                 m_pCONumDecks.get(),
                 "decks",
                 [this] { return m_decks.size(); },
@@ -249,6 +291,7 @@ void PlayerManager::slotNumDecksControlChanged(double value) {
 void PlayerManager::slotNumSamplersControlChanged(double value) {
     growPlayers(
             value,
+            kMaxSamplers,
             m_pCONumSamplers.get(),
             "samplers",
             [this] { return m_samplers.size(); },
@@ -258,6 +301,7 @@ void PlayerManager::slotNumSamplersControlChanged(double value) {
 void PlayerManager::slotNumPreviewDecksControlChanged(double value) {
     growPlayers(
             value,
+            kMaxPreviewDecks,
             m_pCONumPreviewDecks.get(),
             "preview decks",
             [this] { return m_previewDecks.size(); },
@@ -267,6 +311,7 @@ void PlayerManager::slotNumPreviewDecksControlChanged(double value) {
 void PlayerManager::slotNumMicrophonesControlChanged(double value) {
     growPlayers(
             value,
+            kMaxMicrophones,
             m_pCONumMicrophones.get(),
             "microphones",
             [this] { return m_microphones.size(); },
@@ -276,6 +321,7 @@ void PlayerManager::slotNumMicrophonesControlChanged(double value) {
 void PlayerManager::slotNumAuxiliariesControlChanged(double value) {
     growPlayers(
             value,
+            kMaxAuxiliaries,
             m_pCONumAuxiliaries.get(),
             "auxiliaries",
             [this] { return m_auxiliaries.size(); },

@@ -166,10 +166,12 @@ class PlayerManager : public QObject, public PlayerManagerInterface {
     }
 
     void raiseCount(ControlObject* pCountControl, void (PlayerManager::*slot)(double));
-    // Adds players under the lock until count() reaches the value; a lower
-    // value sets the control back to the count. True when players were
-    // added.
+    // Adds players under the lock until count() reaches the value, at most
+    // the limit; the control is set to the count where it says otherwise
+    // (a lower value, a value above the limit, a value that is not a finite
+    // number, which adds nothing). True when players were added.
     bool growPlayers(double value,
+            int limit,
             ControlObject* pCountControl,
             const char* playersName,
             const std::function<int()>& count,

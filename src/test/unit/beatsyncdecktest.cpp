@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "control/controlobject.h"
+#include "engine/bpmcontrol.h"
 #include "engine/enginebuffer.h"
 #include "engine/enginedeck.h"
+#include "mixer/deck.h"
 #include "test/signalpathtest.h"
 #include "test/testenginemaster.h"
 #include "track/beatfactory.h"
 #include "track/keyutils.h"
 #include "track/track.h"
+#include "waveform/visualplayposition.h"
 
 namespace {
 
@@ -105,6 +110,52 @@ TEST_F(BeatSyncDeckTest, KeySyncGoesToACompatibleKey) {
         set(m_sGroup2, "play", 0);
         process();
     }
+}
+
+// A quantized deck that starts lands in the phase of the other playing
+// deck, also when hundreds of other BPM controls (players of any kind) came
+// before that deck.
+TEST_F(BeatSyncDeckTest, StartTakesThePhaseOfADeckAfterManyOthers) {
+    std::vector<std::unique_ptr<BpmControl>> others;
+    for (int i = 0; i < 300; ++i) {
+        others.push_back(
+                std::make_unique<BpmControl>(QStringLiteral("[Other%1]").arg(i + 1), config()));
+    }
+    const QString group4 = QStringLiteral("[Channel4]");
+    auto pDeck4 = std::make_unique<Deck>(nullptr, config(), m_pEngineMaster, m_pEffectsManager,
+            EngineChannel::CENTER, group4);
+    MockScaler vinyl4;
+    MockScaler keylock4;
+    pDeck4->getEngineDeck()->getEngineBuffer()->setScalerForTest(&vinyl4, &keylock4);
+    const TrackPointer pTrack4 = pDeck4->loadFakeTrack(false, 0.0);
+    addDeck(pDeck4->getEngineDeck());
+
+    // Both at 120 BPM: a beat is 44100 samples; deck 4 plays 0.3 beats off
+    // deck 1's grid.
+    constexpr double kBeat = 44100;
+    setTempo(m_pTrack1, m_sGroup1, 120);
+    setTempo(pTrack4, group4, 120);
+    set(m_sGroup1, "quantize", 1);
+    const double trackSamples = get(group4, "track_samples");
+    set(group4, "playposition", 0.3 * kBeat / trackSamples);
+    set(group4, "play", 1);
+    process(2);
+    const double otherPhase = get(group4, "beat_distance");
+    ASSERT_NEAR(0.3, otherPhase, 0.1);
+    // Where the screens would see deck 4 (this fixture's decks have no
+    // sound device that tells them).
+    VisualPlayPosition::getVisualPlayPosition(group4)->set(
+            otherPhase * kBeat / trackSamples, 1.0, 0.0, 0.0);
+
+    // Deck 1 starts quantized at its first beat and jumps into deck 4's
+    // phase; both move on by the same buffer.
+    set(m_sGroup1, "play", 1);
+    process();
+    EXPECT_NEAR(get(group4, "beat_distance"), get(m_sGroup1, "beat_distance"), 1e-3);
+
+    set(group4, "play", 0);
+    set(m_sGroup1, "play", 0);
+    process();
 }
 
 } // namespace

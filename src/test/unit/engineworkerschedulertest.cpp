@@ -7,8 +7,13 @@
 #include <mutex>
 #include <thread>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "engine/cachingreader.h"
 #include "engine/engineworker.h"
 #include "engine/engineworkerscheduler.h"
+#include "track/track.h"
 
 namespace {
 
@@ -187,6 +192,96 @@ TEST(EngineWorkerSchedulerTest, DestroyingAnIdleSchedulerEndsItsThread) {
     std::this_thread::sleep_for(5ms);
     delete pScheduler; // waits for the thread; a lost quit signal hangs here
     SUCCEED();
+}
+
+// Shutdown in either order: a worker marked after its scheduler is gone, and
+// a worker gone while its scheduler still runs. Each step touches what the
+// other destroyed unless the two let go of each other; the sanitizer builds
+// report it, the plain build may crash.
+TEST(EngineWorkerSchedulerTest, SchedulerAndWorkersMayGoInEitherOrder) {
+    {
+        SCOPED_TRACE("scheduler first");
+        IdleWorker worker;
+        auto* pScheduler = new EngineWorkerScheduler();
+        pScheduler->start();
+        pScheduler->bindWorker(&worker);
+        delete pScheduler;
+        worker.workReady();
+        EXPECT_FALSE(worker.takeWork());
+    }
+    {
+        SCOPED_TRACE("worker first");
+        EngineWorkerScheduler scheduler;
+        scheduler.start();
+        IdleWorker survivor;
+        scheduler.bindWorker(&survivor);
+        auto* pWorker = new IdleWorker();
+        scheduler.bindWorker(pWorker);
+        pWorker->workReady();
+        delete pWorker;
+        // The scheduler thread walks its workers on this wake.
+        survivor.workReady();
+        scheduler.runWorkers();
+        EXPECT_TRUE(waitUntil([&] { return survivor.takeWork(); },
+                [&] { scheduler.runWorkers(); }));
+    }
+}
+
+// Another thread marks its worker without pause while the scheduler is
+// destroyed: no mark reaches the destroyed scheduler.
+TEST(EngineWorkerSchedulerTest, MarksDuringTheSchedulersDestructionStayOutside) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        IdleWorker worker;
+        auto* pScheduler = new EngineWorkerScheduler();
+        pScheduler->start();
+        pScheduler->bindWorker(&worker);
+        std::atomic<bool> started{false};
+        std::atomic<bool> stop{false};
+        std::thread marker([&] {
+            started.store(true);
+            while (!stop.load()) {
+                worker.workReady();
+            }
+        });
+        while (!started.load()) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 5)));
+        delete pScheduler;
+        stop.store(true);
+        marker.join();
+    }
+}
+
+// A deck's reader whose load fails while the scheduler goes, as at
+// shutdown: the failure ejects the track from the worker thread, as the
+// engine buffer does, after the scheduler was destroyed.
+TEST(EngineWorkerSchedulerTest, ReaderLoadFailingAfterTheSchedulerWent) {
+    QTemporaryDir dir;
+    CachingReader reader(QStringLiteral("[Channel1]"), UserSettingsPointer());
+    std::atomic<bool> failing{false};
+    std::atomic<bool> schedulerGone{false};
+    std::atomic<int> ejected{0};
+    QObject::connect(&reader, &CachingReader::trackLoadFailed, &reader,
+            [&](TrackPointer, QString) {
+                failing.store(true);
+                while (!schedulerGone.load()) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                reader.newTrack(TrackPointer());
+                ejected.fetch_add(1);
+            },
+            Qt::DirectConnection);
+    auto* pScheduler = new EngineWorkerScheduler();
+    pScheduler->start();
+    reader.bindWorker(pScheduler);
+
+    reader.newTrack(Track::createUncached(QFileInfo(dir.filePath("missing.wav"))));
+    ASSERT_TRUE(waitUntil([&] { return failing.load(); }, [&] { pScheduler->runWorkers(); }));
+    delete pScheduler;
+    schedulerGone.store(true);
+    EXPECT_TRUE(waitUntil([&] { return ejected.load() == 1; }));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
+#include <limits>
 
 #include "control/controlobject.h"
 #include "engine/enginedeck.h"
@@ -103,6 +105,49 @@ TEST_F(PlayerManagerTest, CountsNeverShrink) {
         setCount(c.item, 3.9);
         EXPECT_EQ(3u, c.count(*m_pPlayerManager));
     }
+}
+
+// Counts from scripts and controllers may be anything: a value that is not
+// a finite number adds nothing and the control returns to the count; a
+// value above the players' limit adds players up to the limit only.
+TEST_F(PlayerManagerTest, CountsStayWithinTheLimitsAndRefuseNonNumbers) {
+    struct Item {
+        const char* item;
+        std::function<unsigned int(const PlayerManager&)> count;
+    };
+    const Item items[] = {
+            {"num_decks", &PlayerManager::numberOfDecks},
+            {"num_samplers", &PlayerManager::numberOfSamplers},
+            {"num_preview_decks", &PlayerManager::numberOfPreviewDecks},
+            {"num_microphones", &PlayerManager::numberOfMicrophones},
+            {"num_auxiliaries", &PlayerManager::numberOfAuxiliaries},
+    };
+    const double kNan = std::numeric_limits<double>::quiet_NaN();
+    const double kInf = std::numeric_limits<double>::infinity();
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.item);
+        setCount(item.item, 2);
+        for (const double value : {kNan, kInf, -kInf, -1e300}) {
+            SCOPED_TRACE(value);
+            setCount(item.item, value);
+            ASSERT_EQ(2u, item.count(*m_pPlayerManager));
+            EXPECT_EQ(2.0, controlValue("[Master]", item.item));
+        }
+    }
+
+    // Samplers stop where a sampler bank stops.
+    struct Case {
+        double value;
+        unsigned int samplers;
+    };
+    for (const Case c : {Case{63.5, 63}, Case{65, 64}, Case{1e6, 64}, Case{1e300, 64}}) {
+        SCOPED_TRACE(c.value);
+        setCount("num_samplers", c.value);
+        ASSERT_EQ(c.samplers, m_pPlayerManager->numberOfSamplers());
+        EXPECT_EQ(c.samplers, PlayerManager::numSamplers());
+    }
+    EXPECT_NE(nullptr, m_pPlayerManager->getPlayer("[Sampler64]"));
+    EXPECT_EQ(nullptr, m_pPlayerManager->getPlayer("[Sampler65]"));
 }
 
 TEST_F(PlayerManagerTest, OtherPlayersAreAddedWithTheirGroups) {
