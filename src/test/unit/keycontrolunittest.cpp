@@ -260,34 +260,36 @@ TEST_F(KeyControlFixture, EngineThreadUpdatesDoNotAllocate) {
 }
 
 // The rate and pitch_adjust set on one thread while the sound callback
-// thread takes the ratios: once both stop, the ratios and the key controls
-// are those of the last values set, in every round.
+// thread takes the ratios: whenever the engine pauses, the ratios and the
+// key controls are those of the last values set, in every round.
 TEST_F(KeyControlFixture, ChangesWhileTheEngineRunsAllArrive) {
     create(false);
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE(round);
-        std::atomic<bool> started{false};
-        std::atomic<bool> done{false};
-        std::thread engine([&] {
-            tarvo::ScopedRealtimeThread realtime;
-            m_pKeyControl->getPitchTempoRatio();
-            started.store(true);
-            while (!done.load()) {
+    enum Phase { kRun, kPauseRequested, kPaused, kStop };
+    std::atomic<int> phase{kPaused};
+    std::thread engine([&] {
+        tarvo::ScopedRealtimeThread realtime;
+        for (int seen = phase.load(); seen != kStop; seen = phase.load()) {
+            if (seen == kPauseRequested) {
+                phase.store(kPaused);
+            } else if (seen == kRun) {
                 m_pKeyControl->getPitchTempoRatio();
             }
-        });
-        while (!started.load()) {
         }
-        double rate = 0.0;
+    });
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        phase.store(kRun);
         double adjust = 0.0;
-        for (int i = 0; i < 40; ++i) {
+        double rate = 0.0;
+        for (int i = 0; i < 10; ++i) {
             adjust = ((round + i) % 25 - 12) * 0.25;
             rate = ((round * 7 + i) % 21 - 10) * 0.1;
             set("pitch_adjust", adjust);
             set("rate", rate);
         }
-        done.store(true);
-        engine.join();
+        phase.store(kPauseRequested);
+        while (phase.load() != kPaused) {
+        }
         // What was left for the engine is taken by the next step.
         const double tempo = 1.0 + 0.08 * rate;
         expectRatios(ratio(adjust) * tempo, tempo, ratio(adjust), false);
@@ -297,6 +299,8 @@ TEST_F(KeyControlFixture, ChangesWhileTheEngineRunsAllArrive) {
             break;
         }
     }
+    phase.store(kStop);
+    engine.join();
 }
 
 // A change from another thread while a sound callback thread takes the
