@@ -42,8 +42,13 @@ void EngineBufferScaleRubberBand::initializeRubberBand() {
             m_outputSignal.channelCount(),
             RubberBand::RubberBandStretcher::OptionProcessRealTime);
     m_pRubberBand->setMaxProcessSize(kMaxProcessFrames);
-    // Allocates the buffers for slow play in advance.
-    m_pRubberBand->setTimeRatio(2.0);
+    // Grows the buffers in advance for slow play (a quarter of the speed
+    // covers a 44.1 kHz track on a 96 kHz mixer at half speed) and for
+    // pitch scales between 1/2 and 2, which need the resamplers.
+    m_pRubberBand->setTimeRatio(4.0);
+    m_pRubberBand->setPitchScale(0.5);
+    m_pRubberBand->setPitchScale(2.0);
+    m_pRubberBand->setPitchScale(1.0);
     m_pRubberBand->setTimeRatio(1.0);
 }
 
