@@ -820,9 +820,12 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
         }
     }
 
+    // The controls (sync, beats, loops, cues) see the position that is
+    // heard; reading goes on from m_filepos_play.
+    const double heardPosition = heardPlayPosition();
     for (EngineControl* pControl : qAsConst(m_engineControls)) {
-        pControl->setCurrentSample(m_filepos_play, m_trackSamplesOld, m_trackSampleRateOld);
-        pControl->process(rate, m_filepos_play, iBufferSize);
+        pControl->setCurrentSample(heardPosition, m_trackSamplesOld, m_trackSampleRateOld);
+        pControl->process(rate, heardPosition, iBufferSize);
     }
 
     m_scratching_old.store(isScratching, std::memory_order_relaxed);
@@ -991,6 +994,13 @@ void EngineBuffer::postProcess(const int iBufferSize) {
     updateIndicators(m_speed_old, iBufferSize);
 }
 
+double EngineBuffer::heardPlayPosition() const {
+    // What the scaler holds lies behind the read position in the direction
+    // of play.
+    const double latencySamples = 2.0 * m_pScale->getLatencyFrames();
+    return m_rate_old < 0.0 ? m_filepos_play + latencySamples : m_filepos_play - latencySamples;
+}
+
 void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
     if (m_trackSampleRateOld == 0.0 || m_trackSamplesOld == 0) {
         return;
@@ -998,7 +1008,8 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
     m_iSamplesSinceLastIndicatorUpdate += iBufferSize;
 
     const double trackSamples = m_trackSamplesOld;
-    const double fractionalPlayPos = std::min(m_filepos_play, trackSamples) / trackSamples;
+    const double playPosition = heardPlayPosition();
+    const double fractionalPlayPos = std::min(playPosition, trackSamples) / trackSamples;
     if (speed > 0.0 && fractionalPlayPos == 1.0) {
         speed = 0.0;
     }
@@ -1009,8 +1020,8 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
             2.0 * m_pSampleRate->get() * kIndicatorUpdateSeconds) {
         m_iSamplesSinceLastIndicatorUpdate = 0;
         const double secondsFactor = 0.5 / m_trackSampleRateOld / m_tempo_ratio_old;
-        m_timeElapsed->set(m_filepos_play * secondsFactor);
-        m_timeRemaining->set(std::max(trackSamples - m_filepos_play, 0.0) * secondsFactor);
+        m_timeElapsed->set(playPosition * secondsFactor);
+        m_timeRemaining->set(std::max(trackSamples - playPosition, 0.0) * secondsFactor);
         m_playposSlider->set(fractionalPlayPos);
         m_pCueControl->updateIndicators();
 

@@ -184,6 +184,9 @@ class EngineBuffer : public EngineObject {
     void setNewPlaypos(double playpos, int iBufferSize);
     void readToCrossfadeBuffer(const int iBufferSize);
     void hintReader(const double dRate);
+    // The position of what the output lets out now: the read position
+    // less what the current scaler still holds.
+    double heardPlayPosition() const;
     void updateIndicators(double speed, int iBufferSize);
 
     const QString m_group;

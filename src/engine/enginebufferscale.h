@@ -23,6 +23,12 @@ class EngineBufferScale : public QObject {
     // Fills iOutputBufferSize interleaved stereo samples; returns the source
     // frames taken from the read-ahead manager.
     virtual double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) = 0;
+    // Source frames the scaler has counted as taken but not yet let out:
+    // the heard position is the play position less these.
+    virtual double getLatencyFrames() const {
+        return 0.0;
+    }
+
   protected:
     tarvo::AudioSignal m_outputSignal;
     double m_dBaseRate;

@@ -90,6 +90,16 @@ void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
     initializeRubberBand();
 }
 
+double EngineBufferScaleRubberBand::getLatencyFrames() const {
+    // The stretcher holds its start delay and one input increment on both
+    // sides, in input frames on the way in and in output frames on the way
+    // out; at a speed other than 1 the two differ by that much.
+    const double speed = m_dBaseRate * m_dTempoRatio;
+    const double held = static_cast<double>(
+            m_pRubberBand->getStartDelay() + m_pRubberBand->getInputIncrement());
+    return held * (speed - 1.0);
+}
+
 void EngineBufferScaleRubberBand::clear() {
     m_pRubberBand->reset();
 }

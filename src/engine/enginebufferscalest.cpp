@@ -88,7 +88,8 @@ EngineBufferScaleST::EngineBufferScaleST(ReadAheadManager* pReadAheadManager)
           m_pStretched(SampleUtil::alloc(2 * kStretchedCapacity)),
           m_stretchedFrames(0),
           m_position(0.0),
-          m_bFlushed(false) {
+          m_bFlushed(false),
+          m_takenSinceClear(0.0) {
     kernelTable();
     m_pSoundTouch->setChannels(m_outputSignal.channelCount());
     m_pSoundTouch->setSampleRate(m_outputSignal.sampleRate());
@@ -164,6 +165,25 @@ void EngineBufferScaleST::clear() {
     m_stretchedFrames = kMaxReach;
     m_position = kMaxReach;
     m_bFlushed = false;
+    m_takenSinceClear = 0.0;
+}
+
+double EngineBufferScaleST::getLatencyFrames() const {
+    // The primed silence comes out first, as if it were source frames.
+    // Then SoundTouch lets out pieces of its input whole, each of an output
+    // sequence's length and taken an input sequence apart, the neighbours
+    // overlapping: on average what comes out lies half the difference of
+    // the two lengths, and half the overlap's share of it, ahead of the
+    // tempo's line through the input.
+    double ahead = 0.0;
+    if (m_dStretchTempo != 1.0) {
+        const double inputSequence = m_pSoundTouch->getSetting(SETTING_NOMINAL_INPUT_SEQUENCE);
+        const double outputSequence = m_pSoundTouch->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+        const double overlap = m_pSoundTouch->getSetting(SETTING_OVERLAP_MS) *
+                m_outputSignal.sampleRate() / 1000.0;
+        ahead = (outputSequence - inputSequence + overlap * (1.0 - m_dStretchTempo)) / 2.0;
+    }
+    return std::min(m_takenSinceClear, static_cast<double>(kBackBufferFrames)) - ahead;
 }
 
 void EngineBufferScaleST::compactStretched() {
@@ -297,5 +317,7 @@ double EngineBufferScaleST::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) 
     }
     SampleUtil::clear(pOutput + framesProduced * channels,
             (framesWanted - framesProduced) * channels);
-    return m_dBaseRate * std::fabs(m_dTempoRatio) * framesProduced;
+    const double taken = m_dBaseRate * std::fabs(m_dTempoRatio) * framesProduced;
+    m_takenSinceClear += taken;
+    return taken;
 }

@@ -29,6 +29,10 @@ class EngineBufferScaleST : public EngineBufferScale {
     void clear() override;
     double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override;
 
+    // Source frames between the frames counted as taken and what the
+    // output holds now: the silence SoundTouch is primed with.
+    double getLatencyFrames() const override;
+
   private:
     // The back buffer in frames: what SoundTouch is pre-fed at the slowest
     // tempo, and the most read from the read-ahead manager at once.
@@ -58,4 +62,5 @@ class EngineBufferScaleST : public EngineBufferScale {
     SINT m_stretchedFrames; // frames held
     double m_position;      // in m_pStretched, of the next output frame
     bool m_bFlushed;        // SoundTouch was flushed: pad with silence
+    double m_takenSinceClear; // source frames reported as taken
 };
