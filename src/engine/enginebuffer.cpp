@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <cmath>
+#include <memory>
 
 #include "control/controllinpotmeter.h"
 #include "control/controlobject.h"
@@ -46,7 +47,25 @@ constexpr double kMinKeylockSpeed = 0.1;
 // The indicators are published every fifteenth of a second of audio.
 constexpr double kIndicatorUpdateSeconds = 0.06666666666666667;
 
+// The mixer's rate until [Master],samplerate says otherwise.
+constexpr int kDefaultSampleRate = 44100;
+
 } // namespace
+
+struct EngineBuffer::KeylockScalers {
+    KeylockScalers(ReadAheadManager* pReadAheadManager, int rate)
+            : sampleRate(rate),
+              pST(std::make_unique<EngineBufferScaleST>(pReadAheadManager)),
+              pRB(std::make_unique<EngineBufferScaleRubberBand>(pReadAheadManager)) {
+        pST->setSampleRate(rate);
+        pRB->setSampleRate(rate);
+    }
+
+    const int sampleRate;
+    const std::unique_ptr<EngineBufferScaleST> pST;
+    const std::unique_ptr<EngineBufferScaleRubberBand> pRB;
+    KeylockScalers* pNextRetired = nullptr;
+};
 
 EngineBuffer::EngineBuffer(const QString& group,
         UserSettingsPointer pConfig,
@@ -67,11 +86,16 @@ EngineBuffer::EngineBuffer(const QString& group,
           m_pReadAheadManager(nullptr),
           m_pReader(nullptr),
           m_pScaleLinear(nullptr),
+          m_pKeylockScalers(nullptr),
           m_pScaleST(nullptr),
           m_pScaleRB(nullptr),
+          m_pPreparedScalers(nullptr),
+          m_pRetiredScalers(nullptr),
+          m_preparedSampleRate(0),
           m_pScale(nullptr),
           m_pScaleVinyl(nullptr),
           m_pScaleKeylock(nullptr),
+          m_keylockEngine(0),
           m_bScalerChanged(false),
           m_bScalerOverride(false),
           m_filepos_play(0.0),
@@ -166,6 +190,8 @@ EngineBuffer::EngineBuffer(const QString& group,
     m_pRepeat->setButtonMode(ControlPushButton::TOGGLE);
 
     m_pSampleRate = new ControlProxy("[Master]", "samplerate", this);
+    m_pSampleRate->connectValueChanged(
+            this, &EngineBuffer::slotSampleRateChanged, Qt::DirectConnection);
 
     m_pKeylockEngine = new ControlProxy("[Master]", "keylock_engine", this);
     m_pKeylockEngine->connectValueChanged(
@@ -228,13 +254,16 @@ EngineBuffer::EngineBuffer(const QString& group,
     m_pReadAheadManager->addRateControl(m_pRateControl);
 
     m_pScaleLinear = new EngineBufferScaleLinear(m_pReadAheadManager);
-    m_pScaleST = new EngineBufferScaleST(m_pReadAheadManager);
-    m_pScaleRB = new EngineBufferScaleRubberBand(m_pReadAheadManager);
-    if (!m_pKeylockEngine->valid() || m_pKeylockEngine->get() == 0.0) {
-        m_pScaleKeylock = m_pScaleST;
-    } else {
-        m_pScaleKeylock = m_pScaleRB;
-    }
+    // Made here for the mixer's current rate, so that the first callback
+    // builds nothing; later rates are prepared by the thread that sets them.
+    const double sampleRate = m_pSampleRate->get();
+    m_preparedSampleRate = sampleRate > 0.0 ? static_cast<int>(sampleRate) : kDefaultSampleRate;
+    m_pKeylockScalers = new KeylockScalers(m_pReadAheadManager, m_preparedSampleRate);
+    m_pScaleST = m_pKeylockScalers->pST.get();
+    m_pScaleRB = m_pKeylockScalers->pRB.get();
+    m_keylockEngine.store(
+            (!m_pKeylockEngine->valid() || m_pKeylockEngine->get() == 0.0) ? 0 : 1);
+    updateKeylockScaler();
     m_pScaleVinyl = m_pScaleLinear;
     m_pScale = m_pScaleVinyl;
     m_pScale->clear();
@@ -273,12 +302,78 @@ EngineBuffer::~EngineBuffer() {
     delete m_pTrackLoaded;
 
     delete m_pScaleLinear;
-    delete m_pScaleST;
-    delete m_pScaleRB;
+    delete m_pKeylockScalers;
+    delete m_pPreparedScalers.exchange(nullptr);
+    freeRetiredKeylockScalers();
 
     SampleUtil::free(m_pCrossfadeBuffer);
 
     qDeleteAll(m_engineControls);
+}
+
+void EngineBuffer::prepareKeylockScalers(int sampleRate) {
+    QMutexLocker locker(&m_prepareMutex);
+    freeRetiredKeylockScalers();
+    if (sampleRate == m_preparedSampleRate) {
+        return;
+    }
+    m_preparedSampleRate = sampleRate;
+    auto* pScalers = new KeylockScalers(m_pReadAheadManager, sampleRate);
+    // The engine has not taken an earlier one: it never will now.
+    delete m_pPreparedScalers.exchange(pScalers, std::memory_order_acq_rel);
+}
+
+void EngineBuffer::freeRetiredKeylockScalers() {
+    KeylockScalers* pScalers = m_pRetiredScalers.exchange(nullptr, std::memory_order_acquire);
+    while (pScalers) {
+        KeylockScalers* pNext = pScalers->pNextRetired;
+        delete pScalers;
+        pScalers = pNext;
+    }
+}
+
+void EngineBuffer::adoptPreparedKeylockScalers(int iBufferSize) {
+    KeylockScalers* pNew = m_pPreparedScalers.exchange(nullptr, std::memory_order_acq_rel);
+    if (!pNew) {
+        return;
+    }
+    KeylockScalers* pOld = m_pKeylockScalers;
+    const bool stCurrent = m_pScale == pOld->pST.get();
+    const bool rbCurrent = m_pScale == pOld->pRB.get();
+    if ((stCurrent || rbCurrent) && m_speed_old != 0.0) {
+        // The old scaler fades out what it holds and sends the read-ahead
+        // back to the play position.
+        readToCrossfadeBuffer(iBufferSize);
+    }
+    m_pKeylockScalers = pNew;
+    m_pScaleST = pNew->pST.get();
+    m_pScaleRB = pNew->pRB.get();
+    updateKeylockScaler();
+    if (stCurrent || rbCurrent) {
+        m_pScale = stCurrent ? static_cast<EngineBufferScale*>(m_pScaleST) : m_pScaleRB;
+        m_pScale->clear();
+        m_bScalerChanged = true;
+        if (!m_bCrossfadeReady) {
+            m_pReadAheadManager->notifySeek(m_filepos_play);
+        }
+    }
+    // Freed off the engine thread.
+    KeylockScalers* pHead = m_pRetiredScalers.load(std::memory_order_relaxed);
+    do {
+        pOld->pNextRetired = pHead;
+    } while (!m_pRetiredScalers.compare_exchange_weak(
+            pHead, pOld, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void EngineBuffer::updateKeylockScaler() {
+    if (m_bScalerOverride.load()) {
+        return;
+    }
+    if (m_keylockEngine.load(std::memory_order_relaxed) != 0) {
+        m_pScaleKeylock = m_pScaleRB;
+    } else {
+        m_pScaleKeylock = m_pScaleST;
+    }
 }
 
 void EngineBuffer::addControl(EngineControl* pControl) {
@@ -554,13 +649,13 @@ void EngineBuffer::slotControlSlip(double v) {
 }
 
 void EngineBuffer::slotKeylockEngineChanged(double value) {
-    if (m_bScalerOverride.load()) {
-        return;
-    }
-    if (static_cast<int>(value) != 0) {
-        m_pScaleKeylock = m_pScaleRB;
-    } else {
-        m_pScaleKeylock = m_pScaleST;
+    // Both keylock scalers exist: the engine switches at its next callback.
+    m_keylockEngine.store(static_cast<int>(value) != 0 ? 1 : 0, std::memory_order_relaxed);
+}
+
+void EngineBuffer::slotSampleRateChanged(double value) {
+    if (value > 0.0 && std::isfinite(value)) {
+        prepareKeylockScalers(static_cast<int>(value));
     }
 }
 
@@ -582,11 +677,11 @@ void EngineBuffer::process(CSAMPLE* pOutput, const int iBufferSize) {
     }
     m_pReader->process();
 
+    // The keylock scalers for a new rate come prepared (see
+    // adoptPreparedKeylockScalers); until they arrive the old ones play on.
     const int sampleRate = static_cast<int>(m_pSampleRate->get());
     if (sampleRate != m_iSampleRate) {
         m_pScaleLinear->setSampleRate(sampleRate);
-        m_pScaleST->setSampleRate(sampleRate);
-        m_pScaleRB->setSampleRate(sampleRate);
         m_iSampleRate = sampleRate;
     }
 
@@ -628,6 +723,8 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
     processSlip(iBufferSize);
     processSyncRequests();
     processSeek(paused, iBufferSize);
+    adoptPreparedKeylockScalers(iBufferSize);
+    updateKeylockScaler();
 
     bool isScratching = false;
     bool isReverse = false;
@@ -724,12 +821,15 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
         }
     }
 
-    // One record for the whole deck; the controls read it from here.
+    // The controls (sync, beats, loops, cues) see the position that is
+    // heard; reading goes on from m_filepos_play. One record for the whole
+    // deck; the controls read it from here.
+    const double heardPosition = heardPlayPosition();
     m_sampleOfTrack.setValue(SampleOfTrack{
-            m_filepos_play, static_cast<double>(m_trackSamplesOld), m_trackSampleRateOld});
+            heardPosition, static_cast<double>(m_trackSamplesOld), m_trackSampleRateOld});
     for (EngineControl* pControl : qAsConst(m_engineControls)) {
-        pControl->setCurrentSample(m_filepos_play, m_trackSamplesOld, m_trackSampleRateOld);
-        pControl->process(rate, m_filepos_play, iBufferSize);
+        pControl->setCurrentSample(heardPosition, m_trackSamplesOld, m_trackSampleRateOld);
+        pControl->process(rate, heardPosition, iBufferSize);
     }
 
     m_scratching_old.store(isScratching, std::memory_order_relaxed);
@@ -898,6 +998,13 @@ void EngineBuffer::postProcess(const int iBufferSize) {
     updateIndicators(m_speed_old, iBufferSize);
 }
 
+double EngineBuffer::heardPlayPosition() const {
+    // What the scaler holds lies behind the read position in the direction
+    // of play.
+    const double latencySamples = 2.0 * m_pScale->getLatencyFrames();
+    return m_rate_old < 0.0 ? m_filepos_play + latencySamples : m_filepos_play - latencySamples;
+}
+
 void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
     if (m_trackSampleRateOld == 0.0 || m_trackSamplesOld == 0) {
         return;
@@ -905,7 +1012,8 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
     m_iSamplesSinceLastIndicatorUpdate += iBufferSize;
 
     const double trackSamples = m_trackSamplesOld;
-    const double fractionalPlayPos = std::min(m_filepos_play, trackSamples) / trackSamples;
+    const double playPosition = heardPlayPosition();
+    const double fractionalPlayPos = std::min(playPosition, trackSamples) / trackSamples;
     if (speed > 0.0 && fractionalPlayPos == 1.0) {
         speed = 0.0;
     }
@@ -916,8 +1024,8 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
             2.0 * m_pSampleRate->get() * kIndicatorUpdateSeconds) {
         m_iSamplesSinceLastIndicatorUpdate = 0;
         const double secondsFactor = 0.5 / m_trackSampleRateOld / m_tempo_ratio_old;
-        m_timeElapsed->set(m_filepos_play * secondsFactor);
-        m_timeRemaining->set(std::max(trackSamples - m_filepos_play, 0.0) * secondsFactor);
+        m_timeElapsed->set(playPosition * secondsFactor);
+        m_timeRemaining->set(std::max(trackSamples - playPosition, 0.0) * secondsFactor);
         m_playposSlider->set(fractionalPlayPos);
         m_pCueControl->updateIndicators();
 

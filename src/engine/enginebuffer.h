@@ -154,6 +154,8 @@ class EngineBuffer : public EngineObject {
     void slotControlSeekExact(double playPosition);
     void slotControlSlip(double v);
     void slotKeylockEngineChanged(double value);
+    // The setter's thread: prepares the keylock scalers for the new rate.
+    void slotSampleRateChanged(double value);
     void slotEjectTrack(double v);
 
   private slots:
@@ -169,7 +171,19 @@ class EngineBuffer : public EngineObject {
     friend class LoopingControlDeckTest;
     friend class DeckPositionTest;
 
+    // The keylock scalers made for one mixer sample rate.
+    struct KeylockScalers;
+
     void addControl(EngineControl* pControl);
+    // Any thread but the engine's: builds keylock scalers for the rate and
+    // publishes them for the engine's next callback.
+    void prepareKeylockScalers(int sampleRate);
+    void freeRetiredKeylockScalers();
+    // Engine thread, at the start of the locked part of a callback: takes
+    // prepared keylock scalers, moving a playing keylock deck over with a
+    // crossfade; the old ones go to the retired list.
+    void adoptPreparedKeylockScalers(int iBufferSize);
+    void updateKeylockScaler();
     void ejectTrack();
     // Queues a seek on the deck's own behalf, telling the vinyl control first.
     void doSeekPlayPos(double position, SeekRequest seekType);
@@ -185,6 +199,9 @@ class EngineBuffer : public EngineObject {
     void setNewPlaypos(double playpos, int iBufferSize);
     void readToCrossfadeBuffer(const int iBufferSize);
     void hintReader(const double dRate);
+    // The position of what the output lets out now: the read position
+    // less what the current scaler still holds.
+    double heardPlayPosition() const;
     void updateIndicators(double speed, int iBufferSize);
 
     const QString m_group;
@@ -216,12 +233,24 @@ class EngineBuffer : public EngineObject {
     HintVector m_hintList;
 
     EngineBufferScaleLinear* m_pScaleLinear;
+    // The keylock scalers in use and the two within them; engine thread
+    // (set up at construction).
+    KeylockScalers* m_pKeylockScalers;
     EngineBufferScaleST* m_pScaleST;
     EngineBufferScaleRubberBand* m_pScaleRB;
+    // Written by the preparing thread, taken by the engine.
+    std::atomic<KeylockScalers*> m_pPreparedScalers;
+    // Pushed by the engine, freed by the next preparation or destruction.
+    std::atomic<KeylockScalers*> m_pRetiredScalers;
+    // Serialises the preparing threads; the engine never takes it.
+    QMutex m_prepareMutex;
+    int m_preparedSampleRate; // guarded by m_prepareMutex
     EngineBufferScale* m_pScale;
     EngineBufferScale* m_pScaleVinyl;
-    // Chosen by the keylock_engine slot on the thread that sets it.
+    // Set by the test hook; otherwise the engine follows m_keylockEngine.
     std::atomic<EngineBufferScale*> m_pScaleKeylock;
+    // Written by the keylock_engine slot, read by the engine: 1 Rubber Band.
+    std::atomic<int> m_keylockEngine;
     bool m_bScalerChanged;
     // Written by the GUI thread's keylock_engine slot, read by the engine.
     std::atomic<bool> m_bScalerOverride;

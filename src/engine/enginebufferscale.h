@@ -17,11 +17,17 @@ class EngineBufferScale : public QObject {
     // the signed deck speed (negative plays backwards), the pitch ratio the
     // wanted pitch factor. A scaler may write back the values it uses.
     virtual void setScaleParameters(double baseRate, double* pTempoRatio, double* pPitchRatio);
+    // Not on the engine thread: the time-stretchers rebuild their buffers.
     virtual void setSampleRate(SINT sampleRate);
     virtual void clear() = 0;
     // Fills iOutputBufferSize interleaved stereo samples; returns the source
     // frames taken from the read-ahead manager.
     virtual double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) = 0;
+    // Source frames the scaler has counted as taken but not yet let out:
+    // the heard position is the play position less these.
+    virtual double getLatencyFrames() const {
+        return 0.0;
+    }
 
   protected:
     tarvo::AudioSignal m_outputSignal;

@@ -42,8 +42,13 @@ void EngineBufferScaleRubberBand::initializeRubberBand() {
             m_outputSignal.channelCount(),
             RubberBand::RubberBandStretcher::OptionProcessRealTime);
     m_pRubberBand->setMaxProcessSize(kMaxProcessFrames);
-    // Allocates the buffers for slow play in advance.
-    m_pRubberBand->setTimeRatio(2.0);
+    // Grows the buffers in advance for slow play (a quarter of the speed
+    // covers a 44.1 kHz track on a 96 kHz mixer at half speed) and for
+    // pitch scales between 1/2 and 2, which need the resamplers.
+    m_pRubberBand->setTimeRatio(4.0);
+    m_pRubberBand->setPitchScale(0.5);
+    m_pRubberBand->setPitchScale(2.0);
+    m_pRubberBand->setPitchScale(1.0);
     m_pRubberBand->setTimeRatio(1.0);
 }
 
@@ -83,6 +88,16 @@ void EngineBufferScaleRubberBand::setScaleParameters(
 void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
     EngineBufferScale::setSampleRate(sampleRate);
     initializeRubberBand();
+}
+
+double EngineBufferScaleRubberBand::getLatencyFrames() const {
+    // The stretcher holds its start delay and one input increment on both
+    // sides, in input frames on the way in and in output frames on the way
+    // out; at a speed other than 1 the two differ by that much.
+    const double speed = m_dBaseRate * m_dTempoRatio;
+    const double held = static_cast<double>(
+            m_pRubberBand->getStartDelay() + m_pRubberBand->getInputIncrement());
+    return held * (speed - 1.0);
 }
 
 void EngineBufferScaleRubberBand::clear() {

@@ -24,6 +24,7 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     void setSampleRate(SINT sampleRate) override;
     void clear() override;
     double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override;
+    double getLatencyFrames() const override;
 
     // Buffers in which output was missing (the source ran dry).
     int underflowCount() const {

@@ -2,7 +2,9 @@
 
 #include <SoundTouch.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/readaheadmanager.h"
 #include "util/sampleutil.h"
@@ -13,6 +15,66 @@ constexpr double kMaxTempo = 100.0;
 constexpr double kMinTempo = 0.01;
 // SoundTouch allocates its buffers for the slowest tempo in advance.
 constexpr double kPreconditionTempo = 0.1;
+constexpr double kPreconditionFastTempo = 4.0;
+// Back buffers put through at each: several sequences even at 192 kHz.
+constexpr int kPreconditionPuts = 40;
+
+constexpr double kMaxPitchScale = 16.0;
+constexpr double kMinPitchScale = 1.0 / kMaxPitchScale;
+
+// The resampler's kernel: a Kaiser-windowed sinc of kHalfTaps zero
+// crossings to either side, its cutoff kCutoff of the lower Nyquist
+// frequency. Above a pitch scale of kMaxStretch the kernel stops widening
+// (the cost stays bounded; some aliasing is let through).
+constexpr int kHalfTaps = 16;
+constexpr double kCutoff = 0.95;
+constexpr double kMaxStretch = 8.0;
+constexpr double kKaiserBeta = 8.0;
+constexpr int kKernelSteps = 512; // table points per zero crossing
+// The farthest the kernel reaches from the output position, in frames.
+constexpr SINT kMaxReach = static_cast<SINT>(kHalfTaps * kMaxStretch / kCutoff) + 2;
+// Frames of SoundTouch output held for the resampler.
+constexpr SINT kStretchedCapacity = 8192;
+// The most taken from SoundTouch at once.
+constexpr SINT kReceiveFrames = 1024;
+
+double besselI0(double x) {
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 50; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+        if (term < sum * 1e-12) {
+            break;
+        }
+    }
+    return sum;
+}
+
+// The kernel at distances 0, 1 / kKernelSteps, ... kHalfTaps zero crossings
+// (one spare point for the interpolation at the end).
+const std::vector<float>& kernelTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kHalfTaps * kKernelSteps + 2, 0.0f);
+        const double norm = besselI0(kKaiserBeta);
+        for (int j = 0; j <= kHalfTaps * kKernelSteps; ++j) {
+            const double u = static_cast<double>(j) / kKernelSteps;
+            const double sinc = j == 0 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
+            const double r = u / kHalfTaps;
+            const double window = besselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / norm;
+            t[j] = static_cast<float>(sinc * window);
+        }
+        return t;
+    }();
+    return table;
+}
+
+inline double kernelAt(const float* pTable, double u) {
+    const double index = u * kKernelSteps;
+    const int i = static_cast<int>(index);
+    const double fraction = index - i;
+    return pTable[i] + fraction * (pTable[i + 1] - pTable[i]);
+}
 
 } // namespace
 
@@ -20,21 +82,43 @@ EngineBufferScaleST::EngineBufferScaleST(ReadAheadManager* pReadAheadManager)
         : m_pReadAheadManager(pReadAheadManager),
           m_pSoundTouch(std::make_unique<soundtouch::SoundTouch>()),
           m_pBuffer(SampleUtil::alloc(2 * kBackBufferFrames)),
-          m_bBackwards(false) {
+          m_bBackwards(false),
+          m_dPitchScale(1.0),
+          m_dStretchTempo(1.0),
+          m_pStretched(SampleUtil::alloc(2 * kStretchedCapacity)),
+          m_stretchedFrames(0),
+          m_position(0.0),
+          m_bFlushed(false),
+          m_takenSinceClear(0.0) {
+    kernelTable();
     m_pSoundTouch->setChannels(m_outputSignal.channelCount());
     m_pSoundTouch->setSampleRate(m_outputSignal.sampleRate());
-    m_pSoundTouch->setRate(m_dBaseRate);
+    m_pSoundTouch->setRate(1.0);
     m_pSoundTouch->setPitch(1.0);
     m_pSoundTouch->setSetting(SETTING_USE_QUICKSEEK, 1);
-    m_pSoundTouch->setTempo(kPreconditionTempo);
+    precondition();
+}
+
+void EngineBufferScaleST::precondition() {
+    // Silence through the slowest and a fast tempo, taken out as getScaled
+    // takes it: the buffers reach the sizes playing needs.
     SampleUtil::clear(m_pBuffer, 2 * kBackBufferFrames);
-    m_pSoundTouch->putSamples(m_pBuffer, kBackBufferFrames);
-    m_pSoundTouch->clear();
-    m_pSoundTouch->setTempo(m_dTempoRatio);
+    for (const double tempo : {kPreconditionTempo, kPreconditionFastTempo}) {
+        m_pSoundTouch->setTempo(tempo);
+        for (int i = 0; i < kPreconditionPuts; ++i) {
+            m_pSoundTouch->putSamples(m_pBuffer, kBackBufferFrames);
+            while (m_pSoundTouch->receiveSamples(m_pStretched, kReceiveFrames) > 0) {
+            }
+        }
+        m_pSoundTouch->clear();
+    }
+    m_pSoundTouch->setTempo(m_dStretchTempo);
+    clear();
 }
 
 EngineBufferScaleST::~EngineBufferScaleST() {
     SampleUtil::free(m_pBuffer);
+    SampleUtil::free(m_pStretched);
 }
 
 void EngineBufferScaleST::setScaleParameters(
@@ -48,14 +132,16 @@ void EngineBufferScaleST::setScaleParameters(
     }
     *pTempoRatio = m_bBackwards ? -tempoAbs : tempoAbs;
 
-    if (tempoAbs != std::fabs(m_dTempoRatio) && tempoAbs > 0.0) {
-        m_pSoundTouch->setTempo(tempoAbs);
+    const double pitchScale = std::fabs(*pPitchRatio) * baseRate;
+    if (pitchScale > 0.0) {
+        m_dPitchScale = std::min(std::max(pitchScale, kMinPitchScale), kMaxPitchScale);
     }
-    if (baseRate != m_dBaseRate && baseRate > 0.0) {
-        m_pSoundTouch->setRate(baseRate);
-    }
-    if (*pPitchRatio != m_dPitchRatio && std::fabs(*pPitchRatio) > 0.0) {
-        m_pSoundTouch->setPitch(std::fabs(*pPitchRatio));
+    // The resampler takes m_dPitchScale stretched frames per output frame,
+    // so SoundTouch's share of the speed is what remains of it.
+    const double stretchTempo = tempoAbs * baseRate / m_dPitchScale;
+    if (stretchTempo != m_dStretchTempo && stretchTempo > 0.0) {
+        m_pSoundTouch->setTempo(stretchTempo);
+        m_dStretchTempo = stretchTempo;
     }
     m_dBaseRate = baseRate;
     m_dTempoRatio = *pTempoRatio;
@@ -65,6 +151,8 @@ void EngineBufferScaleST::setScaleParameters(
 void EngineBufferScaleST::setSampleRate(SINT sampleRate) {
     EngineBufferScale::setSampleRate(sampleRate);
     m_pSoundTouch->setSampleRate(sampleRate);
+    // Its sequences are longer at a higher rate.
+    precondition();
 }
 
 void EngineBufferScaleST::clear() {
@@ -72,24 +160,71 @@ void EngineBufferScaleST::clear() {
     // Silence in front, so that the next output starts at once.
     SampleUtil::clear(m_pBuffer, 2 * kBackBufferFrames);
     m_pSoundTouch->putSamples(m_pBuffer, kBackBufferFrames);
+    // Silence as the history the kernel reaches back to.
+    SampleUtil::clear(m_pStretched, 2 * kMaxReach);
+    m_stretchedFrames = kMaxReach;
+    m_position = kMaxReach;
+    m_bFlushed = false;
+    m_takenSinceClear = 0.0;
 }
 
-double EngineBufferScaleST::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) {
-    if (m_dBaseRate == 0.0 || m_dTempoRatio == 0.0 || m_dPitchRatio == 0.0) {
-        SampleUtil::clear(pOutput, iOutputBufferSize);
-        return 0.0;
+double EngineBufferScaleST::getLatencyFrames() const {
+    // The primed silence comes out first, as if it were source frames.
+    // Then SoundTouch lets out pieces of its input whole, each of an output
+    // sequence's length and taken an input sequence apart, the neighbours
+    // overlapping: on average what comes out lies half the difference of
+    // the two lengths, and half the overlap's share of it, ahead of the
+    // tempo's line through the input.
+    double ahead = 0.0;
+    if (m_dStretchTempo != 1.0) {
+        const double inputSequence = m_pSoundTouch->getSetting(SETTING_NOMINAL_INPUT_SEQUENCE);
+        const double outputSequence = m_pSoundTouch->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+        const double overlap = m_pSoundTouch->getSetting(SETTING_OVERLAP_MS) *
+                m_outputSignal.sampleRate() / 1000.0;
+        ahead = (outputSequence - inputSequence + overlap * (1.0 - m_dStretchTempo)) / 2.0;
+    }
+    return std::min(m_takenSinceClear, static_cast<double>(kBackBufferFrames)) - ahead;
+}
+
+void EngineBufferScaleST::compactStretched() {
+    const SINT keepFrom = static_cast<SINT>(std::floor(m_position)) - kMaxReach;
+    if (keepFrom <= 0) {
+        return;
+    }
+    const SINT kept = std::max<SINT>(0, m_stretchedFrames - keepFrom);
+    if (kept > 0) {
+        std::copy(stretchedFrame(keepFrom), stretchedFrame(keepFrom + kept), m_pStretched);
+    }
+    m_stretchedFrames = kept;
+    m_position -= keepFrom;
+}
+
+bool EngineBufferScaleST::fillStretched(SINT lastFrameNeeded) {
+    if (m_stretchedFrames + kReceiveFrames > kStretchedCapacity) {
+        const SINT before = static_cast<SINT>(std::floor(m_position));
+        compactStretched();
+        lastFrameNeeded -= before - static_cast<SINT>(std::floor(m_position));
     }
     const SINT channels = m_outputSignal.channelCount();
-    SINT framesWanted = iOutputBufferSize / channels;
-    SINT framesProduced = 0;
     int emptyReads = 0;
-    for (;;) {
+    while (m_stretchedFrames <= lastFrameNeeded) {
+        const SINT space = std::min(kReceiveFrames, kStretchedCapacity - m_stretchedFrames);
+        if (space <= 0) {
+            return false;
+        }
         const SINT received = static_cast<SINT>(m_pSoundTouch->receiveSamples(
-                pOutput + framesProduced * channels, static_cast<unsigned>(framesWanted)));
-        framesWanted -= received;
-        framesProduced += received;
-        if (framesWanted <= 0) {
-            break;
+                stretchedFrame(m_stretchedFrames), static_cast<unsigned>(space)));
+        m_stretchedFrames += received;
+        if (received > 0) {
+            continue;
+        }
+        if (m_bFlushed) {
+            // What was flushed is out: silence lets the kernel finish it.
+            // The next call tries the source again.
+            SampleUtil::clear(stretchedFrame(m_stretchedFrames), channels * space);
+            m_stretchedFrames += space;
+            m_bFlushed = false;
+            return false;
         }
         const double readRate =
                 (m_bBackwards ? -1.0 : 1.0) * m_dBaseRate * std::fabs(m_dTempoRatio);
@@ -98,18 +233,91 @@ double EngineBufferScaleST::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) 
         const SINT framesRead = samplesRead / channels;
         if (framesRead > 0) {
             emptyReads = 0;
+            m_bFlushed = false;
             m_pSoundTouch->putSamples(m_pBuffer, static_cast<unsigned>(framesRead));
         } else if (++emptyReads >= 2) {
             // The source has nothing more: let SoundTouch give what it
-            // holds and stop.
+            // holds.
             m_pSoundTouch->flush();
-            const SINT flushed = static_cast<SINT>(m_pSoundTouch->receiveSamples(
-                    pOutput + framesProduced * channels, static_cast<unsigned>(framesWanted)));
-            framesWanted -= flushed;
-            framesProduced += flushed;
-            SampleUtil::clear(pOutput + framesProduced * channels, framesWanted * channels);
-            break;
+            m_bFlushed = true;
         }
     }
-    return m_dBaseRate * std::fabs(m_dTempoRatio) * framesProduced;
+    return true;
+}
+
+double EngineBufferScaleST::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) {
+    if (m_dBaseRate == 0.0 || m_dTempoRatio == 0.0 || m_dPitchRatio == 0.0) {
+        SampleUtil::clear(pOutput, iOutputBufferSize);
+        return 0.0;
+    }
+    const SINT channels = m_outputSignal.channelCount();
+    const SINT framesWanted = iOutputBufferSize / channels;
+    SINT framesProduced = 0;
+    // At a pitch scale of exactly 1 SoundTouch's output is copied as it is.
+    const bool copy = m_dPitchScale == 1.0;
+    if (copy) {
+        m_position = std::round(m_position);
+    }
+    const double stretch = std::min(std::max(1.0, m_dPitchScale), kMaxStretch);
+    const double scale = kCutoff / stretch; // frames to kernel zero crossings
+    const double reach = kHalfTaps / scale;
+    const float* pTable = kernelTable().data();
+    bool dry = false;
+    while (framesProduced < framesWanted) {
+        SINT lastFrameNeeded;
+        if (copy) {
+            const SINT first = static_cast<SINT>(m_position);
+            const SINT count = std::min(framesWanted - framesProduced, m_stretchedFrames - first);
+            if (count > 0) {
+                SampleUtil::copy(pOutput + framesProduced * channels,
+                        stretchedFrame(first),
+                        count * channels);
+                framesProduced += count;
+                m_position += count;
+                continue;
+            }
+            lastFrameNeeded = first;
+        } else {
+            bool produced = false;
+            while (framesProduced < framesWanted &&
+                    static_cast<SINT>(std::floor(m_position + reach)) < m_stretchedFrames) {
+                const double x = m_position;
+                const SINT first = static_cast<SINT>(std::ceil(x - reach));
+                const SINT last = static_cast<SINT>(std::floor(x + reach));
+                double left = 0.0;
+                double right = 0.0;
+                double weights = 0.0;
+                for (SINT i = first; i <= last; ++i) {
+                    const double u = std::fabs(x - i) * scale;
+                    if (u >= kHalfTaps) {
+                        continue;
+                    }
+                    const double w = kernelAt(pTable, u);
+                    const CSAMPLE* pFrame = stretchedFrame(i);
+                    left += w * pFrame[0];
+                    right += w * pFrame[1];
+                    weights += w;
+                }
+                CSAMPLE* pOut = pOutput + framesProduced * channels;
+                pOut[0] = static_cast<CSAMPLE>(left / weights);
+                pOut[1] = static_cast<CSAMPLE>(right / weights);
+                ++framesProduced;
+                m_position += m_dPitchScale;
+                produced = true;
+            }
+            if (produced) {
+                continue;
+            }
+            lastFrameNeeded = static_cast<SINT>(std::floor(m_position + reach));
+        }
+        if (dry) {
+            break;
+        }
+        dry = !fillStretched(lastFrameNeeded);
+    }
+    SampleUtil::clear(pOutput + framesProduced * channels,
+            (framesWanted - framesProduced) * channels);
+    const double taken = m_dBaseRate * std::fabs(m_dTempoRatio) * framesProduced;
+    m_takenSinceClear += taken;
+    return taken;
 }

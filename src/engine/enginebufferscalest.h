@@ -11,6 +11,10 @@ class SoundTouch;
 } // namespace soundtouch
 
 // Time-stretching through SoundTouch: tempo and pitch independent.
+// SoundTouch only stretches the time (its rate and pitch stay 1, because
+// it builds a new filter whenever they change); the pitch scale
+// (|pitch| x base rate) is applied to its output by a band-limited
+// resampler of our own that allocates nothing.
 class EngineBufferScaleST : public EngineBufferScale {
     Q_OBJECT
   public:
@@ -18,19 +22,45 @@ class EngineBufferScaleST : public EngineBufferScale {
     ~EngineBufferScaleST() override;
 
     // |tempo| above 100 becomes 100, below 0.01 becomes 0; the tempo is
-    // written back with its sign.
+    // written back with its sign. The pitch scale is kept within
+    // [1/16, 16].
     void setScaleParameters(double baseRate, double* pTempoRatio, double* pPitchRatio) override;
     void setSampleRate(SINT sampleRate) override;
     void clear() override;
     double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override;
+
+    // Source frames between the frames counted as taken and what the
+    // output holds now: the silence SoundTouch is primed with.
+    double getLatencyFrames() const override;
 
   private:
     // The back buffer in frames: what SoundTouch is pre-fed at the slowest
     // tempo, and the most read from the read-ahead manager at once.
     static constexpr SINT kBackBufferFrames = 519;
 
+    // Grows SoundTouch's buffers for the slowest tempo at the current
+    // sample rate; leaves the scaler cleared.
+    void precondition();
+    // Makes stretched frames until the resampler can produce the frame at
+    // m_position; false when the source ran dry twice.
+    bool fillStretched(SINT lastFrameNeeded);
+    void compactStretched();
+    CSAMPLE* stretchedFrame(SINT frame) {
+        return m_pStretched + 2 * frame;
+    }
+
     ReadAheadManager* m_pReadAheadManager;
     std::unique_ptr<soundtouch::SoundTouch> m_pSoundTouch;
     CSAMPLE* m_pBuffer; // channels * kBackBufferFrames samples
     bool m_bBackwards;
+
+    double m_dPitchScale;   // resampling ratio: stretched frames per output frame
+    double m_dStretchTempo; // SoundTouch's tempo
+    // SoundTouch's output, interleaved stereo, with the history the
+    // resampler's kernel reaches back to.
+    CSAMPLE* m_pStretched;
+    SINT m_stretchedFrames; // frames held
+    double m_position;      // in m_pStretched, of the next output frame
+    bool m_bFlushed;        // SoundTouch was flushed: pad with silence
+    double m_takenSinceClear; // source frames reported as taken
 };
