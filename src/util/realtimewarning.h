@@ -9,9 +9,9 @@ class Logger;
 // A warning that code reached from the sound callback can give without
 // formatting, locking or writing the log. On the marked real-time thread
 // (see realtimethread.h) warn only counts, without allocating, locking or
-// waiting; logPending, run by a worker, then logs each counted warning
-// once, with how often it came since and the last values given. On any
-// other thread warn logs at once.
+// waiting; logPending, run by another thread (the engine's worker
+// scheduler), then logs each counted warning once, with how often it came
+// since and the last values given. On any other thread warn logs at once.
 //
 // One instance per warning with static storage duration; the constructor
 // is constexpr, so an instance is ready before any dynamic initialiser

@@ -8,16 +8,31 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TARVO_SANITIZER_MALLOC 1
+#if defined(__SANITIZE_THREAD__)
+#define TARVO_THREAD_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TARVO_SANITIZER_MALLOC 1
+#if __has_feature(thread_sanitizer)
+#define TARVO_THREAD_SANITIZER 1
 #endif
 #endif
 
-#ifdef TARVO_SANITIZER_MALLOC
-// The sanitizers' runtime has it; GCC ships no header for it.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef TARVO_THREAD_SANITIZER
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#endif
+
+#ifdef TARVO_ADDRESS_SANITIZER
+// The sanitizer's runtime has it; GCC ships no header for it.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
         void (*pMallocHook)(const volatile void*, std::size_t),
         void (*pFreeHook)(const volatile void*));
@@ -38,7 +53,7 @@ inline void countAllocation() {
 
 } // namespace
 
-#ifdef TARVO_SANITIZER_MALLOC
+#if defined(TARVO_ADDRESS_SANITIZER)
 
 namespace {
 
@@ -54,6 +69,65 @@ void onSanitizerFree(const volatile void*) {
         __sanitizer_install_malloc_and_free_hooks(onSanitizerMalloc, onSanitizerFree);
 
 } // namespace
+
+#elif defined(TARVO_THREAD_SANITIZER)
+
+// ThreadSanitizer's allocation hook would make it see the allocations that
+// Qt makes through operator new as unordered with their use on another
+// thread (Qt's own locks are invisible to it). Counted are operator new
+// below and the aligned allocations here, forwarded to its interceptors.
+namespace {
+
+template<typename Function>
+Function next(std::atomic<Function>* pSlot, const char* pName) {
+    Function pFunction = pSlot->load(std::memory_order_acquire);
+    if (!pFunction) {
+        pFunction = reinterpret_cast<Function>(dlsym(RTLD_NEXT, pName));
+        if (!pFunction) {
+            std::fputs("allocation counter: a forwarded function is missing\n", stderr);
+            std::abort();
+        }
+        pSlot->store(pFunction, std::memory_order_release);
+    }
+    return pFunction;
+}
+
+std::atomic<int (*)(void**, std::size_t, std::size_t)> s_posixMemalign{nullptr};
+std::atomic<void* (*)(std::size_t, std::size_t)> s_alignedAlloc{nullptr};
+std::atomic<void* (*)(std::size_t, std::size_t)> s_memalign{nullptr};
+std::atomic<void* (*)(std::size_t)> s_valloc{nullptr};
+std::atomic<void* (*)(std::size_t)> s_pvalloc{nullptr};
+
+} // namespace
+
+extern "C" {
+
+int posix_memalign(void** pp, std::size_t alignment, std::size_t size) noexcept {
+    countAllocation();
+    return next(&s_posixMemalign, "posix_memalign")(pp, alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    countAllocation();
+    return next(&s_alignedAlloc, "aligned_alloc")(alignment, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    countAllocation();
+    return next(&s_memalign, "memalign")(alignment, size);
+}
+
+void* valloc(std::size_t size) noexcept {
+    countAllocation();
+    return next(&s_valloc, "valloc")(size);
+}
+
+void* pvalloc(std::size_t size) noexcept {
+    countAllocation();
+    return next(&s_pvalloc, "pvalloc")(size);
+}
+
+} // extern "C"
 
 #else // the program's own allocation functions
 
@@ -152,10 +226,14 @@ void* pvalloc(std::size_t size) noexcept {
 
 #endif
 
-// operator new goes through malloc and aligned_alloc, which count it once.
+// operator new goes through malloc and aligned_alloc, which count it once
+// (under ThreadSanitizer malloc does not: it counts here).
 namespace {
 
 void* allocate(std::size_t size) {
+#ifdef TARVO_THREAD_SANITIZER
+    countAllocation();
+#endif
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }

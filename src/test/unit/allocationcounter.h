@@ -8,8 +8,23 @@
 // difference.
 //
 // In a plain build the program defines the allocation functions and
-// forwards to the C library's allocator. Under AddressSanitizer or
-// ThreadSanitizer the sanitizer owns malloc; there the count comes from
-// the sanitizer's allocation hook, which sees the same calls.
+// forwards to the C library's allocator. Under AddressSanitizer, which
+// owns malloc, the count comes from its allocation hook, which sees the
+// same calls. Under ThreadSanitizer only operator new and the aligned
+// allocations are counted: malloc, calloc and realloc are not.
 extern thread_local bool t_countAllocations;
 extern thread_local long t_allocations;
+
+#if defined(__SANITIZE_THREAD__)
+#define TARVO_ALLOCATIONCOUNTER_NO_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TARVO_ALLOCATIONCOUNTER_NO_MALLOC 1
+#endif
+#endif
+
+#ifdef TARVO_ALLOCATIONCOUNTER_NO_MALLOC
+constexpr bool kCountsMalloc = false;
+#else
+constexpr bool kCountsMalloc = true;
+#endif

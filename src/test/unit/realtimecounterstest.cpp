@@ -9,6 +9,7 @@
 #include <QVector>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,6 +49,7 @@ struct AllocationCase {
     const char* name;
     std::function<void()> run;
     long expected; // -1: at least one
+    bool malloc;   // needs malloc, calloc and realloc counted
 };
 
 TEST(RealtimeCountersTest, AllocationsThroughEveryAllocatorAreCounted) {
@@ -56,52 +58,66 @@ TEST(RealtimeCountersTest, AllocationsThroughEveryAllocatorAreCounted) {
                  int* p = new int(1);
                  g_pSink = p;
                  delete p;
-             }, 1},
+             }, 1, false},
+            {"operator new with an alignment, once", [] {
+                 struct alignas(64) Wide {
+                     char bytes[64];
+                 };
+                 Wide* p = new Wide;
+                 g_pSink = p;
+                 delete p;
+             }, 1, false},
             {"malloc", [] {
                  g_pSink = std::malloc(64);
                  std::free(g_pSink);
-             }, 1},
+             }, 1, true},
             {"calloc", [] {
                  g_pSink = std::calloc(8, 8);
                  std::free(g_pSink);
-             }, 1},
+             }, 1, true},
             {"realloc of nothing", [] {
                  g_pSink = std::realloc(nullptr, 64);
                  std::free(g_pSink);
-             }, 1},
+             }, 1, true},
             {"posix_memalign", [] {
                  void* p = nullptr;
                  ASSERT_EQ(0, posix_memalign(&p, 64, 256));
                  g_pSink = p;
                  std::free(p);
-             }, 1},
+             }, 1, false},
             {"aligned_alloc", [] {
                  g_pSink = std::aligned_alloc(64, 256);
                  std::free(g_pSink);
-             }, 1},
+             }, 1, false},
             {"memalign", [] {
                  g_pSink = memalign(64, 256);
                  std::free(g_pSink);
-             }, 1},
+             }, 1, false},
             {"C code in the C library", [] {
                  g_pSink = strdup("copy");
                  std::free(g_pSink);
-             }, 1},
+             }, 1, true},
             {"a key of two texts", [] {
                  const ConfigKey key("[Channel1]", "play");
                  g_pSink = const_cast<QChar*>(key.item.constData());
-             }, -1},
+             }, -1, true},
             {"a growing vector of Qt", [] {
                  QVector<int> values;
                  for (int i = 0; i < 100; ++i) {
                      values.append(i);
                  }
                  g_pSink = values.data();
-             }, -1},
-            {"frees only", [] {}, 0},
+             }, -1, true},
+            {"frees only", [] {}, 0, false},
     };
     for (const AllocationCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.malloc && !kCountsMalloc) {
+            std::printf("[ SKIPPED  ] allocation counter case \"%s\": malloc is not counted "
+                        "under ThreadSanitizer\n",
+                    c.name);
+            continue;
+        }
         const long count = allocationsOf(c.run);
         if (c.expected < 0) {
             EXPECT_GT(count, 0);
