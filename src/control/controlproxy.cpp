@@ -60,14 +60,14 @@ void ControlProxy::connectCell(Qt::ConnectionType mode) {
         connect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
-                &ControlProxy::slotValueChangedQueued,
+                &ControlProxy::slotNumberedChangeQueued,
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     } else {
         m_autoConnected = true;
         connect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
-                &ControlProxy::slotValueChangedAuto,
+                &ControlProxy::slotNumberedChangeAuto,
                 static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection));
     }
     watchRealtimeChanges();
@@ -110,10 +110,10 @@ void ControlProxy::announceRealtimeChanges() {
     const ControlDoublePrivate::Change change = m_pControl->latestChange();
     QPointer<ControlProxy> pThis(this); // a receiver may delete the proxy
     if (autoDue) {
-        slotValueChangedAuto(change.value, change.pSetter, change.sequence);
+        slotNumberedChangeAuto(change.value, change.pSetter, change.sequence);
     }
     if (queuedDue && pThis) {
-        slotValueChangedQueued(change.value, change.pSetter, change.sequence);
+        slotNumberedChangeQueued(change.value, change.pSetter, change.sequence);
     }
 }
 
@@ -166,22 +166,30 @@ void ControlProxy::slotValueChangedDirect(double value, QObject* pSetter) {
     }
 }
 
-void ControlProxy::slotValueChangedAuto(double value, QObject* pSetter, quint64 sequence) {
-    if (sequence <= m_autoSequence) {
-        return; // a newer value was announced already
-    }
-    m_autoSequence = sequence;
+void ControlProxy::slotValueChangedAuto(double value, QObject* pSetter) {
     if (pSetter != this) {
         emit valueChanged(value);
     }
 }
 
-void ControlProxy::slotValueChangedQueued(double value, QObject* pSetter, quint64 sequence) {
+void ControlProxy::slotValueChangedQueued(double value, QObject* pSetter) {
+    if (pSetter != this) {
+        emit valueChanged(value);
+    }
+}
+
+void ControlProxy::slotNumberedChangeAuto(double value, QObject* pSetter, quint64 sequence) {
+    if (sequence <= m_autoSequence) {
+        return; // a newer value was announced already
+    }
+    m_autoSequence = sequence;
+    slotValueChangedAuto(value, pSetter);
+}
+
+void ControlProxy::slotNumberedChangeQueued(double value, QObject* pSetter, quint64 sequence) {
     if (sequence <= m_queuedSequence) {
         return;
     }
     m_queuedSequence = sequence;
-    if (pSetter != this) {
-        emit valueChanged(value);
-    }
+    slotValueChangedQueued(value, pSetter);
 }

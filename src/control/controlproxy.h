@@ -97,8 +97,8 @@ class ControlProxy : public QObject {
 
   protected slots:
     void slotValueChangedDirect(double value, QObject* pSetter);
-    void slotValueChangedAuto(double value, QObject* pSetter, quint64 sequence);
-    void slotValueChangedQueued(double value, QObject* pSetter, quint64 sequence);
+    void slotValueChangedAuto(double value, QObject* pSetter);
+    void slotValueChangedQueued(double value, QObject* pSetter);
 
   protected:
     // A move to another thread takes the watching along.
@@ -112,6 +112,12 @@ class ControlProxy : public QObject {
     ConfigKey m_key;
     QSharedPointer<ControlDoublePrivate> m_pControl; // empty when the control was missing
 
+  private slots:
+    // The numbered changes of the auto and the queued mode: each announces
+    // its change unless a newer one was announced already.
+    void slotNumberedChangeAuto(double value, QObject* pSetter, quint64 sequence);
+    void slotNumberedChangeQueued(double value, QObject* pSetter, quint64 sequence);
+
   private:
     friend class ControlNotifier;
 
@@ -121,7 +127,7 @@ class ControlProxy : public QObject {
     void connectCell(Qt::ConnectionType mode);
 
     // The numbers of the last changes announced in the auto and the queued
-    // mode; 0 while the mode is not connected. Proxy's thread only.
+    // mode, 0 before the first. Proxy's thread only.
     quint64 m_autoSequence = 0;
     quint64 m_queuedSequence = 0;
     bool m_autoConnected = false;

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "control/controlobject.h"
+#include "control/controlproxy.h"
 #include "soundio/devices/sounddeviceportaudio.h"
 #include "soundio/devices/soundmanager.h"
 #include "test/tarvotest.h"
 #include "test/unit/fakeportaudiobackend.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/sounddevicetesthelpers.h"
+#include "util/realtimethread.h"
 #include "waveform/visualplayposition.h"
 
 namespace {
@@ -282,6 +284,30 @@ TEST_F(SoundDevicePortAudioTest, TheClockReferenceSetsTheMasterControls) {
     EXPECT_DOUBLE_EQ(44100.0, ControlObject::get(ConfigKey("[Master]", "samplerate")));
     EXPECT_DOUBLE_EQ(10.0, ControlObject::get(ConfigKey("[Master]", "audio_buffer_size")));
     EXPECT_EQ(44100.0, pDevice->getSampleRate());
+}
+
+// The callback thread is marked real-time for the length of each callback:
+// the overload flag that the clock reference sets after an underflow
+// reaches a direct listener on a marked thread, and the mark ends with the
+// callback.
+TEST_F(SoundDevicePortAudioTest, CallbacksRunMarkedRealtime) {
+    auto pDevice = makeDevice("card", m_alsa, 0, 2);
+    PathBuffer out(kFrames);
+    pDevice->addOutput(AudioOutputBuffer(AudioOutput(AudioPath::MASTER, 0, 2, 0),
+            out.samples.data()));
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->open(true, 2));
+    ControlProxy overload(ConfigKey("[Master]", "audio_latency_overload"));
+    QObject receiver;
+    std::vector<bool> marks;
+    ASSERT_TRUE(overload.connectValueChanged(
+            &receiver,
+            [&marks](double) { marks.push_back(tarvo::isRealtimeThread()); },
+            Qt::DirectConnection));
+    PathBuffer output(kFrames);
+    callStream(m_backend.lastStream(), output.samples.data(), nullptr, paOutputUnderflow);
+    EXPECT_EQ(std::vector<bool>{true}, marks);
+    EXPECT_FALSE(tarvo::isRealtimeThread());
+    EXPECT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->close());
 }
 
 TEST_F(SoundDevicePortAudioTest, AStreamThatStoppedByItselfIsStillClosed) {
