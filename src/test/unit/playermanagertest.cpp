@@ -230,7 +230,7 @@ TEST_F(PlayerManagerTest, NextAvailableDeckIsTheFirstThatDoesNotPlay) {
     for (const char* group : {"[Channel1]", "[Channel2]", "[Sampler1]", "[Sampler2]"}) {
         ControlObject::getControl(ConfigKey(group, "play"))->setAndConfirm(1.0);
     }
-    QSignalSpy deckLoaded(m_pPlayerManager->getDeck(3), &BaseTrackPlayer::newTrackLoaded);
+    LoadWatch deckLoaded(m_pPlayerManager->getDeck(3));
     m_pPlayerManager->slotLoadTrackIntoNextAvailableDeck(pTrack);
     EXPECT_FALSE(m_pPlayerManager->getDeck(1)->getLoadedTrack());
     EXPECT_FALSE(m_pPlayerManager->getDeck(2)->getLoadedTrack());
@@ -244,7 +244,7 @@ TEST_F(PlayerManagerTest, NextAvailableDeckIsTheFirstThatDoesNotPlay) {
     EXPECT_FALSE(m_pPlayerManager->getSampler(1)->getLoadedTrack());
     EXPECT_FALSE(m_pPlayerManager->getSampler(2)->getLoadedTrack());
     ControlObject::getControl(ConfigKey("[Sampler2]", "play"))->setAndConfirm(0.5);
-    QSignalSpy samplerLoaded(m_pPlayerManager->getSampler(2), &BaseTrackPlayer::newTrackLoaded);
+    LoadWatch samplerLoaded(m_pPlayerManager->getSampler(2));
     m_pPlayerManager->slotLoadTrackIntoNextAvailableSampler(pTrack);
     EXPECT_EQ(pTrack, m_pPlayerManager->getSampler(2)->getLoadedTrack());
     ASSERT_TRUE(waitForLoad(&samplerLoaded));
