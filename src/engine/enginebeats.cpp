@@ -19,7 +19,7 @@ void EngineBeats::set(BeatsPointer pBeats) {
     m_pBeats = pBeats;
     m_pEngineBeats.store(m_pBeats.data());
     // Readers from now on count in the other slot and see the new beats.
-    const int oldSlot = m_epoch.fetch_add(1) & 1;
+    const unsigned oldSlot = m_epoch.fetch_add(1) & 1;
     while (m_readers[oldSlot].load() != 0) {
         QThread::yieldCurrentThread();
     }

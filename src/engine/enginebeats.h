@@ -26,9 +26,19 @@ class EngineBeats {
     class Reader {
       public:
         explicit Reader(const EngineBeats& beats)
-                : m_beats(beats),
-                  m_slot(beats.m_epoch.load() & 1) {
-            m_beats.m_readers[m_slot].fetch_add(1);
+                : m_beats(beats) {
+            // Counted in the slot of an epoch that still holds after the
+            // count: a writer flipping it in between would not have waited
+            // for this reader, and the next writer would not either.
+            for (;;) {
+                const unsigned epoch = m_beats.m_epoch.load();
+                m_slot = epoch & 1;
+                m_beats.m_readers[m_slot].fetch_add(1);
+                if (m_beats.m_epoch.load() == epoch) {
+                    break;
+                }
+                m_beats.m_readers[m_slot].fetch_sub(1);
+            }
             m_pBeats = m_beats.m_pEngineBeats.load();
         }
         ~Reader() {
@@ -46,7 +56,7 @@ class EngineBeats {
 
       private:
         const EngineBeats& m_beats;
-        const int m_slot;
+        unsigned m_slot;
         const Beats* m_pBeats;
     };
 
@@ -54,6 +64,7 @@ class EngineBeats {
     QMutex m_mutex; // writers only
     BeatsPointer m_pBeats; // keeps the beats alive, guarded by m_mutex
     std::atomic<Beats*> m_pEngineBeats;
-    std::atomic<int> m_epoch; // its lowest bit picks the readers' count
+    // Flipped by each writer; its lowest bit picks the readers' count.
+    std::atomic<unsigned> m_epoch;
     mutable std::atomic<int> m_readers[2];
 };
