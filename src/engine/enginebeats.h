@@ -2,15 +2,18 @@
 
 #include <QMutex>
 #include <atomic>
+#include <memory>
 
 #include "track/beats.h"
+#include "track/beatssnapshot.h"
 
-// A deck control's copy of the loaded track's beats, shared with the engine
-// thread without a lock on that side: the engine reads through a Reader,
-// which neither takes a reference nor frees. A writer swaps the pointer,
-// moves new readers to the other of two reader counts and waits until the
-// count of the readers that may still see the old beats drops to 0 before
-// releasing them, so a busy reader never starves it.
+// A deck control's copy of the loaded track's beat positions for the engine
+// thread: an immutable snapshot, read without a lock, made by the writer.
+// The engine reads through a Reader, which neither takes a reference nor
+// frees. A writer swaps the pointer, moves new readers to the other of two
+// reader counts and waits until the count of the readers that may still see
+// the old snapshot drops to 0 before freeing it, so a busy reader never
+// starves it.
 class EngineBeats {
   public:
     EngineBeats();
@@ -19,10 +22,11 @@ class EngineBeats {
     EngineBeats(const EngineBeats&) = delete;
     EngineBeats& operator=(const EngineBeats&) = delete;
 
-    // Any thread but the engine's (it would wait for itself): null clears.
-    void set(BeatsPointer pBeats);
+    // Any thread but the engine's (it copies the beats and would wait for
+    // itself): null clears. Called again whenever the beats change.
+    void set(const BeatsPointer& pBeats);
 
-    // A reader section; any thread, never blocks.
+    // A reader section; any thread, never blocks, allocates nothing.
     class Reader {
       public:
         explicit Reader(const EngineBeats& beats)
@@ -39,7 +43,7 @@ class EngineBeats {
                 }
                 m_beats.m_readers[m_slot].fetch_sub(1);
             }
-            m_pBeats = m_beats.m_pEngineBeats.load();
+            m_pSnapshot = m_beats.m_pEngineSnapshot.load();
         }
         ~Reader() {
             m_beats.m_readers[m_slot].fetch_sub(1);
@@ -47,23 +51,24 @@ class EngineBeats {
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
 
-        const Beats* operator->() const {
-            return m_pBeats;
+        const BeatsSnapshot* operator->() const {
+            return m_pSnapshot;
         }
         explicit operator bool() const {
-            return m_pBeats != nullptr;
+            return m_pSnapshot != nullptr;
         }
 
       private:
         const EngineBeats& m_beats;
         unsigned m_slot;
-        const Beats* m_pBeats;
+        const BeatsSnapshot* m_pSnapshot;
     };
 
   private:
     QMutex m_mutex; // writers only
-    BeatsPointer m_pBeats; // keeps the beats alive, guarded by m_mutex
-    std::atomic<Beats*> m_pEngineBeats;
+    // Owns the published snapshot, guarded by m_mutex.
+    std::unique_ptr<const BeatsSnapshot> m_pSnapshot;
+    std::atomic<const BeatsSnapshot*> m_pEngineSnapshot;
     // Flipped by each writer; its lowest bit picks the readers' count.
     std::atomic<unsigned> m_epoch;
     mutable std::atomic<int> m_readers[2];

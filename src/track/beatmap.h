@@ -20,7 +20,7 @@ class Track;
 //
 // Any thread may query and change it; its recursive mutex guards every
 // field except the sub-version.
-class BeatMap final : public QObject, public virtual Beats {
+class BeatMap : public QObject, public virtual Beats {
     Q_OBJECT
     Q_INTERFACES(Beats)
   public:
