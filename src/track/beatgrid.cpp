@@ -177,7 +177,16 @@ bool BeatGrid::findPrevNextBeats(double dSamples,
     const double dFirstBeatSample = firstBeatSample();
     const double dBeatLength = m_dBeatLength;
     lock.unlock();
+    prevNextBeats(dFirstBeatSample, dBeatLength, dSamples, dpPrevBeatSamples, dpNextBeatSamples);
+    return true;
+}
 
+// static
+void BeatGrid::prevNextBeats(double dFirstBeatSample,
+        double dBeatLength,
+        double dSamples,
+        double* dpPrevBeatSamples,
+        double* dpNextBeatSamples) {
     const double beatFraction = (dSamples - dFirstBeatSample) / dBeatLength;
     double prevBeat = std::floor(beatFraction);
     double nextBeat = std::ceil(beatFraction);
@@ -188,7 +197,6 @@ bool BeatGrid::findPrevNextBeats(double dSamples,
     }
     *dpPrevBeatSamples = makeEven(dFirstBeatSample + prevBeat * dBeatLength);
     *dpNextBeatSamples = makeEven(dFirstBeatSample + nextBeat * dBeatLength);
-    return true;
 }
 
 double BeatGrid::findClosestBeat(double dSamples) const {
@@ -207,8 +215,12 @@ double BeatGrid::findNthBeat(double dSamples, int n) const {
     if (!isValid() || n == 0) {
         return -1;
     }
-    const double dFirstBeatSample = firstBeatSample();
-    const double beatFraction = (dSamples - dFirstBeatSample) / m_dBeatLength;
+    return nthBeat(firstBeatSample(), m_dBeatLength, dSamples, n);
+}
+
+// static
+double BeatGrid::nthBeat(double dFirstBeatSample, double dBeatLength, double dSamples, int n) {
+    const double beatFraction = (dSamples - dFirstBeatSample) / dBeatLength;
     double prevBeat = std::floor(beatFraction);
     double nextBeat = std::ceil(beatFraction);
     // A position close enough to a beat counts as on it in both directions.
@@ -219,9 +231,9 @@ double BeatGrid::findNthBeat(double dSamples, int n) const {
     }
     double dClosestSample;
     if (n > 0) {
-        dClosestSample = dFirstBeatSample + (nextBeat + n - 1) * m_dBeatLength;
+        dClosestSample = dFirstBeatSample + (nextBeat + n - 1) * dBeatLength;
     } else {
-        dClosestSample = dFirstBeatSample + (prevBeat + n + 1) * m_dBeatLength;
+        dClosestSample = dFirstBeatSample + (prevBeat + n + 1) * dBeatLength;
     }
     return makeEven(dClosestSample);
 }

@@ -73,6 +73,7 @@ class BeatGrid final : public QObject, public virtual Beats {
 
   private:
     friend class BeatFactory;
+    friend class BeatsSnapshot;
 
     BeatGrid(const BeatGrid& other);
 
@@ -83,6 +84,15 @@ class BeatGrid final : public QObject, public virtual Beats {
     // getMaxBpm() or too slow to give a second beat; 0 and less give an
     // invalid grid and are taken.
     bool isStorableBpm(double dBpm) const;
+    // The searches of a valid grid, from its first beat and beat length;
+    // they take no lock.
+    static void prevNextBeats(double dFirstBeatSample,
+            double dBeatLength,
+            double dSamples,
+            double* dpPrevBeatSamples,
+            double* dpNextBeatSamples);
+    static double nthBeat(double dFirstBeatSample, double dBeatLength, double dSamples, int n);
+
     // These need the mutex held.
     double firstBeatSample() const;
     double bpm() const;

@@ -204,32 +204,45 @@ bool BeatMap::isValid() const {
 }
 
 BeatMap::BeatList::const_iterator BeatMap::lowerBound(qint64 frame) const {
-    return std::lower_bound(m_beats.cbegin(), m_beats.cend(), frame,
+    return lowerBound(m_beats, frame);
+}
+
+BeatMap::BeatList::const_iterator BeatMap::upperBound(qint64 frame) const {
+    return upperBound(m_beats, frame);
+}
+
+// static
+BeatMap::BeatList::const_iterator BeatMap::lowerBound(const BeatList& beats, qint64 frame) {
+    return std::lower_bound(beats.cbegin(), beats.cend(), frame,
             [](const Beat& beat, qint64 value) {
                 return beat.frame_position() < value;
             });
 }
 
-BeatMap::BeatList::const_iterator BeatMap::upperBound(qint64 frame) const {
-    return std::upper_bound(m_beats.cbegin(), m_beats.cend(), frame,
+// static
+BeatMap::BeatList::const_iterator BeatMap::upperBound(const BeatList& beats, qint64 frame) {
+    return std::upper_bound(beats.cbegin(), beats.cend(), frame,
             [](qint64 value, const Beat& beat) {
                 return value < beat.frame_position();
             });
 }
 
-void BeatMap::findSurroundingBeats(qint64 frame,
+// static
+void BeatMap::findSurroundingBeats(const BeatList& beats,
+        int sampleRate,
+        qint64 frame,
         BeatList::const_iterator* pOnBeat,
         BeatList::const_iterator* pPrevBeat,
-        BeatList::const_iterator* pNextBeat) const {
-    const double epsilonFrames = kOnBeatSeconds * m_iSampleRate;
-    const auto end = m_beats.cend();
+        BeatList::const_iterator* pNextBeat) {
+    const double epsilonFrames = kOnBeatSeconds * sampleRate;
+    const auto end = beats.cend();
     *pOnBeat = end;
     *pPrevBeat = end;
     *pNextBeat = end;
     // Start one beat before the lower bound, so that a beat just before
     // the position can count as the beat it is on.
-    auto it = lowerBound(frame);
-    if (it != m_beats.cbegin()) {
+    auto it = lowerBound(beats, frame);
+    if (it != beats.cbegin()) {
         --it;
     }
     for (; it != end; ++it) {
@@ -258,16 +271,27 @@ bool BeatMap::findPrevNextBeats(double dSamples,
         double* dpPrevBeatSamples,
         double* dpNextBeatSamples) const {
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
-    *dpPrevBeatSamples = -1;
-    *dpNextBeatSamples = -1;
     if (!isValid()) {
+        *dpPrevBeatSamples = -1;
+        *dpNextBeatSamples = -1;
         return false;
     }
+    return prevNextBeats(m_beats, m_iSampleRate, dSamples, dpPrevBeatSamples, dpNextBeatSamples);
+}
+
+// static
+bool BeatMap::prevNextBeats(const BeatList& beats,
+        int sampleRate,
+        double dSamples,
+        double* dpPrevBeatSamples,
+        double* dpNextBeatSamples) {
+    *dpPrevBeatSamples = -1;
+    *dpNextBeatSamples = -1;
     BeatList::const_iterator onBeat;
     BeatList::const_iterator prevBeat;
     BeatList::const_iterator nextBeat;
-    findSurroundingBeats(sampleToFrame(dSamples), &onBeat, &prevBeat, &nextBeat);
-    const auto end = m_beats.cend();
+    findSurroundingBeats(beats, sampleRate, sampleToFrame(dSamples), &onBeat, &prevBeat, &nextBeat);
+    const auto end = beats.cend();
     if (onBeat != end) {
         prevBeat = onBeat;
         nextBeat = onBeat + 1;
@@ -284,7 +308,7 @@ bool BeatMap::findPrevNextBeats(double dSamples,
                 *dpPrevBeatSamples = frameToSample(it->frame_position());
                 break;
             }
-            if (it == m_beats.cbegin()) {
+            if (it == beats.cbegin()) {
                 break;
             }
         }
@@ -305,14 +329,22 @@ double BeatMap::findClosestBeat(double dSamples) const {
 
 double BeatMap::findNthBeat(double dSamples, int n) const {
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
-    if (!isValid() || n == 0) {
+    if (!isValid()) {
+        return -1;
+    }
+    return nthBeat(m_beats, m_iSampleRate, dSamples, n);
+}
+
+// static
+double BeatMap::nthBeat(const BeatList& beats, int sampleRate, double dSamples, int n) {
+    if (n == 0) {
         return -1;
     }
     BeatList::const_iterator onBeat;
     BeatList::const_iterator prevBeat;
     BeatList::const_iterator nextBeat;
-    findSurroundingBeats(sampleToFrame(dSamples), &onBeat, &prevBeat, &nextBeat);
-    const auto end = m_beats.cend();
+    findSurroundingBeats(beats, sampleRate, sampleToFrame(dSamples), &onBeat, &prevBeat, &nextBeat);
+    const auto end = beats.cend();
     if (onBeat != end) {
         prevBeat = onBeat;
         nextBeat = onBeat;
@@ -332,7 +364,7 @@ double BeatMap::findNthBeat(double dSamples, int n) const {
         if (it->enabled() && ++n == 0) {
             return frameToSample(it->frame_position());
         }
-        if (it == m_beats.cbegin()) {
+        if (it == beats.cbegin()) {
             return -1;
         }
     }
@@ -382,23 +414,37 @@ double BeatMap::getBpmAroundPosition(double curSample, int n) const {
     if (!isValid()) {
         return -1;
     }
-    const double firstBeat = frameToSample(m_beats.front().frame_position());
-    const double lastBeat = frameToSample(m_beats.back().frame_position());
+    qint64 startFrame;
+    qint64 stopFrame;
+    bpmWindow(m_beats, m_iSampleRate, curSample, n, &startFrame, &stopFrame);
+    return calculateBpmBetween(startFrame, stopFrame);
+}
+
+// static
+void BeatMap::bpmWindow(const BeatList& beats,
+        int sampleRate,
+        double curSample,
+        int n,
+        qint64* pStartFrame,
+        qint64* pStopFrame) {
+    const double firstBeat = frameToSample(beats.front().frame_position());
+    const double lastBeat = frameToSample(beats.back().frame_position());
     // A window of 2n beats around the position, shifted inside the map
     // where it would reach beyond the first or last beat.
-    double lowerBound = findNthBeat(curSample, -n);
+    double lowerBound = nthBeat(beats, sampleRate, curSample, -n);
     if (lowerBound == -1) {
         lowerBound = firstBeat;
     }
-    double upperBound = findNthBeat(lowerBound, 2 * n);
+    double upperBound = nthBeat(beats, sampleRate, lowerBound, 2 * n);
     if (upperBound == -1) {
         upperBound = lastBeat;
-        lowerBound = findNthBeat(upperBound, -2 * n);
+        lowerBound = nthBeat(beats, sampleRate, upperBound, -2 * n);
         if (lowerBound == -1) {
             lowerBound = firstBeat;
         }
     }
-    return calculateBpmBetween(sampleToFrame(lowerBound), sampleToFrame(upperBound));
+    *pStartFrame = sampleToFrame(lowerBound);
+    *pStopFrame = sampleToFrame(upperBound);
 }
 
 void BeatMap::refreshCachedBpm() {
@@ -424,7 +470,12 @@ double BeatMap::calculateBpmBetween(qint64 startFrame, qint64 stopFrame) const {
     if (beatFrames.empty()) {
         return -1;
     }
-    return BeatUtils::calculateBpm(beatFrames, m_iSampleRate, kMinBpm, kMaxBpm);
+    return bpmOfFrames(beatFrames.data(), beatFrames.data() + beatFrames.size(), m_iSampleRate);
+}
+
+// static
+double BeatMap::bpmOfFrames(const double* pFirst, const double* pLast, int sampleRate) {
+    return BeatUtils::calculateBpm(pFirst, pLast, sampleRate, kMinBpm, kMaxBpm);
 }
 
 void BeatMap::addBeat(double dBeatSample) {

@@ -20,7 +20,7 @@ class Track;
 //
 // Any thread may query and change it; its recursive mutex guards every
 // field except the sub-version.
-class BeatMap final : public QObject, public virtual Beats {
+class BeatMap : public QObject, public virtual Beats {
     Q_OBJECT
     Q_INTERFACES(Beats)
   public:
@@ -79,6 +79,7 @@ class BeatMap final : public QObject, public virtual Beats {
     typedef std::vector<Beat> BeatList;
 
     friend class BeatFactory;
+    friend class BeatsSnapshot;
 
     BeatMap(const BeatMap& other);
 
@@ -92,12 +93,34 @@ class BeatMap final : public QObject, public virtual Beats {
     double calculateBpmBetween(qint64 startFrame, qint64 stopFrame) const;
     BeatList::const_iterator lowerBound(qint64 frame) const;
     BeatList::const_iterator upperBound(qint64 frame) const;
+
+    // The searches of a valid map (a sample rate above 0 and beats) on a
+    // list of its beats; they take no lock.
+    static BeatList::const_iterator lowerBound(const BeatList& beats, qint64 frame);
+    static BeatList::const_iterator upperBound(const BeatList& beats, qint64 frame);
     // Finds the beat that a position is on (within a tenth of a second),
     // else the beats before and after it; end() for each that is missing.
-    void findSurroundingBeats(qint64 frame,
+    static void findSurroundingBeats(const BeatList& beats,
+            int sampleRate,
+            qint64 frame,
             BeatList::const_iterator* pOnBeat,
             BeatList::const_iterator* pPrevBeat,
-            BeatList::const_iterator* pNextBeat) const;
+            BeatList::const_iterator* pNextBeat);
+    static double nthBeat(const BeatList& beats, int sampleRate, double dSamples, int n);
+    static bool prevNextBeats(const BeatList& beats,
+            int sampleRate,
+            double dSamples,
+            double* dpPrevBeatSamples,
+            double* dpNextBeatSamples);
+    // The frames between which getBpmAroundPosition takes the tempo.
+    static void bpmWindow(const BeatList& beats,
+            int sampleRate,
+            double curSample,
+            int n,
+            qint64* pStartFrame,
+            qint64* pStopFrame);
+    // The tempo of enabled beat frames, ascending; not empty.
+    static double bpmOfFrames(const double* pFirst, const double* pLast, int sampleRate);
 
     void doubleBeats();
     void tripleBeats();

@@ -94,6 +94,8 @@ class Beats {
     int numBeatsInRange(double startSample, double endSample) const;
 
   protected:
+    friend class BeatsSnapshot;
+
     static constexpr double kMaxBpm = 500.0;
 
     // The nearer of two neighbours of a position (either may be -1 for

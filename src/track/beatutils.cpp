@@ -109,19 +109,26 @@ double BeatUtils::foldBpmIntoRange(double bpm, int minBpm, int maxBpm, bool abov
 // static
 double BeatUtils::calculateBpm(const std::vector<double>& beats,
         int sampleRate, int minBpm, int maxBpm) {
-    const int numBeats = static_cast<int>(beats.size());
+    return calculateBpm(beats.data(), beats.data() + beats.size(), sampleRate, minBpm, maxBpm);
+}
+
+// static
+double BeatUtils::calculateBpm(const double* pFirst, const double* pLast,
+        int sampleRate, int minBpm, int maxBpm) {
+    const int numBeats = static_cast<int>(pLast - pFirst);
     if (numBeats < 2 || sampleRate <= 0) {
         return 0;
     }
     if (numBeats <= kWindowSize) {
-        const double first = beats.front();
-        const double last = beats.back();
+        const double first = *pFirst;
+        const double last = *(pLast - 1);
         // Beats without a time span have no tempo.
         if (!(last > first)) {
             return 0;
         }
         return (numBeats - 1) * 60.0 * sampleRate / (last - first);
     }
+    const std::vector<double> beats(pFirst, pLast);
 
     QMap<double, int> histogram;
     QList<double> windowBpms = computeWindowBpms(beats, kWindowSize, 1, sampleRate, &histogram);

@@ -16,6 +16,10 @@ class BeatUtils final {
     // [minBpm, maxBpm]. 0 for fewer than two beats or no time span.
     static double calculateBpm(const std::vector<double>& beats,
             int sampleRate, int minBpm, int maxBpm);
+    // The same over [pFirst, pLast); allocates nothing for 12 beats or
+    // fewer.
+    static double calculateBpm(const double* pFirst, const double* pLast,
+            int sampleRate, int minBpm, int maxBpm);
 
     // The frame of the first beat of a fixed-tempo grid.
     static double calculateFixedTempoFirstBeat(bool enableOffsetCorrection,

@@ -191,6 +191,34 @@ TEST_F(ClockControlTest, WithoutBeatsTheIndicatorKeepsItsValue) {
     EXPECT_EQ(1, value("beat_active"));
 }
 
+// The engine reads a copy of the beats: an edit of the loaded beats
+// themselves reaches both controls at once.
+TEST_F(ClockControlTest, BeatsEditedInPlaceAreTakenAtOnce) {
+    QuantizeControl quantize(kGroup, config());
+    TrackPointer pTrack = trackWithGrid(120, 0);
+    quantize.trackLoaded(pTrack);
+    m_pControl->trackLoaded(pTrack);
+    quantize.setCurrentSample(30000, 441000, 44100);
+    m_pControl->process(1.0, 44100, 1024);
+    ASSERT_EQ(1, value("beat_active"));
+    ASSERT_EQ(44100, value("beat_next"));
+
+    const BeatsPointer pBeats = pTrack->getBeats();
+    pBeats->translate(20000);
+    EXPECT_EQ(20000, value("beat_prev"));
+    EXPECT_EQ(64100, value("beat_next"));
+    m_pControl->process(1.0, 44100, 1024);
+    EXPECT_EQ(0, value("beat_active"));
+    m_pControl->process(1.0, 64100, 1024);
+    EXPECT_EQ(1, value("beat_active"));
+
+    pBeats->setBpm(60); // a beat every 88200 samples
+    EXPECT_EQ(pBeats->findNextBeat(30000), value("beat_next"));
+    EXPECT_EQ(108200, value("beat_next"));
+    m_pControl->process(1.0, 64100, 1024);
+    EXPECT_EQ(0, value("beat_active"));
+}
+
 // The beats change on one thread (an analysis, a beat edit) while the
 // engine thread reads them in both controls.
 TEST_F(ClockControlTest, BeatsReplacedWhileTheEngineReadsThem) {
