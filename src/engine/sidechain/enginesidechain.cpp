@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QtGlobal>
+#include <chrono>
 
 #include "engine/sidechain/sidechainconsumer.h"
 #include "util/sampleutil.h"
@@ -14,6 +15,11 @@ namespace {
 QAtomicInt s_threadCounter(0);
 
 const QString kStatTag = QStringLiteral("EngineSideChain");
+
+// The engine signals without the wait mutex, so a signal can come just
+// before the thread waits; the thread then looks again after this long
+// instead of waiting for the next write, which may never come.
+constexpr std::chrono::milliseconds kMissedSignalRecheck(20);
 
 } // namespace
 
@@ -112,9 +118,11 @@ void EngineSideChain::run() {
             Stat::track(kStatTag, Stat::EVENT_END, Stat::COUNT, 0.0);
             // The stop flag is checked under the mutex right before the
             // wait, so a stop request cannot slip in between.
-            m_waitCondition.wait(lock, [this] {
+            const auto ready = [this] {
                 return m_bStopThread || m_sampleFifo.writeAvailable() < kWakeThreshold;
-            });
+            };
+            while (!m_waitCondition.wait_for(lock, kMissedSignalRecheck, ready)) {
+            }
             if (m_bStopThread) {
                 break;
             }
