@@ -24,12 +24,6 @@
 #endif
 #endif
 
-#ifdef TARVO_THREAD_SANITIZER
-#include <dlfcn.h>
-
-#include <atomic>
-#include <cstdio>
-#endif
 
 #ifdef TARVO_ADDRESS_SANITIZER
 // The sanitizer's runtime has it; GCC ships no header for it.
@@ -72,62 +66,9 @@ void onSanitizerFree(const volatile void*) {
 
 #elif defined(TARVO_THREAD_SANITIZER)
 
-// ThreadSanitizer's allocation hook would make it see the allocations that
-// Qt makes through operator new as unordered with their use on another
-// thread (Qt's own locks are invisible to it). Counted are operator new
-// below and the aligned allocations here, forwarded to its interceptors.
-namespace {
-
-template<typename Function>
-Function next(std::atomic<Function>* pSlot, const char* pName) {
-    Function pFunction = pSlot->load(std::memory_order_acquire);
-    if (!pFunction) {
-        pFunction = reinterpret_cast<Function>(dlsym(RTLD_NEXT, pName));
-        if (!pFunction) {
-            std::fputs("allocation counter: a forwarded function is missing\n", stderr);
-            std::abort();
-        }
-        pSlot->store(pFunction, std::memory_order_release);
-    }
-    return pFunction;
-}
-
-std::atomic<int (*)(void**, std::size_t, std::size_t)> s_posixMemalign{nullptr};
-std::atomic<void* (*)(std::size_t, std::size_t)> s_alignedAlloc{nullptr};
-std::atomic<void* (*)(std::size_t, std::size_t)> s_memalign{nullptr};
-std::atomic<void* (*)(std::size_t)> s_valloc{nullptr};
-std::atomic<void* (*)(std::size_t)> s_pvalloc{nullptr};
-
-} // namespace
-
-extern "C" {
-
-int posix_memalign(void** pp, std::size_t alignment, std::size_t size) noexcept {
-    countAllocation();
-    return next(&s_posixMemalign, "posix_memalign")(pp, alignment, size);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    countAllocation();
-    return next(&s_alignedAlloc, "aligned_alloc")(alignment, size);
-}
-
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    countAllocation();
-    return next(&s_memalign, "memalign")(alignment, size);
-}
-
-void* valloc(std::size_t size) noexcept {
-    countAllocation();
-    return next(&s_valloc, "valloc")(size);
-}
-
-void* pvalloc(std::size_t size) noexcept {
-    countAllocation();
-    return next(&s_pvalloc, "pvalloc")(size);
-}
-
-} // extern "C"
+// Neither a hook nor allocation functions of the program's own: with
+// either, the sanitizer reported the events Qt queues between threads,
+// whose locks it cannot see, as races. Only operator new counts, below.
 
 #else // the program's own allocation functions
 
@@ -226,8 +167,8 @@ void* pvalloc(std::size_t size) noexcept {
 
 #endif
 
-// operator new goes through malloc and aligned_alloc, which count it once
-// (under ThreadSanitizer malloc does not: it counts here).
+// operator new goes through malloc and aligned_alloc, which count it once;
+// under ThreadSanitizer it counts here.
 namespace {
 
 void* allocate(std::size_t size) {
@@ -241,6 +182,9 @@ void* allocate(std::size_t size) {
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+#ifdef TARVO_THREAD_SANITIZER
+    countAllocation();
+#endif
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
     if (void* p = std::aligned_alloc(align, rounded)) {

@@ -10,8 +10,7 @@
 // In a plain build the program defines the allocation functions and
 // forwards to the C library's allocator. Under AddressSanitizer, which
 // owns malloc, the count comes from its allocation hook, which sees the
-// same calls. Under ThreadSanitizer only operator new and the aligned
-// allocations are counted: malloc, calloc and realloc are not.
+// same calls. Under ThreadSanitizer only operator new is counted.
 extern thread_local bool t_countAllocations;
 extern thread_local long t_allocations;
 

@@ -49,7 +49,7 @@ struct AllocationCase {
     const char* name;
     std::function<void()> run;
     long expected; // -1: at least one
-    bool malloc;   // needs malloc, calloc and realloc counted
+    bool malloc;   // needs the C allocation functions counted
 };
 
 TEST(RealtimeCountersTest, AllocationsThroughEveryAllocatorAreCounted) {
@@ -84,15 +84,15 @@ TEST(RealtimeCountersTest, AllocationsThroughEveryAllocatorAreCounted) {
                  ASSERT_EQ(0, posix_memalign(&p, 64, 256));
                  g_pSink = p;
                  std::free(p);
-             }, 1, false},
+             }, 1, true},
             {"aligned_alloc", [] {
                  g_pSink = std::aligned_alloc(64, 256);
                  std::free(g_pSink);
-             }, 1, false},
+             }, 1, true},
             {"memalign", [] {
                  g_pSink = memalign(64, 256);
                  std::free(g_pSink);
-             }, 1, false},
+             }, 1, true},
             {"C code in the C library", [] {
                  g_pSink = strdup("copy");
                  std::free(g_pSink);
@@ -113,8 +113,8 @@ TEST(RealtimeCountersTest, AllocationsThroughEveryAllocatorAreCounted) {
     for (const AllocationCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.malloc && !kCountsMalloc) {
-            std::printf("[ SKIPPED  ] allocation counter case \"%s\": malloc is not counted "
-                        "under ThreadSanitizer\n",
+            std::printf("[ SKIPPED  ] allocation counter case \"%s\": only operator new is "
+                        "counted under ThreadSanitizer\n",
                     c.name);
             continue;
         }
