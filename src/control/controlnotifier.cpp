@@ -15,9 +15,23 @@ QThreadStorage<ControlNotifier*> s_notifiers;
 
 constexpr size_t kMinCompactAt = 64;
 
+// Asks a proxy that moved here from another thread to watch in its new
+// one. By name: the call carries nothing that the new thread reads.
+void watchInItsThread(ControlProxy* pProxy) {
+    QMetaObject::invokeMethod(pProxy, "slotWatchRealtimeChanges", Qt::QueuedConnection);
+}
+
 } // namespace
 
-ControlNotifier::~ControlNotifier() = default;
+// The thread ends: proxies that moved away are handed on.
+ControlNotifier::~ControlNotifier() {
+    QThread* pThread = thread();
+    for (const auto& entry : m_proxies) {
+        if (!entry.isNull() && entry->thread() != pThread) {
+            watchInItsThread(entry.data());
+        }
+    }
+}
 
 // static
 ControlNotifier* ControlNotifier::forCurrentThread(bool create) {
@@ -40,13 +54,6 @@ void ControlNotifier::watch(ControlProxy* pProxy) {
     }
 }
 
-// static
-void ControlNotifier::unwatch(ControlProxy* pProxy) {
-    if (ControlNotifier* pNotifier = forCurrentThread(false)) {
-        pNotifier->remove(pProxy);
-    }
-}
-
 void ControlNotifier::add(ControlProxy* pProxy) {
     // Destroyed proxies leave empty entries; tidy up now and then, but never
     // under a running poll, which walks the list by index.
@@ -60,20 +67,19 @@ void ControlNotifier::add(ControlProxy* pProxy) {
     }
 }
 
-void ControlNotifier::remove(ControlProxy* pProxy) {
-    for (auto& entry : m_proxies) {
-        if (entry.data() == pProxy) {
-            entry.clear();
-        }
-    }
-}
-
 void ControlNotifier::compact() {
     QThread* pThread = thread();
     m_proxies.erase(std::remove_if(m_proxies.begin(),
                             m_proxies.end(),
                             [pThread](const QPointer<ControlProxy>& entry) {
-                                return entry.isNull() || entry->thread() != pThread;
+                                if (entry.isNull()) {
+                                    return true;
+                                }
+                                if (entry->thread() != pThread) {
+                                    watchInItsThread(entry.data());
+                                    return true;
+                                }
+                                return false;
                             }),
             m_proxies.end());
 }

@@ -21,11 +21,10 @@ class ControlNotifier : public QObject {
     // made on the real-time thread is announced within it.
     static constexpr int kIntervalMs = 5;
 
-    // Proxy's thread. Watches until the proxy is destroyed or leaves the
-    // thread; nothing when the thread has no event loop.
+    // Proxy's thread. Watches until the proxy is destroyed; a proxy moved
+    // to another thread is handed to that thread's notifier at the next
+    // poll. Nothing when the thread has no event loop.
     static void watch(ControlProxy* pProxy);
-    // Proxy's thread: stops watching it on this thread.
-    static void unwatch(ControlProxy* pProxy);
 
     ~ControlNotifier() override;
 
@@ -37,8 +36,8 @@ class ControlNotifier : public QObject {
     static ControlNotifier* forCurrentThread(bool create);
 
     void add(ControlProxy* pProxy);
-    void remove(ControlProxy* pProxy);
-    // Drops destroyed proxies and those that moved to another thread.
+    // Drops destroyed proxies and hands on those that moved to another
+    // thread.
     void compact();
 
     std::vector<QPointer<ControlProxy>> m_proxies;

@@ -1,6 +1,5 @@
 #include "control/controlproxy.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QThread>
 
@@ -81,20 +80,12 @@ void ControlProxy::watchRealtimeChanges() {
     if (thread() == QThread::currentThread()) {
         ControlNotifier::watch(this);
     } else {
-        QMetaObject::invokeMethod(
-                this, [this] { ControlNotifier::watch(this); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "slotWatchRealtimeChanges", Qt::QueuedConnection);
     }
 }
 
-bool ControlProxy::event(QEvent* pEvent) {
-    if (pEvent->type() == QEvent::ThreadChange && m_watching) {
-        // Sent in the old thread; the posted call moves with the proxy and
-        // runs in the new one.
-        ControlNotifier::unwatch(this);
-        QMetaObject::invokeMethod(
-                this, [this] { ControlNotifier::watch(this); }, Qt::QueuedConnection);
-    }
-    return QObject::event(pEvent);
+void ControlProxy::slotWatchRealtimeChanges() {
+    ControlNotifier::watch(this);
 }
 
 void ControlProxy::announceRealtimeChanges() {

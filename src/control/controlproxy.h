@@ -101,8 +101,6 @@ class ControlProxy : public QObject {
     void slotValueChangedQueued(double value, QObject* pSetter);
 
   protected:
-    // A move to another thread takes the watching along.
-    bool event(QEvent* pEvent) override;
     // Proxy's thread, from ControlNotifier: announces the real-time
     // thread's changes that this proxy has not announced yet.
     virtual void announceRealtimeChanges();
@@ -117,6 +115,8 @@ class ControlProxy : public QObject {
     // its change unless a newer one was announced already.
     void slotNumberedChangeAuto(double value, QObject* pSetter, quint64 sequence);
     void slotNumberedChangeQueued(double value, QObject* pSetter, quint64 sequence);
+    // Proxy's thread: joins the thread's ControlNotifier.
+    void slotWatchRealtimeChanges();
 
   private:
     friend class ControlNotifier;

@@ -122,9 +122,10 @@ class ControlNotifierTest : public TarvoTest {
 };
 
 // A control the engine writes, heard by proxies in both modes on the test
-// thread, by a proxy moved to a thread of its own and by a script
-// connection: the write stores and publishes only; every listener hears the
-// changes in its own thread, in order, up to the last one.
+// thread, by proxies on a listener thread (one of them moved there from a
+// thread that then ended) and by a script connection: the write allocates
+// nothing and takes no lock; every listener hears the changes in its own
+// thread, in order, up to the last one.
 TEST_F(ControlNotifierTest, RealtimeWritesReachListenersInTheirThreadsInOrder) {
     ControlObject control(m_key);
 
@@ -136,14 +137,14 @@ TEST_F(ControlNotifierTest, RealtimeWritesReachListenersInTheirThreadsInOrder) {
     ASSERT_TRUE(queuedProxy.connectValueChanged(
             &queuedRecorder, &ValueRecorder::record, Qt::QueuedConnection));
 
-    // A listener thread with an event loop of its own, with a proxy of its
-    // own and one made on the test thread and moved there, where it is
-    // watched from then on. The thread checks and deletes both.
-    auto* pMovedRecorder = new ValueRecorder();
-    auto* pMovedProxy = new ControlProxy(m_key);
-    ASSERT_TRUE(pMovedProxy->connectValueChanged(pMovedRecorder, &ValueRecorder::record));
+    // A listener thread with an event loop and a proxy of its own, and a
+    // proxy made and watched on a second thread that moves it to the
+    // listener thread and ends: it is watched in its new thread. The
+    // listener thread checks and deletes both.
     std::atomic<QThread*> pListenerThread{nullptr};
-    std::atomic<bool> moved{false};
+    std::atomic<bool> handedOver{false};
+    std::atomic<ValueRecorder*> pMovedRecorder{nullptr};
+    std::atomic<ControlProxy*> pMovedProxy{nullptr};
     std::atomic<bool> listenerDone{false};
     std::thread listener([&] {
         QEventLoop loop; // gives the thread an event dispatcher
@@ -151,24 +152,36 @@ TEST_F(ControlNotifierTest, RealtimeWritesReachListenersInTheirThreadsInOrder) {
         ControlProxy proxy(m_key);
         proxy.connectValueChanged(&recorder, &ValueRecorder::record);
         pListenerThread.store(QThread::currentThread());
-        while (!moved.load()) {
+        while (!handedOver.load()) {
             std::this_thread::yield();
         }
-        for (const ValueRecorder* pRecorder : {&recorder, pMovedRecorder}) {
+        for (const ValueRecorder* pRecorder : {&recorder, pMovedRecorder.load()}) {
             EXPECT_TRUE(processEventsUntil([&] { return pRecorder->last() == kWrites; }));
             EXPECT_FALSE(pRecorder->wrongThread());
             EXPECT_FALSE(pRecorder->outOfOrder());
         }
-        delete pMovedProxy;
-        delete pMovedRecorder;
+        delete pMovedProxy.load();
+        delete pMovedRecorder.load();
         listenerDone.store(true);
     });
-    while (!pListenerThread.load()) {
-        std::this_thread::yield();
-    }
-    pMovedRecorder->moveToThread(pListenerThread.load());
-    pMovedProxy->moveToThread(pListenerThread.load());
-    moved.store(true);
+    std::thread mover([&] {
+        QEventLoop loop;
+        auto* pRecorder = new ValueRecorder();
+        auto* pProxy = new ControlProxy(m_key);
+        pProxy->connectValueChanged(pRecorder, &ValueRecorder::record);
+        pMovedRecorder.store(pRecorder);
+        pMovedProxy.store(pProxy);
+        while (!pListenerThread.load()) {
+            std::this_thread::yield();
+        }
+        pRecorder->moveToThread(pListenerThread.load());
+        pProxy->moveToThread(pListenerThread.load());
+        // A poll or two here, then the thread's end hands the proxy on.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        processEventsUntil([&] { return std::chrono::steady_clock::now() > until; });
+    });
+    mover.join();
+    handedOver.store(true);
 
     QScriptEngine scriptEngine;
     scriptEngine.evaluate("var heard = []; function cb(v) { heard.push(v); }");
@@ -205,59 +218,44 @@ TEST_F(ControlNotifierTest, RealtimeWritesReachListenersInTheirThreadsInOrder) {
                         .toBool());
 }
 
-// One writer outside the real-time thread (its changes travel as queued
-// signals) and one on it (polled) take turns for a while, writing through
-// many polls: the listener never hears an older value after a newer one
-// and ends on the last.
-TEST_F(ControlNotifierTest, QueuedAndPolledChangesKeepTheirOrder) {
-    ControlObject control(m_key);
-    ValueRecorder recorder;
-    ControlProxy proxy(m_key);
-    ASSERT_TRUE(proxy.connectValueChanged(&recorder, &ValueRecorder::record));
+// Exposes the poll to the test, which runs it at a chosen moment.
+class PolledProxy : public ControlProxy {
+  public:
+    using ControlProxy::announceRealtimeChanges;
+    using ControlProxy::ControlProxy;
+};
 
-    // Odd values from the plain writer, even ones from the real-time one;
-    // the turn after the last is 0.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    std::atomic<int> next{1};
-    std::atomic<int> last{0};
-    auto takeTurns = [&](bool realtime) {
-        const int parity = realtime ? 0 : 1;
-        std::unique_ptr<tarvo::ScopedRealtimeThread> pRealtime;
-        if (realtime) {
-            pRealtime = std::make_unique<tarvo::ScopedRealtimeThread>();
+// A change made outside the real-time thread waits as a queued signal while
+// a newer one from the real-time thread is polled first: the older one is
+// not announced after it. In the auto mode the queued signal comes from
+// another thread, in the queued mode from the listener's own.
+TEST_F(ControlNotifierTest, AQueuedOlderChangeIsNotAnnouncedAfterAPolledNewerOne) {
+    for (const auto mode : {Qt::AutoConnection, Qt::QueuedConnection}) {
+        SCOPED_TRACE(mode);
+        ControlObject control(m_key);
+        ValueRecorder recorder;
+        PolledProxy proxy(m_key);
+        ASSERT_TRUE(proxy.connectValueChanged(&recorder, &ValueRecorder::record, mode));
+        if (mode == Qt::AutoConnection) {
+            std::thread([&control] { control.set(1.0); }).join();
+        } else {
+            control.set(1.0);
         }
-        for (;;) {
-            const int value = next.load();
-            if (value == 0) {
-                return;
-            }
-            if (value % 2 != parity) {
-                std::this_thread::yield();
-                continue;
-            }
-            control.set(value);
-            // A few microseconds per turn spread the writes over many polls.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
-            while (std::chrono::steady_clock::now() < until) {
-            }
-            if (until > end) {
-                last.store(value);
-                next.store(0);
-                return;
-            }
-            next.store(value + 1);
-        }
-    };
-    std::thread plain(takeTurns, false);
-    std::thread realtime(takeTurns, true);
-    const bool heardAll = processEventsUntil(
-            [&] { return last.load() > 0 && recorder.last() == last.load(); });
-    plain.join();
-    realtime.join();
-
-    EXPECT_TRUE(heardAll);
-    EXPECT_FALSE(recorder.outOfOrder());
-    EXPECT_FALSE(recorder.wrongThread());
+        std::thread([&control] {
+            const tarvo::ScopedRealtimeThread realtime;
+            control.set(2.0);
+        }).join();
+        proxy.announceRealtimeChanges();
+        EXPECT_EQ(1, recorder.count());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(1, recorder.count());
+        EXPECT_EQ(2.0, recorder.last());
+        // A later change still arrives.
+        control.set(3.0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(3.0, recorder.last());
+        EXPECT_FALSE(recorder.outOfOrder());
+    }
 }
 
 // A receiver that deletes another watched proxy, and a proxy that goes
