@@ -30,6 +30,9 @@ int registeredControls() {
 
 TEST(ControlFixtureTest, DeletesLeftoverControlsButProxiesKeepTheirCells) {
     const ConfigKey key("[Channel1]", "leftover");
+    // Proxies that live with the process (the player info's) may keep cells
+    // of earlier tests: only what this test adds counts.
+    const int before = registeredControls();
     std::unique_ptr<ControlProxy> pProxy;
     {
         FixtureProbe probe;
@@ -41,13 +44,13 @@ TEST(ControlFixtureTest, DeletesLeftoverControlsButProxiesKeepTheirCells) {
         pChild->setParent(pParent);
         pLeaked->set(2.0);
         pProxy = std::make_unique<ControlProxy>(key);
-        EXPECT_EQ(3, registeredControls());
+        EXPECT_EQ(before + 3, registeredControls());
     }
-    EXPECT_EQ(1, registeredControls()); // only the proxy's cell is left
+    EXPECT_EQ(before + 1, registeredControls()); // only the proxy's cell is left
     EXPECT_EQ(nullptr, ControlObject::getControl(key, false));
     EXPECT_DOUBLE_EQ(2.0, pProxy->get());
     pProxy.reset();
-    EXPECT_EQ(0, registeredControls());
+    EXPECT_EQ(before, registeredControls());
 }
 
 TEST(ControlFixtureTest, RemovesTheDataDirectoryAndStartsEachTestEmpty) {

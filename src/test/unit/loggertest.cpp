@@ -61,10 +61,10 @@ TEST(LogFileTest, InitializeAppliesTheLevelAndWritesTheFile) {
     const QString directory = tempDir.filePath(QStringLiteral("not/yet/there"));
     const tarvo::Logger logger("Unit");
     LogLevelScope level(1);
+    ASSERT_TRUE(Logging::initialize(directory, 3));
+    EXPECT_EQ(3, tarvo::g_logLevel);
     {
         MessageCapture capture;
-        ASSERT_TRUE(Logging::initialize(directory, 3));
-        EXPECT_EQ(3, tarvo::g_logLevel);
         logger.debug() << "debug passes";
         logger.trace() << "trace stays out";
         std::thread([&logger] { logger.warning() << "from another thread"; }).join();
