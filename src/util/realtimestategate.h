@@ -6,9 +6,9 @@
 
 #include "util/realtimethread.h"
 
-// Decides who may change a piece of engine state that the engine thread
-// uses and other threads ask to change, so that one thread at a time
-// changes it and nobody waits. The engine takes the state for its step and
+// Decides who may change engine state that the engine thread uses and
+// other threads ask to change, so that one thread at a time changes it and
+// nobody waits. The engine takes the state for its step and
 // applies what the others queued. Another thread changes the state itself
 // only when no sound callback thread (tarvo::isRealtimeThread) has used it
 // lately and it can take the state at once; otherwise it queues its change
