@@ -115,6 +115,7 @@ EngineBuffer::EngineBuffer(const QString& group,
           m_slipEnabled(0),
           m_bSlipEnabledProcessing(false),
           m_dSlipPosition(0.0),
+          m_dSlipPositionShown(0.0),
           m_dSlipRate(1.0),
           m_iSeekQueued(SEEK_NONE),
           m_iSeekPhaseQueued(0),
@@ -848,6 +849,7 @@ void EngineBuffer::processTrackLocked(CSAMPLE* pOutput, const int iBufferSize, i
     }
 
     hintReader(rate);
+    m_dSlipPositionShown = m_dSlipPosition;
 }
 
 void EngineBuffer::processSlip(int iBufferSize) {
@@ -1039,5 +1041,5 @@ void EngineBuffer::updateIndicators(double speed, int iBufferSize) {
     m_visualPlayPos->set(fractionalPlayPos,
             m_baserate_old * speed,
             static_cast<double>(iBufferSize) / trackSamples,
-            std::min(m_dSlipPosition, trackSamples) / trackSamples);
+            std::min(m_dSlipPositionShown, trackSamples) / trackSamples);
 }

@@ -276,6 +276,10 @@ class EngineBuffer : public EngineObject {
     std::atomic<int> m_slipEnabled;
     bool m_bSlipEnabledProcessing;
     double m_dSlipPosition;
+    // Engine thread: the slip position of the last locked callback, for
+    // the indicators (a load resets m_dSlipPosition under m_pause while
+    // postProcess runs without it).
+    double m_dSlipPositionShown;
     double m_dSlipRate;
 
     std::atomic<int> m_iSeekQueued;

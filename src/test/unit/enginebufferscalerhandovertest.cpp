@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "engine/enginebuffer.h"
 #include "test/unit/allocationcounter.h"
@@ -123,6 +125,50 @@ TEST_F(EngineBufferScalerHandoverTest, KeylockEngineChangesBuildNothingInTheCall
     auto toggle = [](int i) { set("[Master]", "keylock_engine", (i / 10) % 2); };
     countedCallbacks(40, 10, toggle);
     EXPECT_EQ(0, countedCallbacks(80, 10, toggle));
+}
+
+// The rate changes on its own thread while the engine thread plays: each
+// change is prepared there and taken over by a callback, and the keylock
+// deck keeps sounding (the thread sanitizer sees the handover).
+TEST_F(EngineBufferScalerHandoverTest, SampleRateChangesFromAnotherThreadWhilePlaying) {
+    m_pBuffer = addDeck(kGroup)->getEngineBuffer();
+    for (const double keylockEngine : {0.0, 1.0}) {
+        SCOPED_TRACE(keylockEngine);
+        set("[Master]", "keylock_engine", keylockEngine);
+        playSineWithKeylock(30);
+        std::atomic<bool> done{false};
+        std::atomic<int> loudCallbacks{0};
+        std::vector<CSAMPLE> output(kBufferSize);
+        std::thread engine([&] {
+            for (int i = 0; i < 400; ++i) {
+                m_pBuffer->process(output.data(), kBufferSize);
+                m_pBuffer->postProcess(kBufferSize);
+                m_pScheduler->runWorkers();
+                double sum = 0.0;
+                for (const CSAMPLE v : output) {
+                    sum += double(v) * v;
+                }
+                if (std::sqrt(sum / output.size()) > 0.05) {
+                    ++loudCallbacks;
+                }
+                QThread::usleep(250);
+            }
+            done = true;
+        });
+        int changes = 0;
+        while (!done) {
+            set("[Master]", "samplerate", changes % 2 ? 44100.0 : 48000.0);
+            ++changes;
+            QThread::usleep(5000);
+        }
+        engine.join();
+        set("[Master]", "samplerate", kSampleRate);
+        EXPECT_GT(changes, 5);
+        // Only the two callbacks after each change may be quiet.
+        EXPECT_GE(loudCallbacks.load(), 400 - 2 * changes);
+        set(kGroup, "play", 0.0);
+        callback(m_pBuffer);
+    }
 }
 
 } // namespace
