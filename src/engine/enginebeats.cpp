@@ -1,6 +1,5 @@
 #include "engine/enginebeats.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
 EngineBeats::EngineBeats()
@@ -14,7 +13,7 @@ EngineBeats::~EngineBeats() = default;
 void EngineBeats::set(const BeatsPointer& pBeats) {
     // Copied under the writers' lock, so that of two writers after two
     // changes the later one publishes the beats with both.
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     std::unique_ptr<const BeatsSnapshot> pSnapshot =
             pBeats ? BeatsSnapshot::make(*pBeats) : nullptr;
     pSnapshot.swap(m_pSnapshot);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QMutex>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "track/beats.h"
 #include "track/beatssnapshot.h"
@@ -65,7 +65,8 @@ class EngineBeats {
     };
 
   private:
-    QMutex m_mutex; // writers only
+    // Writers only; a standard mutex, whose order the thread sanitizer sees.
+    std::mutex m_mutex;
     // Owns the published snapshot, guarded by m_mutex.
     std::unique_ptr<const BeatsSnapshot> m_pSnapshot;
     std::atomic<const BeatsSnapshot*> m_pEngineSnapshot;
