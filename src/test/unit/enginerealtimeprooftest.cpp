@@ -103,8 +103,7 @@ class EngineRealtimeProofTest : public TarvoTest {
     RealtimeEngineThread m_engine;
 };
 
-// Disabled: the beat map queries (BpmControl::updateLocalBpm, ClockControl::process) still lock and allocate.
-TEST_F(EngineRealtimeProofTest, DISABLED_FourDecksWithBeatMapsPlay) {
+TEST_F(EngineRealtimeProofTest, FourDecksWithBeatMapsPlay) {
     struct Case {
         const char* name;
         PlayingDecks::Keylock keylock;
@@ -134,8 +133,7 @@ TEST_F(EngineRealtimeProofTest, DISABLED_FourDecksWithBeatMapsPlay) {
 // writes (positions, beat_active, meters, the clock's beat distance) reach
 // them without the callback allocating or locking. (The test tone's meters
 // hardly move, so hearing them is not asked.)
-// Disabled: valueChanged to a listener on another thread still queues an event (and the beat map queries lock).
-TEST_F(EngineRealtimeProofTest, DISABLED_ListenersOnAnotherThreadCostTheCallbackNothing) {
+TEST_F(EngineRealtimeProofTest, ListenersOnAnotherThreadCostTheCallbackNothing) {
     ASSERT_TRUE(start());
     const QStringList groups = {PlayingDecks::group(0),
             PlayingDecks::group(1),
@@ -173,8 +171,7 @@ TEST_F(EngineRealtimeProofTest, DISABLED_ListenersOnAnotherThreadCostTheCallback
 
 // A synced follower with keylock off and a pitch adjust runs through
 // SoundTouch, whose pitch follows the synced rate every callback.
-// Disabled: SoundTouch's pitch change and the beat map queries still allocate and lock.
-TEST_F(EngineRealtimeProofTest, DISABLED_ASyncedFollowerWithAPitchAdjustPlays) {
+TEST_F(EngineRealtimeProofTest, ASyncedFollowerWithAPitchAdjustPlays) {
     ASSERT_TRUE(start(PlayingDecks::Keylock::Off, 2));
     const QString master = PlayingDecks::group(0);
     const QString follower = PlayingDecks::group(1);
@@ -193,8 +190,7 @@ TEST_F(EngineRealtimeProofTest, DISABLED_ASyncedFollowerWithAPitchAdjustPlays) {
 }
 
 // Beat loops of one beat jump back several times during the run.
-// Disabled: the beat map queries (BpmControl::updateLocalBpm, ClockControl::process) still lock and allocate.
-TEST_F(EngineRealtimeProofTest, DISABLED_BeatLoopsJump) {
+TEST_F(EngineRealtimeProofTest, BeatLoopsJump) {
     ASSERT_TRUE(start());
     for (int i = 0; i < 4; ++i) {
         set(PlayingDecks::group(i), "beatloop_size", 1.0);
@@ -217,8 +213,7 @@ TEST_F(EngineRealtimeProofTest, DISABLED_BeatLoopsJump) {
 }
 
 // The sound device changes the sample rate while the decks play.
-// Disabled: the scalers are rebuilt in the callback on a new sample rate (and the beat map queries lock).
-TEST_F(EngineRealtimeProofTest, DISABLED_ASampleRateChangeWhilePlaying) {
+TEST_F(EngineRealtimeProofTest, ASampleRateChangeWhilePlaying) {
     ASSERT_TRUE(start(PlayingDecks::Keylock::SoundTouch));
     firstCallbackOnTheEngineThread();
     for (const double sampleRate : {48000.0, 96000.0, 44100.0}) {
