@@ -48,6 +48,24 @@ void EngineBufferScaleRubberBand::initializeRubberBand() {
     m_pRubberBand->setTimeRatio(4.0);
     m_pRubberBand->setPitchScale(0.5);
     m_pRubberBand->setPitchScale(2.0);
+    // The resamplers build their filter tables for a ratio while they
+    // process, and keep two: run them over ratios of both ends and of
+    // fine steps in between, so that later pitch changes find room.
+    SampleUtil::clear(m_retrieveBuffer[0], kMaxProcessFrames);
+    SampleUtil::clear(m_retrieveBuffer[1], kMaxProcessFrames);
+    for (const double pitchScale : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
+        for (int round = 0; round < 2; ++round) {
+            m_pRubberBand->setPitchScale(pitchScale);
+            m_pRubberBand->process(m_retrieveBuffer, kMaxProcessFrames, false);
+            while (m_pRubberBand->available() > 0) {
+                m_pRubberBand->retrieve(m_retrieveBuffer,
+                        std::min<size_t>(m_pRubberBand->available(), kMaxProcessFrames));
+            }
+            SampleUtil::clear(m_retrieveBuffer[0], kMaxProcessFrames);
+            SampleUtil::clear(m_retrieveBuffer[1], kMaxProcessFrames);
+        }
+    }
+    m_pRubberBand->reset();
     m_pRubberBand->setPitchScale(1.0);
     m_pRubberBand->setTimeRatio(1.0);
 }
