@@ -7,6 +7,32 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
+// Built for AVX2 and for the x86-64 baseline, as the mixing kernels are:
+// the key of a silent bus is scanned whole every callback.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && \
+        !defined(__SANITIZE_THREAD__)
+#define TARVO_KEY_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define TARVO_KEY_KERNEL
+#endif
+
+// Blocks of frames without an exit inside vectorise; the first block with
+// a frame above the threshold ends the search.
+TARVO_KEY_KERNEL bool anyFrameAbove(const CSAMPLE* pIn, int numFrames, CSAMPLE threshold) {
+    constexpr int kBlockFrames = 64;
+    for (int block = 0; block < numFrames; block += kBlockFrames) {
+        const int end = std::min(numFrames, block + kBlockFrames);
+        int above = 0;
+        for (int frame = block; frame < end; ++frame) {
+            above |= static_cast<int>((pIn[2 * frame] + pIn[2 * frame + 1]) * 0.5f > threshold);
+        }
+        if (above != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 EngineSideChainCompressor::EngineSideChainCompressor() = default;
@@ -43,21 +69,8 @@ void EngineSideChainCompressor::calculateRates() {
 }
 
 void EngineSideChainCompressor::processKey(const CSAMPLE* pIn, const int iBufferSize) {
-    const CSAMPLE threshold = m_threshold.load(kRelaxed);
-    const int numFrames = iBufferSize / 2;
-    // Blocks of frames without an exit inside vectorise; the first block
-    // with a frame above the threshold ends the search.
-    constexpr int kBlockFrames = 64;
-    for (int block = 0; block < numFrames; block += kBlockFrames) {
-        const int end = std::min(numFrames, block + kBlockFrames);
-        int above = 0;
-        for (int frame = block; frame < end; ++frame) {
-            above |= static_cast<int>((pIn[2 * frame] + pIn[2 * frame + 1]) * 0.5f > threshold);
-        }
-        if (above != 0) {
-            m_bAboveThreshold = true;
-            return;
-        }
+    if (anyFrameAbove(pIn, iBufferSize / 2, m_threshold.load(kRelaxed))) {
+        m_bAboveThreshold = true;
     }
 }
 
