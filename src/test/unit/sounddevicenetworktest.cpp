@@ -164,6 +164,7 @@ TEST_F(SoundDeviceNetworkTest, AFullWorkerFifoLosesSamplesAndCountsIt) {
 TEST_F(SoundDeviceNetworkTest, TheClockThreadFeedsWorkersOnTheirThreads) {
     m_pClock.reset(); // the real clock
     ChannelHandleFactory factory;
+    deleteSoundControls();
     auto pMaster = std::make_unique<TestEngineMaster>(config(), "[Master]", nullptr, &factory, false);
     auto* pChannel = new MockEngineChannel(pMaster->registerChannelGroup("[Channel1]"),
             EngineChannel::CENTER);

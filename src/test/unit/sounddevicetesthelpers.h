@@ -9,16 +9,27 @@
 #include "util/cmdlineargs.h"
 
 // The "[Master]" controls that the engine master owns and the sound side
-// writes; made here because these tests run without a master. The base
+// writes.
+inline constexpr const char* kSoundControlItems[] = {"latency",
+        "samplerate",
+        "audio_buffer_size",
+        "audio_latency_usage",
+        "audio_latency_overload",
+        "audio_latency_overload_count"};
+
+// Makes the sound controls for tests that run without a master. The base
 // fixture deletes them after each test.
 inline void createSoundControls() {
-    for (const char* item : {"latency",
-                 "samplerate",
-                 "audio_buffer_size",
-                 "audio_latency_usage",
-                 "audio_latency_overload",
-                 "audio_latency_overload_count"}) {
+    for (const char* item : kSoundControlItems) {
         new ControlObject(ConfigKey("[Master]", item));
+    }
+}
+
+// Before a test makes a master after all: its own controls would replace
+// these in the registry, which the fixture then no longer finds.
+inline void deleteSoundControls() {
+    for (const char* item : kSoundControlItems) {
+        delete ControlObject::getControl(ConfigKey("[Master]", item), false);
     }
 }
 

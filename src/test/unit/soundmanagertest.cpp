@@ -103,6 +103,7 @@ class SoundManagerTest : public TarvoTest {
 
     void makeManager(bool withMaster = false) {
         if (withMaster) {
+            deleteSoundControls();
             m_pMaster = std::make_unique<TestEngineMaster>(
                     config(), "[Master]", nullptr, &m_factory, false);
         }
