@@ -59,6 +59,9 @@ void CachingReaderWorker::quitWait() {
         QThread::msleep(1);
     }
     wait();
+    // Read again: the thread may have ended between the two checks above,
+    // and the thread checker does not see the order that wait() gives.
+    static_cast<void>(m_bDone.load(std::memory_order_acquire));
 }
 
 void CachingReaderWorker::run() {
