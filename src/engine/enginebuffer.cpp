@@ -90,7 +90,6 @@ EngineBuffer::EngineBuffer(const QString& group,
           m_pScaleST(nullptr),
           m_pScaleRB(nullptr),
           m_pPreparedScalers(nullptr),
-          m_pRetiredScalers(nullptr),
           m_preparedSampleRate(0),
           m_pScale(nullptr),
           m_pScaleVinyl(nullptr),
@@ -305,7 +304,7 @@ EngineBuffer::~EngineBuffer() {
     delete m_pScaleLinear;
     delete m_pKeylockScalers;
     delete m_pPreparedScalers.exchange(nullptr);
-    freeRetiredKeylockScalers();
+    m_retiredScalers.freeAll();
 
     SampleUtil::free(m_pCrossfadeBuffer);
 
@@ -314,7 +313,7 @@ EngineBuffer::~EngineBuffer() {
 
 void EngineBuffer::prepareKeylockScalers(int sampleRate) {
     QMutexLocker locker(&m_prepareMutex);
-    freeRetiredKeylockScalers();
+    m_retiredScalers.freeAll();
     if (sampleRate == m_preparedSampleRate) {
         return;
     }
@@ -322,15 +321,6 @@ void EngineBuffer::prepareKeylockScalers(int sampleRate) {
     auto* pScalers = new KeylockScalers(m_pReadAheadManager, sampleRate);
     // The engine has not taken an earlier one: it never will now.
     delete m_pPreparedScalers.exchange(pScalers, std::memory_order_acq_rel);
-}
-
-void EngineBuffer::freeRetiredKeylockScalers() {
-    KeylockScalers* pScalers = m_pRetiredScalers.exchange(nullptr, std::memory_order_acquire);
-    while (pScalers) {
-        KeylockScalers* pNext = pScalers->pNextRetired;
-        delete pScalers;
-        pScalers = pNext;
-    }
 }
 
 void EngineBuffer::adoptPreparedKeylockScalers(int iBufferSize) {
@@ -359,11 +349,7 @@ void EngineBuffer::adoptPreparedKeylockScalers(int iBufferSize) {
         }
     }
     // Freed off the engine thread.
-    KeylockScalers* pHead = m_pRetiredScalers.load(std::memory_order_relaxed);
-    do {
-        pOld->pNextRetired = pHead;
-    } while (!m_pRetiredScalers.compare_exchange_weak(
-            pHead, pOld, std::memory_order_release, std::memory_order_relaxed));
+    m_retiredScalers.retire(pOld);
 }
 
 void EngineBuffer::updateKeylockScaler() {

@@ -14,6 +14,7 @@
 #include "engine/hint.h"
 #include "preferences/usersettings.h"
 #include "track/trackpointer.h"
+#include "util/retiredlist.h"
 #include "util/types.h"
 
 class BpmControl;
@@ -178,7 +179,6 @@ class EngineBuffer : public EngineObject {
     // Any thread but the engine's: builds keylock scalers for the rate and
     // publishes them for the engine's next callback.
     void prepareKeylockScalers(int sampleRate);
-    void freeRetiredKeylockScalers();
     // Engine thread, at the start of the locked part of a callback: takes
     // prepared keylock scalers, moving a playing keylock deck over with a
     // crossfade; the old ones go to the retired list.
@@ -241,7 +241,7 @@ class EngineBuffer : public EngineObject {
     // Written by the preparing thread, taken by the engine.
     std::atomic<KeylockScalers*> m_pPreparedScalers;
     // Pushed by the engine, freed by the next preparation or destruction.
-    std::atomic<KeylockScalers*> m_pRetiredScalers;
+    RetiredList<KeylockScalers> m_retiredScalers;
     // Serialises the preparing threads; the engine never takes it.
     QMutex m_prepareMutex;
     int m_preparedSampleRate; // guarded by m_prepareMutex

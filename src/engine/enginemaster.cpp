@@ -259,7 +259,7 @@ EngineMaster::~EngineMaster() {
         delete pChannelInfo;
     }
     delete m_pWorkerScheduler;
-    freeRetiredTables();
+    m_retiredTables.freeAll();
     delete m_pPublishedTable.exchange(nullptr);
     delete m_pTable;
 }
@@ -270,7 +270,7 @@ ChannelHandleAndGroup EngineMaster::registerChannelGroup(const QString& group) {
 
 void EngineMaster::addChannel(EngineChannel* pChannel) {
     std::lock_guard<std::mutex> addLock(m_addMutex);
-    freeRetiredTables();
+    m_retiredTables.freeAll();
 
     auto* pChannelInfo = new MixerChannel();
     pChannelInfo->m_pChannel = pChannel;
@@ -318,20 +318,7 @@ void EngineMaster::takePublishedTable() {
         pTable->m_channelTalkoverGainCache[i] = pOld->m_channelTalkoverGainCache[i];
     }
     m_pTable = pTable;
-    ChannelTable* pHead = m_pRetiredTables.load(std::memory_order_relaxed);
-    do {
-        pOld->m_pNextRetired = pHead;
-    } while (!m_pRetiredTables.compare_exchange_weak(
-            pHead, pOld, std::memory_order_release, std::memory_order_relaxed));
-}
-
-void EngineMaster::freeRetiredTables() {
-    ChannelTable* pTable = m_pRetiredTables.exchange(nullptr, std::memory_order_acquire);
-    while (pTable) {
-        ChannelTable* pNext = pTable->m_pNextRetired;
-        delete pTable;
-        pTable = pNext;
-    }
+    m_retiredTables.retire(pOld);
 }
 
 const EngineMaster::MixerChannel* EngineMaster::findChannel(const QString& group) const {

@@ -13,6 +13,7 @@
 #include "preferences/usersettings.h"
 #include "soundio/audiopath.h"
 #include "soundio/audiosource.h"
+#include "util/retiredlist.h"
 #include "util/types.h"
 
 class ControlAudioTaperPot;
@@ -198,14 +199,12 @@ class EngineMaster : public QObject, public AudioSource {
         ChannelList m_activeBusChannels[3];
         ChannelList m_activeHeadphoneChannels;
         ChannelList m_activeTalkoverChannels;
-        ChannelTable* m_pNextRetired = nullptr;
+        ChannelTable* pNextRetired = nullptr;
     };
 
     // Callback: switches to the newest published table, carrying the gains
     // over. No lock, no allocation.
     void takePublishedTable();
-    // Adding side: frees the tables the callback has left.
-    void freeRetiredTables();
     const MixerChannel* findChannel(const QString& group) const;
 
     void processChannels(int iBufferSize);
@@ -225,8 +224,8 @@ class EngineMaster : public QObject, public AudioSource {
     ChannelTable* m_pTable;
     // Published by addChannel, taken by the callback.
     std::atomic<ChannelTable*> m_pPublishedTable{nullptr};
-    // Pushed by the callback, taken whole by the adding side.
-    std::atomic<ChannelTable*> m_pRetiredTables{nullptr};
+    // Pushed by the callback, freed by the adding side.
+    RetiredList<ChannelTable> m_retiredTables;
     // Every added channel in order, for the adding side and other threads.
     mutable std::mutex m_channelsMutex;
     std::vector<MixerChannel*> m_allChannels; // guarded by m_channelsMutex

@@ -14,6 +14,7 @@
 #include "test/tarvotest.h"
 #include "test/testenginemaster.h"
 #include "test/unit/allocationcounter.h"
+#include "test/unit/fixedsyncable.h"
 #include "test/unit/mockenginechannel.h"
 
 namespace {
@@ -166,61 +167,11 @@ TEST_F(EngineMasterCallbackTest, ChannelsProcessInOrderBeforeAnyPostProcess) {
             m_log);
 }
 
-// A deck-like syncable that only hands out its channel.
-class ChannelSyncable : public Syncable {
-  public:
-    ChannelSyncable(EngineChannel* pChannel)
-            : m_pChannel(pChannel) {
-    }
-    const QString& getGroup() const override {
-        return m_pChannel->getGroup();
-    }
-    EngineChannel* getChannel() const override {
-        return m_pChannel;
-    }
-    void notifySyncModeChanged(SyncMode mode) override {
-        m_mode = mode;
-    }
-    void notifyOnlyPlayingSyncable() override {
-    }
-    void requestSyncPhase() override {
-    }
-    SyncMode getSyncMode() const override {
-        return m_mode;
-    }
-    bool isPlaying() const override {
-        return true;
-    }
-    double getBpm() const override {
-        return 120.0;
-    }
-    double getBeatDistance() const override {
-        return 0.0;
-    }
-    double getBaseBpm() const override {
-        return 120.0;
-    }
-    void setMasterBeatDistance(double) override {
-    }
-    void setMasterBaseBpm(double) override {
-    }
-    void setMasterBpm(double) override {
-    }
-    void setMasterParams(double, double, double) override {
-    }
-    void setInstantaneousBpm(double) override {
-    }
-
-  private:
-    EngineChannel* m_pChannel;
-    SyncMode m_mode = SYNC_NONE;
-};
-
 TEST_F(EngineMasterCallbackTest, SyncMasterIsProcessedFirst) {
     addChannel("[Channel1]");
     addChannel("[Channel2]");
     MockEngineChannel* pLast = addChannel("[Channel3]");
-    ChannelSyncable syncable(pLast);
+    FixedSyncable syncable(pLast, pLast->getGroup());
     m_pMaster->getEngineSync()->addSyncableDeck(&syncable);
     m_pMaster->getEngineSync()->requestSyncMode(&syncable, SYNC_MASTER);
     ASSERT_EQ(pLast, m_pMaster->getEngineSync()->getMaster());

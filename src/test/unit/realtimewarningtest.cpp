@@ -19,6 +19,7 @@
 #include "engine/sync/internalclock.h"
 #include "test/tarvotest.h"
 #include "test/unit/allocationcounter.h"
+#include "test/unit/fixedsyncable.h"
 #include "test/unit/lockcounter.h"
 #include "test/unit/messagecapture.h"
 #include "util/logger.h"
@@ -72,53 +73,6 @@ class EndlessLoopControl : public LoopingControl {
     }
 };
 
-// A deck as the sync engine sees it, which can be made to disagree with
-// the sync engine about its mode.
-class ModeSyncable : public Syncable {
-  public:
-    const QString& getGroup() const override {
-        return m_group;
-    }
-    EngineChannel* getChannel() const override {
-        return nullptr;
-    }
-    void notifySyncModeChanged(SyncMode mode) override {
-        m_mode = mode;
-    }
-    void notifyOnlyPlayingSyncable() override {
-    }
-    void requestSyncPhase() override {
-    }
-    SyncMode getSyncMode() const override {
-        return m_mode;
-    }
-    bool isPlaying() const override {
-        return true;
-    }
-    double getBpm() const override {
-        return 120.0;
-    }
-    double getBeatDistance() const override {
-        return 0.0;
-    }
-    double getBaseBpm() const override {
-        return 120.0;
-    }
-    void setMasterBeatDistance(double) override {
-    }
-    void setMasterBaseBpm(double) override {
-    }
-    void setMasterBpm(double) override {
-    }
-    void setMasterParams(double, double, double) override {
-    }
-    void setInstantaneousBpm(double) override {
-    }
-
-    const QString m_group = QStringLiteral("[Channel1]");
-    SyncMode m_mode = SYNC_NONE;
-};
-
 class RealtimeWarningTest : public TarvoTest {
   protected:
     RealtimeWarningTest()
@@ -147,7 +101,7 @@ TEST_F(RealtimeWarningTest, EachEngineWarningIsCountedThereAndLoggedByTheSchedul
     std::unique_ptr<RateControl> pRateControl;
     std::unique_ptr<EngineSync> pSync;
     std::unique_ptr<ControlProxy> pBpm;
-    ModeSyncable deck;
+    FixedSyncable deck;
     CSAMPLE* const pBuffer = m_buffer.data();
     std::unique_ptr<CachingReader> pReader;
     const std::vector<WarningCase> cases = {
