@@ -27,3 +27,13 @@ constexpr bool kCountsMalloc = false;
 #else
 constexpr bool kCountsMalloc = true;
 #endif
+
+// Counts this thread's allocations while f runs.
+template<typename F>
+long allocationsOf(F&& f) {
+    t_allocations = 0;
+    t_countAllocations = true;
+    f();
+    t_countAllocations = false;
+    return t_allocations;
+}

@@ -31,15 +31,6 @@ namespace {
 
 constexpr int kBufferSize = 1024;
 
-// Counts this thread's allocations while f runs.
-long allocationsOf(const std::function<void()>& f) {
-    t_allocations = 0;
-    t_countAllocations = true;
-    f();
-    t_countAllocations = false;
-    return t_allocations;
-}
-
 TEST(DeckRealtimeTest, TheCounterSeesAllocations) {
     EXPECT_EQ(1, allocationsOf([] {
         int* volatile pProbe = new int(1);

@@ -19,14 +19,6 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kBufferSize = 1024;
 
-long allocationsOf(const std::function<void()>& f) {
-    t_allocations = 0;
-    t_countAllocations = true;
-    f();
-    t_countAllocations = false;
-    return t_allocations;
-}
-
 struct KeylockKind {
     const char* name;
     std::function<std::unique_ptr<EngineBufferScale>(ReadAheadManager*)> make;

@@ -29,14 +29,6 @@ namespace {
 // Keeps an allocation from being optimised away with its free.
 void* volatile g_pSink = nullptr;
 
-long allocationsOf(const std::function<void()>& f) {
-    t_allocations = 0;
-    t_countAllocations = true;
-    f();
-    t_countAllocations = false;
-    return t_allocations;
-}
-
 long locksOf(const std::function<void()>& f) {
     t_locks = 0;
     t_countLocks = true;
