@@ -41,6 +41,9 @@ class ApplicationScope {
         std::setlocale(LC_NUMERIC, "C");
     }
     ~ApplicationScope() {
+        // What was deleted later still goes, as the event loop of a
+        // running program would have done it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::unique_ptr<TarvoApplication> pApplication = std::move(applicationHolder());
         pApplication.reset();
         Logging::shutdown();
