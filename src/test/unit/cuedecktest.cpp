@@ -9,6 +9,7 @@
 #include "engine/enginebufferscale.h"
 #include "engine/enginedeck.h"
 #include "test/unit/deckfixture.h"
+#include "test/unit/stepscaler.h"
 #include "track/cue.h"
 #include "track/track.h"
 
@@ -24,23 +25,6 @@ constexpr double kCue = 44100.0;
 constexpr double kElsewhere = 88200.0;
 constexpr double kHotcue = 132300.0;
 constexpr double kStep = DeckFixture::kBufferSize;
-
-// Consumes the frames of the buffer at the tempo; writes nothing.
-class StepScaler : public EngineBufferScale {
-  public:
-    void clear() override {
-    }
-    double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override {
-        Q_UNUSED(pOutput);
-        return std::round((iOutputBufferSize / 2) * m_dTempoRatio);
-    }
-};
-
-// Outlive the deck, which does not own them.
-struct StepScalers {
-    StepScaler m_vinylScaler;
-    StepScaler m_keylockScaler;
-};
 
 class CueDeckTest : public StepScalers, public DeckFixture {
   protected:

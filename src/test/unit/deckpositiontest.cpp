@@ -15,6 +15,7 @@
 #include "engine/synccontrol.h"
 #include "test/unit/allocationcounter.h"
 #include "test/unit/deckfixture.h"
+#include "test/unit/stepscaler.h"
 #include "test/unit/lockcounter.h"
 #include "track/beatfactory.h"
 #include "track/track.h"
@@ -26,23 +27,6 @@ namespace {
 const QString kGroup = QStringLiteral("[Channel1]");
 constexpr double kSeconds = 1000.0;
 constexpr double kLength = kSeconds * DeckFixture::kSampleRate;
-
-// Consumes the frames of the buffer at the tempo; writes nothing.
-class StepScaler : public EngineBufferScale {
-  public:
-    void clear() override {
-    }
-    double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override {
-        Q_UNUSED(pOutput);
-        return std::round((iOutputBufferSize / 2) * m_dTempoRatio);
-    }
-};
-
-// Outlive the deck, which does not own them.
-struct StepScalers {
-    StepScaler m_vinylScaler;
-    StepScaler m_keylockScaler;
-};
 
 } // namespace
 
