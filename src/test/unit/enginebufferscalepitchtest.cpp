@@ -10,6 +10,7 @@
 #include "engine/enginebufferscalest.h"
 #include "test/unit/allocationcounter.h"
 #include "test/unit/cyclicsource.h"
+#include "test/unit/goertzel.h"
 
 // The time-stretchers while the pitch moves every buffer, as it does for a
 // synced deck without keylock but with a pitch adjust: nothing allocates,
@@ -88,15 +89,7 @@ TEST(EngineBufferScalePitchTest, PitchChangesAllocateNothing) {
 // Level of the left channel at a frequency: Goertzel over the frames.
 double levelAt(const std::vector<CSAMPLE>& samples, double frequency) {
     const size_t frames = samples.size() / 2;
-    const double coefficient = 2 * std::cos(2 * M_PI * frequency / kSampleRate);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (size_t f = 0; f < frames; ++f) {
-        const double s0 = samples[2 * f] + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    const double power = leftChannelPower(samples, frames, frequency, kSampleRate);
     return 2.0 * std::sqrt(std::max(0.0, power)) / frames;
 }
 

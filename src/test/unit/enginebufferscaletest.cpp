@@ -10,6 +10,7 @@
 #include "engine/enginebufferscalerubberband.h"
 #include "engine/enginebufferscalest.h"
 #include "test/unit/cyclicsource.h"
+#include "test/unit/goertzel.h"
 #include "util/sampleutil.h"
 
 namespace {
@@ -27,15 +28,7 @@ double measureFrequency(const std::vector<CSAMPLE>& samples) {
     double bestFrequency = 0.0;
     double bestPower = -1.0;
     for (double frequency = 100.0; frequency <= 1000.0; frequency += 0.25) {
-        const double coefficient = 2 * std::cos(2 * M_PI * frequency / kSampleRate);
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (size_t f = 0; f < frames; ++f) {
-            const double s0 = samples[2 * f] + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        const double power = leftChannelPower(samples, frames, frequency, kSampleRate);
         if (power > bestPower) {
             bestPower = power;
             bestFrequency = frequency;
