@@ -1,5 +1,6 @@
 #include "keyfinder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvominimal {
@@ -14,6 +15,14 @@ constexpr double kMinorProfile[12] = {
 
 // Below this summed magnitude a chroma has no key.
 constexpr double kSilence = 1e-4;
+
+bool hasSound(const Chromagram::Chroma& chroma) {
+    double total = 0.0;
+    for (float value : chroma) {
+        total += value;
+    }
+    return total >= kSilence;
+}
 
 double correlation(const Chromagram::Chroma& chroma, const double* profile, int tonic) {
     double meanChroma = 0.0;
@@ -72,13 +81,28 @@ std::vector<KeyFinder::Change> KeyFinder::keyChanges(
             sums[i + 1][c] = sums[i][c] + frames[i][c];
         }
     }
-    // Runs of frames with one key; frames without a key are left out.
+    // The music spans the frames from the first to the last one with sound;
+    // silence before and after it is no part of any window.
+    int first = 0;
+    while (first < n && !hasSound(frames[first])) {
+        ++first;
+    }
+    int last = n;
+    while (last > first && !hasSound(frames[last - 1])) {
+        --last;
+    }
+    // Every window holds `span` frames of the music. Near its edges the
+    // window stays inside the music instead of shrinking, so the frames
+    // there share the key of the nearest frame with a centred window. They
+    // add nothing the key of that frame did not see, so they do not count
+    // towards the length of a run.
+    const int half = std::max(0, window / 2);
+    const int span = std::min(last - first, 2 * half + 1);
     std::vector<Change> runs;
     std::vector<int> lengths;
-    const int half = std::max(0, window / 2);
-    for (int i = 0; i < n; ++i) {
-        const int from = std::max(0, i - half);
-        const int to = std::min(n, i + half + 1);
+    for (int i = first; i < last; ++i) {
+        const int from = std::clamp(i - half, first, last - span);
+        const int to = from + span;
         Chromagram::Chroma chroma;
         for (int c = 0; c < 12; ++c) {
             chroma[c] = sums[to][c] - sums[from][c];
@@ -87,11 +111,13 @@ std::vector<KeyFinder::Change> KeyFinder::keyChanges(
         if (key == kNoKey) {
             continue;
         }
-        if (!runs.empty() && runs.back().key == key) {
-            ++lengths.back();
-        } else {
+        const bool centred = from == i - half && to == i + half + 1;
+        if (runs.empty() || runs.back().key != key) {
             runs.push_back({static_cast<size_t>(i), key});
-            lengths.push_back(1);
+            lengths.push_back(0);
+        }
+        if (centred) {
+            ++lengths.back();
         }
     }
     std::vector<Change> changes;

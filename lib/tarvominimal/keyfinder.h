@@ -23,11 +23,15 @@ class KeyFinder {
         size_t frame;
         int key;
     };
-    // The key of each frame is that of the energy summed over `window`
-    // frames centred on it. A run of frames with one key that is shorter
-    // than `minRun` frames joins the key before it; frames without a key
-    // keep the key before them. The first change is at the first frame
-    // with a key; none without any.
+    // The music runs from the first to the last frame with sound. The key
+    // of each frame is that of the energy summed over `window` frames
+    // centred on it; within half a window of the music's start or end the
+    // window keeps its length and ends there, and such frames do not count
+    // towards a run. A run of frames with one key that holds for fewer than
+    // `minRun` frames joins the key before it, so a change needs about
+    // minRun + window / 2 frames before the end; frames without a key keep
+    // the key before them. The first change is at the first frame with a
+    // key; none without any.
     static std::vector<Change> keyChanges(
             const std::vector<Chromagram::Chroma>& frames, int window, int minRun);
 };

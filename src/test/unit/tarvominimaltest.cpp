@@ -190,17 +190,120 @@ TEST(TarvoMinimalTest, keysOfChordProgressions) {
     }
 }
 
-// A change of key in the middle is reported where it happens.
+// The first `seconds` of a stereo signal, as a file cut there, with
+// silence before and after.
+std::vector<float> cut(const std::vector<float>& samples, double seconds, double leadSeconds = 0.0,
+        double trailSeconds = 0.0, int rate = kRate) {
+    std::vector<float> result(2 * static_cast<size_t>(leadSeconds * rate), 0.0f);
+    const size_t length = std::min(samples.size(), 2 * static_cast<size_t>(seconds * rate));
+    result.insert(result.end(), samples.begin(), samples.begin() + length);
+    result.resize(result.size() + 2 * static_cast<size_t>(trailSeconds * rate), 0.0f);
+    return result;
+}
+
+// A steady key stays one key to the end wherever the music is cut, with or
+// without silence around it; the key comes at the first sound. Slow chords
+// leave the last few seconds with little of the tonic, which must not turn
+// into a change to the dominant.
+TEST(TarvoMinimalTest, steadyKeyWhereverTheMusicEnds) {
+    struct Music {
+        int tonic;
+        bool minor;
+        double chordSeconds;
+        int key;
+    };
+    const Music music[] = {
+            {7, false, 4.0, 8},
+            {0, false, 3.0, 1},
+            {7, false, 3.0, 8},
+            {7, true, 3.0, 20},
+            {9, false, 2.0, 10},
+            {4, true, 1.5, 17},
+    };
+    struct Cut {
+        double seconds;
+        double lead;
+        double trail;
+    };
+    const Cut cuts[] = {
+            {13.7, 0.0, 0.0},
+            {17.0, 0.0, 0.0},
+            {22.0, 0.0, 0.0},
+            {26.5, 0.0, 0.0},
+            {33.0, 0.0, 0.0},
+            {37.5, 0.0, 0.0},
+            {41.0, 0.0, 0.0},
+            {49.7, 0.0, 0.0},
+            {18.0, 2.0, 6.0},
+            {34.0, 0.0, 8.0},
+            {47.0, 3.3, 6.0},
+    };
+    for (const Music& m : music) {
+        const std::vector<float> samples = chordProgression(
+                m.tonic, m.minor ? minorCadence() : majorCadence(), m.chordSeconds, 50.0, kRate);
+        for (const Cut& c : cuts) {
+            SCOPED_TRACE(testing::Message() << "key " << m.key << ", chords of " << m.chordSeconds
+                                            << " s, cut at " << c.seconds << " s, silence "
+                                            << c.lead << " s before and " << c.trail << " s after");
+            const PluginRun run =
+                    analyse("qm-keydetector:2", cut(samples, c.seconds, c.lead, c.trail));
+            ASSERT_TRUE(run.initialised);
+            EXPECT_EQ(QVector<double>({static_cast<double>(m.key)}), run.values);
+            EXPECT_EQ(1, run.frames.size());
+            if (!run.frames.isEmpty()) {
+                // The first frame that hears the music is centred up to a
+                // hop before it.
+                EXPECT_LE(run.frames[0], c.lead * kRate);
+                EXPECT_GT(run.frames[0], (c.lead - 0.4) * kRate);
+            }
+        }
+    }
+}
+
+// A change of key is reported within 5 s of where it happens, also a change
+// to the dominant, and wherever the music after it is cut.
 TEST(TarvoMinimalTest, keyChange) {
-    std::vector<float> samples = chordProgression(0, majorCadence(), 1.5, 30.0, kRate);
-    const std::vector<float> second = chordProgression(4, minorCadence(), 1.5, 30.0, kRate);
-    samples.insert(samples.end(), second.begin(), second.end());
-    const PluginRun run = analyse("qm-keydetector:2", samples);
-    ASSERT_TRUE(run.initialised);
-    EXPECT_EQ(QVector<double>({1.0, 17.0}), run.values);
-    ASSERT_EQ(2, run.frames.size());
-    // Within half the span of sound that decides a key.
-    EXPECT_NEAR(30.0 * kRate, run.frames[1], 5.0 * kRate);
+    struct Case {
+        int fromTonic;
+        bool fromMinor;
+        int toTonic;
+        bool toMinor;
+        double change;
+        double after;
+        std::vector<double> keys;
+    };
+    const Case cases[] = {
+            {0, false, 4, true, 30.0, 30.0, {1, 17}},
+            {0, false, 9, false, 30.0, 30.0, {1, 10}},
+            {0, false, 9, false, 30.0, 12.0, {1, 10}},
+            {0, false, 9, false, 30.0, 21.5, {1, 10}},
+            {7, false, 2, false, 24.0, 16.0, {8, 3}},
+            {7, false, 2, false, 24.0, 27.3, {8, 3}},
+            {9, true, 5, false, 18.0, 16.0, {22, 6}},
+            {9, true, 5, false, 18.0, 24.7, {22, 6}},
+            {2, true, 7, true, 20.0, 15.0, {15, 20}},
+    };
+    constexpr double kChordSeconds = 1.5;
+    double worst = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.keys.front() << " for " << c.change
+                                        << " s, then key " << c.keys.back() << " for " << c.after
+                                        << " s");
+        std::vector<float> samples = chordProgression(c.fromTonic,
+                c.fromMinor ? minorCadence() : majorCadence(), kChordSeconds, c.change, kRate);
+        const std::vector<float> second = chordProgression(c.toTonic,
+                c.toMinor ? minorCadence() : majorCadence(), kChordSeconds, c.after, kRate);
+        samples.insert(samples.end(), second.begin(), second.end());
+        const PluginRun run = analyse("qm-keydetector:2", samples);
+        ASSERT_TRUE(run.initialised);
+        EXPECT_EQ(QVector<double>(c.keys.begin(), c.keys.end()), run.values);
+        ASSERT_EQ(2, run.frames.size());
+        EXPECT_EQ(0.0, run.frames[0]);
+        const double error = std::abs(run.frames[1] / kRate - c.change);
+        EXPECT_LT(error, 5.0);
+        worst = std::max(worst, error);
+    }
+    std::printf("key change: worst distance %.2f s\n", worst);
 }
 
 // Other sample rates, and drums over chords: both plug-ins on one mix.
