@@ -51,8 +51,8 @@ QByteArray frameBytes(unsigned int version, const char* id, QByteArray flags, co
     return QByteArray(id, 4) + (version >= 4 ? syncSafe32(size) : bigEndian32(size)) + flags + data;
 }
 
-// A frame of the given id whose Latin-1 text is "Old"; for TXXX and COMM
-// the description (and language) come first.
+// A damaged frame of the given id that holds the text "Old"; for TXXX and
+// COMM the description (and language) come first.
 QByteArray textFrame(unsigned int version, const char* id, const QByteArray& description, Damage damage) {
     QByteArray body;
     const QByteArray id4(id, 4);
