@@ -9,6 +9,7 @@
 #include "controllers/hidcontrollerpresetfilehandler.h"
 #include "controllers/midicontrollerpresetfilehandler.h"
 #include "controllers/presetfiles.h"
+#include "util/savefile.h"
 #include "util/xmlparse.h"
 
 namespace {
@@ -186,17 +187,21 @@ bool ControllerPresetFileHandler::writeDocument(
         qWarning() << "Could not create the directory of" << fileName;
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "Could not open" << fileName << "for writing:" << file.errorString();
-        return false;
+    QString error;
+    const bool saved = tarvo::saveFileWhole(
+            fileName,
+            [&document](QIODevice* pDevice) {
+                QTextStream stream(pDevice);
+                // save() follows the encoding of the document's XML declaration.
+                document.save(stream, 4, QDomNode::EncodingFromDocument);
+                stream.flush();
+                return stream.status() == QTextStream::Ok;
+            },
+            &error);
+    if (!saved) {
+        qWarning() << "Could not write" << fileName << ":" << error;
     }
-    QTextStream stream(&file);
-    // save() follows the encoding of the document's XML declaration.
-    document.save(stream, 4, QDomNode::EncodingFromDocument);
-    stream.flush();
-    file.close();
-    return stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    return saved;
 }
 
 // static

@@ -9,6 +9,7 @@
 #include "effects/effectrack.h"
 #include "effects/effectsmanager.h"
 #include "util/logger.h"
+#include "util/savefile.h"
 
 namespace {
 
@@ -150,11 +151,9 @@ void EffectChainManager::saveEffectChains() {
                           << settingsDir.absolutePath();
         return;
     }
-    QFile file(settingsDir.absoluteFilePath(kEffectsFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        kLogger.warning() << "Could not write the effect chains to" << file.fileName();
-        return;
+    const QString fileName = settingsDir.absoluteFilePath(kEffectsFileName);
+    QString error;
+    if (!tarvo::saveFileWhole(fileName, doc.toString(1).toUtf8(), &error)) {
+        kLogger.warning() << "Could not write the effect chains to" << fileName << ":" << error;
     }
-    file.write(doc.toString(1).toUtf8());
-    file.close();
 }

@@ -17,6 +17,7 @@
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
 #include "util/logger.h"
+#include "util/savefile.h"
 
 namespace {
 
@@ -134,13 +135,6 @@ bool SamplerBank::saveSamplerBankToPath(const QString& samplerBankPath) {
         kLogger.warning() << "SamplerBank::saveSamplerBankToPath called with no PlayerManager";
         return false;
     }
-    QFile file(samplerBankPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        kLogger.warning() << "Error saving sampler bank: Could not write to file"
-                          << samplerBankPath;
-        return false;
-    }
-
     QDomDocument doc(QStringLiteral("SamplerBank"));
     QDomElement root = doc.createElement(QStringLiteral("samplerbank"));
     doc.appendChild(root);
@@ -159,10 +153,7 @@ bool SamplerBank::saveSamplerBankToPath(const QString& samplerBankPath) {
         root.appendChild(samplerNode);
     }
 
-    const QByteArray bytes = doc.toString(1).toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written) {
+    if (!tarvo::saveFileWhole(samplerBankPath, doc.toString(1).toUtf8())) {
         kLogger.warning() << "Error saving sampler bank: Could not write to file"
                           << samplerBankPath;
         return false;

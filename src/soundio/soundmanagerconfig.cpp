@@ -3,11 +3,11 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "soundio/sounddevicecatalog.h"
 #include "util/logger.h"
+#include "util/savefile.h"
 
 namespace {
 
@@ -168,18 +168,7 @@ bool SoundManagerConfig::writeToDisk() const {
         docElement.appendChild(devElement);
     }
 
-    // Written beside the old file and renamed over it, so that a failed
-    // write keeps the previous configuration.
-    QSaveFile file(m_configFile.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    const QByteArray bytes = doc.toByteArray(1);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return tarvo::saveFileWhole(m_configFile.absoluteFilePath(), doc.toByteArray(1));
 }
 
 void SoundManagerConfig::loadDefaults(const SoundDeviceCatalog* pSoundManager, unsigned int flags) {

@@ -41,6 +41,17 @@ TagLib::String::Type frameEncoding(const TagLib::ID3v2::Tag& tag, bool isNumeric
     return isNumericOrURL ? TagLib::String::Latin1 : TagLib::String::UTF16;
 }
 
+// A comment frame read with a text encoding that ID3v2 does not define
+// renders its text as nothing; an updated frame gets the encoding of a new
+// one.
+void repairTextEncoding(const TagLib::ID3v2::Tag& tag,
+        TagLib::ID3v2::CommentsFrame* pFrame,
+        bool isNumericOrURL) {
+    if (pFrame->textEncoding() > TagLib::String::UTF8) {
+        pFrame->setTextEncoding(frameEncoding(tag, isNumericOrURL));
+    }
+}
+
 QByteArray frameIdText(const TagLib::ByteVector& id) {
     return QByteArray(id.data(), static_cast<int>(id.size()));
 }
@@ -266,6 +277,7 @@ void writeID3v2CommentsFrame(TagLib::ID3v2::Tag* pTag,
         if (text.isEmpty()) {
             pTag->removeFrame(pFrame);
         } else {
+            repairTextEncoding(*pTag, pFrame, isNumericOrURL);
             pFrame->setDescription(toTagLibString(description));
             pFrame->setText(toTagLibString(text));
         }
@@ -395,8 +407,14 @@ bool exportTrackMetadataIntoID3v2Tag(TagLib::ID3v2::Tag* pTag,
     const TrackInfo& trackInfo = trackMetadata.getTrackInfo();
     const AlbumInfo& albumInfo = trackMetadata.getAlbumInfo();
 
-    exportTrackMetadataIntoTag(pTag, trackMetadata,
-            WRITE_TAG_OMIT_TRACK_NUMBER | WRITE_TAG_OMIT_YEAR | WRITE_TAG_OMIT_COMMENT);
+    // Not through TagLib's generic setters: they write into the first frame
+    // of the id as it is, also into one that TagLib could not parse
+    // (compressed or encrypted) or whose text encoding does not exist, and
+    // the text is lost. These frames are replaced like all the others.
+    writeID3v2TextIdentificationFrame(pTag, "TIT2", trackInfo.getTitle());
+    writeID3v2TextIdentificationFrame(pTag, "TPE1", trackInfo.getArtist());
+    writeID3v2TextIdentificationFrame(pTag, "TALB", albumInfo.getTitle());
+    writeID3v2TextIdentificationFrame(pTag, "TCON", trackInfo.getGenre());
     writeID3v2CommentsFrameWithoutDescription(pTag, trackInfo.getComment());
     writeID3v2TextIdentificationFrame(pTag, "TRCK",
             TrackNumbers::joinStrings(trackInfo.getTrackNumber(), trackInfo.getTrackTotal()));

@@ -9,6 +9,7 @@
 #include "soundio/sounddevicecatalog.h"
 #include "soundio/soundmanagerconfig.h"
 #include "test/tarvotest.h"
+#include "test/unit/filesizelimit.h"
 #include "test/unit/messagecapture.h"
 
 namespace {
@@ -322,6 +323,29 @@ TEST_F(SoundManagerConfigFileTest, DevicesListInputsBeforeOutputsNewestFirst) {
         }
         EXPECT_QSTRING_EQ("input:Microphone,output:Headphones,output:Master", children.join(','));
     }
+}
+
+TEST_F(SoundManagerConfigFileTest, AWriteThatFailsMidwayLeavesTheOldFile) {
+    SoundManagerConfig config;
+    config.setConfigFile(QFileInfo(m_path));
+    config.setAPI("ALSA");
+    ASSERT_TRUE(config.writeToDisk());
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+
+    config.setAPI("JACK Audio Connection Kit");
+    config.addOutput(SoundDeviceId("Card", "hw:1,0", 7), AudioOutput(AudioPath::MASTER, 0, 2));
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_FALSE(config.writeToDisk());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old, file.readAll());
+    EXPECT_EQ(1, QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size())
+            << "no temporary file left";
 }
 
 TEST_F(SoundManagerConfigFileTest, AnUnopenableFileFailsAndARewriteLeavesOneFile) {

@@ -10,6 +10,7 @@
 #include "preferences/resourcepath.h"
 #include "preferences/usersettings.h"
 #include "test/tarvotest.h"
+#include "test/unit/filesizelimit.h"
 #include "test/unit/messagecapture.h"
 
 namespace {
@@ -144,6 +145,19 @@ TEST_F(ConfigObjectFileTest, SaveReplacesTheFileInsteadOfTruncatingIt) {
 
     EXPECT_EQ(QByteArray("\n[New]\nkey new\n\n[Old]\nkey old\n"), readFile(path));
     EXPECT_EQ(QByteArray("\n[Old]\nkey old\n"), readFile(oldName));
+}
+
+TEST_F(ConfigObjectFileTest, AWriteThatFailsMidwayLeavesTheOldFile) {
+    const QByteArray old = "\n[Old]\nkey old\n";
+    const QString path = writeFile("full.cfg", old);
+    UserSettings settings(path);
+    settings.setValue(ConfigKey("[New]", "key"), QString(100, QChar('x')));
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_FALSE(settings.save());
+    }
+    EXPECT_EQ(old, readFile(path));
 }
 
 TEST_F(ConfigObjectFileTest, UnwritableFileIsReportedAndChangesNothing) {

@@ -14,6 +14,7 @@
 #include "controllers/midicontrollerpresetfilehandler.h"
 #include "controllers/presetfiles.h"
 #include "test/tarvotest.h"
+#include "test/unit/filesizelimit.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/presettesthelpers.h"
 
@@ -416,6 +417,27 @@ TEST_F(ControllerPresetFileTest, SaveFailsWhenTheWriteFails) {
     preset.setName("Full");
     EXPECT_FALSE(MidiControllerPresetFileHandler().save(preset, "Dev", "/dev/full"));
     EXPECT_FALSE(HidControllerPresetFileHandler().save(HidControllerPreset(), "Dev", "/dev/full"));
+}
+
+TEST_F(ControllerPresetFileTest, FailedSaveLeavesTheOldFile) {
+    // The old file stays whole and the save says it failed, for either kind.
+    const QByteArray old = "<old preset/>";
+    const QString midiFile = write("kept.midi.xml", old);
+    const QString hidFile = write("kept.hid.xml", old);
+    MidiControllerPreset preset;
+    preset.setName("A name that takes the file past the limit");
+    {
+        MessageCapture capture;
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_FALSE(MidiControllerPresetFileHandler().save(preset, "Dev", midiFile));
+        EXPECT_FALSE(HidControllerPresetFileHandler().save(HidControllerPreset(), "Dev", hidFile));
+    }
+    EXPECT_EQ(old, readWholeFile(midiFile));
+    EXPECT_EQ(old, readWholeFile(hidFile));
+    EXPECT_EQ((QStringList{"kept.hid.xml", "kept.midi.xml"}),
+            QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            << "no temporary file stays behind";
 }
 
 } // anonymous namespace

@@ -15,6 +15,8 @@
 #include "effects/effectslot.h"
 #include "effects/effectsmanager.h"
 #include "test/tarvotest.h"
+#include "test/unit/filesizelimit.h"
+#include "test/unit/messagecapture.h"
 #include "test/unit/effectstesthelpers.h"
 #include "util/xmlparse.h"
 
@@ -80,6 +82,28 @@ TEST_F(EffectsFileTest, EmptyRackIsSavedWithFourEmptyUnits) {
             chain = chain.nextSiblingElement()) {
         EXPECT_FALSE(chain.hasChildNodes());
     }
+}
+
+TEST_F(EffectsFileTest, FailedSaveLeavesTheOldFile) {
+    const QString fileName = QDir(config()->getSettingsPath()).absoluteFilePath("effects.xml");
+    const QByteArray old = "<TarvoEffects/>";
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(old.size(), file.write(old));
+    }
+    MessageCapture capture;
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        m_pRack.clear();
+        m_pManager.reset();
+    }
+    EXPECT_EQ(1, capture.count("Could not write the effect chains to"));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old, file.readAll());
+    QFile::remove(fileName);
 }
 
 TEST_F(EffectsFileTest, LoadedUnitRoundTrips) {

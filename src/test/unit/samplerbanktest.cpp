@@ -7,6 +7,7 @@
 #include "control/controlobject.h"
 #include "mixer/sampler.h"
 #include "mixer/samplerbank.h"
+#include "test/unit/filesizelimit.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/playermanagerfixture.h"
 #include "track/track.h"
@@ -170,6 +171,24 @@ TEST_F(SamplerBankTest, SavingFailsOnAnUnwritablePath) {
     MessageCapture capture;
     EXPECT_FALSE(m_pBank->saveSamplerBankToPath(path("no/such/folder/bank.xml")));
     EXPECT_EQ(1, capture.count("Error saving sampler bank: Could not write to file"));
+}
+
+TEST_F(SamplerBankTest, FailedSaveLeavesTheOldBank) {
+    const QByteArray old = "<samplerbank/>";
+    const QString bank = writeFile("bank.xml", old);
+    loadAndWait("[Sampler2]");
+    MessageCapture capture;
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_FALSE(m_pBank->saveSamplerBankToPath(bank));
+    }
+    EXPECT_EQ(1, capture.count("Error saving sampler bank: Could not write to file"));
+    QFile file(bank);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old, file.readAll());
+    EXPECT_EQ(QStringList{"bank.xml"}, QDir(path(QString())).entryList(QDir::Files | QDir::Hidden))
+            << "no temporary file stays behind";
 }
 
 TEST_F(SamplerBankTest, WithoutPlayerManagerNothingIsDone) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class QIODevice;
+
+namespace tarvo {
+
+// Writes a file whole: into a temporary file beside it that replaces the old
+// file only once every byte is written, so that a crash or a full disk
+// leaves the old file as it was. Where the folder is not writable but the
+// file is, the file is written in place. A path that names a device rather
+// than a regular file is written directly.
+//
+// The writer gets the open device and returns false when it could not write
+// everything; nothing is replaced then. On failure the error text goes to
+// *pErrorString when given.
+bool saveFileWhole(const QString& fileName,
+        const std::function<bool(QIODevice*)>& writer,
+        QString* pErrorString = nullptr);
+
+bool saveFileWhole(const QString& fileName,
+        const QByteArray& bytes,
+        QString* pErrorString = nullptr);
+
+} // namespace tarvo
