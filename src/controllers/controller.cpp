@@ -1,5 +1,6 @@
 #include "controllers/controller.h"
 
+#include <QUrl>
 #include <QtDebug>
 
 #include "controllers/controllerengine.h"
@@ -16,6 +17,22 @@ Controller::Controller()
 }
 
 Controller::~Controller() = default;
+
+QString Controller::getDeviceIdentity() const {
+    if (!m_identity.isEmpty()) {
+        return m_identity;
+    }
+    return makeDeviceIdentity({QStringLiteral("name"), m_name});
+}
+
+// static
+QString Controller::makeDeviceIdentity(const QStringList& parts) {
+    QStringList encoded;
+    for (const QString& part : parts) {
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(part)));
+    }
+    return encoded.join(QLatin1Char(':'));
+}
 
 void Controller::startEngine() {
     controllerDebug("  Starting engine");

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "controllers/controllerpreset.h"
 #include "controllers/controllerpresetvisitor.h"
@@ -42,6 +43,10 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     const QString& getCategory() const {
         return m_category;
     }
+    // Tells this device from every other across rescans and restarts, as
+    // far as its transport allows; the key of its settings. A kind that
+    // sets none is told by its name. Has no blanks or brackets.
+    QString getDeviceIdentity() const;
     bool isOutputDevice() const {
         return m_isOutputDevice;
     }
@@ -103,6 +108,11 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     void setDeviceName(const QString& name) {
         m_name = name;
     }
+    // The parts percent-encoded and joined by ":".
+    static QString makeDeviceIdentity(const QStringList& parts);
+    void setDeviceIdentity(const QString& identity) {
+        m_identity = identity;
+    }
     void setDeviceCategory(const QString& category) {
         m_category = category;
     }
@@ -119,6 +129,7 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
   private:
     ControllerEngine* m_pEngine; // owned
     QString m_name;
+    QString m_identity;
     QString m_category;
     bool m_isOutputDevice;
     bool m_isInputDevice;

@@ -144,6 +144,12 @@ bool ConfigObject<ValueType>::exists(const ConfigKey& key) const {
 }
 
 template<class ValueType>
+bool ConfigObject<ValueType>::remove(const ConfigKey& key) {
+    QWriteLocker locker(&m_lock);
+    return m_values.remove(key) > 0;
+}
+
+template<class ValueType>
 QString ConfigObject<ValueType>::getValueString(const ConfigKey& key) const {
     return get(key).value;
 }

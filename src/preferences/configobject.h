@@ -39,6 +39,8 @@ class ConfigObject {
     // A default-constructed value when the key is absent.
     ValueType get(const ConfigKey& key) const;
     bool exists(const ConfigKey& key) const;
+    // False when the key was absent.
+    bool remove(const ConfigKey& key);
     // The stored text; null when the key is absent.
     QString getValueString(const ConfigKey& key) const;
     // The stored text, or the default when the stored text is null.

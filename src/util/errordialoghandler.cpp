@@ -122,12 +122,15 @@ bool ErrorDialogHandler::requestErrorDialog(ErrorDialogProperties* pProps) {
         return false;
     }
     {
+        // The key is taken here, not when the box shows: a second request
+        // queued behind the first one is dropped.
         QMutexLocker locker(&m_mutex);
         if (m_dialogKeys.contains(pProps->m_key)) {
             locker.unlock();
             delete pProps;
             return false;
         }
+        m_dialogKeys.append(pProps->m_key);
     }
     emit showErrorDialog(pProps);
     return true;
@@ -174,6 +177,8 @@ void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
 
     if (QThread::currentThread()->objectName() != QLatin1String("Main")) {
         qWarning() << "WARNING: errorDialog not called in the main thread. Not showing error dialog.";
+        QMutexLocker locker(&m_mutex);
+        m_dialogKeys.removeOne(props->m_key);
         return;
     }
 
@@ -197,13 +202,16 @@ void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
 
     {
         QMutexLocker locker(&m_mutex);
-        m_dialogKeys.append(props->m_key);
+        m_openBoxes.insert(pMsgBox, props->m_key);
         connect(pMsgBox,
                 &QMessageBox::finished,
                 m_pSignalMapper,
                 QOverload<>::of(&QSignalMapper::map));
         m_pSignalMapper->setMapping(pMsgBox, props->m_key);
     }
+    // A box deleted before it finished (by its owner, at exit) gives its
+    // key back too.
+    connect(pMsgBox, &QObject::destroyed, this, &ErrorDialogHandler::boxDestroyed);
 
     if (props->m_modal) {
         pMsgBox->exec();
@@ -231,6 +239,7 @@ void ErrorDialogHandler::boxClosed(QString key) {
         pMsgBox = qobject_cast<QMessageBox*>(m_pSignalMapper->mapping(key));
         if (pMsgBox) {
             m_pSignalMapper->removeMappings(pMsgBox);
+            m_openBoxes.remove(pMsgBox);
         }
     }
 
@@ -252,6 +261,18 @@ void ErrorDialogHandler::boxClosed(QString key) {
     } else if (!m_dialogKeys.removeOne(key)) {
         qWarning() << "Error dialog key removal from list failed!";
     }
+}
+
+void ErrorDialogHandler::boxDestroyed(QObject* pBox) {
+    // Only a box that never finished still holds its key; after finishing
+    // the key was given back (or kept for good after Ignore).
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_openBoxes.find(pBox);
+    if (it == m_openBoxes.end()) {
+        return;
+    }
+    m_dialogKeys.removeOne(it.value());
+    m_openBoxes.erase(it);
 }
 
 void reportCriticalErrorAndQuit(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QMutex>
@@ -58,12 +59,18 @@ class ErrorDialogHandler : public QObject {
     void errorDialog(ErrorDialogProperties* pProps);
     // By value: the mapper frees its copy of the key while this runs.
     void boxClosed(QString key);
+    void boxDestroyed(QObject* pBox);
 
   private:
     ErrorDialogHandler();
 
     std::atomic<bool> m_errorCondition;
+    // Keys of the requests queued or shown, and of boxes suppressed with
+    // Ignore.
     QStringList m_dialogKeys;        // guarded by m_mutex
+    // The boxes shown and not finished yet, with their keys; compared
+    // only, never dereferenced.
+    QHash<QObject*, QString> m_openBoxes; // guarded by m_mutex
     QSignalMapper* m_pSignalMapper;  // child; its table guarded by m_mutex
     QMutex m_mutex;
 

@@ -68,8 +68,36 @@ HidController::HidController(const hid_device_info& deviceInfo, HidApi* pHidApi)
         setDeviceName(QStringLiteral("%1 %2_%3")
                               .arg(m_product, serialEnd, QString::number(m_interfaceNumber)));
     }
+    setDeviceIdentity(deviceIdentity(deviceInfo));
     setInputDevice(true);
     setOutputDevice(true);
+}
+
+// static
+QString HidController::deviceIdentity(const hid_device_info& deviceInfo) {
+    const auto hex4 = [](unsigned short value) {
+        return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+    };
+    const QString interfaceText = deviceInfo.interface_number == -1
+            ? QStringLiteral("usage%1.%2").arg(hex4(deviceInfo.usage_page), hex4(deviceInfo.usage))
+            : QStringLiteral("if%1").arg(deviceInfo.interface_number);
+    const QString serial = deviceText(deviceInfo.serial_number);
+    const QString path = deviceInfo.path
+            ? QString::fromLocal8Bit(
+                      deviceInfo.path, static_cast<int>(qstrnlen(deviceInfo.path, kPathLength)))
+            : QString();
+    return makeDeviceIdentity({QStringLiteral("hid"),
+            hex4(deviceInfo.vendor_id),
+            hex4(deviceInfo.product_id),
+            interfaceText,
+            serial.isEmpty() ? QStringLiteral("path") : QStringLiteral("serial"),
+            serial.isEmpty() ? path : serial});
+}
+
+bool HidController::isDevice(const hid_device_info& deviceInfo) const {
+    const char* pPath = deviceInfo.path ? deviceInfo.path : "";
+    return std::strncmp(m_path.data(), pPath, kPathLength) == 0 &&
+            getDeviceIdentity() == deviceIdentity(deviceInfo);
 }
 
 HidController::~HidController() {

@@ -44,6 +44,13 @@ class HidController : public Controller {
     // The kind of device, for the user.
     QString categoryText() const;
 
+    // Vendor, product, the interface (or usage page and usage without one)
+    // and the serial; the path stands in for a missing serial.
+    static QString deviceIdentity(const hid_device_info& deviceInfo);
+    // Whether the record is this controller's device interface, at the
+    // same path.
+    bool isDevice(const hid_device_info& deviceInfo) const;
+
     bool hasReader() const {
         return m_pReader != nullptr;
     }

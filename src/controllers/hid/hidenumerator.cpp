@@ -65,6 +65,8 @@ HidEnumerator::~HidEnumerator() {
 
 QList<Controller*> HidEnumerator::queryDevices() {
     qDebug() << "Scanning HID devices:";
+    QList<HidController*> previous = m_devices;
+    QList<HidController*> current;
     hid_device_info* pDevices = m_pHidApi->enumerate(0x0, 0x0);
     for (hid_device_info* pInfo = pDevices; pInfo; pInfo = pInfo->next) {
         const QString interfaceText = pInfo->interface_number == -1
@@ -87,8 +89,22 @@ QList<Controller*> HidEnumerator::queryDevices() {
                           "access to USB HID controllers.";
             continue;
         }
-        m_devices.append(new HidController(*pInfo, m_pHidApi));
+        // A device that is still there keeps its controller (which may be
+        // open), so no two controllers ever open one device.
+        HidController* pController = nullptr;
+        for (int i = 0; i < previous.size(); ++i) {
+            if (previous.at(i)->isDevice(*pInfo)) {
+                pController = previous.takeAt(i);
+                break;
+            }
+        }
+        current.append(pController ? pController : new HidController(*pInfo, m_pHidApi));
     }
     m_pHidApi->freeEnumeration(pDevices);
-    return m_devices;
+    // The devices that went away.
+    while (!previous.isEmpty()) {
+        delete previous.takeLast();
+    }
+    m_devices = current;
+    return QList<Controller*>(m_devices.begin(), m_devices.end());
 }

@@ -5,13 +5,16 @@
 #include "controllers/controllerenumerator.h"
 #include "controllers/hid/hidapi.h"
 
+class HidController;
+
 // Whether a device interface is on the fixed list of HID devices that
 // are no controllers (keyboards, remote receivers).
 bool isHidDeviceDenied(const hid_device_info& deviceInfo);
 
 // Makes one controller per HID device interface that hidapi lists, past
-// the deny list. The list only grows: a second query appends controllers
-// for the devices present then. Deleting the enumerator deletes them.
+// the deny list. A rescan keeps the controller of each interface still
+// present (same identity and path), makes new ones for new interfaces and
+// deletes those of interfaces gone. Deleting the enumerator deletes them.
 class HidEnumerator : public ControllerEnumerator {
   public:
     explicit HidEnumerator(HidApi* pHidApi = HidApi::system());
@@ -21,5 +24,5 @@ class HidEnumerator : public ControllerEnumerator {
 
   private:
     HidApi* const m_pHidApi;
-    QList<Controller*> m_devices; // owned
+    QList<HidController*> m_devices; // owned, in hidapi's order
 };

@@ -203,12 +203,57 @@ void ControllerManager::updateControllerList() {
         newControllers.append(pEnumerator->queryDevices());
     }
 
+    assignSettingsKeys(newControllers);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_controllers = newControllers;
     }
     if (oldControllers != newControllers) {
         emit devicesChanged();
+    }
+}
+
+void ControllerManager::assignSettingsKeys(const QList<Controller*>& controllers) {
+    // A controller kept from the last list keeps its key; a new one takes
+    // its identity, numbered when another device has the same.
+    QHash<Controller*, SettingsKey> keys;
+    QSet<QString> used;
+    for (Controller* pController : controllers) {
+        const auto it = m_settingsKeys.constFind(pController);
+        if (it != m_settingsKeys.constEnd() &&
+                it->identity == pController->getDeviceIdentity() && !used.contains(it->key)) {
+            keys.insert(pController, *it);
+            used.insert(it->key);
+        }
+    }
+    for (Controller* pController : controllers) {
+        if (!keys.contains(pController)) {
+            const QString identity = pController->getDeviceIdentity();
+            keys.insert(pController, {identity, makeUniqueFilename(&used, identity)});
+        }
+    }
+    m_settingsKeys = keys;
+}
+
+QString ControllerManager::settingsKey(Controller* pController) const {
+    const auto it = m_settingsKeys.constFind(pController);
+    if (it != m_settingsKeys.constEnd() && it->identity == pController->getDeviceIdentity()) {
+        return it->key;
+    }
+    return pController->getDeviceIdentity();
+}
+
+void ControllerManager::migrateSettings(const QString& oldKey, const QString& key) {
+    for (const QString& group : {kControllerGroup, kControllerPresetGroup}) {
+        const ConfigKey oldConfigKey(group, oldKey);
+        if (!m_pConfig->exists(oldConfigKey)) {
+            continue;
+        }
+        const ConfigKey configKey(group, key);
+        if (!m_pConfig->exists(configKey)) {
+            m_pConfig->set(configKey, m_pConfig->get(oldConfigKey));
+        }
+        m_pConfig->remove(oldConfigKey);
     }
 }
 
@@ -241,13 +286,15 @@ void ControllerManager::slotSetUpDevices() {
             pController->close();
         }
         const QString filename = makeUniqueFilename(&filenames, presetFilenameFromName(name));
+        const QString key = settingsKey(pController);
+        // Settings kept under the preset file name move to the device's key.
+        migrateSettings(filename, key);
         const ControllerPresetPointer pPreset = ControllerPresetFileHandler::loadPreset(
                 filename + pController->presetExtension(), directories);
         if (!loadPreset(pController, pPreset)) {
             continue;
         }
-        if (m_pConfig->getValueString(ConfigKey(kControllerGroup, filename)) !=
-                QLatin1String("1")) {
+        if (m_pConfig->getValueString(ConfigKey(kControllerGroup, key)) != QLatin1String("1")) {
             continue;
         }
         if (CommandLineArgs::instance().getSafeMode()) {
@@ -276,8 +323,7 @@ void ControllerManager::openController(Controller* pController) {
     maybeStartOrStopPolling();
     if (result == 0) {
         pController->applyPreset(presetDirectories(m_pConfig), true);
-        m_pConfig->setValue(
-                ConfigKey(kControllerGroup, presetFilenameFromName(pController->getName())), 1);
+        m_pConfig->setValue(ConfigKey(kControllerGroup, settingsKey(pController)), 1);
     }
 }
 
@@ -287,8 +333,7 @@ void ControllerManager::closeController(Controller* pController) {
     }
     pController->close();
     maybeStartOrStopPolling();
-    m_pConfig->setValue(
-            ConfigKey(kControllerGroup, presetFilenameFromName(pController->getName())), 0);
+    m_pConfig->setValue(ConfigKey(kControllerGroup, settingsKey(pController)), 0);
 }
 
 bool ControllerManager::loadPreset(Controller* pController, ControllerPresetPointer preset) {
@@ -296,7 +341,7 @@ bool ControllerManager::loadPreset(Controller* pController, ControllerPresetPoin
         return false;
     }
     preset->accept(pController);
-    m_pConfig->set(ConfigKey(kControllerPresetGroup, presetFilenameFromName(pController->getName())),
+    m_pConfig->set(ConfigKey(kControllerPresetGroup, settingsKey(pController)),
             ConfigValue(preset->filePath()));
     return true;
 }
@@ -335,6 +380,7 @@ void ControllerManager::slotShutdown() {
         // The enumerators delete the controllers below.
         m_controllers.clear();
     }
+    m_settingsKeys.clear();
     for (ControllerEnumerator* pEnumerator : qAsConst(enumerators)) {
         delete pEnumerator;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <mutex>
 #include <QObject>
@@ -24,6 +25,10 @@ class QThread;
 // starts in its constructor; its work is done by the slots behind the
 // request signals. getControllerList, importScript, the preset directory
 // functions and getPresetInfoEnumerator may be called from any thread.
+//
+// A device's enabled flag and preset path are kept under its identity
+// (numbered when devices cannot be told apart); entries under the preset
+// file name, as older settings have them, move there at set-up.
 class ControllerManager : public QObject {
     Q_OBJECT
   public:
@@ -86,12 +91,27 @@ class ControllerManager : public QObject {
   private:
     friend class ControllerManagerTest;
 
+    struct SettingsKey {
+        QString identity;
+        QString key;
+    };
+
+    // Gives every controller of the list the item of its settings entries.
+    void assignSettingsKeys(const QList<Controller*>& controllers);
+    // The item of the controller's settings entries, read and written
+    // alike. Controller thread.
+    QString settingsKey(Controller* pController) const;
+    // Moves the controller entries under the old item to the new item,
+    // unless the new item has its own already.
+    void migrateSettings(const QString& oldKey, const QString& key);
+
     UserSettingsPointer m_pConfig;
     QTimer m_pollTimer; // child
     const int m_pollIntervalMillis;
     std::mutex m_mutex; // a std::mutex, so that the thread sanitizer sees it
     QList<ControllerEnumerator*> m_enumerators; // owned; guarded by m_mutex
     QList<Controller*> m_controllers;           // not owned; guarded by m_mutex
+    QHash<Controller*, SettingsKey> m_settingsKeys; // controller thread
     QThread* m_pThread;
     EnumeratorFactory m_enumeratorFactory;
     QSharedPointer<PresetInfoEnumerator> m_pMainThreadPresetEnumerator; // guarded by m_mutex

@@ -55,8 +55,21 @@ Hss1394Controller::Hss1394Controller(const hss1394::NodeInfo& deviceInfo, int de
           m_pChannel(nullptr),
           m_pListener(nullptr) {
     setDeviceName(deviceInfo.name);
+    setDeviceIdentity(deviceIdentity(deviceInfo));
     setInputDevice(true);
     setOutputDevice(true);
+}
+
+// static
+QString Hss1394Controller::deviceIdentity(const hss1394::NodeInfo& deviceInfo) {
+    const quint64 guid = (static_cast<quint64>(deviceInfo.guidWords[1]) << 32) |
+            deviceInfo.guidWords[0];
+    return makeDeviceIdentity(
+            {QStringLiteral("hss1394"), QStringLiteral("%1").arg(guid, 16, 16, QLatin1Char('0'))});
+}
+
+bool Hss1394Controller::isNode(const hss1394::NodeInfo& deviceInfo, int deviceIndex) const {
+    return deviceIndex == m_deviceIndex && getDeviceIdentity() == deviceIdentity(deviceInfo);
 }
 
 Hss1394Controller::~Hss1394Controller() {

@@ -38,6 +38,11 @@ class Hss1394Controller : public MidiController {
     Hss1394Controller(const hss1394::NodeInfo& deviceInfo, int deviceIndex);
     ~Hss1394Controller() override;
 
+    // Told by the node's GUID.
+    static QString deviceIdentity(const hss1394::NodeInfo& deviceInfo);
+    // Whether the node at the index is this controller's device.
+    bool isNode(const hss1394::NodeInfo& deviceInfo, int deviceIndex) const;
+
   protected:
     void send(const QByteArray& data) override;
     void sendShortMsg(unsigned char status, unsigned char byte1, unsigned char byte2) override;

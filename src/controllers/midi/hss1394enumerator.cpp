@@ -20,6 +20,8 @@ Hss1394Enumerator::~Hss1394Enumerator() {
 QList<Controller*> Hss1394Enumerator::queryDevices() {
     qDebug() << "Scanning HSS1394 devices:";
     hss1394::Node* pNode = hss1394::Node::instance();
+    QList<Hss1394Controller*> previous = m_devices;
+    QList<Hss1394Controller*> current;
     qDebug() << "   Nodes detected:" << pNode->nodeCount();
     for (unsigned int i = 0; i < kNodeIndexes; ++i) {
         hss1394::NodeInfo info;
@@ -36,7 +38,22 @@ QList<Controller*> Hss1394Enumerator::queryDevices() {
                                     QString::number(info.guidWords[1], 16),
                                     QString::number(info.guidWords[0], 16),
                                     QString::number(info.firmware, 16));
-        m_devices.append(new Hss1394Controller(info, static_cast<int>(i)));
+        // A node still at its index keeps its controller (which may be
+        // open), so no two controllers ever open one node.
+        const int index = static_cast<int>(i);
+        Hss1394Controller* pController = nullptr;
+        for (int j = 0; j < previous.size(); ++j) {
+            if (previous.at(j)->isNode(info, index)) {
+                pController = previous.takeAt(j);
+                break;
+            }
+        }
+        current.append(pController ? pController : new Hss1394Controller(info, index));
     }
-    return m_devices;
+    // The nodes that went away or moved to another index.
+    while (!previous.isEmpty()) {
+        delete previous.takeFirst();
+    }
+    m_devices = current;
+    return QList<Controller*>(m_devices.begin(), m_devices.end());
 }

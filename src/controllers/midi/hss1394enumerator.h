@@ -4,9 +4,12 @@
 
 #include "controllers/midi/midienumerator.h"
 
-// Makes one controller per node of the FireWire bus. The list only grows:
-// a second query appends controllers for the same nodes. Deleting the
-// enumerator deletes them and shuts the node layer down.
+class Hss1394Controller;
+
+// Makes one controller per node of the FireWire bus. A rescan keeps the
+// controller of each node still at its index with its GUID, makes new ones
+// for new nodes and deletes the others. Deleting the enumerator deletes
+// them and shuts the node layer down.
 class Hss1394Enumerator : public MidiEnumerator {
     Q_OBJECT
   public:
@@ -18,5 +21,5 @@ class Hss1394Enumerator : public MidiEnumerator {
     QList<Controller*> queryDevices() override;
 
   private:
-    QList<Controller*> m_devices; // owned
+    QList<Hss1394Controller*> m_devices; // owned, in index order
 };

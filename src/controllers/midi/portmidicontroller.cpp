@@ -39,6 +39,10 @@ PortMidiController::PortMidiController(const PmDeviceInfo* pInputDeviceInfo,
         setOutputDevice(pOutputDeviceInfo->output != 0);
         m_pOutputDevice = std::make_unique<PortMidiDevice>(pOutputDeviceInfo, outputDeviceIndex);
     }
+    // PortMidi knows the ports only by name.
+    setDeviceIdentity(makeDeviceIdentity({QStringLiteral("midi"),
+            pInputDeviceInfo ? QString::fromUtf8(pInputDeviceInfo->name) : QString(),
+            pOutputDeviceInfo ? QString::fromUtf8(pOutputDeviceInfo->name) : QString()}));
 }
 
 PortMidiController::~PortMidiController() {

@@ -29,11 +29,18 @@ namespace {
 // A controller without a device. Its poll moves the test clock on.
 class FakeController : public Controller {
   public:
-    FakeController(const QString& name, bool polling, bool output)
+    FakeController(const QString& name, bool polling, bool output, const QString& identity)
             : m_polling(polling) {
         setDeviceName(name);
+        if (!identity.isEmpty()) {
+            setDeviceIdentity(identityOf(identity));
+        }
         setInputDevice(true);
         setOutputDevice(output);
+    }
+    // The device identity of a fake device.
+    static QString identityOf(const QString& identity) {
+        return makeDeviceIdentity({QStringLiteral("fake"), identity});
     }
     ~FakeController() override {
         if (isOpen()) {
@@ -109,9 +116,21 @@ class FakeController : public Controller {
 };
 
 struct FakeDevice {
+    // Without an identity the device is told by its name.
+    FakeDevice(const char* name,
+            bool polling = false,
+            bool output = false,
+            const char* identity = nullptr)
+            : name(QString::fromUtf8(name)),
+              polling(polling),
+              output(output),
+              identity(QString::fromUtf8(identity)) {
+    }
+
     QString name;
-    bool polling = false;
-    bool output = false;
+    bool polling;
+    bool output;
+    QString identity;
 };
 
 // Makes one controller per fake device on each query. Like the PortMidi
@@ -133,7 +152,8 @@ class FakeEnumerator : public ControllerEnumerator {
         }
         QList<Controller*> devices;
         for (const FakeDevice& device : qAsConst(m_devicesToMake)) {
-            devices.append(new FakeController(device.name, device.polling, device.output));
+            devices.append(new FakeController(
+                    device.name, device.polling, device.output, device.identity));
         }
         const QList<Controller*> old = m_devices;
         m_devices = devices;
@@ -291,6 +311,17 @@ class ControllerManagerTest : public TarvoTest {
     QString setting(const QString& group, const QString& item) const {
         return config()->getValueString(ConfigKey(group, item));
     }
+    // The entries of the fake device with the identity.
+    QString enabledSetting(const QString& identity) const {
+        return setting("[Controller]", FakeController::identityOf(identity));
+    }
+    QString presetSetting(const QString& identity) const {
+        return setting("[ControllerPreset]", FakeController::identityOf(identity));
+    }
+    void setEnabledSetting(const QString& identity, const QString& value) {
+        config()->set(ConfigKey("[Controller]", FakeController::identityOf(identity)),
+                ConfigValue(value));
+    }
 
     std::unique_ptr<ThreadExecutor> m_pExecutor;
     std::unique_ptr<ControllerManager> m_pManager;
@@ -309,32 +340,115 @@ TEST_F(ControllerManagerTest, SetUpLoadsPresetsUnderUniqueNamesAndOpensEnabledDe
     writePreset("X.midi.xml");
     writePreset("X--3.midi.xml");
     writePreset("X--4.midi.xml");
-    config()->set(ConfigKey("[Controller]", "X"), ConfigValue("1"));
-    config()->set(ConfigKey("[Controller]", "X--2"), ConfigValue("1"));
-    config()->set(ConfigKey("[Controller]", "X--3"), ConfigValue("true"));
-    config()->set(ConfigKey("[Controller]", "X--4"), ConfigValue("0"));
-    makeManager({{"X"}, {"X"}, {"X"}, {"X"}, {"X"}});
+    setEnabledSetting("1", "1");
+    setEnabledSetting("2", "1");
+    setEnabledSetting("3", "true");
+    setEnabledSetting("4", "0");
+    makeManager({{"X", false, false, "1"},
+            {"X", false, false, "2"},
+            {"X", false, false, "3"},
+            {"X", false, false, "4"},
+            {"X", false, false, "5"}});
     run("slotSetUpDevices");
 
     const struct {
         int index;
-        bool presetLoaded;
+        const char* presetFile;
         bool open;
     } expected[] = {
-            {0, true, true},   // X: preset and "1"
-            {1, false, false}, // X--2: "1" but no preset
-            {2, true, false},  // X--3: "true" is not "1"
-            {3, true, false},  // X--4: "0"
-            {4, false, false}, // X--5: nothing
+            {0, "X.midi.xml", true},    // preset and "1"
+            {1, nullptr, false},        // "1" but no preset X--2
+            {2, "X--3.midi.xml", false}, // "true" is not "1"
+            {3, "X--4.midi.xml", false}, // "0"
+            {4, nullptr, false},        // nothing
     };
     for (const auto& e : expected) {
-        EXPECT_EQ(e.presetLoaded ? 1 : 0, controller(e.index)->presetsLoaded) << e.index;
+        const QString identity = QString::number(e.index + 1);
+        EXPECT_EQ(e.presetFile ? 1 : 0, controller(e.index)->presetsLoaded) << e.index;
         EXPECT_EQ(e.open, controller(e.index)->isOpen()) << e.index;
+        // Each device's preset path is kept under its own identity.
+        EXPECT_EQ(e.presetFile ? QDir(userDirectory()).filePath(e.presetFile) : QString(),
+                presetSetting(identity))
+                << e.index;
     }
-    // The loaded preset's path is stored under the plain name, so the
-    // last device of the name that got a preset decides it.
-    EXPECT_EQ(QDir(userDirectory()).filePath("X--4.midi.xml"),
-            setting("[ControllerPreset]", "X"));
+}
+
+TEST_F(ControllerManagerTest, TwoDevicesOfOneNameKeepTheirSettingsAcrossARestart) {
+    writePreset("X.midi.xml");
+    writePreset("X--2.midi.xml");
+    makeManager({{"X", false, false, "one"}, {"X", false, false, "two"}});
+    run("slotSetUpDevices");
+    runWithController("openController", controller(1));
+    runWithController("closeController", controller(0));
+    EXPECT_EQ(QString("0"), enabledSetting("one"));
+    EXPECT_EQ(QString("1"), enabledSetting("two"));
+    EXPECT_EQ(QDir(userDirectory()).filePath("X.midi.xml"), presetSetting("one"));
+    EXPECT_EQ(QDir(userDirectory()).filePath("X--2.midi.xml"), presetSetting("two"));
+    shutDownManager();
+
+    // Through the settings file, with the devices found the other way round.
+    saveAndReloadSettings();
+    makeManager({{"X", false, false, "two"}, {"X", false, false, "one"}});
+    run("slotSetUpDevices");
+    EXPECT_TRUE(controller(0)->isOpen());
+    EXPECT_FALSE(controller(1)->isOpen());
+}
+
+TEST_F(ControllerManagerTest, SettingsUnderTheOldNamesMoveToTheDevicesOnce) {
+    writePreset("X.midi.xml");
+    writePreset("X--3.midi.xml");
+    config()->set(ConfigKey("[Controller]", "X"), ConfigValue("1"));
+    config()->set(ConfigKey("[Controller]", "X--2"), ConfigValue("1"));
+    config()->set(ConfigKey("[ControllerPreset]", "X--2"), ConfigValue("/old/X--2.midi.xml"));
+    config()->set(ConfigKey("[Controller]", "X--3"), ConfigValue("1"));
+    // The device's own entry wins over the old one.
+    setEnabledSetting("three", "0");
+    makeManager({{"X", false, false, "one"},
+            {"X", false, false, "two"},
+            {"X", false, false, "three"}});
+    run("slotSetUpDevices");
+
+    EXPECT_TRUE(controller(0)->isOpen());
+    EXPECT_EQ(QString("1"), enabledSetting("one"));
+    // No preset file: not opened, but the old entries moved all the same.
+    EXPECT_FALSE(controller(1)->isOpen());
+    EXPECT_EQ(QString("1"), enabledSetting("two"));
+    EXPECT_EQ(QString("/old/X--2.midi.xml"), presetSetting("two"));
+    EXPECT_FALSE(controller(2)->isOpen());
+    EXPECT_EQ(QString("0"), enabledSetting("three"));
+    for (const char* oldItem : {"X", "X--2", "X--3"}) {
+        EXPECT_FALSE(config()->exists(ConfigKey("[Controller]", oldItem))) << oldItem;
+        EXPECT_FALSE(config()->exists(ConfigKey("[ControllerPreset]", oldItem))) << oldItem;
+    }
+
+    // Read once: another device of the name, found first later, does not
+    // take the first one's entry.
+    shutDownManager();
+    makeManager({{"X", false, false, "four"}});
+    run("slotSetUpDevices");
+    EXPECT_FALSE(controller(0)->isOpen());
+    EXPECT_TRUE(enabledSetting("four").isNull());
+}
+
+// Devices that cannot be told apart (PortMidi ports of one name) are
+// numbered in the order found; a rescan keeps each one's key.
+TEST_F(ControllerManagerTest, DevicesOfOneIdentityAreNumbered) {
+    for (bool replaceOnQuery : {false, true}) {
+        SCOPED_TRACE(replaceOnQuery);
+        makeManager({{"Y", false, false, "same"}, {"Y", false, false, "same"}}, replaceOnQuery);
+        run("updateControllerList");
+        runWithController("closeController", controller(0));
+        runWithController("openController", controller(1));
+        const QString key = FakeController::identityOf("same");
+        EXPECT_EQ(QString("0"), setting("[Controller]", key));
+        EXPECT_EQ(QString("1"), setting("[Controller]", key + "--2"));
+
+        writePreset("Y.midi.xml");
+        writePreset("Y--2.midi.xml");
+        run("slotSetUpDevices");
+        EXPECT_FALSE(controller(0)->isOpen());
+        EXPECT_TRUE(controller(1)->isOpen());
+    }
 }
 
 TEST_F(ControllerManagerTest, SafeModeLoadsPresetsButOpensNothing) {
@@ -349,25 +463,28 @@ TEST_F(ControllerManagerTest, SafeModeLoadsPresetsButOpensNothing) {
 }
 
 TEST_F(ControllerManagerTest, OpenAndCloseWriteTheEnabledFlag) {
+    // Without an identity of its own the device is told by its name.
     makeManager({{"Pad One", true}});
     run("updateControllerList");
     FakeController* pController = controller(0);
+    const QString key = pController->getDeviceIdentity();
+    EXPECT_FALSE(key.contains(QLatin1Char(' ')));
 
     runWithController("closeController", pController);
-    EXPECT_EQ(QString("0"), setting("[Controller]", "Pad_One"));
+    EXPECT_EQ(QString("0"), setting("[Controller]", key));
     runWithController("openController", pController);
-    EXPECT_EQ(QString("1"), setting("[Controller]", "Pad_One"));
+    EXPECT_EQ(QString("1"), setting("[Controller]", key));
     EXPECT_TRUE(pController->isOpen());
     EXPECT_TRUE(pollTimerActive());
 
     runWithController("closeController", pController);
-    EXPECT_EQ(QString("0"), setting("[Controller]", "Pad_One"));
+    EXPECT_EQ(QString("0"), setting("[Controller]", key));
     EXPECT_FALSE(pollTimerActive());
 
     // A failing open writes nothing.
     pController->failOpen = true;
     runWithController("openController", pController);
-    EXPECT_EQ(QString("0"), setting("[Controller]", "Pad_One"));
+    EXPECT_EQ(QString("0"), setting("[Controller]", key));
     runWithController("openController", nullptr);
 }
 

@@ -145,8 +145,49 @@ TEST_F(ErrorDialogHandlerTest, IgnoreSuppressesTheKeyForTheRun) {
         EXPECT_FALSE(capture.messages().filter(QStringLiteral("Suppressing this")).isEmpty());
     }
     EXPECT_FALSE(requestBox(text, true));
+    // Still suppressed once the ignored box is gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(m_pHandler->requestErrorDialog(ErrorDialogHandler::DLG_WARNING, text));
     EXPECT_TRUE(openBoxes().isEmpty());
+}
+
+TEST_F(ErrorDialogHandlerTest, BoxDeletedWithoutFinishingFreesItsKey) {
+    const QString text = QStringLiteral("deleted box");
+    ASSERT_TRUE(requestBox(text));
+    QMessageBox* pBox = openBox(text);
+    ASSERT_NE(nullptr, pBox);
+    delete pBox; // no finished signal
+    EXPECT_TRUE(requestBox(text));
+    EXPECT_NE(nullptr, openBox(text));
+    EXPECT_FALSE(requestBox(text));
+}
+
+// A finished box is deleted later; by then a new box may hold the key.
+TEST_F(ErrorDialogHandlerTest, LateDeletionOfAFinishedBoxKeepsTheNewBoxesKey) {
+    const QString text = QStringLiteral("late deletion");
+    ASSERT_TRUE(requestBox(text));
+    click(openBox(text), QMessageBox::Ok);
+    ASSERT_TRUE(requestBox(text));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(requestBox(text));
+    EXPECT_EQ(1, openBoxes().size());
+}
+
+TEST_F(ErrorDialogHandlerTest, QueuedRequestsWithOneKeyShowOneBox) {
+    const QString text = QStringLiteral("queued twice");
+    bool accepted[2] = {false, false};
+    std::thread worker([&] {
+        accepted[0] = requestBox(text);
+        accepted[1] = requestBox(text);
+    });
+    worker.join();
+    EXPECT_TRUE(accepted[0]);
+    EXPECT_FALSE(accepted[1]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, openBoxes().size());
+    // Closing it frees the key.
+    click(openBox(text), QMessageBox::Ok);
+    EXPECT_TRUE(requestBox(text));
 }
 
 // The second form builds a modal box; it is closed from inside its own

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -381,7 +382,7 @@ TEST(HidDenyListTest, Entries) {
     }
 }
 
-TEST_F(HidControllerTest, EnumeratorMakesOneControllerPerInterfaceAndTheListOnlyGrows) {
+TEST_F(HidControllerTest, EnumeratorMakesOneControllerPerInterface) {
     hid_device_info noStrings = makeInfo(nullptr, nullptr, 5);
     noStrings.manufacturer_string = const_cast<wchar_t*>(L"Maker");
     m_hidApi.setDevices({
@@ -391,24 +392,97 @@ TEST_F(HidControllerTest, EnumeratorMakesOneControllerPerInterfaceAndTheListOnly
             noStrings,
     });
     MessageCapture capture;
+    HidEnumerator enumerator(&m_hidApi);
+    const QList<Controller*> controllers = enumerator.queryDevices();
+    ASSERT_EQ(2, controllers.size());
+    EXPECT_EQ(QString("Pad 1_0"), controllers[0]->getName());
+    EXPECT_EQ(QString("Pad 1_1"), controllers[1]->getName());
+    EXPECT_NE(controllers[0]->getDeviceIdentity(), controllers[1]->getDeviceIdentity());
+    EXPECT_TRUE(capture.contains("USB permissions problem"));
+    EXPECT_EQ(1, capture.count("Blacklisting"));
+    EXPECT_EQ(1, m_hidApi.freedEnumerations);
+}
+
+// Interfaces of one model: told apart by serial, else by path; without an
+// interface number by usage.
+TEST_F(HidControllerTest, IdentityTellsInterfacesApart) {
+    hid_device_info withSerial = makeInfo(L"Pad", L"SN 1", 0);
+    hid_device_info otherSerial = makeInfo(L"Pad", L"SN 2", 0);
+    hid_device_info otherInterface = makeInfo(L"Pad", L"SN 1", 1);
+    hid_device_info movedWithSerial = withSerial;
+    movedWithSerial.path = const_cast<char*>("/dev/hidraw-other");
+    hid_device_info noSerial = makeInfo(L"Pad", nullptr, 0);
+    hid_device_info noSerialElsewhere = noSerial;
+    noSerialElsewhere.path = const_cast<char*>("/dev/hidraw-other");
+    hid_device_info usage = makeInfo(L"Pad", L"SN 1", -1, 1, 5);
+    hid_device_info otherUsage = makeInfo(L"Pad", L"SN 1", -1, 1, 4);
+    const struct {
+        const hid_device_info& first;
+        const hid_device_info& second;
+        bool same;
+    } cases[] = {
+            {withSerial, movedWithSerial, true},
+            {withSerial, otherSerial, false},
+            {withSerial, otherInterface, false},
+            {noSerial, noSerialElsewhere, false},
+            {usage, otherUsage, false},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        EXPECT_EQ(cases[i].same,
+                HidController::deviceIdentity(cases[i].first) ==
+                        HidController::deviceIdentity(cases[i].second))
+                << i;
+    }
+    // Usable as a settings item: no blanks, no brackets.
+    const QString identity = HidController::deviceIdentity(makeInfo(L"Pad", L"[S N]", 0));
+    EXPECT_FALSE(identity.contains(QLatin1Char(' ')));
+    EXPECT_FALSE(identity.contains(QLatin1Char('[')));
+    EXPECT_EQ(identity, TestHidController(makeInfo(L"Pad", L"[S N]", 0), &m_hidApi).getDeviceIdentity());
+}
+
+TEST_F(HidControllerTest, RescanListsEachInterfaceOnceAndKeepsItsController) {
+    hid_device_info first = makeInfo(L"Pad", L"1", 0);
+    hid_device_info second = makeInfo(L"Pad", L"2", 0);
+    second.path = const_cast<char*>("/dev/hidraw-second");
+    m_hidApi.setDevices({first, second});
     {
         HidEnumerator enumerator(&m_hidApi);
-        const QList<Controller*> first = enumerator.queryDevices();
-        ASSERT_EQ(2, first.size());
-        EXPECT_EQ(QString("Pad 1_0"), first[0]->getName());
-        EXPECT_EQ(QString("Pad 1_1"), first[1]->getName());
-        EXPECT_TRUE(capture.contains("USB permissions problem"));
-        EXPECT_EQ(1, capture.count("Blacklisting"));
+        const QList<Controller*> before = enumerator.queryDevices();
+        ASSERT_EQ(2, before.size());
+        ASSERT_EQ(0, before[0]->open());
+        ASSERT_EQ(0, before[1]->open());
+        m_hidApi.opens.clear();
 
-        const QList<Controller*> second = enumerator.queryDevices();
-        ASSERT_EQ(4, second.size());
-        EXPECT_EQ(first[0], second[0]);
-        EXPECT_EQ(first[1], second[1]);
-        EXPECT_EQ(2, m_hidApi.freedEnumerations);
+        // Same devices: the same controllers, still open, nothing opened again.
+        EXPECT_EQ(before, enumerator.queryDevices());
+        EXPECT_TRUE(before[0]->isOpen());
+        EXPECT_TRUE(m_hidApi.opens.empty());
+
+        // The first device unplugged, a third one plugged in, the second
+        // one moved to another path: the first's and the second's
+        // controllers go (closed), new ones come for the others.
+        QPointer<Controller> pFirst(before[0]);
+        QPointer<Controller> pSecond(before[1]);
+        hid_device_info third = makeInfo(L"Pad", L"3", 0);
+        third.path = const_cast<char*>("/dev/hidraw-third");
+        hid_device_info movedSecond = second;
+        movedSecond.path = const_cast<char*>("/dev/hidraw-moved");
+        m_hidApi.setDevices({third, movedSecond});
+        const QList<Controller*> after = enumerator.queryDevices();
+        EXPECT_TRUE(pFirst.isNull());
+        EXPECT_TRUE(pSecond.isNull());
+        EXPECT_EQ(2, m_hidApi.closes);
+        ASSERT_EQ(2, after.size());
+        EXPECT_EQ(QString("Pad 3_0"), after[0]->getName());
+        EXPECT_EQ(QString("Pad 2_0"), after[1]->getName());
+        EXPECT_FALSE(after[1]->isOpen());
+        // The moved device keeps its identity.
+        EXPECT_EQ(HidController::deviceIdentity(second), after[1]->getDeviceIdentity());
+
         // An open controller is closed when the enumerator goes.
-        ASSERT_EQ(0, second[3]->open());
+        ASSERT_EQ(0, after[1]->open());
     }
-    EXPECT_EQ(1, m_hidApi.closes);
+    EXPECT_EQ(3, m_hidApi.closes);
 }
 
 } // anonymous namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <vector>
 
@@ -40,7 +41,8 @@ class FakeChannel : public hss1394::Channel {
     std::vector<UserControl> userControls;
 };
 
-// A bus with the named nodes at indexes 0, 1, ...
+// A bus with the named nodes at indexes 0, 1, ...; a node's GUID follows
+// its name.
 class FakeBus : public hss1394::Bus {
   public:
     unsigned int nodeCount() override {
@@ -52,7 +54,7 @@ class FakeBus : public hss1394::Bus {
             return false;
         }
         pInfo->name = names[index];
-        pInfo->guidWords[0] = 0x1234;
+        pInfo->guidWords[0] = qHash(names[index]);
         pInfo->guidWords[1] = 0xABCD;
         pInfo->firmware = 0x10;
         *pInstalled = true;
@@ -197,21 +199,57 @@ TEST_F(Hss1394ControllerTest, OpenCloseAndSend) {
     EXPECT_EQ(-1, none.open());
 }
 
-TEST_F(Hss1394ControllerTest, EnumeratorQueriesEveryIndexAndTheListOnlyGrows) {
+TEST_F(Hss1394ControllerTest, EnumeratorQueriesEveryIndex) {
     m_bus.names = {"A", "B"};
+    Hss1394Enumerator enumerator;
+    const QList<Controller*> controllers = enumerator.queryDevices();
+    EXPECT_EQ(40, m_bus.infoQueries);
+    ASSERT_EQ(2, controllers.size());
+    EXPECT_EQ(QString("A"), controllers[0]->getName());
+    EXPECT_EQ(QString("B"), controllers[1]->getName());
+    EXPECT_NE(controllers[0]->getDeviceIdentity(), controllers[1]->getDeviceIdentity());
+}
+
+TEST_F(Hss1394ControllerTest, RescanListsEachNodeOnceAndKeepsItsController) {
+    m_bus.names = {"A", "B", "C"};
     {
         Hss1394Enumerator enumerator;
-        const QList<Controller*> first = enumerator.queryDevices();
-        EXPECT_EQ(40, m_bus.infoQueries);
-        ASSERT_EQ(2, first.size());
-        EXPECT_EQ(QString("A"), first[0]->getName());
-        const QList<Controller*> second = enumerator.queryDevices();
-        ASSERT_EQ(4, second.size());
-        EXPECT_EQ(first[1], second[1]);
-        ASSERT_EQ(0, second[3]->open());
+        const QList<Controller*> before = enumerator.queryDevices();
+        ASSERT_EQ(3, before.size());
+        ASSERT_EQ(0, before[1]->open());
+
+        // Same nodes: the same controllers, the open one still open.
+        EXPECT_EQ(before, enumerator.queryDevices());
+        EXPECT_TRUE(before[1]->isOpen());
+        EXPECT_EQ(0, m_bus.releases);
+
+        // D comes at a new index: the others stay.
+        m_bus.names = {"A", "B", "C", "D"};
+        const QList<Controller*> grown = enumerator.queryDevices();
+        ASSERT_EQ(4, grown.size());
+        EXPECT_EQ(before, grown.mid(0, 3));
+
+        // A leaves, so B, C and D move down one index. Every
+        // controller is replaced, the open one closed first; identities
+        // follow the nodes.
+        const QString identityOfB = before[1]->getDeviceIdentity();
+        QPointer<Controller> pA(before[0]);
+        QPointer<Controller> pB(before[1]);
+        m_bus.names = {"B", "C", "D"};
+        const QList<Controller*> after = enumerator.queryDevices();
+        EXPECT_TRUE(pA.isNull());
+        EXPECT_TRUE(pB.isNull());
+        EXPECT_EQ(1, m_bus.releases);
+        ASSERT_EQ(3, after.size());
+        EXPECT_EQ(QString("B"), after[0]->getName());
+        EXPECT_EQ(identityOfB, after[0]->getDeviceIdentity());
+        EXPECT_FALSE(after[0]->isOpen());
+        EXPECT_EQ(QString("D"), after[2]->getName());
+
+        ASSERT_EQ(0, after[2]->open());
     }
     // The open one was closed (its channel released) with the enumerator.
-    EXPECT_EQ(1, m_bus.releases);
+    EXPECT_EQ(2, m_bus.releases);
 }
 
 TEST_F(Hss1394ControllerTest, WithoutTheKitThereAreNoNodes) {
