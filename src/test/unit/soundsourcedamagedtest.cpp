@@ -364,7 +364,8 @@ TEST_F(SoundSourceDamagedTest, FlacCutShortFindsItsEndOnce) {
 }
 
 // A stream information block that claims 2^31 - 1 frames over 800 real
-// ones: reads anywhere behind the real frames end at once.
+// ones: the range ends at the frame limit, and reads anywhere behind the
+// real frames end at once.
 TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
     const QString filePath = damagedfile::writeCopy(
             flacbytes::withTotalSamples(encodeFlac(800), std::numeric_limits<SINT>::max()),
@@ -373,8 +374,8 @@ TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
         SCOPED_TRACE(sequentialFirst ? "sequential first" : "seeks first");
         MessageCapture capture;
         const SoundSourcePointer pSource = openSource(kFlac, filePath);
-        ASSERT_TRUE(pSource);
-        EXPECT_EQ(IndexRange::forward(0, std::numeric_limits<SINT>::max()),
+        ASSERT_TRUE(pSource) << capture.messages().join('\n').toStdString();
+        EXPECT_EQ(IndexRange::forward(0, AudioSource::kMaxFrameIndex),
                 pSource->frameIndexRange());
         SampleBuffer buffer(pSource->frames2samples(1000));
         if (sequentialFirst) {
@@ -382,7 +383,8 @@ TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
                     read(pSource.data(), &buffer, 0, 1000).frameIndexRange());
         }
         const auto started = std::chrono::steady_clock::now();
-        for (const SINT start : {SINT(1000000000), SINT(800), SINT(2147482000), SINT(5000)}) {
+        for (const SINT start : {SINT(1000000000), SINT(800), AudioSource::kMaxFrameIndex - 1000,
+                     SINT(5000)}) {
             EXPECT_EQ(IndexRange::between(start, start),
                     read(pSource.data(), &buffer, start, 1000).frameIndexRange());
         }
