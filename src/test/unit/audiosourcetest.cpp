@@ -24,7 +24,7 @@ using tarvo::WritableSampleFrames;
 // Sample c of frame i holds 1000 * i + c: a staircase that shows every
 // skipped, repeated or shifted frame and every swapped channel.
 CSAMPLE sampleValue(SINT frame, SINT channel) {
-    return static_cast<CSAMPLE>(1000 * frame + channel);
+    return static_cast<CSAMPLE>(1000.0 * frame + channel);
 }
 
 class StaircaseSource : public AudioSource {
