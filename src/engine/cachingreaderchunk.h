@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "sources/audiosource.h"
 #include "util/indexrange.h"
 #include "util/samplebuffer.h"
@@ -14,6 +16,11 @@ class CachingReaderChunk {
     static constexpr SINT kChannels = 2;
     static constexpr SINT kFrames = 8192;
     static constexpr SINT kSamples = kChannels * kFrames;
+    // The engine counts positions in SINT samples: the reader plays a track
+    // up to this frame, a whole number of chunks, so that every position
+    // with an engine read or a chunk behind it stays inside SINT.
+    static constexpr SINT kMaxFrameIndex =
+            (std::numeric_limits<SINT>::max() / kChannels / kFrames - 64) * kFrames;
 
     static SINT indexForFrame(SINT frameIndex) {
         return frameIndex / kFrames;

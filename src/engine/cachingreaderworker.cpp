@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "engine/cachingreaderchunk.h"
 #include "sources/audiosourcestereoproxy.h"
@@ -240,6 +241,14 @@ void CachingReaderWorker::loadTrack(const TrackPointer& pTrack) {
     }
 
     m_readableFrameIndexRange = m_pAudioSource->frameIndexRange();
+    if (m_readableFrameIndexRange.end() > CachingReaderChunk::kMaxFrameIndex) {
+        kLogger.warning() << m_group << "Playing only the first"
+                          << CachingReaderChunk::kMaxFrameIndex << "frames of"
+                          << m_readableFrameIndexRange << "in" << location;
+        m_readableFrameIndexRange = tarvo::IndexRange::between(
+                std::min(m_readableFrameIndexRange.start(), CachingReaderChunk::kMaxFrameIndex),
+                CachingReaderChunk::kMaxFrameIndex);
+    }
     if (m_readableFrameIndexRange.empty()) {
         unloadTrack();
         fail("Failed to open empty file",

@@ -1,5 +1,6 @@
 #include "sources/audiosource.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "util/logger.h"
@@ -78,6 +79,12 @@ bool AudioSource::initFrameIndexRangeOnce(IndexRange frameIndexRange) {
     if (frameIndexRange.orientation() == IndexRange::Orientation::Backward) {
         kLogger.warning() << "Backward frame index range not supported" << frameIndexRange;
         return false;
+    }
+    if (frameIndexRange.end() > kMaxFrameIndex) {
+        kLogger.warning() << "Reading only the first" << kMaxFrameIndex << "frames of"
+                          << frameIndexRange << "in" << getUrlString();
+        frameIndexRange = IndexRange::between(
+                std::min(frameIndexRange.start(), kMaxFrameIndex), kMaxFrameIndex);
     }
     if (m_frameIndexRange.empty() || m_frameIndexRange == frameIndexRange) {
         m_frameIndexRange = frameIndexRange;

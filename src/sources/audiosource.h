@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QSharedPointer>
 #include <QUrl>
+#include <limits>
 
 #include "sources/sampleframes.h"
 #include "sources/urlresource.h"
@@ -42,6 +43,13 @@ class AudioSource : public UrlResource, public AudioSignal, public virtual IAudi
         }
     };
 
+    // Frame index ranges end at kMaxFrameIndex at most, so that a read or
+    // chunk of up to kFrameIndexHeadroom frames from any frame of the range
+    // still ends inside SINT. Longer streams are read up to there.
+    static constexpr SINT kFrameIndexHeadroom = SINT(1) << 16;
+    static constexpr SINT kMaxFrameIndex =
+            std::numeric_limits<SINT>::max() - kFrameIndexHeadroom;
+
     ~AudioSource() override = default;
 
     // Closes first; closes again unless tryOpen() succeeds. Never throws:
@@ -76,7 +84,8 @@ class AudioSource : public UrlResource, public AudioSignal, public virtual IAudi
     // range and, when known, bitrate.
     virtual OpenResult tryOpen(OpenMode mode, const OpenParams& params) = 0;
 
-    // Set once while opening; a second open must find the same values.
+    // Set once while opening; a second open must find the same values. An
+    // end beyond kMaxFrameIndex is cut back to it.
     bool initFrameIndexRangeOnce(IndexRange frameIndexRange);
     bool initBitrateOnce(SINT bitrate);
 

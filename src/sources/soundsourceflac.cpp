@@ -22,7 +22,8 @@ constexpr SINT kBitsPerSampleMax = 32;
 // of a 32-bit integer, maps onto [-1.0, 1.0).
 constexpr CSAMPLE kSampleScale = 1.0f / 2147483648.0f;
 
-constexpr FLAC__uint64 kMaxFrameIndex = std::numeric_limits<SINT>::max();
+// Totals beyond the frame index type are refused.
+constexpr FLAC__uint64 kFrameIndexTypeMax = std::numeric_limits<SINT>::max();
 
 // A seek that fails is retried from this many earlier blocks at most.
 constexpr SINT kMaxSeekBackBlocks = 2;
@@ -449,7 +450,7 @@ FLAC__StreamDecoderWriteStatus SoundSourceFLAC::flacWrite(
             ? frame->header.number.sample_number
             : static_cast<FLAC__uint64>(frame->header.number.frame_number) *
                     static_cast<FLAC__uint64>(blocksize);
-    if (firstFrame > kMaxFrameIndex - static_cast<FLAC__uint64>(blocksize)) {
+    if (firstFrame > kFrameIndexTypeMax - static_cast<FLAC__uint64>(blocksize)) {
         kLogger.warning() << "Corrupt or unsupported FLAC file:"
                           << "Frame number beyond the supported range" << firstFrame;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -515,7 +516,7 @@ void SoundSourceFLAC::flacMetadata(const FLAC__StreamMetadata* metadata) {
     setChannelCount(static_cast<SINT>(streamInfo.channels));
     setSampleRate(static_cast<SINT>(streamInfo.sample_rate));
     // 0 when the encoder did not know the length.
-    if (streamInfo.total_samples > kMaxFrameIndex) {
+    if (streamInfo.total_samples > kFrameIndexTypeMax) {
         kLogger.warning() << "Invalid total samples:" << streamInfo.total_samples;
         m_tooManyFrames = true;
     } else {

@@ -41,7 +41,7 @@ constexpr std::size_t kMinHeaderRunLength = 2;
 constexpr quint64 kMinFrameBytesShare = 4;
 
 // The frame index holds the frames of all headers up to here.
-constexpr qint64 kMaxFrameCount = std::numeric_limits<SINT>::max() - 8 * 1152;
+constexpr qint64 kMaxFrameCount = AudioSource::kMaxFrameIndex;
 
 // libmad's fixed-point samples have 28 fraction bits.
 constexpr CSAMPLE kMadScale = 1.0f / static_cast<CSAMPLE>(1L << MAD_F_FRACBITS);
@@ -125,6 +125,29 @@ bool isHeaderError(const mad_stream& madStream) {
     return (madStream.error & 0xff00) == 0x0100;
 }
 
+// The encoder's first frame that holds the stream's frame count, bytes and
+// seek table instead of audio: a Layer III frame with "Xing" (variable
+// bitrate) or "Info" (constant bitrate) behind its side information.
+bool isEncoderInfoFrame(const unsigned char* pFrame, std::size_t size) {
+    if (size < 4 || pFrame[0] != 0xFF || (pFrame[1] & 0xE0) != 0xE0) {
+        return false;
+    }
+    const int version = (pFrame[1] >> 3) & 0x03; // 3: MPEG-1
+    const int layer = (pFrame[1] >> 1) & 0x03;   // 1: Layer III
+    const bool crc = (pFrame[1] & 0x01) == 0;
+    const bool mono = (pFrame[3] >> 6) == 0x03;
+    if (layer != 1) {
+        return false;
+    }
+    const std::size_t sideInfoBytes = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const std::size_t offset = 4 + (crc ? 2 : 0) + sideInfoBytes;
+    if (size < offset + 4) {
+        return false;
+    }
+    return std::memcmp(pFrame + offset, "Xing", 4) == 0 ||
+            std::memcmp(pFrame + offset, "Info", 4) == 0;
+}
+
 void initStream(mad_stream* pMadStream) {
     mad_stream_init(pMadStream);
     mad_stream_options(pMadStream, MAD_OPTION_IGNORECRC);
@@ -168,8 +191,8 @@ SoundSourceMp3::~SoundSourceMp3() {
     mad_stream_finish(&m_madStream);
 }
 
-bool SoundSourceMp3::decodeFrameHeader(
-        mad_header* pMadHeader, mad_stream* pMadStream, bool skipId3Tag) {
+bool SoundSourceMp3::decodeFrameHeader(mad_header* pMadHeader, mad_stream* pMadStream,
+        bool skipId3Tag, quint64* pSkippedTagBytes) {
     if (mad_header_decode(pMadHeader, pMadStream) == 0) {
         return true;
     }
@@ -188,6 +211,9 @@ bool SoundSourceMp3::decodeFrameHeader(
                 static_cast<id3_length_t>(pMadStream->bufend - pMadStream->this_frame));
         if (tagSize > 0) {
             mad_stream_skip(pMadStream, static_cast<unsigned long>(tagSize));
+            if (pSkippedTagBytes) {
+                *pSkippedTagBytes += static_cast<quint64>(tagSize);
+            }
             return false;
         }
     }
@@ -276,17 +302,68 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
     qint64 rejectedHeaders = 0;
     // The bytes of the frames in the seek table.
     quint64 frameBytes = 0;
+    // The end of the last frame of the seek table (at first the start of
+    // the file), and the bytes of ID3 tags skipped behind it: the other
+    // bytes up to the next frame of the table are a damaged part.
+    const unsigned char* pTableEnd = m_pFileData;
+    quint64 skippedTagBytes = 0;
+    // The part of them before the pending run.
+    quint64 tagBytesBeforeRun = 0;
+    bool frameLimitReached = false;
     // Headers of a run enter the seek table once the run is long enough.
     std::vector<ScannedHeader> run;
     qint64 runFrameCount = 0;
     const auto endRun = [&]() {
         runFrameCount = 0;
+        if (frameLimitReached) {
+            run.clear();
+            return;
+        }
         if (run.size() < kMinHeaderRunLength) {
             rejectedHeaders += static_cast<qint64>(run.size());
             run.clear();
             return;
         }
-        for (const ScannedHeader& header : run) {
+        // Tags behind the run's start lie behind its end.
+        const quint64 tagBytes = tagBytesBeforeRun;
+        skippedTagBytes -= tagBytesBeforeRun;
+        tagBytesBeforeRun = 0;
+        auto first = run.begin();
+        if (m_seekFrameList.empty() && pTableEnd == m_pFileData &&
+                isEncoderInfoFrame(first->pInputData, first->size)) {
+            // No audio: the stream starts behind it.
+            frameBytes += first->size;
+            pTableEnd = first->pInputData + first->size;
+            ++first;
+        }
+        // The frames lost in a damaged part keep their place as silence:
+        // as many as the part's bytes hold at the bytes per frame of the
+        // run behind it.
+        const quint64 gapBytes = static_cast<quint64>(first->pInputData - pTableEnd);
+        const quint64 lostBytes = gapBytes - std::min(tagBytes, gapBytes);
+        if (lostBytes > 0) {
+            quint64 runBytes = 0;
+            for (auto it = first; it != run.end(); ++it) {
+                runBytes += it->size;
+            }
+            const quint64 runFrames = static_cast<quint64>(run.end() - first);
+            const quint64 lostFrames = (2 * lostBytes * runFrames + runBytes) / (2 * runBytes);
+            const qint64 silence = static_cast<qint64>(
+                    std::min(lostFrames, static_cast<quint64>(kMaxFrameCount))) *
+                    first->frameLength;
+            if (m_curFrameIndex + silence > kMaxFrameCount) {
+                frameLimitReached = true;
+                run.clear();
+                return;
+            }
+            m_curFrameIndex += static_cast<SINT>(silence);
+        }
+        for (auto it = first; it != run.end(); ++it) {
+            const ScannedHeader& header = *it;
+            if (m_curFrameIndex + header.frameLength > kMaxFrameCount) {
+                frameLimitReached = true;
+                break;
+            }
             if (maxChannelCount >= AudioSignal::kChannelCountMin &&
                     maxChannelCount <= AudioSignal::kChannelCountMax &&
                     header.channelCount != maxChannelCount) {
@@ -304,13 +381,14 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
                 cntBitrateFrames += static_cast<quint64>(header.frameLength);
             }
             m_curFrameIndex += header.frameLength;
+            pTableEnd = header.pInputData + header.size;
         }
         run.clear();
     };
-    while ((m_madStream.bufend - m_madStream.this_frame) > 0) {
+    while (!frameLimitReached && (m_madStream.bufend - m_madStream.this_frame) > 0) {
         mad_header madHeader;
         mad_header_init(&madHeader);
-        if (!decodeFrameHeader(&madHeader, &m_madStream, true)) {
+        if (!decodeFrameHeader(&madHeader, &m_madStream, true, &skippedTagBytes)) {
             if (m_madStream.error == MAD_ERROR_BUFLEN && continueInLeftoverBuffer()) {
                 continue; // the last frame, with guard bytes
             }
@@ -339,15 +417,20 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
         if (!run.empty() && !run.back().isContinuedBy(header)) {
             endRun();
         }
+        if (run.empty()) {
+            tagBytesBeforeRun = skippedTagBytes;
+        }
         run.push_back(header);
         runFrameCount += madFrameLength;
         if (m_curFrameIndex + runFrameCount > kMaxFrameCount) {
-            kLogger.warning() << "Reading only the first" << m_curFrameIndex + runFrameCount
-                              << "frames of the MP3 file" << m_file.fileName();
-            break;
+            frameLimitReached = true;
         }
     }
     endRun();
+    if (frameLimitReached) {
+        kLogger.warning() << "Reading only the first" << m_curFrameIndex
+                          << "frames of the MP3 file" << m_file.fileName();
+    }
     if (rejectedHeaders > 0) {
         kLogger.warning() << "Skipped" << rejectedHeaders
                           << "MP3 frame headers outside of a run of frames in file"
@@ -359,9 +442,7 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
                           << mad_stream_errorstr(&m_madStream);
         return OpenResult::Failed;
     }
-    // The first MP3 frame only primes the decoder: one frame delivers
-    // nothing.
-    if (m_seekFrameList.size() < kMinHeaderRunLength) {
+    if (m_seekFrameList.empty()) {
         kLogger.warning() << "SSMP3: This is not a working MP3 file:" << m_file.fileName();
         return OpenResult::Failed;
     }
@@ -407,10 +488,8 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
 
     setSampleRate(getSampleRateByIndex(mostCommonSampleRateIndex));
     setChannelCount(maxChannelCount);
-    // Every MP3 frame but the first delivers its samples one entry early.
-    initFrameIndexRangeOnce(IndexRange::between(0, m_seekFrameList.back().frameIndex));
-    m_avgSeekFrameCount = m_seekFrameList.back().frameIndex /
-            static_cast<SINT>(m_seekFrameList.size() - 1);
+    initFrameIndexRangeOnce(IndexRange::between(0, m_curFrameIndex));
+    m_avgSeekFrameCount = m_curFrameIndex / static_cast<SINT>(m_seekFrameList.size());
 
     if (cntBitrateFrames > 0) {
         initBitrateOnce(static_cast<SINT>(sumBitrateFrames / cntBitrateFrames / 1000));
@@ -418,7 +497,7 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
         kLogger.warning() << "Bitrate cannot be calculated from headers";
     }
 
-    restartDecoding(m_seekFrameList.front());
+    restartDecoding(0);
     if (m_curFrameIndex != frameIndexRange().start()) {
         kLogger.warning() << "Failed to start decoding:" << m_file.fileName();
         return OpenResult::Failed;
@@ -426,11 +505,12 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
     return OpenResult::Succeeded;
 }
 
-void SoundSourceMp3::restartDecoding(const SeekFrameType& seekFrame) {
+void SoundSourceMp3::restartDecoding(SINT seekFrameIndex) {
+    const SeekFrameType& seekFrame = m_seekFrameList[seekFrameIndex];
     if (Logger::debugEnabled()) {
         kLogger.debug() << "restartDecoding @" << seekFrame.frameIndex;
     }
-    const bool atStart = seekFrame.frameIndex == frameIndexRange().start();
+    const bool atStart = seekFrameIndex == 0;
     m_silenceCount = 0;
     m_madSynthOffset = 0;
     m_madSynthCount = 0;
@@ -452,9 +532,9 @@ void SoundSourceMp3::restartDecoding(const SeekFrameType& seekFrame) {
         mad_frame_mute(&m_madFrame);
         mad_synth_mute(&m_madSynth);
     }
-    // Leaves the frame's header decoded: the next frame decode repeats this
-    // MP3 frame without moving the stream. The last frame of the file is
-    // only decoded from the copy with guard bytes.
+    // Leaves the frame's header decoded: the next frame decode decodes this
+    // MP3 frame. The last frame of the file is only decoded from the copy
+    // with guard bytes.
     bool decoded = decodeFrameHeader(&m_madFrame.header, &m_madStream, false);
     if (!decoded && m_madStream.error == MAD_ERROR_BUFLEN) {
         m_madStream.next_frame = m_madStream.this_frame;
@@ -462,7 +542,8 @@ void SoundSourceMp3::restartDecoding(const SeekFrameType& seekFrame) {
                 decodeFrameHeader(&m_madFrame.header, &m_madStream, false);
     }
     if (decoded || isRecoverableError(m_madStream)) {
-        m_curFrameIndex = seekFrame.frameIndex;
+        // Silence for a damaged start leads up to the first frame.
+        m_curFrameIndex = atStart ? frameIndexRange().start() : seekFrame.frameIndex;
     } else {
         // Nothing is read until the next restart.
         m_curFrameIndex = frameIndexRange().end();
@@ -524,17 +605,24 @@ bool SoundSourceMp3::decodeNextFrame() {
             }
         }
         const SINT seekFrameIndex = findSeekFrameByInputData(fileDataOf(m_madStream.this_frame));
-        if (seekFrameIndex < 1) {
-            // Not a frame of the table, or the first one that only primes
-            // the decoder.
+        if (seekFrameIndex < 0) {
+            // Not a frame of the table.
             continue;
         }
-        const SINT slotStart = m_seekFrameList[seekFrameIndex - 1].frameIndex;
+        const SINT slotStart = m_seekFrameList[seekFrameIndex].frameIndex;
         if (slotStart < m_curFrameIndex) {
-            // Repeated after a restart.
+            // Delivered already.
             continue;
         }
-        const SINT slotLength = m_seekFrameList[seekFrameIndex].frameIndex - slotStart;
+        // The frame's own length: the silence of a damaged part behind it
+        // comes with the next frame of the table.
+        const SINT slotEnd = seekFrameIndex + 1 < static_cast<SINT>(m_seekFrameList.size())
+                ? m_seekFrameList[seekFrameIndex + 1].frameIndex
+                : frameIndexRange().end();
+        const SINT slotLength = std::max(SINT(0),
+                std::min(slotEnd - slotStart,
+                        static_cast<SINT>(mad_timer_count(m_madFrame.header.duration,
+                                static_cast<mad_units>(m_madFrame.header.samplerate)))));
         // Frames of the table that libmad has passed over.
         m_silenceCount = slotStart - m_curFrameIndex;
         m_madSynthOffset = 0;
@@ -567,7 +655,7 @@ ReadableSampleFrames SoundSourceMp3::readSampleFramesClamped(
                 seekFrameIndex > curSeekFrameIndex + kSeekFramePrefetchCount) {
             const SINT restartSeekFrameIndex =
                     std::max(seekFrameIndex - kSeekFramePrefetchCount, SINT(0));
-            restartDecoding(m_seekFrameList[restartSeekFrameIndex]);
+            restartDecoding(restartSeekFrameIndex);
         }
         if (m_curFrameIndex != firstFrameIndex) {
             const auto precedingFrames = IndexRange::between(m_curFrameIndex, firstFrameIndex);

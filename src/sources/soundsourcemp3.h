@@ -24,10 +24,12 @@ namespace tarvo {
 // over (or one at another sample rate) is delivered as silence, so
 // sequential reads and seeks give the same audio for every frame.
 //
-// Positions lie one MP3 frame late: after every restart the first decode
-// repeats the frame whose header the restart has read and is dropped, so
-// frame index 0 is the first sample of the second MP3 frame, for
-// sequential reads and after seeks alike. Stored positions rely on it.
+// Every MP3 frame delivers its samples at the sum of the lengths of the
+// frames before it, from frame index 0 on; only an encoder's Xing or Info
+// frame at the start is left out, as it holds no audio. The bytes of a
+// damaged part between frames of the table (ID3 tags aside) stand for as
+// many frames of silence as they would hold at the bytes per frame of
+// the frames behind them, so that the audio behind keeps its place.
 class SoundSourceMp3 final : public SoundSource {
   public:
     explicit SoundSourceMp3(const QUrl& url);
@@ -43,19 +45,23 @@ class SoundSourceMp3 final : public SoundSource {
 
   private:
     struct SeekFrameType {
-        // The sum of the lengths of all earlier MP3 frames; the samples of
-        // this MP3 frame are delivered at the previous entry's index.
+        // Where the samples of this MP3 frame are delivered: the sum of the
+        // lengths of all earlier MP3 frames and damaged parts.
         SINT frameIndex;
         // First byte of the MP3 frame in the mapped data.
         const unsigned char* pInputData;
     };
 
-    void restartDecoding(const SeekFrameType& seekFrame);
+    // Restarts libmad at the entry of the seek table; at the first one the
+    // current frame index becomes the start of the range.
+    void restartDecoding(SINT seekFrameIndex);
     // The last entry whose frame index is not after frameIndex.
     SINT findSeekFrameIndex(SINT frameIndex) const;
     // The entry of the MP3 frame starting at the byte, or -1.
     SINT findSeekFrameByInputData(const unsigned char* pInputData) const;
-    bool decodeFrameHeader(mad_header* pMadHeader, mad_stream* pMadStream, bool skipId3Tag);
+    // Adds the bytes of a skipped ID3 tag to *pSkippedTagBytes when given.
+    bool decodeFrameHeader(mad_header* pMadHeader, mad_stream* pMadStream, bool skipId3Tag,
+            quint64* pSkippedTagBytes = nullptr);
     // Continues libmad's stream on a copy of the rest of the data with
     // guard bytes; false when there is no complete frame left.
     bool continueInLeftoverBuffer();

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 #include "util/assert.h"
@@ -10,11 +11,17 @@ namespace tarvo {
 
 IndexRange IndexRange::forward(SINT start, SINT length) {
     DEBUG_ASSERT(length >= 0);
+    if (start > std::numeric_limits<SINT>::max() - length) {
+        return between(start, std::numeric_limits<SINT>::max());
+    }
     return between(start, start + length);
 }
 
 IndexRange IndexRange::backward(SINT start, SINT length) {
     DEBUG_ASSERT(length >= 0);
+    if (start < std::numeric_limits<SINT>::min() + length) {
+        return between(start, std::numeric_limits<SINT>::min());
+    }
     return between(start, start - length);
 }
 

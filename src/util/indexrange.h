@@ -26,9 +26,9 @@ class IndexRange final {
     static constexpr IndexRange between(SINT start, SINT end) {
         return IndexRange(start, end);
     }
-    // [start, start + length)
+    // [start, start + length), ending at the largest SINT at most.
     static IndexRange forward(SINT start, SINT length);
-    // [start, start - length)
+    // [start, start - length), ending at the smallest SINT at most.
     static IndexRange backward(SINT start, SINT length);
 
     constexpr SINT start() const { return m_start; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QUrl>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -23,7 +24,7 @@ using tarvo::WritableSampleFrames;
 // Sample c of frame i holds 1000 * i + c: a staircase that shows every
 // skipped, repeated or shifted frame and every swapped channel.
 CSAMPLE sampleValue(SINT frame, SINT channel) {
-    return static_cast<CSAMPLE>(1000 * frame + channel);
+    return static_cast<CSAMPLE>(1000.0 * frame + channel);
 }
 
 class StaircaseSource : public AudioSource {
@@ -157,6 +158,32 @@ TEST(AudioSourceTest, FrameRangeAndBitrateAreSetOnce) {
     EXPECT_EQ(IndexRange::between(0, 10), source.frameIndexRange());
     EXPECT_EQ(1411, source.bitrate());
     EXPECT_TRUE(source.verifyReadable());
+}
+
+// A stream that claims the largest frame count: the range keeps room for
+// a chunk read from any of its frames, up to the last one.
+TEST(AudioSourceTest, TheLargestFrameRangeLeavesRoomForAChunk) {
+    MessageCapture capture;
+    auto pSource = openedSource(2, IndexRange::between(0, std::numeric_limits<SINT>::max()));
+    const IndexRange range = pSource->frameIndexRange();
+    EXPECT_EQ(IndexRange::between(0, AudioSource::kMaxFrameIndex), range);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Reading only the first")));
+    std::vector<CSAMPLE> buffer(2 * AudioSource::kFrameIndexHeadroom);
+    for (const SINT chunkFrames : {SINT(4096), SINT(8192), SINT(32768), AudioSource::kFrameIndexHeadroom}) {
+        SCOPED_TRACE(chunkFrames);
+        // The last chunk of a reader that reads in chunks from the start.
+        const SINT lastChunkStart = (range.end() - 1) / chunkFrames * chunkFrames;
+        ASSERT_LE(qint64(lastChunkStart) + chunkFrames, qint64(std::numeric_limits<SINT>::max()));
+        const ReadableSampleFrames read = pSource->readSampleFrames(WritableSampleFrames(
+                IndexRange::forward(lastChunkStart, chunkFrames),
+                SampleBuffer::WritableSlice(buffer.data(), 2 * chunkFrames)));
+        EXPECT_EQ(IndexRange::between(lastChunkStart, range.end()), read.frameIndexRange());
+        EXPECT_EQ(sampleValue(range.end() - 1, 1),
+                read.readableData()[read.readableLength() - 1]);
+    }
+    // Ranges inside the limit stay as they are.
+    auto pShorter = openedSource(1, IndexRange::between(5, AudioSource::kMaxFrameIndex));
+    EXPECT_EQ(IndexRange::between(5, AudioSource::kMaxFrameIndex), pShorter->frameIndexRange());
 }
 
 TEST(AudioSourceTest, StereoProxy) {

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engine/cachingreader.h"
 #include "engine/engineworkerscheduler.h"
+#include "test/unit/flacbytes.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/staircasefile.h"
 #include "track/track.h"
@@ -167,6 +169,52 @@ TEST_F(CachingReaderTest, LoadReportsRateAndSamples) {
     ASSERT_EQ(1u, m_recorder.loaded().size());
     EXPECT_EQ(44100, m_recorder.loaded()[0].first);
     EXPECT_EQ(2 * (3 * kChunkFrames + 100), m_recorder.loaded()[0].second);
+}
+
+// A FLAC file whose stream information claims the largest frame count
+// over three chunks of audio: the engine counts in SINT samples, so the
+// reader plays it up to its frame limit; the last chunk there reads (as
+// silence, behind the real audio) without leaving SINT.
+TEST_F(CachingReaderTest, TheLargestClaimedLengthPlaysUpToTheFrameLimit) {
+    const QString whole = tempPath("whole.flac");
+    ASSERT_TRUE(writeStaircase(whole, 3 * kChunkFrames, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QFile claims(tempPath("claims.flac"));
+    ASSERT_TRUE(claims.open(QIODevice::WriteOnly));
+    claims.write(flacbytes::withTotalSamples(file.readAll(), std::numeric_limits<SINT>::max()));
+    claims.close();
+
+    MessageCapture capture;
+    ASSERT_TRUE(load(Track::createUncached(QFileInfo(claims.fileName()))));
+    ASSERT_EQ(1u, m_recorder.loaded().size());
+    const int samples = m_recorder.loaded()[0].second;
+    EXPECT_EQ(2 * CachingReaderChunk::kMaxFrameIndex, samples);
+    ASSERT_GT(samples, 0);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Playing only the first")));
+    EXPECT_EQ(0, CachingReaderChunk::kMaxFrameIndex % kChunkFrames);
+    // Room behind the last position for a large engine read.
+    EXPECT_GE(qint64(std::numeric_limits<SINT>::max()) - samples, 1 << 20);
+
+    ASSERT_TRUE(cacheChunk(0));
+    expectStaircase(0, kChunkFrames, false, 1.0f / 16384);
+    // The last chunk and a read that runs past the end.
+    const SINT lastChunk = samples / 2 / kChunkFrames - 1;
+    CachingReader::ReadResult result = CachingReader::UNAVAILABLE;
+    ASSERT_TRUE(runUntil([&] {
+        hintChunk(lastChunk);
+        result = readChunk(lastChunk);
+        return result != CachingReader::UNAVAILABLE;
+    }));
+    for (SINT i = 0; i < 2 * kChunkFrames; ++i) {
+        ASSERT_EQ(0.0f, m_buffer[i]) << i;
+    }
+    m_buffer.assign(m_buffer.size(), 7.0f);
+    EXPECT_NE(CachingReader::UNAVAILABLE,
+            m_reader.read(samples - 2 * 100, 2 * kChunkFrames, false, m_buffer.data()));
+    for (SINT i = 0; i < 2 * kChunkFrames; ++i) {
+        ASSERT_EQ(0.0f, m_buffer[i]) << i;
+    }
 }
 
 // Forward and reverse reads across chunk borders give the track's frames;

@@ -6,14 +6,17 @@
 #include <thread>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "control/controlobject.h"
+#include "engine/cachingreaderchunk.h"
 #include "engine/enginebuffer.h"
 #include "engine/enginebufferscale.h"
 #include "test/unit/allocationcounter.h"
 #include "test/unit/damagedfile.h"
 #include "test/unit/deckfixture.h"
+#include "test/unit/flacbytes.h"
 #include "test/unit/lockcounter.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/staircasefile.h"
@@ -364,6 +367,37 @@ TEST_F(EngineBufferDeckTest, ATruncatedFilePlaysWhatCanBeReadAndNeverStalls) {
 
 // Seeks, rate, keylock and direction changes included; the post-processing
 // (sync reports, indicators) too.
+// A FLAC file whose stream information claims the largest frame count
+// over a few chunks of audio: the deck plays its start, seeks to its end
+// and plays to the end there, where it stops.
+TEST_F(EngineBufferDeckTest, TheLargestClaimedLengthPlaysToItsEnd) {
+    const QString whole = writeStaircaseFile(QStringLiteral("whole.flac"), 4 * 8192,
+            SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    ASSERT_FALSE(whole.isEmpty());
+    const QString claims = damagedfile::writeCopy(
+            flacbytes::withTotalSamples(
+                    damagedfile::readBytes(whole), std::numeric_limits<SINT>::max()),
+            QStringLiteral("claims"), QStringLiteral("flac"));
+    ASSERT_FALSE(claims.isEmpty());
+    MessageCapture capture;
+    ASSERT_TRUE(loadAndWait(m_pBuffer, claims));
+    const double trackSamples = get(kGroup, "track_samples");
+    EXPECT_EQ(2.0 * CachingReaderChunk::kMaxFrameIndex, trackSamples);
+    ASSERT_TRUE(seekAndWaitForAudio(0.0));
+
+    set(kGroup, "playposition", 1.0);
+    callback(m_pBuffer);
+    EXPECT_DOUBLE_EQ(trackSamples, playPosition(m_pBuffer));
+    m_pBuffer->queueNewPlaypos(trackSamples - 3.5 * DeckFixture::kBufferSize,
+            EngineBuffer::SEEK_EXACT);
+    set(kGroup, "play", 1.0);
+    ASSERT_TRUE(callbackUntil(m_pBuffer, [&] {
+        EXPECT_TRUE(outputIsSilent());
+        return get(kGroup, "play") == 0.0;
+    }));
+    EXPECT_DOUBLE_EQ(trackSamples, playPosition(m_pBuffer));
+}
+
 TEST_F(EngineBufferDeckTest, TheCallbackAllocatesNothingAndTakesNoLock) {
     loadStaircase(40);
     set(kGroup, "play", 1.0);

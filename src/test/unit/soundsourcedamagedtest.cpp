@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -364,7 +366,8 @@ TEST_F(SoundSourceDamagedTest, FlacCutShortFindsItsEndOnce) {
 }
 
 // A stream information block that claims 2^31 - 1 frames over 800 real
-// ones: reads anywhere behind the real frames end at once.
+// ones: the range ends at the frame limit, and reads anywhere behind the
+// real frames end at once.
 TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
     const QString filePath = damagedfile::writeCopy(
             flacbytes::withTotalSamples(encodeFlac(800), std::numeric_limits<SINT>::max()),
@@ -373,8 +376,8 @@ TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
         SCOPED_TRACE(sequentialFirst ? "sequential first" : "seeks first");
         MessageCapture capture;
         const SoundSourcePointer pSource = openSource(kFlac, filePath);
-        ASSERT_TRUE(pSource);
-        EXPECT_EQ(IndexRange::forward(0, std::numeric_limits<SINT>::max()),
+        ASSERT_TRUE(pSource) << capture.messages().join('\n').toStdString();
+        EXPECT_EQ(IndexRange::forward(0, AudioSource::kMaxFrameIndex),
                 pSource->frameIndexRange());
         SampleBuffer buffer(pSource->frames2samples(1000));
         if (sequentialFirst) {
@@ -382,7 +385,8 @@ TEST_F(SoundSourceDamagedTest, FlacClaimingFarMoreFramesEndsAtItsData) {
                     read(pSource.data(), &buffer, 0, 1000).frameIndexRange());
         }
         const auto started = std::chrono::steady_clock::now();
-        for (const SINT start : {SINT(1000000000), SINT(800), SINT(2147482000), SINT(5000)}) {
+        for (const SINT start : {SINT(1000000000), SINT(800), AudioSource::kMaxFrameIndex - 1000,
+                     SINT(5000)}) {
             EXPECT_EQ(IndexRange::between(start, start),
                     read(pSource.data(), &buffer, start, 1000).frameIndexRange());
         }
@@ -413,28 +417,84 @@ TEST_F(SoundSourceDamagedTest, FlacTotalsBeyondTheFrameIndexAreRefused) {
     }
 }
 
-// The bytes of the first frames of an MPEG-1 Layer III stream without
-// tags (as lame writes it); empty when a header does not parse.
-QByteArray firstMpeg1LayerIIIFrames(const QByteArray& data, int frameCount) {
+// The byte offsets of the first frames of an MPEG-1 Layer III stream
+// without tags (as lame writes it), and behind them the end of the last
+// one; fewer when a header does not parse.
+std::vector<int> mpeg1LayerIIIFrameOffsets(const QByteArray& data, int frameCount) {
     static const int kBitrates[] = {
             0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static const int kSampleRates[] = {44100, 48000, 32000};
-    int offset = 0;
+    std::vector<int> offsets = {0};
     for (int i = 0; i < frameCount; ++i) {
+        const int offset = offsets.back();
         if (offset + 4 > data.size() || static_cast<unsigned char>(data[offset]) != 0xFF ||
                 (static_cast<unsigned char>(data[offset + 1]) & 0xFE) != 0xFA) {
-            return QByteArray();
+            break;
         }
         const auto byte2 = static_cast<unsigned char>(data[offset + 2]);
         const int bitrateIndex = byte2 >> 4;
         const int sampleRateIndex = (byte2 >> 2) & 3;
         if (bitrateIndex == 0 || bitrateIndex == 15 || sampleRateIndex == 3) {
-            return QByteArray();
+            break;
         }
-        offset += 144 * kBitrates[bitrateIndex] * 1000 / kSampleRates[sampleRateIndex] +
+        const int next = offset + 144 * kBitrates[bitrateIndex] * 1000 /
+                        kSampleRates[sampleRateIndex] +
                 ((byte2 >> 1) & 1);
+        if (next > data.size()) {
+            break;
+        }
+        offsets.push_back(next);
     }
-    return damagedfile::keepFirst(data, offset);
+    return offsets;
+}
+
+// The bytes of the first frames; empty when a header does not parse.
+QByteArray firstMpeg1LayerIIIFrames(const QByteArray& data, int frameCount) {
+    const std::vector<int> offsets = mpeg1LayerIIIFrameOffsets(data, frameCount);
+    if (static_cast<int>(offsets.size()) != frameCount + 1) {
+        return QByteArray();
+    }
+    return damagedfile::keepFirst(data, offsets.back());
+}
+
+// The file decoded by ffmpeg's own MP3 decoder (not libmad) as interleaved
+// floats of the channel count, with its gapless trimming turned off
+// (-flags2 +skip_manual): every audio frame, without an encoder's Info
+// frame. Empty when ffmpeg fails.
+std::vector<CSAMPLE> referenceDecode(const QString& filePath, SINT channelCount) {
+    const QString outputPath =
+            damagedfile::writeCopy(QByteArray(), QStringLiteral("reference"), QStringLiteral("raw"));
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                    QStringLiteral("-flags2"), QStringLiteral("+skip_manual"),
+                    QStringLiteral("-i"), filePath, QStringLiteral("-ac"),
+                    QString::number(channelCount), QStringLiteral("-f"), QStringLiteral("f32le"),
+                    QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"), outputPath});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << process.readAllStandardError().toStdString();
+        return std::vector<CSAMPLE>();
+    }
+    const QByteArray bytes = damagedfile::readBytes(outputPath);
+    std::vector<CSAMPLE> samples(static_cast<std::size_t>(bytes.size()) / sizeof(CSAMPLE));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(CSAMPLE));
+    return samples;
+}
+
+// The largest difference between the samples, from the offset in
+// actual on; infinite when the lengths differ.
+double largestDifference(const std::vector<CSAMPLE>& expected,
+        const std::vector<CSAMPLE>& actual, std::size_t actualOffset = 0) {
+    if (expected.size() + actualOffset != actual.size()) {
+        return std::numeric_limits<double>::infinity();
+    }
+    double largest = 0.0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        largest = std::max(largest,
+                std::fabs(static_cast<double>(expected[i]) - actual[i + actualOffset]));
+    }
+    return largest;
 }
 
 TEST_F(SoundSourceDamagedTest, Mp3DamagedCopiesKeepTheReadingContract) {
@@ -498,6 +558,118 @@ TEST_F(SoundSourceDamagedTest, Mp3IntactFilesReadCompletely) {
     }
 }
 
+// Frame counts and samples are those of another decoder (see
+// referenceDecode()), for files with and without the encoder's Info frame.
+TEST_F(SoundSourceDamagedTest, Mp3FramesMatchAReferenceDecoder) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        // 0 where it depends on the encoder's delay and padding.
+        SINT frames;
+    };
+    const QStringList cbr = {QStringLiteral("--cbr"), QStringLiteral("-b"), QStringLiteral("128")};
+    const Case cases[] = {
+            {"CBR without Info frame", encodeMp3(2 * kSampleRate), 0},
+            {"CBR with Info frame", encodeMp3(2 * kSampleRate, cbr), 0},
+            {"VBR with Xing frame", encodeMp3(2 * kSampleRate, {QStringLiteral("-V"), QStringLiteral("2")}), 0},
+            {"mono MPEG-2 with Info frame",
+                    encodeMp3(2 * kSampleRate,
+                            {QStringLiteral("-m"), QStringLiteral("m"),
+                                    QStringLiteral("--resample"), QStringLiteral("22.05")}),
+                    0},
+            {"two MPEG-2 Layer II frames", encodeMpeg2LayerII(2), 2 * 1152},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.isEmpty());
+        const QString filePath =
+                damagedfile::writeCopy(c.data, QStringLiteral("reference"), QStringLiteral("mp3"));
+        const damagedfile::ReadAllResult decoded = checkContract(kMp3, filePath, 20s);
+        ASSERT_TRUE(decoded.opened);
+        const std::vector<CSAMPLE> reference = referenceDecode(filePath, decoded.channelCount);
+        ASSERT_FALSE(reference.empty());
+        const SINT referenceFrames = static_cast<SINT>(reference.size()) / decoded.channelCount;
+        EXPECT_EQ(referenceFrames, decoded.frameIndexRange.length());
+        if (c.frames > 0) {
+            EXPECT_EQ(c.frames, referenceFrames);
+        }
+        const std::vector<CSAMPLE> samples = decoded.samplesOf(decoded.frameIndexRange);
+        ASSERT_EQ(reference.size(), samples.size());
+        // The decoders differ by rounding only.
+        EXPECT_LT(largestDifference(reference, samples), 1e-4);
+        // A shift by one MP3 frame is far off.
+        const SINT shift = std::min(SINT(1152), referenceFrames / 2) * decoded.channelCount;
+        EXPECT_GT(largestDifference(std::vector<CSAMPLE>(reference.begin() + shift, reference.end()),
+                          std::vector<CSAMPLE>(samples.begin(), samples.end() - shift)),
+                1e-2);
+    }
+}
+
+// Audio behind a damaged part keeps its frame numbers: the frames lost in
+// it are silence, and the frames behind it (once libmad has the bytes
+// they refer back to) are those of the intact file at the same positions;
+// sequential reads and seeks agree.
+TEST_F(SoundSourceDamagedTest, Mp3AudioBehindADamagedPartKeepsItsPlace) {
+    const QByteArray original = encodeMp3(10 * kSampleRate);
+    ASSERT_FALSE(original.isEmpty());
+    const std::vector<int> offsets = mpeg1LayerIIIFrameOffsets(original, original.size());
+    ASSERT_EQ(original.size(), offsets.back());
+    const SINT frameLength = 1152;
+    const damagedfile::ReadAllResult intact = checkContract(kMp3,
+            damagedfile::writeCopy(original, QStringLiteral("intact"), QStringLiteral("mp3")),
+            20s);
+    ASSERT_EQ(static_cast<SINT>(offsets.size() - 1) * frameLength, intact.framesRead);
+
+    QByteArray zeroedMiddle = original;
+    zeroedMiddle.replace(original.size() / 3, 4096, QByteArray(4096, '\0'));
+    struct Case {
+        const char* name;
+        QByteArray data;
+        int damageStart;
+        int damageEnd;
+    };
+    const Case cases[] = {
+            {"4 KiB of random bytes in the middle",
+                    damagedfile::overwriteRandom(original, original.size() / 2, 4096, 17),
+                    original.size() / 2, original.size() / 2 + 4096},
+            {"4 KiB of zeros at a third", zeroedMiddle, original.size() / 3,
+                    original.size() / 3 + 4096},
+            {"first 16 KiB zeroed", damagedfile::zeroFirst(original, 16384), 0, 16384},
+    };
+    // Frames behind the damage that may still refer to its bytes.
+    const int kSettlingFrames = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const damagedfile::ReadAllResult damaged = checkContract(kMp3,
+                damagedfile::writeCopy(c.data, QStringLiteral("damaged"), QStringLiteral("mp3")),
+                20s);
+        ASSERT_TRUE(damaged.opened);
+        EXPECT_EQ(intact.frameIndexRange, damaged.frameIndexRange);
+        EXPECT_EQ(damaged.frameIndexRange.length(), damaged.framesRead);
+        int silent = 0;
+        int compared = 0;
+        int behind = 0;
+        for (std::size_t k = 0; k + 1 < offsets.size(); ++k) {
+            SCOPED_TRACE(k);
+            const IndexRange frames =
+                    IndexRange::forward(static_cast<SINT>(k) * frameLength, frameLength);
+            const std::vector<CSAMPLE> samples = damaged.samplesOf(frames);
+            ASSERT_FALSE(samples.empty());
+            if (offsets[k] >= c.damageStart && offsets[k + 1] <= c.damageEnd) {
+                EXPECT_TRUE(std::all_of(samples.begin(), samples.end(),
+                        [](CSAMPLE sample) { return sample == 0.0f; }));
+                ++silent;
+            } else if (offsets[k + 1] <= c.damageStart ||
+                    (offsets[k] >= c.damageEnd && ++behind > kSettlingFrames)) {
+                EXPECT_EQ(intact.samplesOf(frames), samples);
+                ++compared;
+            }
+        }
+        EXPECT_GE(silent, 8);
+        EXPECT_GT(compared, static_cast<int>(offsets.size()) - 50);
+    }
+}
+
 // Sync patterns in a file of another format make no MP3 frames: the file
 // is refused with one summary of the headers passed over.
 TEST_F(SoundSourceDamagedTest, Mp3FilesOfAnotherFormatAreRefused) {
@@ -539,10 +711,13 @@ TEST_F(SoundSourceDamagedTest, Mp3RejectedHeadersLogTheReservedLayer) {
     EXPECT_EQ(0, capture.count(QStringLiteral("layer: 4")));
 }
 
-// The first MP3 frame only primes the decoder, so a file of n frames holds
-// n - 1 frames of samples; each of them is delivered.
+// Every MP3 frame is audio but an encoder's Info frame at the start: a
+// file of n frames holds n frames of samples (n - 1 behind an Info
+// frame); each of them is delivered. A lone frame is no run of frames.
 TEST_F(SoundSourceDamagedTest, Mp3ShortFilesDeliverTheFramesTheyReport) {
     const QByteArray generated = encodeMp3(kSampleRate);
+    const QByteArray withInfoFrame = encodeMp3(kSampleRate,
+            {QStringLiteral("--cbr"), QStringLiteral("-b"), QStringLiteral("128")});
     const QByteArray tagged =
             testFileBytes("cover-test-png.mp3");
     const int tagEnd = id3v2TagEnd(tagged);
@@ -553,13 +728,15 @@ TEST_F(SoundSourceDamagedTest, Mp3ShortFilesDeliverTheFramesTheyReport) {
     };
     const Case cases[] = {
             {"one MPEG-1 Layer III frame", firstMpeg1LayerIIIFrames(generated, 1), 0},
-            {"two MPEG-1 Layer III frames", firstMpeg1LayerIIIFrames(generated, 2), 1152},
-            {"three MPEG-1 Layer III frames", firstMpeg1LayerIIIFrames(generated, 3), 2304},
+            {"two MPEG-1 Layer III frames", firstMpeg1LayerIIIFrames(generated, 2), 2304},
+            {"three MPEG-1 Layer III frames", firstMpeg1LayerIIIFrames(generated, 3), 3456},
+            {"Info frame and two frames", firstMpeg1LayerIIIFrames(withInfoFrame, 3), 2304},
+            {"Info frame and a frame", firstMpeg1LayerIIIFrames(withInfoFrame, 2), 1152},
             {"ID3v2 tag and two frames",
-                    tagged.left(tagEnd) + firstMpeg1LayerIIIFrames(tagged.mid(tagEnd), 2), 1152},
+                    tagged.left(tagEnd) + firstMpeg1LayerIIIFrames(tagged.mid(tagEnd), 2), 2304},
             {"ID3v2 tag and a header", damagedfile::keepFirst(tagged, tagEnd + 4), 0},
-            {"two MPEG-2 Layer II frames", encodeMpeg2LayerII(2), 1152},
-            {"three MPEG-2 Layer II frames", encodeMpeg2LayerII(3), 2304},
+            {"two MPEG-2 Layer II frames", encodeMpeg2LayerII(2), 2304},
+            {"three MPEG-2 Layer II frames", encodeMpeg2LayerII(3), 3456},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

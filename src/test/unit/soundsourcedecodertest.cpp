@@ -334,36 +334,28 @@ TEST(SoundSourceDecoderTest, FilesOfAnotherKindAreLeftToTheNextProvider) {
     EXPECT_EQ(AudioSource::OpenResult::Aborted, result);
 }
 
-// MP3 positions lie one MP3 frame late: frame 0 is the first sample of
-// the second MP3 frame. The first MP3 frame is decoded but never
-// synthesized, so the synthesis filter starts from silence and the first
-// output frame differs from a plain decode of the whole file; from the
-// second output frame on every sample is that of the plain decode, one
-// MP3 frame earlier.
-TEST(SoundSourceDecoderTest, Mp3PositionsLieOneMp3FrameLate) {
+// Every MP3 frame of a file without an Info frame is audio: the decoder
+// delivers the frames of a plain libmad decode of the whole file, sample
+// for sample from frame 0 on, and no more.
+TEST(SoundSourceDecoderTest, Mp3PositionsAreThoseOfAPlainDecode) {
     const QString filePath = testFilePath(QStringLiteral("cover-test-png.mp3"));
     std::vector<CSAMPLE> raw;
     const rawaudiodecoder::Result rawResult =
             rawaudiodecoder::decode(Format::Mp3, filePath, &raw);
     ASSERT_EQ(2, rawResult.channelCount);
-    ASSERT_GT(rawResult.mp3FrameLengths.size(), 3u);
-    const SINT frameLength = rawResult.mp3FrameLengths.front();
-    ASSERT_EQ(frameLength, rawResult.mp3FrameLengths[1]);
+    ASSERT_GT(rawResult.frameCount, 32768);
 
     const SoundSourcePointer pSource =
             openSource({"", make<SoundSourceProviderMp3>(), Format::Mp3}, filePath);
     ASSERT_TRUE(pSource);
+    EXPECT_EQ(IndexRange::forward(0, rawResult.frameCount), pSource->frameIndexRange());
     const std::vector<CSAMPLE> decoded = readContinuously(pSource.data());
-    const SINT comparableFrames = std::min(pSource->frameIndexRange().length(),
-                                          rawResult.frameCount - frameLength) -
-            frameLength;
-    ASSERT_GT(comparableFrames, 32768);
-    EXPECT_EQ(-1,
-            firstMismatch(raw.data() + 2 * 2 * frameLength, decoded.data() + 2 * frameLength,
-                    2 * comparableFrames, 0.0f));
-    // Not the plain decode at the same position.
-    EXPECT_NE(-1, firstMismatch(raw.data() + 2 * frameLength, decoded.data() + 2 * frameLength,
-                          2 * frameLength, 0.0f));
+    ASSERT_EQ(raw.size(), decoded.size());
+    EXPECT_EQ(-1, firstMismatch(raw.data(), decoded.data(), static_cast<SINT>(raw.size()), 0.0f));
+    // One MP3 frame later is not the same.
+    const SINT frameLength = rawResult.mp3FrameLengths.front();
+    EXPECT_NE(-1, firstMismatch(raw.data() + 2 * frameLength, decoded.data(), 2 * frameLength,
+                          0.0f));
 }
 
 // Seeks up to the prefetch distance ahead decode forward; farther ones and
