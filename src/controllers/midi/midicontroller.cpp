@@ -6,6 +6,7 @@
 #include "control/controlobject.h"
 #include "controllers/controllerengine.h"
 #include "controllers/controllervisitor.h"
+#include "controllers/midi/midicontrollerscriptapi.h"
 #include "controllers/midi/midioutputhandler.h"
 #include "controllers/midicontrollerpresetfilehandler.h"
 #include "controllers/midiutils.h"
@@ -80,6 +81,10 @@ void MidiController::visit(const MidiControllerPreset* pPreset) {
 
 void MidiController::visit(const HidControllerPreset*) {
     qWarning() << "ERROR: Attempting to load an HidControllerPreset to a MidiController!";
+}
+
+QObject* MidiController::createScriptApi(QObject* pParent) {
+    return new MidiControllerScriptApi(this, pParent);
 }
 
 void MidiController::sendSysexMsg(QList<int> data, unsigned int length) {
