@@ -83,8 +83,9 @@ QScriptValue ControllerEngine::newScriptObject(
         QObject* pObject, QScriptEngine::ValueOwnership ownership) {
     QScriptValue object = m_pScriptEngine->newQObject(pObject, ownership, kScriptObjectOptions);
     // Not the prototype of wrapped objects, whose findChild and
-    // findChildren would reach beyond the object's own functions.
-    object.setPrototype(m_pScriptEngine->globalObject().property("Object").property("prototype"));
+    // findChildren would reach beyond the object's own functions; the
+    // engine's own Object prototype, whatever scripts did to "Object".
+    object.setPrototype(m_pScriptEngine->newObject().prototype());
     return object;
 }
 

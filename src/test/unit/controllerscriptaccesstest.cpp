@@ -258,6 +258,8 @@ TEST_F(ControllerScriptAccessTest, ForbiddenCallsFailAndTheEngineKeepsWorking) {
             "engine.destroyed();",
             "engine.objectName.length;",
             "engine.findChild('');",
+            "Object = undefined; engine.makeConnection('[Probe]', 'value', function () {})"
+            "    .findChild('');",
             "engine.errorDialogButton('', 0);",
             "controller.applyPreset([], true);",
             "controller.deleteLater();",
