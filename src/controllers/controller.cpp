@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include "controllers/controllerengine.h"
+#include "controllers/controllerscriptapi.h"
 #include "util/controllerdebug.h"
 #include "util/screensaverhelper.h"
 
@@ -82,6 +83,10 @@ void Controller::startLearning() {
 
 void Controller::stopLearning() {
     m_isLearning = false;
+}
+
+QObject* Controller::createScriptApi(QObject* pParent) {
+    return new ControllerScriptApi(this, pParent);
 }
 
 void Controller::send(QList<int> data, unsigned int) {

@@ -64,6 +64,10 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
         return false;
     }
 
+    // A new object that scripts reach as "controller" and "midi": only the
+    // kind's script functions. Owned by the parent.
+    virtual QObject* createScriptApi(QObject* pParent);
+
     // The debug dump of one packet: a header line, then the bytes in
     // upper-case hex, 16 a line, an extra blank after every fourth.
     QString formatPacketForDebug(const QByteArray& data, tarvo::Duration timestamp) const;
@@ -127,6 +131,8 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     }
 
   private:
+    friend class ControllerScriptApi;
+
     ControllerEngine* m_pEngine; // owned
     QString m_name;
     QString m_identity;

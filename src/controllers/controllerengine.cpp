@@ -13,6 +13,7 @@
 #include "control/controlobject.h"
 #include "control/controlobjectscript.h"
 #include "controllers/controller.h"
+#include "controllers/enginescriptapi.h"
 #include "mixer/playermanager.h"
 #include "util/controllerdebug.h"
 #include "util/errordialoghandler.h"
@@ -33,6 +34,12 @@ constexpr double kStopTolerance = 0.00001;
 constexpr qint64 kRampWaitNanos = 1000000;
 
 const QString kPassedCode = QStringLiteral("passed code");
+
+// The functions and properties that a class declares itself, without those
+// of QObject, deleteLater or child objects.
+constexpr QScriptEngine::QObjectWrapOptions kScriptObjectOptions =
+        QScriptEngine::ExcludeSuperClassContents | QScriptEngine::ExcludeDeleteLater |
+        QScriptEngine::ExcludeChildObjects;
 
 } // namespace
 
@@ -72,14 +79,27 @@ ControllerEngine::~ControllerEngine() {
     }
 }
 
+QScriptValue ControllerEngine::newScriptObject(
+        QObject* pObject, QScriptEngine::ValueOwnership ownership) {
+    QScriptValue object = m_pScriptEngine->newQObject(pObject, ownership, kScriptObjectOptions);
+    // Not the prototype of wrapped objects, whose findChild and
+    // findChildren would reach beyond the object's own functions; the
+    // engine's own Object prototype, whatever scripts did to "Object".
+    object.setPrototype(m_pScriptEngine->newObject().prototype());
+    return object;
+}
+
 void ControllerEngine::initializeScriptEngine() {
     m_pScriptEngine = new QScriptEngine(this);
     QScriptValue global = m_pScriptEngine->globalObject();
-    global.setProperty("engine", m_pScriptEngine->newQObject(this, QScriptEngine::QtOwnership));
+    // Scripts see small objects with only their own functions, never this
+    // engine or the controller themselves. The script engine owns them.
+    global.setProperty("engine",
+            newScriptObject(new EngineScriptApi(this, m_pScriptEngine), QScriptEngine::QtOwnership));
     if (m_pController) {
         qDebug() << "Controller in script engine is:" << m_pController->getName();
-        const QScriptValue controller =
-                m_pScriptEngine->newQObject(m_pController, QScriptEngine::QtOwnership);
+        const QScriptValue controller = newScriptObject(
+                m_pController->createScriptApi(m_pScriptEngine), QScriptEngine::QtOwnership);
         global.setProperty("controller", controller);
         global.setProperty("midi", controller);
     }
@@ -619,7 +639,7 @@ QScriptValue ControllerEngine::makeConnection(QString group, QString name, QScri
     if (!pControl->addScriptConnection(conn)) {
         return QScriptValue();
     }
-    return m_pScriptEngine->newQObject(
+    return newScriptObject(
             new ScriptConnectionInvokableWrapper(conn), QScriptEngine::ScriptOwnership);
 }
 
@@ -661,7 +681,7 @@ QScriptValue ControllerEngine::connectControl(
                             "If you actually want to create duplicate connections, " +
                             "use engine.makeConnection. Returning reference to connection " +
                             existing.idText();
-            return m_pScriptEngine->newQObject(
+            return newScriptObject(
                     new ScriptConnectionInvokableWrapper(existing), QScriptEngine::ScriptOwnership);
         }
     } else if (passedCallback.isQObject()) {

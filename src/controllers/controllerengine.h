@@ -161,8 +161,12 @@ class ControllerEngine : public QObject {
   private:
     friend class ControllerEngineTest;
     friend class ControllerEngineUnitTest;
+    friend class EngineScriptApi;
 
     void initializeScriptEngine();
+    // The script object of an object that scripts may use: only the
+    // functions and properties its class declares.
+    QScriptValue newScriptObject(QObject* pObject, QScriptEngine::ValueOwnership ownership);
     void callFunctionOnObjects(const QStringList& prefixes,
             const QString& function,
             const QScriptValueList& args = QScriptValueList());

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "controllers/controllervisitor.h"
+#include "controllers/hid/hidcontrollerscriptapi.h"
 #include "controllers/hid/hidreader.h"
 #include "controllers/hidcontrollerpresetfilehandler.h"
 #include "controllers/presetinfo.h"
@@ -264,6 +265,10 @@ int HidController::close() {
     m_pDevice = nullptr;
     setOpen(false);
     return 0;
+}
+
+QObject* HidController::createScriptApi(QObject* pParent) {
+    return new HidControllerScriptApi(this, pParent);
 }
 
 void HidController::send(const QByteArray& data) {

@@ -55,6 +55,8 @@ class HidController : public Controller {
         return m_pReader != nullptr;
     }
 
+    QObject* createScriptApi(QObject* pParent) override;
+
   protected:
     using Controller::send;
     void send(const QByteArray& data) override;
@@ -67,6 +69,8 @@ class HidController : public Controller {
     int close() override;
 
   private:
+    friend class HidControllerScriptApi;
+
     const int m_interfaceNumber;
     const unsigned short m_vendorId;
     const unsigned short m_productId;

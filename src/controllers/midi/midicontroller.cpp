@@ -6,6 +6,7 @@
 #include "control/controlobject.h"
 #include "controllers/controllerengine.h"
 #include "controllers/controllervisitor.h"
+#include "controllers/midi/midicontrollerscriptapi.h"
 #include "controllers/midi/midioutputhandler.h"
 #include "controllers/midicontrollerpresetfilehandler.h"
 #include "controllers/midiutils.h"
@@ -15,10 +16,6 @@
 #include "util/errordialogproperties.h"
 
 namespace {
-
-// The page that lists every control, named in the box about invalid
-// output controls.
-const QString kControlListAddress = QStringLiteral("https://tarvo.example.org/wiki/controls");
 
 // "0x90 0x3C" for opcodes with a control byte, else "0xE0".
 QString learnedKeyText(const MidiKey& key) {
@@ -80,6 +77,10 @@ void MidiController::visit(const MidiControllerPreset* pPreset) {
 
 void MidiController::visit(const HidControllerPreset*) {
     qWarning() << "ERROR: Attempting to load an HidControllerPreset to a MidiController!";
+}
+
+QObject* MidiController::createScriptApi(QObject* pParent) {
+    return new MidiControllerScriptApi(this, pParent);
 }
 
 void MidiController::sendSysexMsg(QList<int> data, unsigned int length) {
@@ -414,9 +415,8 @@ void MidiController::createOutputHandlers() {
     pProps->setInfoText(tr("Some LEDs or other feedback may not work correctly."));
     QString details = tr("* Check to see that the TarvoControl names are spelled correctly in the "
                          "mapping file (.xml)\n");
-    details += tr("* Make sure the TarvoControls in question actually exist. Visit this wiki page "
-                  "for a complete list: ");
-    details += QStringLiteral("%1\n\n").arg(kControlListAddress);
+    details += tr("* Make sure the TarvoControls in question actually exist. They are all "
+                  "listed in the README of the controller preset folder (res/controllers).\n\n");
     details += failures.join("\n");
     pProps->setDetails(details);
     ErrorDialogHandler::instance()->requestErrorDialog(pProps);

@@ -45,6 +45,8 @@ class MidiController : public Controller {
         return m_outputHandlers.size();
     }
 
+    QObject* createScriptApi(QObject* pParent) override;
+
   signals:
     void messageReceived(unsigned char status, unsigned char control, unsigned char value);
 
@@ -78,6 +80,7 @@ class MidiController : public Controller {
 
   private:
     friend class MidiOutputHandler;
+    friend class MidiControllerScriptApi;
 
     void processInputMapping(const MidiInputMapping& mapping,
             unsigned char status,

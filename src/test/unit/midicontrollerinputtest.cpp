@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QThread>
@@ -503,6 +504,19 @@ TEST_F(MidiOutputBoxTest, InvalidDeckControlsAreListedOnlyForExistingDecks) {
         EXPECT_TRUE(capture.contains("has invalid TarvoControl [Other], missing"));
         EXPECT_EQ(0, m_controller.outputHandlerCount());
     }
+}
+
+TEST_F(MidiOutputBoxTest, DetailsSayWhereTheControlsAreListedWithoutALink) {
+    addOutput(ConfigKey("[Channel1]", "missing"), 1.0, 1.0, 0x7F, 0x00);
+    loadPreset();
+    ControlObject numDecks(ConfigKey("[Master]", "num_decks"));
+    numDecks.set(2);
+    const QString details = detailsOfBoxShownBySetUp();
+    EXPECT_TRUE(details.contains("README of the controller preset folder (res/controllers)"))
+            << details.toStdString();
+    EXPECT_FALSE(details.contains("://")) << details.toStdString();
+    EXPECT_FALSE(details.contains("example")) << details.toStdString();
+    EXPECT_TRUE(QFile::exists("res/controllers/README.md"));
 }
 
 TEST_F(MidiOutputBoxTest, WithControllerDebuggingEveryInvalidControlIsListed) {

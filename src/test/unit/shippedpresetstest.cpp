@@ -16,6 +16,29 @@
 
 namespace {
 
+// Hosts that never serve a page: the reserved example and test names.
+bool isReservedHost(const QString& host) {
+    const QString name = host.toLower();
+    for (const char* domain :
+            {"example.com", "example.org", "example.net", "example", "invalid", "test",
+                    "localhost"}) {
+        const QString reserved = QString::fromLatin1(domain);
+        if (name == reserved || name.endsWith("." + reserved)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ShippedPresetsLinkTest, ReservedHostsAreRecognised) {
+    for (const char* host : {"tarvo.example.org", "EXAMPLE.COM", "wiki.example", "a.invalid"}) {
+        EXPECT_TRUE(isReservedHost(host)) << host;
+    }
+    for (const char* host : {"example.organ", "notexample.com", "tarvo.org"}) {
+        EXPECT_FALSE(isReservedHost(host)) << host;
+    }
+}
+
 // The presets that ship in res/controllers (relative to the working
 // directory): each must list a complete header, name script files that lie
 // beside it and parse, and survive a write and read unchanged.
@@ -35,10 +58,16 @@ class ShippedPresetsTest : public testing::Test {
             for (const QString& text : {info.getName(), info.getAuthor(), info.getDescription()}) {
                 EXPECT_FALSE(text.trimmed().isEmpty());
             }
+            // Links are optional; one that is given leads to a real host.
             for (const QString& link : {info.getForumLink(), info.getWikiLink()}) {
+                if (link.isEmpty()) {
+                    continue;
+                }
                 EXPECT_TRUE(QUrl(link, QUrl::StrictMode).isValid()) << qPrintable(link);
                 EXPECT_EQ("https", QUrl(link).scheme());
+                EXPECT_FALSE(isReservedHost(QUrl(link).host())) << qPrintable(link);
             }
+            EXPECT_TRUE(info.getDescription().contains("README of res/controllers"));
             const ControllerPresetPointer pPreset =
                     ControllerPresetFileHandler::loadPreset(info.getPath(), {m_presetDir});
             ASSERT_TRUE(pPreset);
