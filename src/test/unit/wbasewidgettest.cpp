@@ -149,6 +149,12 @@ TEST_F(WBaseWidgetTest, ReadsFallBackToThePlainConnectionsAndThenToZero) {
     EXPECT_EQ(0.5, m_widget.property("value").toDouble());
 }
 
+// The skin parser finds the base part of any skin widget by this cast.
+TEST_F(WBaseWidgetTest, WidgetsAnswerTheBaseWidgetCast) {
+    EXPECT_EQ(static_cast<WBaseWidget*>(&m_widget), m_widget.qt_metacast("WBaseWidget"));
+    EXPECT_EQ(static_cast<WWidget*>(&m_widget), m_widget.qt_metacast("WWidget"));
+}
+
 TEST_F(WBaseWidgetTest, InitDeliversTheDisplayValueOnce) {
     m_controls[0]->set(0.75);
     m_widget.Init();

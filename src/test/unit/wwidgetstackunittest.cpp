@@ -85,6 +85,14 @@ TEST_F(WWidgetStackUnitTest, PageValuesNamingNoPageChangeNothing) {
     EXPECT_EQ(1, stack.currentIndex());
 }
 
+// The skin parser finds the base part of any skin widget by this cast.
+TEST_F(WWidgetStackUnitTest, StacksAnswerTheBaseWidgetCast) {
+    WWidgetStack stack(nullptr, nullptr, nullptr, nullptr);
+    WSizeAwareStack sizeAware;
+    EXPECT_EQ(static_cast<WBaseWidget*>(&stack), stack.qt_metacast("WBaseWidget"));
+    EXPECT_EQ(static_cast<WBaseWidget*>(&sizeAware), sizeAware.qt_metacast("WBaseWidget"));
+}
+
 struct Limits {
     QSize minimum;
     QSize maximum;
