@@ -2,6 +2,8 @@
 
 #include <QDomDocument>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include "skin/skincontext.h"
@@ -115,6 +117,46 @@ TEST_F(SvgParserTest, WithoutHooksAttributeValuesPassUnchanged) {
     ASSERT_TRUE(m_context.hookRx().isEmpty());
     const QDomElement svg = expand(QStringLiteral("<svg fill=\"$hook(a)\"/>"));
     EXPECT_EQ(QStringLiteral("$hook(a)"), svg.attribute(QStringLiteral("fill")));
+}
+
+} // namespace
+
+namespace {
+
+// An "svg" script extension on the library path, found by the engine's
+// extension import, with hooks of the form $name.
+class SvgHooksTest : public testing::Test {
+  protected:
+    SvgHooksTest() {
+        QDir(m_libraryDir.path()).mkpath(QStringLiteral("script/svg"));
+        QFile init(m_libraryDir.filePath(QStringLiteral("script/svg/__init__.js")));
+        EXPECT_TRUE(init.open(QIODevice::WriteOnly));
+        init.write("svg = { getHooksPattern: function() { return '\\\\$[a-z]+'; },\n"
+                   "        templateHooks: { $red: '#ff0000', $wide: 'x' + 'xx',\n"
+                   "                         get $broken() { throw 'no'; } } };\n");
+        init.close();
+        QCoreApplication::addLibraryPath(m_libraryDir.path());
+    }
+    ~SvgHooksTest() override {
+        QCoreApplication::removeLibraryPath(m_libraryDir.path());
+    }
+
+    QTemporaryDir m_libraryDir;
+};
+
+TEST_F(SvgHooksTest, HooksRewriteAttributeValues) {
+    const SkinContext context(UserSettingsPointer(), QStringLiteral("skin.xml"));
+    ASSERT_EQ(QStringLiteral("\\$[a-z]+"), context.hookRx().pattern());
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+            "<svg fill=\"$red\" stroke=\"a $wide b $wide\" class=\"$broken!\"/>")));
+    const SvgParser parser(context);
+    const QDomElement svg =
+            parser.parseSvgTree(document.documentElement(), QStringLiteral("skin.xml")).toElement();
+    EXPECT_EQ(QStringLiteral("#ff0000"), svg.attribute(QStringLiteral("fill")));
+    EXPECT_EQ(QStringLiteral("a xxx b xxx"), svg.attribute(QStringLiteral("stroke")));
+    // A hook that throws removes its text.
+    EXPECT_EQ(QStringLiteral("!"), svg.attribute(QStringLiteral("class")));
 }
 
 } // namespace
