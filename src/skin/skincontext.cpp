@@ -1,9 +1,16 @@
 #include "skin/skincontext.h"
 
+#include <QDir>
+#include <QTimer>
 #include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptEngineDebugger>
 #include <QScriptValueIterator>
+#include <cmath>
+#include <limits>
 
+#include "skin/svgparser.h"
+#include "util/cmdlineargs.h"
 #include "util/logger.h"
 
 namespace {
@@ -15,16 +22,39 @@ const QString kSetVariableTag = QStringLiteral("SetVariable");
 const QString kNameAttribute = QStringLiteral("name");
 const QString kFormatAttribute = QStringLiteral("format");
 const QString kExpressionAttribute = QStringLiteral("expression");
+const QString kSkinSearchPath = QStringLiteral("skin");
+
+// A skin is outside input: a script that runs longer than this is stopped,
+// so that a looping one cannot hang the program. The engine looks at its
+// timers every kScriptCheckMillis of running script; only a script that
+// runs that long lets events be processed meanwhile.
+constexpr int kScriptTimeLimitMillis = 1000;
+constexpr int kScriptCheckMillis = 100;
+
+bool containsTrue(const QString& text) {
+    return text.contains(QStringLiteral("true"), Qt::CaseInsensitive);
+}
 
 } // anonymous namespace
 
 SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
         : m_xmlPath(xmlPath),
           m_pConfig(std::move(pConfig)),
-          m_pScriptEngine(std::make_shared<QScriptEngine>()) {
+          m_pScriptEngine(std::make_shared<QScriptEngine>()),
+          m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()) {
+    m_pScriptEngine->setProcessEventsInterval(kScriptCheckMillis);
+    enableDebugger(true);
     importScriptExtension(QStringLiteral("console"));
     importScriptExtension(QStringLiteral("svg"));
     m_pScriptEngine->installTranslatorFunctions();
+
+    // Without the "svg" extension the call yields no value: no hooks.
+    QScriptValue svg = m_pScriptEngine->globalObject().property(QStringLiteral("svg"));
+    const QScriptValue hooksPattern =
+            svg.property(QStringLiteral("getHooksPattern")).call(svg);
+    if (!hooksPattern.isNull()) {
+        m_hookRx.setPattern(hooksPattern.toString());
+    }
 }
 
 SkinContext::SkinContext(const SkinContext& parent)
@@ -33,7 +63,9 @@ SkinContext::SkinContext(const SkinContext& parent)
           m_pConfig(parent.m_pConfig),
           m_variables(parent.m_variables),
           m_pScriptEngine(parent.m_pScriptEngine),
+          m_pScriptDebugger(parent.m_pScriptDebugger),
           m_parentGlobalObject(m_pScriptEngine->globalObject()),
+          m_hookRx(parent.m_hookRx),
           m_scaleFactor(parent.m_scaleFactor) {
     m_pScriptEngine->pushContext();
     // A new global object: the parent's properties, then the variables of
@@ -129,7 +161,24 @@ QString SkinContext::nodeToString(const QDomNode& node) const {
 
 QScriptValue SkinContext::evaluateScript(
         const QString& expression, const QString& fileName, int lineNumber) const {
-    return m_pScriptEngine->evaluate(expression, fileName, lineNumber);
+    // A script that evaluates a script stays under the outer limit.
+    if (m_pScriptEngine->isEvaluating()) {
+        return m_pScriptEngine->evaluate(expression, fileName, lineNumber);
+    }
+    bool stopped = false;
+    QTimer timeLimit;
+    timeLimit.setSingleShot(true);
+    QObject::connect(&timeLimit, &QTimer::timeout, [this, &stopped] {
+        stopped = true;
+        m_pScriptEngine->abortEvaluation();
+    });
+    timeLimit.start(kScriptTimeLimitMillis);
+    const QScriptValue result = m_pScriptEngine->evaluate(expression, fileName, lineNumber);
+    if (stopped) {
+        kLogger.warning() << "Script stopped after" << kScriptTimeLimitMillis << "ms:"
+                          << fileName << "line" << lineNumber;
+    }
+    return result;
 }
 
 QScriptValue SkinContext::importScriptExtension(const QString& extensionName) {
@@ -151,4 +200,166 @@ QDomNode SkinContext::selectNode(const QDomNode& node, const QString& childName)
 
 QDomElement SkinContext::selectElement(const QDomNode& node, const QString& childName) {
     return selectNode(node, childName).toElement();
+}
+
+void SkinContext::setSkinBasePath(const QString& path) {
+    QDir::setSearchPaths(kSkinSearchPath, QStringList{path});
+    m_skinBasePath = path;
+}
+
+void SkinContext::setSkinTemplatePath(const QString& templateDirectory) {
+    QDir::setSearchPaths(kSkinSearchPath, QStringList{m_skinBasePath, templateDirectory});
+}
+
+void SkinContext::enableDebugger(bool state) const {
+    if (!CommandLineArgs::instance().getDeveloper() || !m_pConfig ||
+            m_pConfig->getValueString(ConfigKey(QStringLiteral("[ScriptDebugger]"),
+                    QStringLiteral("Enabled"))) != QStringLiteral("1")) {
+        return;
+    }
+    if (state) {
+        m_pScriptDebugger->attachTo(m_pScriptEngine.get());
+    } else {
+        m_pScriptDebugger->detach();
+    }
+}
+
+QDebug SkinContext::logWarning(const char* file, int line, const QDomNode& node) const {
+    return kLogger.warning().noquote()
+            << QStringLiteral("%1:%2 SKIN ERROR at %3:%4 <%5>:")
+                       .arg(QString::fromUtf8(file),
+                               QString::number(line),
+                               m_xmlPath,
+                               QString::number(node.isNull() ? -1 : node.lineNumber()),
+                               node.nodeName());
+}
+
+QString SkinContext::selectString(const QDomNode& node, const QString& childName) const {
+    const QDomElement child = selectElement(node, childName);
+    return child.isNull() ? QString() : nodeToString(child);
+}
+
+int SkinContext::selectInt(const QDomNode& node, const QString& childName, bool* pOk) const {
+    bool ok = false;
+    const int value = selectString(node, childName).toInt(&ok, 10);
+    if (pOk) {
+        *pOk = ok;
+    }
+    return ok ? value : 0;
+}
+
+bool SkinContext::selectBool(
+        const QDomNode& node, const QString& childName, bool defaultValue) const {
+    const QDomNode child = selectNode(node, childName);
+    if (child.isNull()) {
+        return defaultValue;
+    }
+    return containsTrue(nodeToString(child));
+}
+
+bool SkinContext::hasNodeSelectString(
+        const QDomNode& node, const QString& childName, QString* pValue) const {
+    const QDomNode child = selectNode(node, childName);
+    if (child.isNull()) {
+        return false;
+    }
+    *pValue = nodeToString(child);
+    return true;
+}
+
+bool SkinContext::hasNodeSelectBool(
+        const QDomNode& node, const QString& childName, bool* pValue) const {
+    const QDomNode child = selectNode(node, childName);
+    if (child.isNull()) {
+        return false;
+    }
+    *pValue = containsTrue(nodeToString(child));
+    return true;
+}
+
+bool SkinContext::hasNodeSelectInt(
+        const QDomNode& node, const QString& childName, int* pValue) const {
+    const QDomNode child = selectNode(node, childName);
+    if (child.isNull()) {
+        return false;
+    }
+    bool ok = false;
+    const int value = nodeToString(child).toInt(&ok, 10);
+    if (ok) {
+        *pValue = value;
+    }
+    return ok;
+}
+
+bool SkinContext::hasNodeSelectDouble(
+        const QDomNode& node, const QString& childName, double* pValue) const {
+    const QDomNode child = selectNode(node, childName);
+    if (child.isNull()) {
+        return false;
+    }
+    bool ok = false;
+    const double value = nodeToString(child).toDouble(&ok);
+    if (ok) {
+        *pValue = value;
+    }
+    return ok;
+}
+
+// static
+bool SkinContext::hasAttributeSelectString(
+        const QDomElement& element, const QString& attributeName, QString* pValue) {
+    *pValue = element.hasAttribute(attributeName) ? element.attribute(attributeName) : QString();
+    return !pValue->isNull();
+}
+
+bool SkinContext::selectAttributeBool(
+        const QDomElement& element, const QString& attributeName, bool defaultValue) const {
+    if (!element.hasAttribute(attributeName)) {
+        return defaultValue;
+    }
+    return containsTrue(element.attribute(attributeName));
+}
+
+int SkinContext::scaleToWidgetSize(const QString& size) const {
+    bool ok = false;
+    const double value = size.toDouble(&ok);
+    if (!ok || !(value >= 0.0)) {
+        return -1;
+    }
+    const double scaled = std::round(m_scaleFactor * value);
+    // Sizes beyond what a widget can take count as no size.
+    if (!(scaled <= std::numeric_limits<int>::max())) {
+        return -1;
+    }
+    return static_cast<int>(scaled);
+}
+
+// static
+QString SkinContext::makeSkinPath(const QString& path) {
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char(':'))) {
+        return path;
+    }
+    return QStringLiteral("skin:") + path;
+}
+
+PixmapSource SkinContext::getPixmapSource(const QDomNode& pixmapNode) const {
+    if (pixmapNode.isNull()) {
+        return PixmapSource();
+    }
+    const QDomNode svgNode = selectNode(pixmapNode, QStringLiteral("svg"));
+    if (!svgNode.isNull()) {
+        const SvgParser parser(*this);
+        PixmapSource source;
+        source.setSVG(parser.saveToQByteArray(parser.parseSvgTree(svgNode, m_xmlPath)));
+        return source;
+    }
+    return pixmapSourceFromPath(nodeToString(pixmapNode));
+}
+
+// static
+PixmapSource SkinContext::pixmapSourceFromPath(const QString& path) {
+    if (path.isEmpty()) {
+        return PixmapSource();
+    }
+    return PixmapSource(makeSkinPath(path));
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QDebug>
 #include <QDomElement>
 #include <QDomNode>
 #include <QHash>
+#include <QRegExp>
 #include <QScriptValue>
 #include <QString>
 #include <memory>
 
 #include "preferences/usersettings.h"
+#include "skin/pixmapsource.h"
 
 class QScriptEngine;
+class QScriptEngineDebugger;
 
 // The scope in which one piece of a skin document is read: the skin file,
 // the skin variables and the script engine that evaluates expressions in
@@ -45,7 +49,8 @@ class SkinContext {
     // warning.
     QString nodeToString(const QDomNode& node) const;
 
-    // The engine's result, exceptions included.
+    // The engine's result, exceptions included. A script still running
+    // after a second is stopped with a warning and gives no value.
     QScriptValue evaluateScript(const QString& expression,
             const QString& fileName = QString(), int lineNumber = 1) const;
     QScriptValue importScriptExtension(const QString& extensionName);
@@ -53,10 +58,60 @@ class SkinContext {
 
     const QString& getXmlPath() const { return m_xmlPath; }
     double getScaleFactor() const { return m_scaleFactor; }
+    // The SVG template hook pattern of the "svg" extension; empty without.
+    const QRegExp& hookRx() const { return m_hookRx; }
+
+    // The Qt search path "skin" becomes the one directory, kept as the base.
+    void setSkinBasePath(const QString& path);
+    // The search path "skin" becomes the base and the given directory.
+    void setSkinTemplatePath(const QString& templateDirectory);
+
+    // Attaches (or detaches) the script debugger, only in developer mode
+    // with "[ScriptDebugger]" "Enabled" set to exactly "1".
+    void enableDebugger(bool state) const;
+
+    // A warning stream that holds the prefix
+    // "<file>:<line> SKIN ERROR at <skin file>:<node line> <<node name>>:".
+    QDebug logWarning(const char* file, int line, const QDomNode& node) const;
 
     // The first child of any node type whose node name equals childName.
     static QDomNode selectNode(const QDomNode& node, const QString& childName);
     static QDomElement selectElement(const QDomNode& node, const QString& childName);
+
+    // Readers of a named child; a missing child never logs. Texts are read
+    // with nodeToString, flags are true when the text contains "true" in
+    // any letter case.
+    QString selectString(const QDomNode& node, const QString& childName) const;
+    // 0 when missing or not a base-10 integer.
+    int selectInt(const QDomNode& node, const QString& childName, bool* pOk = nullptr) const;
+    bool selectBool(const QDomNode& node, const QString& childName, bool defaultValue) const;
+    bool hasNodeSelectString(const QDomNode& node, const QString& childName, QString* pValue) const;
+    bool hasNodeSelectBool(const QDomNode& node, const QString& childName, bool* pValue) const;
+    // False, leaving the value alone, also when the text is no number.
+    bool hasNodeSelectInt(const QDomNode& node, const QString& childName, int* pValue) const;
+    bool hasNodeSelectDouble(const QDomNode& node, const QString& childName, double* pValue) const;
+    // Whether the attribute is present; stores its value (null when absent).
+    static bool hasAttributeSelectString(
+            const QDomElement& element, const QString& attributeName, QString* pValue);
+    bool selectAttributeBool(
+            const QDomElement& element, const QString& attributeName, bool defaultValue) const;
+
+    // The scaled, rounded size; -1 for a negative size or one that is no
+    // number.
+    int scaleToWidgetSize(const QString& size) const;
+
+    // "skin:" + path, except for an empty path, one starting with "/" and
+    // one holding ":" anywhere, which stay as they are.
+    static QString makeSkinPath(const QString& path);
+
+    // Inline SVG (an "svg" child, templated) or the node's text as a path;
+    // empty for a null node.
+    PixmapSource getPixmapSource(const QDomNode& pixmapNode) const;
+    // Empty for an empty path.
+    static PixmapSource pixmapSourceFromPath(const QString& path);
+    PixmapSource getPixmapSourceByPath(const QString& path) const {
+        return pixmapSourceFromPath(path);
+    }
 
   private:
     const QString m_xmlPath;
@@ -64,8 +119,10 @@ class SkinContext {
     const UserSettingsPointer m_pConfig;
     QHash<QString, QString> m_variables;
     std::shared_ptr<QScriptEngine> m_pScriptEngine;
+    std::shared_ptr<QScriptEngineDebugger> m_pScriptDebugger;
     // Invalid in a root context; in a child the engine's global object when
     // the child was made, restored by its destructor.
     QScriptValue m_parentGlobalObject;
+    QRegExp m_hookRx;
     double m_scaleFactor = 1.0;
 };
