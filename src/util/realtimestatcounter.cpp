@@ -5,6 +5,7 @@
 
 #include "util/realtimethread.h"
 #include "util/stat.h"
+#include "util/statsmanager.h"
 
 namespace tarvo {
 
@@ -61,7 +62,11 @@ int RealtimeStatCounter::reportPending() {
 }
 
 void RealtimeStatCounter::report() const {
-    Stat::track(QString::fromUtf8(m_pTag), Stat::COUNTER, Stat::COUNT, 1.0);
+    // Without a manager nothing is made: an engine driven from an unmarked
+    // thread allocates nothing here either.
+    if (StatsManager::s_bStatsManagerEnabled.load(std::memory_order_acquire)) {
+        Stat::track(QString::fromUtf8(m_pTag), Stat::COUNTER, Stat::COUNT, 1.0);
+    }
 }
 
 } // namespace tarvo

@@ -109,4 +109,12 @@ TEST_F(RealtimeStatCounterTest, CountingOnTheRealtimeThreadNeitherAllocatesNorLo
     EXPECT_EQ(0, tarvo::RealtimeStatCounter::reportPending());
 }
 
+// Engine tests that count allocations drive the engine from unmarked
+// threads without a statistics manager: a count then costs nothing.
+TEST(RealtimeStatCounterWithoutManagerTest, CountingAllocatesNothing) {
+    static tarvo::RealtimeStatCounter s_counter("unmanaged");
+    ASSERT_FALSE(StatsManager::s_bStatsManagerEnabled.load());
+    EXPECT_EQ(0, allocationsOf([] { s_counter.count(); }));
+}
+
 } // namespace
