@@ -34,14 +34,13 @@ class DrySource : public ReadAheadManager {
 class RealtimeStatCounterTest : public testing::Test {
   protected:
     RealtimeStatCounterTest()
-            : m_pManager(Singleton<StatsManager>::createInstance(StatsManager::Processing::Manual)),
+            : m_leftovers(tarvo::RealtimeStatCounter::reportPending()),
+              m_pManager(Singleton<StatsManager>::createInstance(StatsManager::Processing::Manual)),
               m_scaler(&m_source),
               m_buffer(1024) {
         double tempo = 1.0;
         double pitch = 1.0;
         m_scaler.setScaleParameters(1.0, &tempo, &pitch);
-        // What an earlier test left on the real-time thread goes first.
-        tarvo::RealtimeStatCounter::reportPending();
     }
     ~RealtimeStatCounterTest() override {
         Singleton<StatsManager>::destroy();
@@ -52,6 +51,9 @@ class RealtimeStatCounterTest : public testing::Test {
         return m_pManager->getStats().value(tag).m_reportCount;
     }
 
+    // What earlier tests counted on a real-time thread goes before the
+    // manager exists, to no statistic.
+    const int m_leftovers;
     StatsManager* m_pManager;
     DrySource m_source;
     EngineBufferScaleRubberBand m_scaler;
