@@ -11,6 +11,12 @@
 
 class EffectsManager;
 
+// The equalizer preferences' defaults for a deck's equalizer (full kill)
+// and its quick effect (a filter). A backend supplies these effects; none
+// is built in.
+inline constexpr char kDefaultEqEffectId[] = "org.tarvo.effects.biquadfullkilleq";
+inline constexpr char kDefaultQuickEffectId[] = "org.tarvo.effects.filter";
+
 // A source of effects: registers (manifest, instantiator) pairs under
 // their ids and makes GUI-side effects of them. GUI thread.
 class EffectsBackend : public QObject {

@@ -7,6 +7,7 @@
 
 #include "engine/readaheadmanager.h"
 #include "util/logger.h"
+#include "util/realtimestatcounter.h"
 #include "util/sampleutil.h"
 
 namespace {
@@ -19,14 +20,16 @@ constexpr SINT kBufferSamples = 160000;
 constexpr SINT kMaxProcessFrames = 256;
 constexpr double kMinSpeed = 1.0 / 128;
 
+// Buffers in which output was missing (the source ran dry).
+tarvo::RealtimeStatCounter s_underflow("EngineBufferScaleRubberBand::getScaled underflow");
+
 } // namespace
 
 EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pReadAheadManager)
         : m_pReadAheadManager(pReadAheadManager),
           m_retrieveBuffer{SampleUtil::alloc(kBufferSamples), SampleUtil::alloc(kBufferSamples)},
           m_pBuffer(SampleUtil::alloc(kBufferSamples)),
-          m_bBackwards(false),
-          m_underflowCount(0) {
+          m_bBackwards(false) {
     initializeRubberBand();
 }
 
@@ -161,7 +164,7 @@ double EngineBufferScaleRubberBand::getScaled(CSAMPLE* pOutput, SINT iOutputBuff
             m_pRubberBand->reset();
             SampleUtil::clear(pOutput + framesProduced * channels, framesWanted * channels);
             if (framesWanted > 0) {
-                ++m_underflowCount;
+                s_underflow.count();
             }
             break;
         }

@@ -26,11 +26,6 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override;
     double getLatencyFrames() const override;
 
-    // Buffers in which output was missing (the source ran dry).
-    int underflowCount() const {
-        return m_underflowCount;
-    }
-
   private:
     void initializeRubberBand();
     SINT retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames);
@@ -41,5 +36,4 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     CSAMPLE* m_retrieveBuffer[2]; // per channel
     CSAMPLE* m_pBuffer;           // interleaved reads
     bool m_bBackwards;
-    int m_underflowCount;
 };

@@ -1,12 +1,17 @@
 #include "engine/engineworkerscheduler.h"
 
 #include "engine/engineworker.h"
+#include "util/realtimestatcounter.h"
 #include "util/realtimewarning.h"
 #include "util/stat.h"
 
 namespace {
 
 const QString kStatTag = QStringLiteral("EngineWorkerScheduler");
+
+bool realtimeReportsPending() {
+    return tarvo::RealtimeWarning::pending() || tarvo::RealtimeStatCounter::pending();
+}
 
 } // namespace
 
@@ -65,7 +70,7 @@ void EngineWorkerScheduler::workerReady() {
 
 void EngineWorkerScheduler::runWorkers() {
     if (m_bWakeScheduler.exchange(false, std::memory_order_acq_rel) ||
-            tarvo::RealtimeWarning::pending()) {
+            realtimeReportsPending()) {
         m_bWakePending.store(true, std::memory_order_release);
     }
     // The thread may be between its check and its wait, where a signal is
@@ -84,10 +89,11 @@ void EngineWorkerScheduler::run() {
             pWorker->wake();
         }
         Stat::track(kStatTag, Stat::EVENT_END, Stat::COUNT, 0.0);
-        if (tarvo::RealtimeWarning::pending()) {
+        if (realtimeReportsPending()) {
             // Logging may take long: bindWorker need not wait for it.
             lock.unlock();
             tarvo::RealtimeWarning::logPending();
+            tarvo::RealtimeStatCounter::reportPending();
             lock.lock();
         }
         m_waitCondition.wait(lock, [this] {

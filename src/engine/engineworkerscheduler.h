@@ -8,11 +8,12 @@
 
 class EngineWorker;
 
-// One thread that wakes the engine workers which asked for work and logs
-// the warnings the engine thread counted (see util/realtimewarning.h). The
-// engine only sets flags while it runs; runWorkers, at the end of every
-// callback, signals this thread without waiting, and the thread then
-// releases each ready worker once and logs what is pending.
+// One thread that wakes the engine workers which asked for work, logs the
+// warnings and reports the statistics the engine thread counted (see
+// util/realtimewarning.h, util/realtimestatcounter.h). The engine only sets
+// flags while it runs; runWorkers, at the end of every callback, signals
+// this thread without waiting, and the thread then releases each ready
+// worker once and logs and reports what is pending.
 class EngineWorkerScheduler : public QThread {
     Q_OBJECT
   public:

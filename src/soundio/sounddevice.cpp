@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "control/controlproxy.h"
 #include "util/sampleutil.h"
 
 namespace {
@@ -42,7 +43,27 @@ SoundDevice::SoundDevice(UserSettingsPointer config, SoundManager* pSoundManager
           m_iNumInputChannels(2),
           m_dSampleRate(44100.0),
           m_hostAPI(QStringLiteral("Unknown API")),
-          m_framesPerBuffer(0) {
+          m_framesPerBuffer(0),
+          m_pLatencyUsage(std::make_unique<ControlProxy>()),
+          m_timeInAudioCallbackNs(0),
+          m_framesSinceLatencyUsageUpdate(0) {
+    // Without the master's control the usage is not published.
+    m_pLatencyUsage->initialize(ConfigKey("[Master]", "audio_latency_usage"), false);
+}
+
+SoundDevice::~SoundDevice() = default;
+
+void SoundDevice::updateAudioLatencyUsage(SINT frames) {
+    m_framesSinceLatencyUsageUpdate += frames;
+    if (m_framesSinceLatencyUsageUpdate > m_dSampleRate / 30) {
+        if (m_pLatencyUsage->valid()) {
+            const double secInAudioCb = m_timeInAudioCallbackNs / 1e9;
+            m_pLatencyUsage->set(secInAudioCb / (m_framesSinceLatencyUsageUpdate / m_dSampleRate));
+        }
+        m_timeInAudioCallbackNs = 0;
+        m_framesSinceLatencyUsageUpdate = 0;
+    }
+    m_timeInAudioCallbackNs += m_clkRefTimer.elapsed().toIntegerNanos();
 }
 
 void SoundDevice::setSampleRate(double sampleRate) {

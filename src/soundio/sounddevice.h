@@ -4,14 +4,17 @@
 #include <QSharedPointer>
 #include <QString>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "preferences/usersettings.h"
 #include "soundio/audiopath.h"
 #include "soundio/sounddeviceid.h"
 #include "util/fifo.h"
+#include "util/performancetimer.h"
 #include "util/types.h"
 
+class ControlProxy;
 class SoundManager;
 
 // 0 for success, -1 for failure.
@@ -58,7 +61,7 @@ class SoundDevice {
     SoundDevice(UserSettingsPointer config, SoundManager* pSoundManager);
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
-    virtual ~SoundDevice() = default;
+    virtual ~SoundDevice();
 
     // Main thread, with paths added and frames per buffer set.
     virtual SoundDeviceError open(bool isClkRefDevice, int syncBuffers) = 0;
@@ -179,6 +182,12 @@ class SoundDevice {
         }
     }
 
+    // Clock-reference callback, at its end: "[Master]" "audio_latency_usage"
+    // becomes the share of the buffer time spent in the callbacks, every
+    // 1/30 s of audio. The time of this callback is what the clock-reference
+    // timer measured since its start.
+    void updateAudioLatencyUsage(SINT frames);
+
     // Up to iFramesPerBuffer frames of iFrameSize samples from the FIFO
     // into the input paths; the frames it lacks are silenced. Returns
     // false when the FIFO held less than that.
@@ -198,6 +207,13 @@ class SoundDevice {
     int m_framesPerBuffer;
     QList<AudioOutputBuffer> m_audioOutputs;
     QList<AudioInputBuffer> m_audioInputs;
+    // Started anew at each clock-reference callback's start.
+    PerformanceTimer m_clkRefTimer;
+
+  private:
+    std::unique_ptr<ControlProxy> m_pLatencyUsage;
+    qint64 m_timeInAudioCallbackNs;
+    SINT m_framesSinceLatencyUsageUpdate;
 };
 
 typedef QSharedPointer<SoundDevice> SoundDevicePointer;

@@ -44,7 +44,23 @@ bool s_handlerInChain = false;
 // writing itself produces must not lock again.
 thread_local bool t_writingLogFile = false;
 
+// Debug and info messages of every category, plain qDebug and qInfo lines
+// too, pass only as far as the log level lets them.
+bool passesLogLevel(QtMsgType type) {
+    switch (type) {
+    case QtDebugMsg:
+        return Logger::debugEnabled();
+    case QtInfoMsg:
+        return Logger::infoEnabled();
+    default:
+        return true;
+    }
+}
+
 void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!passesLogLevel(type)) {
+        return;
+    }
     const QtMessageHandler previousHandler = s_previousHandler.load();
     if (previousHandler) {
         previousHandler(type, context, message);
@@ -135,14 +151,17 @@ bool initialize(const QString& logDirectory, int logLevel) {
         opened = QDir().mkpath(logDirectory) &&
                 file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     }
+    {
+        // Without a file too: the handler also filters Qt's output.
+        std::lock_guard<std::mutex> locker(tarvo::handlerMutex());
+        if (!tarvo::s_handlerInChain) {
+            tarvo::s_previousHandler.store(qInstallMessageHandler(tarvo::writeMessage));
+            tarvo::s_handlerInChain = true;
+        }
+    }
     if (!opened) {
         tarvo::kLogger.warning() << "initialize: cannot open the log file" << path;
         return false;
-    }
-    std::lock_guard<std::mutex> locker(tarvo::handlerMutex());
-    if (!tarvo::s_handlerInChain) {
-        tarvo::s_previousHandler.store(qInstallMessageHandler(tarvo::writeMessage));
-        tarvo::s_handlerInChain = true;
     }
     return true;
 }

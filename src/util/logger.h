@@ -42,9 +42,10 @@ class Logger final {
 namespace Logging {
 // Program start, before other threads log: sets the log level and writes
 // every message, besides Qt's own output, into "tarvo.log" in the
-// directory (made when missing; the file starts empty). False, with a
-// warning, when the file cannot be opened: messages then go to Qt's output
-// only.
+// directory (made when missing; the file starts empty). Debug and info
+// messages of any category reach neither unless the log level lets them
+// through. False, with a warning, when the file cannot be opened: messages
+// then go to Qt's output only, filtered the same way.
 bool initialize(const QString& logDirectory, int logLevel);
 // Program end: stops writing the log file and closes it. The message
 // handler goes when it is on top; under a handler installed later it stays

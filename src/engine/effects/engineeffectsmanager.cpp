@@ -40,7 +40,7 @@ bool deliver(const List& live,
         return false;
     }
     if (!pTarget->processEffectsRequest(*pRequest, pResponsePipe)) {
-        pResponse->status = EffectsResponse::INVALID_REQUEST;
+        pResponse->status = EffectsResponse::REJECTED;
         return false;
     }
     return true;
@@ -102,7 +102,7 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
             pChain->answerSettledDisables(m_pResponsePipe);
         }
         if (!pRack->processEffectsRequest(*pRequest, m_pResponsePipe)) {
-            response.status = EffectsResponse::INVALID_REQUEST;
+            response.status = EffectsResponse::REJECTED;
             break;
         }
         followHolder(&m_chains, pChain, pRack->holdsChain(pChain));
@@ -136,7 +136,7 @@ void EngineEffectsManager::handleRequest(EffectsRequest* pRequest) {
         return;
     }
     default:
-        response.status = EffectsResponse::UNHANDLED_MESSAGE_TYPE;
+        response.status = EffectsResponse::UNHANDLED_TYPE;
         break;
     }
     m_pResponsePipe->writeMessages(&response, 1);

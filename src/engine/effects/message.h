@@ -115,12 +115,12 @@ struct EffectsRequest {
 struct EffectsResponse {
     enum StatusCode {
         OK = 0,
-        UNHANDLED_MESSAGE_TYPE,
+        UNHANDLED_TYPE,
         NO_SUCH_RACK,
         NO_SUCH_CHAIN,
         NO_SUCH_EFFECT,
         NO_SUCH_PARAMETER,
-        INVALID_REQUEST,
+        REJECTED,
         NO_STATUS,
         NUM_STATUS_CODES
     };

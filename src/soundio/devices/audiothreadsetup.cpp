@@ -7,7 +7,6 @@
 #include <xmmintrin.h>
 #endif
 
-#include "control/controlproxy.h"
 #include "util/logger.h"
 
 void enableDenormalsToZero(const tarvo::Logger& logger, const char* checkPrefix) {
@@ -44,27 +43,4 @@ void setDenormalsToZero() {
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
 #endif
-}
-
-AudioLatencyUsage::AudioLatencyUsage()
-        : m_pControl(new ControlProxy("[Master]", "audio_latency_usage")),
-          m_timeInAudioCallbackNs(0),
-          m_framesSinceUpdate(0) {
-}
-
-AudioLatencyUsage::~AudioLatencyUsage() {
-    delete m_pControl;
-}
-
-void AudioLatencyUsage::update(SINT frames, double sampleRate, qint64 callbackNs) {
-    m_framesSinceUpdate += frames;
-    if (m_framesSinceUpdate > sampleRate / 30) {
-        if (m_pControl->valid()) {
-            const double secInAudioCb = m_timeInAudioCallbackNs / 1e9;
-            m_pControl->set(secInAudioCb / (m_framesSinceUpdate / sampleRate));
-        }
-        m_timeInAudioCallbackNs = 0;
-        m_framesSinceUpdate = 0;
-    }
-    m_timeInAudioCallbackNs += callbackNs;
 }

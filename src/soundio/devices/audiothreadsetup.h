@@ -2,7 +2,6 @@
 
 #include "util/types.h"
 
-class ControlProxy;
 namespace tarvo {
 class Logger;
 }
@@ -14,22 +13,3 @@ class Logger;
 void enableDenormalsToZero(const tarvo::Logger& logger, const char* checkPrefix);
 // Callback thread: the same without logging.
 void setDenormalsToZero();
-
-// "[Master]" "audio_latency_usage": the share of the buffer time spent in
-// the clock-reference callbacks, updated every 1/30 s of audio.
-class AudioLatencyUsage {
-  public:
-    AudioLatencyUsage();
-    ~AudioLatencyUsage();
-    AudioLatencyUsage(const AudioLatencyUsage&) = delete;
-    AudioLatencyUsage& operator=(const AudioLatencyUsage&) = delete;
-
-    // Callback thread, at the end of each callback: its frames and the
-    // nanoseconds spent in it so far.
-    void update(SINT frames, double sampleRate, qint64 callbackNs);
-
-  private:
-    ControlProxy* m_pControl; // owned
-    qint64 m_timeInAudioCallbackNs;
-    SINT m_framesSinceUpdate;
-};

@@ -43,7 +43,6 @@ SoundDeviceNetwork::SoundDeviceNetwork(UserSettingsPointer config,
           m_pNetworkStream(pNetworkStream),
           m_outputDrift(false),
           m_inputDrift(false),
-          m_pLatencyUsage(std::make_unique<AudioLatencyUsage>()),
           m_denormals(false),
           m_audioBufferTimeNs(0),
           m_targetTimeUs(0) {
@@ -164,8 +163,7 @@ qint64 SoundDeviceNetwork::processClkRefPass() {
         }
     }
 
-    m_pLatencyUsage->update(
-            m_framesPerBuffer, m_dSampleRate, m_clkRefTimer.elapsed().toIntegerNanos());
+    updateAudioLatencyUsage(m_framesPerBuffer);
 
     nowUs = m_pNetworkStream ? m_pNetworkStream->getStreamTimeUs() : 0;
     if (nowUs <= m_targetTimeUs) {

@@ -8,9 +8,7 @@
 
 #include "soundio/sounddevice.h"
 #include "util/fifo.h"
-#include "util/performancetimer.h"
 
-class AudioLatencyUsage;
 class EngineNetworkStream;
 class NetworkOutputStreamWorker;
 class SoundDeviceNetworkThread;
@@ -59,12 +57,10 @@ class SoundDeviceNetwork : public SoundDevice {
     std::unique_ptr<FIFO<CSAMPLE>> m_inputFifo;
     bool m_outputDrift;
     bool m_inputDrift;
-    std::unique_ptr<AudioLatencyUsage> m_pLatencyUsage;
     bool m_denormals;
     qint64 m_audioBufferTimeNs;
     std::unique_ptr<SoundDeviceNetworkThread> m_pThread;
     qint64 m_targetTimeUs;
-    PerformanceTimer m_clkRefTimer;
     QString m_debugName;
     // One input frame for the drift repairs, sized at open.
     std::vector<CSAMPLE> m_frame;

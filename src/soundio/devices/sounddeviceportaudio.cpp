@@ -79,7 +79,6 @@ SoundDevicePortAudio::SoundDevicePortAudio(UserSettingsPointer config,
           m_outputDrift(false),
           m_inputDrift(false),
           m_bSetupAudioThread(false),
-          m_pLatencyUsage(std::make_unique<AudioLatencyUsage>()),
           m_syncBuffers(2),
           m_invalidTimeInfoCount(0),
           m_lastCallbackEntrytoDacSecs(0) {
@@ -606,7 +605,7 @@ int SoundDevicePortAudio::callbackProcessClkRef(unsigned long framesPerBuffer,
     if (m_pSoundManager) {
         m_pSoundManager->writeProcess();
     }
-    m_pLatencyUsage->update(frames, m_dSampleRate, m_clkRefTimer.elapsed().toIntegerNanos());
+    updateAudioLatencyUsage(frames);
     return paContinue;
 }
 

@@ -9,9 +9,7 @@
 
 #include "soundio/sounddevice.h"
 #include "util/fifo.h"
-#include "util/performancetimer.h"
 
-class AudioLatencyUsage;
 class PortAudioBackend;
 
 // A sound card endpoint driven by a PortAudio stream. The clock reference
@@ -91,10 +89,8 @@ class SoundDevicePortAudio : public SoundDevice {
     bool m_inputDrift;
     QString m_lastError;
     bool m_bSetupAudioThread;
-    std::unique_ptr<AudioLatencyUsage> m_pLatencyUsage;
     int m_syncBuffers;
     int m_invalidTimeInfoCount;
-    PerformanceTimer m_clkRefTimer;
     double m_lastCallbackEntrytoDacSecs;
     // The id's debug name, made once for the traces of the callbacks.
     QString m_debugName;

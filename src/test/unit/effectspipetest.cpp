@@ -127,7 +127,7 @@ TEST_F(EffectsPipeTest, AnswersEveryRequestInOrderWithItsStatus) {
     };
     const Case cases[] = {
             {static_cast<EffectsRequest::MessageType>(12), nullptr, false,
-                    EffectsResponse::UNHANDLED_MESSAGE_TYPE},
+                    EffectsResponse::UNHANDLED_TYPE},
             {EffectsRequest::ADD_CHAIN_TO_RACK, nullptr, false, EffectsResponse::NO_SUCH_RACK},
             {EffectsRequest::SET_CHAIN_PARAMETERS, &unknown, false, EffectsResponse::NO_SUCH_CHAIN},
             {EffectsRequest::SET_EFFECT_PARAMETERS, &unknown, false,

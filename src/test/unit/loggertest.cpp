@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -105,6 +106,80 @@ TEST(LogFileTest, UnwritableFolderKeepsQtOutputOnly) {
     EXPECT_EQ(2, tarvo::g_logLevel);
     EXPECT_TRUE(capture.contains(QStringLiteral("cannot open the log file")));
     Logging::shutdown();
+}
+
+Q_LOGGING_CATEGORY(lcNamed, "tarvo.unit.named")
+
+// Plain Qt messages, of the default category and of a named one.
+void logPlainMessages() {
+    qDebug("LevelFilter default debug");
+    qCDebug(lcNamed, "LevelFilter named debug");
+    qInfo("LevelFilter default info");
+    qCInfo(lcNamed, "LevelFilter named info");
+    qWarning("LevelFilter default warning");
+    qCWarning(lcNamed, "LevelFilter named warning");
+    qCritical("LevelFilter default critical");
+    qCCritical(lcNamed, "LevelFilter named critical");
+}
+
+// The log level filters plain messages of every category as it does the
+// named loggers': in the log file and in Qt's output below the file's
+// handler (stderr in the program), also when the file cannot be opened.
+TEST(LogFileTest, LevelFiltersPlainMessagesOfEveryCategory) {
+    struct Case {
+        int level;
+        bool writableFolder;
+        QStringList passing;
+    };
+    const QStringList always = {
+            "default warning", "named warning", "default critical", "named critical"};
+    const QStringList info = {"default info", "named info"};
+    const QStringList debug = {"default debug", "named debug"};
+    LogLevelScope level(1);
+    // The program's handler leaves the chain, so that each initialize below
+    // puts it on top of the capture.
+    Logging::shutdown();
+    for (const Case& c : {
+                 Case{1, true, always},
+                 Case{2, true, info + always},
+                 Case{3, true, debug + info + always},
+                 Case{4, true, debug + info + always},
+                 Case{1, false, always},
+                 Case{3, false, debug + info + always},
+         }) {
+        SCOPED_TRACE(testing::Message()
+                << "level " << c.level << (c.writableFolder ? "" : ", no log file"));
+        QTemporaryDir tempDir;
+        ASSERT_TRUE(tempDir.isValid());
+        QString directory = tempDir.path();
+        if (!c.writableFolder) {
+            QFile file(tempDir.filePath(QStringLiteral("file")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            directory = file.fileName() + QStringLiteral("/logs");
+        }
+        QStringList qtOutput;
+        {
+            MessageCapture belowTheFile;
+            EXPECT_EQ(c.writableFolder, Logging::initialize(directory, c.level));
+            logPlainMessages();
+            Logging::shutdown();
+            qtOutput = belowTheFile.messages().filter(QStringLiteral("LevelFilter"));
+        }
+        QStringList expectedOutput;
+        QStringList expectedFile;
+        for (const QString& passing : c.passing) {
+            const QString message = QStringLiteral("LevelFilter ") + passing;
+            const bool named = passing.startsWith(QStringLiteral("named"));
+            expectedOutput.append(message);
+            expectedFile.append(named ? QStringLiteral("tarvo.unit.named: ") + message : message);
+        }
+        // One line per message: a failure shows the texts.
+        EXPECT_EQ(expectedOutput.join('\n').toStdString(), qtOutput.join('\n').toStdString());
+        const QStringList fileLines =
+                readLogFile(directory).split('\n').filter(QStringLiteral("LevelFilter"));
+        EXPECT_EQ((c.writableFolder ? expectedFile : QStringList()).join('\n').toStdString(),
+                fileLines.join('\n').toStdString());
+    }
 }
 
 // A handler installed after the log file's one stays in front of it across

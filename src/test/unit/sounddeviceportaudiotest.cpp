@@ -286,6 +286,31 @@ TEST_F(SoundDevicePortAudioTest, TheClockReferenceSetsTheMasterControls) {
     EXPECT_EQ(44100.0, pDevice->getSampleRate());
 }
 
+// The clock reference publishes the share of the buffer time spent in its
+// callbacks in the callback that passes 1/30 s of audio (1470 frames at
+// 44.1 kHz), and then counts from 0 again.
+TEST_F(SoundDevicePortAudioTest, TheClockReferencePublishesItsLatencyUsage) {
+    auto pDevice = makeDevice("card", m_alsa, 0, 2, 44100);
+    PathBuffer out(kFrames);
+    pDevice->addOutput(AudioOutputBuffer(AudioOutput(AudioPath::MASTER, 0, 2, 0),
+            out.samples.data()));
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->open(true, 2));
+    const ConfigKey usage("[Master]", "audio_latency_usage");
+    const int callbacksToPublish = 1470 / kFrames + 1;
+    PathBuffer output(kFrames);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ControlObject::set(usage, -1.0);
+        for (int i = 1; i < callbacksToPublish; ++i) {
+            callStream(m_backend.lastStream(), output.samples.data(), nullptr);
+        }
+        EXPECT_EQ(-1.0, ControlObject::get(usage));
+        callStream(m_backend.lastStream(), output.samples.data(), nullptr);
+        EXPECT_GT(ControlObject::get(usage), 0.0);
+    }
+    EXPECT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->close());
+}
+
 // The callback thread is marked real-time for the length of each callback:
 // the overload flag that the clock reference sets after an underflow
 // reaches a direct listener on a marked thread, and the mark ends with the
