@@ -264,6 +264,18 @@ SoundDeviceError SoundDevicePortAudio::close() {
                               << m_pBackend->getErrorText(err) << m_deviceId;
             return SOUNDDEVICE_ERROR_ERR;
         }
+        if (err == 0 && m_pBackend->isStreamActive(pStream) == 0) {
+            // Not stopped yet not running: the server or card went away.
+            // PortAudio's stop and close would wait for a callback that
+            // never comes; the stream is left to it.
+            kLogger.warning() << "PortAudio: the stream ended by itself, it is not closed:"
+                              << m_deviceId;
+            m_abandonedStream = true;
+            m_outputFifo.reset();
+            m_inputFifo.reset();
+            m_bSetupAudioThread = false;
+            return SOUNDDEVICE_ERROR_OK;
+        }
         // 1: the stream stopped by itself (the card went away); it is
         // still closed, so that neither it nor the FIFOs are left behind.
         if (err != 1) {
@@ -290,6 +302,16 @@ SoundDeviceError SoundDevicePortAudio::close() {
 
 QString SoundDevicePortAudio::getError() const {
     return m_lastError;
+}
+
+bool SoundDevicePortAudio::checkEnded() {
+    if (!m_pStream || m_pBackend->isStreamStopped(m_pStream) != 0 ||
+            m_pBackend->isStreamActive(m_pStream) != 0) {
+        return false;
+    }
+    m_lastError = QStringLiteral("The stream of %1 ended: its sound server or card went away")
+                          .arg(m_strDisplayName);
+    return true;
 }
 
 unsigned int SoundDevicePortAudio::getDefaultSampleRate() const {
@@ -558,7 +580,7 @@ int SoundDevicePortAudio::callbackProcessClkRef(unsigned long framesPerBuffer,
         const float* pIn,
         const PaStreamCallbackTimeInfo* pTimeInfo,
         PaStreamCallbackFlags statusFlags) {
-    updateCallbackEntryToDacTime(pTimeInfo);
+    updateCallbackEntryToDacTime(pTimeInfo, framesPerBuffer);
     Trace trace("SoundDevicePortAudio::callbackProcessClkRef %1", m_debugName);
     const SINT frames = static_cast<SINT>(framesPerBuffer);
 
@@ -618,12 +640,13 @@ void SoundDevicePortAudio::setUpAudioThread() {
     enableDenormalsToZero(kLogger, "");
 }
 
-void SoundDevicePortAudio::updateCallbackEntryToDacTime(const PaStreamCallbackTimeInfo* pTimeInfo) {
+void SoundDevicePortAudio::updateCallbackEntryToDacTime(
+        const PaStreamCallbackTimeInfo* pTimeInfo, unsigned long frames) {
     const double timeSinceLastCbSecs = m_clkRefTimer.restart().toDoubleSeconds();
     double callbackEntrytoDacSecs = pTimeInfo
             ? pTimeInfo->outputBufferDacTime - pTimeInfo->currentTime
             : 0.0;
-    const double bufferSizeSec = m_framesPerBuffer / m_dSampleRate;
+    const double bufferSizeSec = static_cast<double>(frames) / m_dSampleRate;
     const double diff = (timeSinceLastCbSecs + callbackEntrytoDacSecs) -
             (m_lastCallbackEntrytoDacSecs + bufferSizeSec);
 

@@ -36,6 +36,15 @@ class SoundDevicePortAudio : public SoundDevice {
     void readProcess() override;
     void writeProcess() override;
     QString getError() const override;
+    // Main thread: true when the stream runs no more although it was not
+    // stopped, because its server or card went away; the last error then
+    // says so.
+    bool checkEnded();
+    // A stream that ended by itself is left to PortAudio on close: its
+    // stop and close would wait for a callback that never comes.
+    bool abandonedStream() const {
+        return m_abandonedStream;
+    }
     unsigned int getDefaultSampleRate() const override;
 
     // Callback thread; each returns 0 (continue).
@@ -73,7 +82,10 @@ class SoundDevicePortAudio : public SoundDevice {
     }
 
   private:
-    void updateCallbackEntryToDacTime(const PaStreamCallbackTimeInfo* pTimeInfo);
+    // frames: of this callback, which with JACK is the server's period and
+    // not the configured buffer size.
+    void updateCallbackEntryToDacTime(
+            const PaStreamCallbackTimeInfo* pTimeInfo, unsigned long frames);
     void setUpAudioThread(); // first clock-reference callback after open
     void reportUnderflow(int code);
     void readFromStream(CSAMPLE* pBuffer, SINT samples, int overflowCode);
@@ -91,6 +103,7 @@ class SoundDevicePortAudio : public SoundDevice {
     bool m_inputDrift;
     QString m_lastError;
     bool m_bSetupAudioThread;
+    bool m_abandonedStream = false;
     std::unique_ptr<AudioLatencyUsage> m_pLatencyUsage;
     int m_syncBuffers;
     int m_invalidTimeInfoCount;
