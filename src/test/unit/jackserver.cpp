@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <thread>
+
+#include "test/unit/allocationcounter.h"
+#include "test/unit/lockcounter.h"
 
 namespace {
 
@@ -215,4 +219,148 @@ int JackProbe::process(jack_nframes_t frames, void* pArg) {
 // static
 void JackProbe::onShutdown(void* pArg) {
     static_cast<JackProbe*>(pArg)->m_shutDown.store(true);
+}
+
+MeasuringPortAudioBackend::MeasuringPortAudioBackend(std::size_t maxCallbacks)
+        : m_pSystem(PortAudioBackend::system()),
+          m_durations(maxCallbacks, 0.0) {
+}
+
+void MeasuringPortAudioBackend::startMeasuring() {
+    m_measuring.store(false);
+    m_callbacks.store(0);
+    m_allocations.store(0);
+    m_locks.store(0);
+    m_measuring.store(true, std::memory_order_release);
+}
+
+void MeasuringPortAudioBackend::stopMeasuring() {
+    m_measuring.store(false, std::memory_order_release);
+    // A callback that saw the flag set ends within its period.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+std::vector<double> MeasuringPortAudioBackend::durations() const {
+    const std::size_t n = std::min<std::size_t>(
+            static_cast<std::size_t>(callbacks()), m_durations.size());
+    return std::vector<double>(m_durations.begin(), m_durations.begin() + static_cast<long>(n));
+}
+
+// static
+int MeasuringPortAudioBackend::measuredCallback(const void* pInput,
+        void* pOutput,
+        unsigned long frames,
+        const PaStreamCallbackTimeInfo* pTimeInfo,
+        PaStreamCallbackFlags statusFlags,
+        void* pUserData) {
+    const auto* pWrapped = static_cast<const Wrapped*>(pUserData);
+    MeasuringPortAudioBackend* pThis = pWrapped->pBackend;
+    if (!pThis->m_measuring.load(std::memory_order_acquire)) {
+        return pWrapped->pCallback(
+                pInput, pOutput, frames, pTimeInfo, statusFlags, pWrapped->pUserData);
+    }
+    t_allocations = 0;
+    t_locks = 0;
+    const auto start = std::chrono::steady_clock::now();
+    t_countAllocations = true;
+    t_countLocks = true;
+    const int result = pWrapped->pCallback(
+            pInput, pOutput, frames, pTimeInfo, statusFlags, pWrapped->pUserData);
+    t_countLocks = false;
+    t_countAllocations = false;
+    const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long index = pThis->m_callbacks.load(std::memory_order_relaxed);
+    if (static_cast<std::size_t>(index) < pThis->m_durations.size()) {
+        pThis->m_durations[static_cast<std::size_t>(index)] = seconds;
+    }
+    pThis->m_allocations.fetch_add(t_allocations, std::memory_order_relaxed);
+    pThis->m_locks.fetch_add(t_locks, std::memory_order_relaxed);
+    pThis->m_frames.store(frames, std::memory_order_relaxed);
+    pThis->m_callbacks.store(index + 1, std::memory_order_release);
+    return result;
+}
+
+PaError MeasuringPortAudioBackend::initialize() {
+    return m_pSystem->initialize();
+}
+PaError MeasuringPortAudioBackend::terminate() {
+    return m_pSystem->terminate();
+}
+PaDeviceIndex MeasuringPortAudioBackend::getDeviceCount() {
+    return m_pSystem->getDeviceCount();
+}
+const PaDeviceInfo* MeasuringPortAudioBackend::getDeviceInfo(PaDeviceIndex device) {
+    return m_pSystem->getDeviceInfo(device);
+}
+PaHostApiIndex MeasuringPortAudioBackend::getHostApiCount() {
+    return m_pSystem->getHostApiCount();
+}
+const PaHostApiInfo* MeasuringPortAudioBackend::getHostApiInfo(PaHostApiIndex hostApi) {
+    return m_pSystem->getHostApiInfo(hostApi);
+}
+const char* MeasuringPortAudioBackend::getErrorText(PaError error) {
+    return m_pSystem->getErrorText(error);
+}
+PaError MeasuringPortAudioBackend::openStream(PaStream** ppStream,
+        const PaStreamParameters* pInputParameters,
+        const PaStreamParameters* pOutputParameters,
+        double sampleRate,
+        unsigned long framesPerBuffer,
+        PaStreamFlags streamFlags,
+        PaStreamCallback* pCallback,
+        void* pUserData) {
+    if (!pCallback) {
+        return m_pSystem->openStream(ppStream,
+                pInputParameters,
+                pOutputParameters,
+                sampleRate,
+                framesPerBuffer,
+                streamFlags,
+                pCallback,
+                pUserData);
+    }
+    m_wrapped.push_back(Wrapped{this, pCallback, pUserData});
+    return m_pSystem->openStream(ppStream,
+            pInputParameters,
+            pOutputParameters,
+            sampleRate,
+            framesPerBuffer,
+            streamFlags,
+            &MeasuringPortAudioBackend::measuredCallback,
+            &m_wrapped.back());
+}
+PaError MeasuringPortAudioBackend::startStream(PaStream* pStream) {
+    return m_pSystem->startStream(pStream);
+}
+PaError MeasuringPortAudioBackend::isStreamStopped(PaStream* pStream) {
+    return m_pSystem->isStreamStopped(pStream);
+}
+PaError MeasuringPortAudioBackend::isStreamActive(PaStream* pStream) {
+    return m_pSystem->isStreamActive(pStream);
+}
+PaError MeasuringPortAudioBackend::stopStream(PaStream* pStream) {
+    return m_pSystem->stopStream(pStream);
+}
+PaError MeasuringPortAudioBackend::closeStream(PaStream* pStream) {
+    return m_pSystem->closeStream(pStream);
+}
+const PaStreamInfo* MeasuringPortAudioBackend::getStreamInfo(PaStream* pStream) {
+    return m_pSystem->getStreamInfo(pStream);
+}
+signed long MeasuringPortAudioBackend::getStreamReadAvailable(PaStream* pStream) {
+    return m_pSystem->getStreamReadAvailable(pStream);
+}
+signed long MeasuringPortAudioBackend::getStreamWriteAvailable(PaStream* pStream) {
+    return m_pSystem->getStreamWriteAvailable(pStream);
+}
+PaError MeasuringPortAudioBackend::readStream(PaStream* pStream, void* pBuffer, unsigned long frames) {
+    return m_pSystem->readStream(pStream, pBuffer, frames);
+}
+PaError MeasuringPortAudioBackend::writeStream(
+        PaStream* pStream, const void* pBuffer, unsigned long frames) {
+    return m_pSystem->writeStream(pStream, pBuffer, frames);
+}
+bool MeasuringPortAudioBackend::raiseThreadPriority() {
+    return m_pSystem->raiseThreadPriority();
 }

@@ -95,3 +95,83 @@ class JackProbe {
     std::atomic<bool> m_shutDown{false};
     double m_sampleRate = 0.0;
 };
+
+#include <chrono>
+#include <list>
+
+#include "soundio/devices/portaudiobackend.h"
+
+// PortAudio itself, with each stream's callback wrapped: while measuring,
+// every callback on PortAudio's thread is timed, and what it allocates and
+// locks there is counted.
+class MeasuringPortAudioBackend : public PortAudioBackend {
+  public:
+    explicit MeasuringPortAudioBackend(std::size_t maxCallbacks);
+
+    // Main thread, while the stream runs.
+    void startMeasuring();
+    void stopMeasuring();
+    long callbacks() const {
+        return m_callbacks.load(std::memory_order_acquire);
+    }
+    long allocations() const {
+        return m_allocations.load(std::memory_order_acquire);
+    }
+    long locks() const {
+        return m_locks.load(std::memory_order_acquire);
+    }
+    // Seconds per callback, in order; valid after stopMeasuring.
+    std::vector<double> durations() const;
+    unsigned long lastFrames() const {
+        return m_frames.load(std::memory_order_acquire);
+    }
+
+    PaError initialize() override;
+    PaError terminate() override;
+    PaDeviceIndex getDeviceCount() override;
+    const PaDeviceInfo* getDeviceInfo(PaDeviceIndex device) override;
+    PaHostApiIndex getHostApiCount() override;
+    const PaHostApiInfo* getHostApiInfo(PaHostApiIndex hostApi) override;
+    const char* getErrorText(PaError error) override;
+    PaError openStream(PaStream** ppStream,
+            const PaStreamParameters* pInputParameters,
+            const PaStreamParameters* pOutputParameters,
+            double sampleRate,
+            unsigned long framesPerBuffer,
+            PaStreamFlags streamFlags,
+            PaStreamCallback* pCallback,
+            void* pUserData) override;
+    PaError startStream(PaStream* pStream) override;
+    PaError isStreamStopped(PaStream* pStream) override;
+    PaError isStreamActive(PaStream* pStream) override;
+    PaError stopStream(PaStream* pStream) override;
+    PaError closeStream(PaStream* pStream) override;
+    const PaStreamInfo* getStreamInfo(PaStream* pStream) override;
+    signed long getStreamReadAvailable(PaStream* pStream) override;
+    signed long getStreamWriteAvailable(PaStream* pStream) override;
+    PaError readStream(PaStream* pStream, void* pBuffer, unsigned long frames) override;
+    PaError writeStream(PaStream* pStream, const void* pBuffer, unsigned long frames) override;
+    bool raiseThreadPriority() override;
+
+  private:
+    struct Wrapped {
+        MeasuringPortAudioBackend* pBackend;
+        PaStreamCallback* pCallback;
+        void* pUserData;
+    };
+    static int measuredCallback(const void* pInput,
+            void* pOutput,
+            unsigned long frames,
+            const PaStreamCallbackTimeInfo* pTimeInfo,
+            PaStreamCallbackFlags statusFlags,
+            void* pUserData);
+
+    PortAudioBackend* const m_pSystem;
+    std::list<Wrapped> m_wrapped; // main thread; outlives the streams
+    std::vector<double> m_durations;
+    std::atomic<bool> m_measuring{false};
+    std::atomic<long> m_callbacks{0};
+    std::atomic<long> m_allocations{0};
+    std::atomic<long> m_locks{0};
+    std::atomic<unsigned long> m_frames{0};
+};

@@ -25,7 +25,9 @@
 #include "soundio/devices/soundmanager.h"
 #include "test/tarvotest.h"
 #include "test/testenginemaster.h"
+#include "test/unit/allocationcounter.h"
 #include "test/unit/jackserver.h"
+#include "test/unit/lockcounter.h"
 #include "track/track.h"
 
 namespace {
@@ -144,7 +146,7 @@ class JackSoundManagerTest : public TarvoTest {
         m_pEffectsManager = std::make_unique<EffectsManager>(nullptr, config(), &m_factory);
         m_pMaster = std::make_unique<TestEngineMaster>(
                 config(), "[Master]", m_pEffectsManager.get(), &m_factory, false);
-        m_pSoundManager = std::make_unique<SoundManager>(config(), m_pMaster.get());
+        m_pSoundManager = std::make_unique<SoundManager>(config(), m_pMaster.get(), m_pBackend);
         m_pPlayerManager = std::make_unique<PlayerManager>(config(),
                 m_pSoundManager.get(),
                 m_pEffectsManager.get(),
@@ -256,6 +258,7 @@ class JackSoundManagerTest : public TarvoTest {
     std::unique_ptr<PlayerManager> m_pPlayerManager;
     std::unique_ptr<JackProbe> m_pProbe;
     bool m_changedServer = false;
+    PortAudioBackend* m_pBackend = nullptr; // PortAudio itself
 };
 
 TEST_F(JackSoundManagerTest, OpensMasterAndMicrophoneAndRunsFromTheCallbackThread) {
@@ -463,6 +466,82 @@ TEST_F(JackSoundManagerTest, ARateTheServerDoesNotRunIsRefused) {
     EXPECT_EQ(48000u, m_pSoundManager->getConfig().getSampleRate());
     EXPECT_EQ(1, setup.count());
     EXPECT_EQ(48000.0, sampleRate());
+}
+
+TEST_F(JackSoundManagerTest, TheGuiWorksWhileTheCallbackThreadRunsTheEngine) {
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pSoundManager->setConfig(jackConfig(44100, 4)))
+            << m_pSoundManager->getLastErrorMessage().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openProbe(1.0));
+    ASSERT_NO_FATAL_FAILURE(loadDeckTones(30.0));
+    // The GUI side: controls, new tracks in the decks, a sampler added
+    // and loaded, while PortAudio's thread runs the engine.
+    QElapsedTimer timer;
+    timer.start();
+    int round = 0;
+    while (timer.elapsed() < 4000) {
+        for (int i = 0; i < 4; ++i) {
+            const QString group = PlayerManager::deckGroupName(i);
+            setControl(group, "volume", 0.5 + 0.1 * (round % 5));
+            setControl(group, "rate", 0.01 * (round % 7));
+            setControl(group, "keylock", round % 2);
+        }
+        setControl(QStringLiteral("[Master]"), "crossfader", -0.5 + 0.25 * (round % 5));
+        if (round % 10 == 5) {
+            const int deck = (round / 10) % 4;
+            m_pPlayerManager->slotLoadTrackToPlayer(
+                    Track::createUncached(QFileInfo(m_dir.filePath(
+                            QStringLiteral("tone%1.wav").arg((deck + 1) % 4)))),
+                    PlayerManager::deckGroupName(deck),
+                    true);
+        }
+        if (round == 20) {
+            m_pPlayerManager->addSampler();
+            m_pPlayerManager->slotLoadTrackToPlayer(
+                    Track::createUncached(QFileInfo(m_dir.filePath(QStringLiteral("tone0.wav")))),
+                    PlayerManager::samplerGroupName(0),
+                    true);
+        }
+        ++round;
+        waitFor([] { return false; }, 20);
+    }
+    ASSERT_EQ(1u, m_pPlayerManager->numberOfSamplers());
+    // Still playing: the master holds the decks' tones.
+    record(500);
+    ASSERT_GT(m_pProbe->recorded(), 8192u);
+    double total = 0.0;
+    for (const double tone : kDeckTone) {
+        total += std::abs(toneAt(m_pProbe->left().data() + 4096, 4096, tone, 44100.0));
+    }
+    EXPECT_GT(total, kDeckAmplitude);
+    EXPECT_TRUE(m_pSoundManager->clockReferenceDevice());
+}
+
+TEST_F(JackSoundManagerTest, TheCallbackThreadAllocatesNothingAndTakesNoLock) {
+    destroy();
+    MeasuringPortAudioBackend backend(20000);
+    m_pBackend = &backend;
+    build();
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pSoundManager->setConfig(jackConfig(44100, 4)))
+            << m_pSoundManager->getLastErrorMessage().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openProbe(1.0));
+    ASSERT_NO_FATAL_FAILURE(loadDeckTones(30.0));
+    for (int i = 0; i < 4; ++i) {
+        setControl(PlayerManager::deckGroupName(i), "keylock", 1.0);
+        setControl(PlayerManager::deckGroupName(i), "rate", 0.1);
+    }
+    setControl(PlayerManager::microphoneGroupName(0), "talkover", 1.0);
+    m_pProbe->playTone(kMicTone, kMicAmplitude);
+    // The first callbacks set the thread up (once per stream start).
+    waitFor([] { return false; }, 500);
+    backend.startMeasuring();
+    waitFor([] { return false; }, 3000);
+    backend.stopMeasuring();
+    EXPECT_GT(backend.callbacks(), 200);
+    EXPECT_EQ(512u, backend.lastFrames());
+    EXPECT_EQ(0, backend.allocations());
+    EXPECT_EQ(0, backend.locks());
+    destroy();
+    m_pBackend = nullptr;
 }
 
 // Debian's PortAudio keeps a stream whose JACK server went away for good
