@@ -44,19 +44,20 @@ Figures figuresOf(std::vector<double> seconds) {
 }
 
 // The same decks' callbacks on a thread of the test's own, as
-// BM_FourDecksMasterProcess times them.
-Figures offlineCallbacks(PlayingDecks* pDecks) {
+// BM_FourDecksMasterProcess times them (200 us apart), or a period apart as
+// the server calls them.
+Figures offlineCallbacks(PlayingDecks* pDecks, std::chrono::microseconds gap, int callbacks) {
     RealtimeEngineThread engine;
     std::vector<double> seconds;
-    seconds.reserve(kOfflineCallbacks);
+    seconds.reserve(static_cast<std::size_t>(callbacks));
     const std::function<void()> job = [&] {
-        for (int i = 0; i < kOfflineCallbacks; ++i) {
+        for (int i = 0; i < callbacks; ++i) {
             const auto start = std::chrono::steady_clock::now();
             pDecks->process();
             seconds.push_back(
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                             .count());
-            std::this_thread::sleep_for(PlayingDecks::kCallbackGap);
+            std::this_thread::sleep_for(gap);
         }
     };
     engine.run(job);
@@ -140,21 +141,27 @@ void BM_JackFourDecksKeylockCallback(benchmark::State& state) {
         callbacks = backend.callbacks();
         real = figuresOf(backend.durations());
     }
-    const Figures offline = offlineCallbacks(&decks);
+    const Figures offline = offlineCallbacks(&decks, PlayingDecks::kCallbackGap, kOfflineCallbacks);
+    const auto period = std::chrono::microseconds(1000000 * frames / kSampleRate);
+    const Figures spaced = offlineCallbacks(&decks, period, kOfflineCallbacks / 2);
     jackserver::ensureDefault();
 
-    const double period = static_cast<double>(frames) / kSampleRate;
+    const double periodSeconds = static_cast<double>(frames) / kSampleRate;
     state.SetIterationTime(real.mean);
     state.counters["callbacks"] = static_cast<double>(callbacks);
     state.counters["overloads"] = overloads;
     state.counters["callback_ns"] = real.mean * 1e9;
     state.counters["p99_ns"] = real.p99 * 1e9;
     state.counters["max_ns"] = real.max * 1e9;
-    state.counters["mean_fraction"] = real.mean / period;
-    state.counters["p99_fraction"] = real.p99 / period;
-    state.counters["max_fraction"] = real.max / period;
+    state.counters["mean_fraction"] = real.mean / periodSeconds;
+    state.counters["p99_fraction"] = real.p99 / periodSeconds;
+    state.counters["max_fraction"] = real.max / periodSeconds;
     state.counters["offline_callback_ns"] = offline.mean * 1e9;
     state.counters["ratio_to_offline"] = offline.mean > 0 ? real.mean / offline.mean : 0.0;
+    // The same work a period apart, as the server spaces it: what the
+    // caches and the processor's clock cost between callbacks.
+    state.counters["spaced_callback_ns"] = spaced.mean * 1e9;
+    state.counters["ratio_to_spaced"] = spaced.mean > 0 ? real.mean / spaced.mean : 0.0;
 }
 BENCHMARK(BM_JackFourDecksKeylockCallback)
         ->ArgName("frames")
