@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -92,7 +93,9 @@ class SoundDevicePortAudio : public SoundDevice {
     void writeToStream(const CSAMPLE* pBuffer, SINT samples, int underflowCode);
 
     PortAudioBackend* const m_pBackend;
-    PaStream* m_pStream;
+    // Read by the callback (the sound manager's reads and writes of every
+    // device), set and cleared by open and close on the main thread.
+    std::atomic<PaStream*> m_pStream;
     const PaDeviceInfo* m_deviceInfo; // not owned, may be null
     PaHostApiTypeId m_deviceTypeId;
     PaStreamParameters m_outputParams;
@@ -109,6 +112,10 @@ class SoundDevicePortAudio : public SoundDevice {
     int m_invalidTimeInfoCount;
     PerformanceTimer m_clkRefTimer;
     double m_lastCallbackEntrytoDacSecs;
+    // The last delay the API's time stamps gave, replaced or not: the next
+    // stamps are checked against it, so that one wrong estimate does not
+    // make every later stamp look invalid.
+    double m_lastReportedEntrytoDacSecs = 0;
     // The id's debug name, made once for the traces of the callbacks.
     QString m_debugName;
     // One frame of the widest direction, for the blocking drift repairs.

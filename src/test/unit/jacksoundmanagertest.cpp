@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -302,6 +303,8 @@ TEST_F(JackSoundManagerTest, FourDecksPlayTheirTonesForAMinuteWithoutAGap) {
     QThread::msleep(500);
     const double overloads = control(QStringLiteral("[Master]"), "audio_latency_overload_count");
     record(60000);
+    std::printf("overloads in a minute: %.0f\n",
+            control(QStringLiteral("[Master]"), "audio_latency_overload_count") - overloads);
     EXPECT_EQ(overloads, control(QStringLiteral("[Master]"), "audio_latency_overload_count"));
     EXPECT_EQ(0.0, control(QStringLiteral("[Master]"), "audio_latency_overload"));
 
@@ -391,6 +394,7 @@ TEST_F(JackSoundManagerTest, AClickComesBackWithTheReportedLatency) {
     ASSERT_GE(heard, clickFrame);
     const long delay = heard - clickFrame;
     const double reported = control(QStringLiteral("[Master]"), "latency") * sampleRate() / 1000.0;
+    std::printf("round trip: %ld frames, reported output latency %.0f frames\n", delay, reported);
     EXPECT_NEAR(reported, static_cast<double>(delay), 512.0)
             << "delay " << delay << " frames, reported " << reported;
 }
