@@ -437,8 +437,6 @@ TEST_F(JackSoundManagerTest, TheServersTimeStampsHoldWhateverBufferSizeIsConfigu
                 << m_pSoundManager->getLastErrorMessage().toStdString();
         auto* pDevice = dynamic_cast<SoundDevicePortAudio*>(jackDevice().data());
         ASSERT_NE(nullptr, pDevice);
-        CountingDestination destination;
-        m_pSoundManager->registerInput(AudioInput(AudioPath::AUXILIARY, 1, 1, 0), &destination);
         QThread::msleep(2000);
         m_pSoundManager->closeDevices();
         // About 170 callbacks; a busy machine delays a few of them by more
