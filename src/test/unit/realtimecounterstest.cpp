@@ -253,6 +253,9 @@ TEST(RealtimeCountersTest, AContendedQMutexCountsItsWait) {
 // A library that cancels its own threads (libjack does) cancels them inside
 // the counted waits: the unwinding must pass through the counters.
 TEST(RealtimeCountersTest, AThreadCancelledInACountedWaitEnds) {
+    if (!kCountsPthreadLocks) {
+        GTEST_SKIP() << "under ThreadSanitizer the counters stand in for no C library wait";
+    }
     struct Waits {
         const char* pName;
         void* (*pWait)(void*);
