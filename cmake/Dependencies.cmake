@@ -25,6 +25,8 @@ pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(VAMPHOST REQUIRED IMPORTED_TARGET vamp-hostsdk)
 pkg_check_modules(VAMPSDK REQUIRED IMPORTED_TARGET vamp-sdk)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+# The sound-device tests' own client on the JACK server.
+pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-libusb)
 pkg_check_modules(SHOUT REQUIRED IMPORTED_TARGET shout)
 find_library(PORTMIDI_LIBRARY portmidi REQUIRED)

@@ -51,6 +51,9 @@ class SystemPortAudioBackend final : public PortAudioBackend {
     PaError isStreamStopped(PaStream* pStream) override {
         return Pa_IsStreamStopped(pStream);
     }
+    PaError isStreamActive(PaStream* pStream) override {
+        return Pa_IsStreamActive(pStream);
+    }
     PaError stopStream(PaStream* pStream) override {
         return Pa_StopStream(pStream);
     }

@@ -29,6 +29,7 @@ class PortAudioBackend {
             void* pUserData) = 0;
     virtual PaError startStream(PaStream* pStream) = 0;
     virtual PaError isStreamStopped(PaStream* pStream) = 0;
+    virtual PaError isStreamActive(PaStream* pStream) = 0;
     virtual PaError stopStream(PaStream* pStream) = 0;
     virtual PaError closeStream(PaStream* pStream) = 0;
     virtual const PaStreamInfo* getStreamInfo(PaStream* pStream) = 0;

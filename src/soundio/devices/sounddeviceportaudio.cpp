@@ -160,6 +160,7 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
 
     m_syncBuffers = syncBuffers;
     m_lastCallbackEntrytoDacSecs = bufferMSec / 1000.0;
+    m_lastReportedEntrytoDacSecs = m_lastCallbackEntrytoDacSecs;
     m_frame.assign(static_cast<size_t>(std::max({numOutputChannels, numInputChannels, 1})), 0);
 
     PaStreamCallback* pCallback = nullptr;
@@ -214,8 +215,24 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
     }
     kLogger.debug() << "Opened PortAudio stream successfully... starting";
 
+    // The callback runs as soon as the stream starts: what it reads is set
+    // before.
+    const PaStreamInfo* pStreamInfo = m_pBackend->getStreamInfo(pStream);
+    double outputLatencyMSec = bufferMSec;
+    if (pStreamInfo) {
+        m_dSampleRate = pStreamInfo->sampleRate;
+        outputLatencyMSec = pStreamInfo->outputLatency * 1000;
+    }
+    if (isClkRefDevice) {
+        m_invalidTimeInfoCount = 0;
+        m_clkRefTimer.start();
+    }
+    // The sound manager's reads and writes in the callback ask for it.
+    m_pStream = pStream;
+
     err = m_pBackend->startStream(pStream);
     if (err != paNoError) {
+        m_pStream = nullptr;
         m_lastError = QString::fromUtf8(m_pBackend->getErrorText(err));
         kLogger.warning() << "PortAudio: Start stream error:" << m_lastError;
         err = m_pBackend->closeStream(pStream);
@@ -228,12 +245,7 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
         return SOUNDDEVICE_ERROR_ERR;
     }
     kLogger.debug() << "PortAudio: Started stream successfully";
-
-    const PaStreamInfo* pStreamInfo = m_pBackend->getStreamInfo(pStream);
-    double outputLatencyMSec = bufferMSec;
     if (pStreamInfo) {
-        m_dSampleRate = pStreamInfo->sampleRate;
-        outputLatencyMSec = pStreamInfo->outputLatency * 1000;
         kLogger.debug() << "   Actual sample rate: " << m_dSampleRate
                         << "Hz, latency:" << outputLatencyMSec << "ms";
     }
@@ -242,10 +254,7 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
         ControlObject::set(ConfigKey(kMasterGroup, "latency"), outputLatencyMSec);
         ControlObject::set(ConfigKey(kMasterGroup, "samplerate"), m_dSampleRate);
         ControlObject::set(ConfigKey(kMasterGroup, "audio_buffer_size"), bufferMSec);
-        m_invalidTimeInfoCount = 0;
-        m_clkRefTimer.start();
     }
-    m_pStream = pStream;
     return SOUNDDEVICE_ERROR_OK;
 }
 
@@ -255,13 +264,26 @@ bool SoundDevicePortAudio::isOpen() const {
 
 SoundDeviceError SoundDevicePortAudio::close() {
     PaStream* pStream = m_pStream;
-    m_pStream = nullptr;
     if (pStream) {
         PaError err = m_pBackend->isStreamStopped(pStream);
         if (err < 0) {
+            m_pStream = nullptr;
             kLogger.warning() << "PortAudio: Stream already stopped:"
                               << m_pBackend->getErrorText(err) << m_deviceId;
             return SOUNDDEVICE_ERROR_ERR;
+        }
+        if (err == 0 && m_pBackend->isStreamActive(pStream) == 0) {
+            // Not stopped yet not running: the server or card went away.
+            // PortAudio's stop and close would wait for a callback that
+            // never comes; the stream is left to it.
+            m_pStream = nullptr;
+            kLogger.warning() << "PortAudio: the stream ended by itself, it is not closed:"
+                              << m_deviceId;
+            m_abandonedStream = true;
+            m_outputFifo.reset();
+            m_inputFifo.reset();
+            m_bSetupAudioThread = false;
+            return SOUNDDEVICE_ERROR_OK;
         }
         // 1: the stream stopped by itself (the card went away); it is
         // still closed, so that neither it nor the FIFOs are left behind.
@@ -269,11 +291,14 @@ SoundDeviceError SoundDevicePortAudio::close() {
             // Joins the callback thread: the FIFOs are unused from here on.
             err = m_pBackend->stopStream(pStream);
             if (err != paNoError) {
+                m_pStream = nullptr;
                 kLogger.warning() << "PortAudio: Stop stream error:"
                                   << m_pBackend->getErrorText(err) << m_deviceId;
                 return SOUNDDEVICE_ERROR_ERR;
             }
         }
+        // Only now: the callback reads it until the stream has stopped.
+        m_pStream = nullptr;
         err = m_pBackend->closeStream(pStream);
         if (err != paNoError) {
             kLogger.warning() << "PortAudio: Close stream error:"
@@ -289,6 +314,16 @@ SoundDeviceError SoundDevicePortAudio::close() {
 
 QString SoundDevicePortAudio::getError() const {
     return m_lastError;
+}
+
+bool SoundDevicePortAudio::checkEnded() {
+    if (!m_pStream || m_pBackend->isStreamStopped(m_pStream) != 0 ||
+            m_pBackend->isStreamActive(m_pStream) != 0) {
+        return false;
+    }
+    m_lastError = QStringLiteral("The stream of %1 ended: its sound server or card went away")
+                          .arg(m_strDisplayName);
+    return true;
 }
 
 unsigned int SoundDevicePortAudio::getDefaultSampleRate() const {
@@ -557,7 +592,7 @@ int SoundDevicePortAudio::callbackProcessClkRef(unsigned long framesPerBuffer,
         const float* pIn,
         const PaStreamCallbackTimeInfo* pTimeInfo,
         PaStreamCallbackFlags statusFlags) {
-    updateCallbackEntryToDacTime(pTimeInfo);
+    updateCallbackEntryToDacTime(pTimeInfo, framesPerBuffer);
     Trace trace("SoundDevicePortAudio::callbackProcessClkRef %1", m_debugName);
     const SINT frames = static_cast<SINT>(framesPerBuffer);
 
@@ -617,14 +652,16 @@ void SoundDevicePortAudio::setUpAudioThread() {
     enableDenormalsToZero(kLogger, "");
 }
 
-void SoundDevicePortAudio::updateCallbackEntryToDacTime(const PaStreamCallbackTimeInfo* pTimeInfo) {
+void SoundDevicePortAudio::updateCallbackEntryToDacTime(
+        const PaStreamCallbackTimeInfo* pTimeInfo, unsigned long frames) {
     const double timeSinceLastCbSecs = m_clkRefTimer.restart().toDoubleSeconds();
     double callbackEntrytoDacSecs = pTimeInfo
             ? pTimeInfo->outputBufferDacTime - pTimeInfo->currentTime
             : 0.0;
-    const double bufferSizeSec = m_framesPerBuffer / m_dSampleRate;
+    const double bufferSizeSec = static_cast<double>(frames) / m_dSampleRate;
     const double diff = (timeSinceLastCbSecs + callbackEntrytoDacSecs) -
-            (m_lastCallbackEntrytoDacSecs + bufferSizeSec);
+            (m_lastReportedEntrytoDacSecs + bufferSizeSec);
+    m_lastReportedEntrytoDacSecs = callbackEntrytoDacSecs;
 
     if (callbackEntrytoDacSecs <= 0 ||
             (timeSinceLastCbSecs < bufferSizeSec * 2 &&

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,15 @@ class SoundDevicePortAudio : public SoundDevice {
     void readProcess() override;
     void writeProcess() override;
     QString getError() const override;
+    // Main thread: true when the stream runs no more although it was not
+    // stopped, because its server or card went away; the last error then
+    // says so.
+    bool checkEnded();
+    // A stream that ended by itself is left to PortAudio on close: its
+    // stop and close would wait for a callback that never comes.
+    bool abandonedStream() const {
+        return m_abandonedStream;
+    }
     unsigned int getDefaultSampleRate() const override;
 
     // Callback thread; each returns 0 (continue).
@@ -71,14 +81,19 @@ class SoundDevicePortAudio : public SoundDevice {
     }
 
   private:
-    void updateCallbackEntryToDacTime(const PaStreamCallbackTimeInfo* pTimeInfo);
+    // frames: of this callback, which with JACK is the server's period and
+    // not the configured buffer size.
+    void updateCallbackEntryToDacTime(
+            const PaStreamCallbackTimeInfo* pTimeInfo, unsigned long frames);
     void setUpAudioThread(); // first clock-reference callback after open
     void reportUnderflow(int code);
     void readFromStream(CSAMPLE* pBuffer, SINT samples, int overflowCode);
     void writeToStream(const CSAMPLE* pBuffer, SINT samples, int underflowCode);
 
     PortAudioBackend* const m_pBackend;
-    PaStream* m_pStream;
+    // Read by the callback (the sound manager's reads and writes of every
+    // device), set and cleared by open and close on the main thread.
+    std::atomic<PaStream*> m_pStream;
     const PaDeviceInfo* m_deviceInfo; // not owned, may be null
     PaHostApiTypeId m_deviceTypeId;
     PaStreamParameters m_outputParams;
@@ -89,9 +104,14 @@ class SoundDevicePortAudio : public SoundDevice {
     bool m_inputDrift;
     QString m_lastError;
     bool m_bSetupAudioThread;
+    bool m_abandonedStream = false;
     int m_syncBuffers;
     int m_invalidTimeInfoCount;
     double m_lastCallbackEntrytoDacSecs;
+    // The last delay the API's time stamps gave, replaced or not: the next
+    // stamps are checked against it, so that one wrong estimate does not
+    // make every later stamp look invalid.
+    double m_lastReportedEntrytoDacSecs = 0;
     // The id's debug name, made once for the traces of the callbacks.
     QString m_debugName;
     // One frame of the widest direction, for the blocking drift repairs.

@@ -26,6 +26,8 @@ const QString kConfigFileName = QStringLiteral("soundconfig.xml");
 constexpr int kNetworkOutputChannels = 2;
 constexpr int kNetworkInputChannels = 0;
 
+constexpr int kDeviceWatchIntervalMs = 200;
+
 } // namespace
 
 SoundManager::SoundManager(
@@ -44,7 +46,11 @@ SoundManager::SoundManager(
                   std::make_unique<ControlProxy>("[Master]", "audio_latency_overload_count")),
           m_pMasterAudioLatencyOverload(
                   std::make_unique<ControlProxy>("[Master]", "audio_latency_overload")),
-          m_paInitialized(false) {
+          m_paInitialized(false),
+          m_pDeviceWatch(new QTimer(this)),
+          m_paHoldsEndedStream(false) {
+    m_pDeviceWatch->setInterval(kDeviceWatchIntervalMs);
+    connect(m_pDeviceWatch, &QTimer::timeout, this, &SoundManager::slotCheckDevices);
     // The registration signals carry these by value.
     qRegisterMetaType<AudioOutput>("AudioOutput");
     qRegisterMetaType<AudioInput>("AudioInput");
@@ -69,9 +75,11 @@ void SoundManager::dropDevices() {
     closeDevices();
     m_devices.clear();
     m_pErrorDevice.clear();
-    if (m_paInitialized) {
+    if (m_paInitialized && !m_paHoldsEndedStream) {
         m_pBackend->terminate();
         m_paInitialized = false;
+    } else if (m_paInitialized) {
+        kLogger.warning() << "PortAudio holds a stream that ended by itself: it stays initialised";
     }
 }
 
@@ -198,9 +206,14 @@ void SoundManager::queryDevicesPortaudio() {
 }
 
 void SoundManager::closeDevices() {
+    m_pDeviceWatch->stop();
     for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
         if (pDevice->isOpen()) {
             pDevice->close();
+            const auto* pPortAudio = dynamic_cast<const SoundDevicePortAudio*>(pDevice.data());
+            if (pPortAudio && pPortAudio->abandonedStream()) {
+                m_paHoldsEndedStream = true;
+            }
         }
     }
     m_pClkRefDevice.clear();
@@ -326,8 +339,25 @@ SoundDeviceError SoundManager::setupDevices() {
         }
         m_pClkRefDevice = pClkRef;
     }
+    m_pDeviceWatch->start();
     emit devicesSetup();
     return SOUNDDEVICE_ERROR_OK;
+}
+
+void SoundManager::slotCheckDevices() {
+    for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
+        auto* pPortAudio = dynamic_cast<SoundDevicePortAudio*>(pDevice.data());
+        if (!pPortAudio || !pPortAudio->checkEnded()) {
+            continue;
+        }
+        m_pErrorDevice = pDevice;
+        const QString message = pDevice->getError();
+        kLogger.warning() << message;
+        // Stops the watch: one report until the next setup.
+        closeDevices();
+        emit deviceError(message);
+        return;
+    }
 }
 
 QString SoundManager::getLastErrorMessage() const {

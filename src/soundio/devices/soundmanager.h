@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -93,8 +94,14 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
   signals:
     void devicesUpdated();
     void devicesSetup();
+    // A device stopped while it played (its server or card went away);
+    // the devices are closed. Once per setup.
+    void deviceError(QString message);
     void outputRegistered(AudioOutput output, AudioSource* pSource);
     void inputRegistered(AudioInput input, AudioDestination* pDestination);
+
+  private slots:
+    void slotCheckDevices();
 
   private:
     void freeInputBuffers();
@@ -119,6 +126,11 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
     std::unique_ptr<ControlProxy> m_pMasterAudioLatencyOverloadCount;
     std::unique_ptr<ControlProxy> m_pMasterAudioLatencyOverload;
     bool m_paInitialized;
+    // Watches the open devices for a stream that ended by itself.
+    QTimer* m_pDeviceWatch; // child
+    // PortAudio still holds a stream that ended by itself: terminating it
+    // would wait for that stream.
+    bool m_paHoldsEndedStream;
 };
 
 Q_DECLARE_METATYPE(AudioOutput)

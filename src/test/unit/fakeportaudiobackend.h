@@ -26,6 +26,8 @@ class FakePortAudioBackend : public PortAudioBackend {
         bool started = false;
         bool stopped = false;
         bool closed = false;
+        // The stream ended without a stop (its server or card went away).
+        bool ended = false;
         PaStreamInfo info{};
         // Blocking mode: what the card delivers and takes.
         signed long readAvailable = 0;
@@ -136,6 +138,11 @@ class FakePortAudioBackend : public PortAudioBackend {
     }
     PaError isStreamStopped(PaStream* pStream) override {
         return stream(pStream)->stopped ? 1 : 0;
+    }
+    // Started and neither stopped nor ended by itself.
+    PaError isStreamActive(PaStream* pStream) override {
+        const Stream* pState = stream(pStream);
+        return pState->started && !pState->stopped && !pState->ended ? 1 : 0;
     }
     PaError stopStream(PaStream* pStream) override {
         stream(pStream)->stopped = true;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <linux/futex.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <semaphore.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -245,3 +249,58 @@ TEST(RealtimeCountersTest, AContendedQMutexCountsItsWait) {
 }
 
 } // namespace
+
+// A library that cancels its own threads (libjack does) cancels them inside
+// the counted waits: the unwinding must pass through the counters.
+TEST(RealtimeCountersTest, AThreadCancelledInACountedWaitEnds) {
+    if (!kCountsPthreadLocks) {
+        GTEST_SKIP() << "under ThreadSanitizer the counters stand in for no C library wait";
+    }
+    struct Waits {
+        const char* pName;
+        void* (*pWait)(void*);
+    };
+    static pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
+    static pthread_cond_t s_condition = PTHREAD_COND_INITIALIZER;
+    static sem_t s_semaphore;
+    ASSERT_EQ(0, sem_init(&s_semaphore, 0, 0));
+    const Waits waits[] = {
+            {"futex wait through syscall", [](void*) -> void* {
+                 // Cancelled at once, as libjack cancels its threads: a raw
+                 // system call is no cancellation point.
+                 pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+                 int word = 0;
+                 for (;;) {
+                     syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+                 }
+                 return nullptr;
+             }},
+            {"condition wait", [](void*) -> void* {
+                 pthread_mutex_lock(&s_mutex);
+                 for (;;) {
+                     pthread_cond_wait(&s_condition, &s_mutex);
+                 }
+                 return nullptr;
+             }},
+            {"semaphore wait", [](void*) -> void* {
+                 for (;;) {
+                     sem_wait(&s_semaphore);
+                 }
+                 return nullptr;
+             }},
+    };
+    for (const Waits& wait : waits) {
+        SCOPED_TRACE(wait.pName);
+        pthread_t thread;
+        ASSERT_EQ(0, pthread_create(&thread, nullptr, wait.pWait, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(0, pthread_cancel(thread));
+        void* pResult = nullptr;
+        ASSERT_EQ(0, pthread_join(thread, &pResult));
+        EXPECT_EQ(PTHREAD_CANCELED, pResult);
+        // A condition wait ends holding the mutex.
+        pthread_mutex_trylock(&s_mutex);
+        pthread_mutex_unlock(&s_mutex);
+    }
+    sem_destroy(&s_semaphore);
+}

@@ -349,6 +349,28 @@ TEST_F(SoundDevicePortAudioTest, AStreamThatStoppedByItselfIsStillClosed) {
     EXPECT_FALSE(pDevice->isOpen());
 }
 
+// Neither stopped nor running: its server went away. PortAudio's stop and
+// close would wait for a callback that never comes.
+TEST_F(SoundDevicePortAudioTest, AStreamThatEndedByItselfIsLeftToPortAudio) {
+    auto pDevice = makeDevice("server", m_jack, 0, 2);
+    PathBuffer out(kFrames);
+    pDevice->addOutput(AudioOutputBuffer(AudioOutput(AudioPath::MASTER, 0, 2, 0),
+            out.samples.data()));
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->open(false, 2));
+    FakePortAudioBackend::Stream* pStream = m_backend.lastStream();
+    EXPECT_FALSE(pDevice->checkEnded());
+    EXPECT_TRUE(pDevice->getError().isEmpty());
+    pStream->ended = true;
+    EXPECT_TRUE(pDevice->checkEnded());
+    EXPECT_FALSE(pDevice->getError().isEmpty());
+    EXPECT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->close());
+    EXPECT_FALSE(pStream->stopped);
+    EXPECT_FALSE(pStream->closed);
+    EXPECT_TRUE(pDevice->abandonedStream());
+    EXPECT_EQ(nullptr, pDevice->outputFifo());
+    EXPECT_FALSE(pDevice->isOpen());
+}
+
 TEST_F(SoundDevicePortAudioTest, StreamFailuresKeepTheirText) {
     auto pDevice = makeDevice("card", m_alsa, 0, 2);
     PathBuffer out(kFrames);
