@@ -838,7 +838,9 @@ void Track::removeCuesOfType(int type) {
 
 void Track::connectCue(const CuePointer& pCue) {
     if (pCue) {
-        connect(pCue.get(), &Cue::updated, this, &Track::slotCueUpdated);
+        // Direct: the slot only marks the track dirty under its lock and
+        // announces it, so a cue changed on any thread marks it at once.
+        connect(pCue.get(), &Cue::updated, this, &Track::slotCueUpdated, Qt::DirectConnection);
     }
 }
 
