@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QSignalSpy>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "control/controlobject.h"
 #include "test/tarvotest.h"
+#include "util/cmdlineargs.h"
 #include "util/experiment.h"
 #include "widget/shellservices.h"
 #include "widget/visibilitycontrolconnection.h"
@@ -244,6 +246,47 @@ TEST_F(WMainMenuBarTest, VisibilityActionsFollowTheSkinsControls) {
     EXPECT_FALSE(pSamplers->isEnabled());
     pSamplers->setChecked(false);
     EXPECT_EQ(1.0, samplers.get());
+}
+
+TEST_F(WMainMenuBarTest, DeveloperMenuOnlyInDeveloperMode) {
+    for (QAction* pAction : m_menuBar.findChildren<QAction*>()) {
+        EXPECT_NE(QStringLiteral("&Reload Skin"), pAction->text());
+    }
+
+    config()->setValue(ConfigKey(QStringLiteral("[ScriptDebugger]"), QStringLiteral("Enabled")),
+            QStringLiteral("1"));
+    CommandLineArgs::instance().parse({QStringLiteral("tarvo"), QStringLiteral("--developer")});
+    WMainMenuBar developerBar(nullptr, config());
+    CommandLineArgs::instance().parse(QCoreApplication::arguments());
+    const auto developerAction = [&developerBar](const char* text) -> QAction* {
+        for (QAction* pAction : developerBar.findChildren<QAction*>()) {
+            if (pAction->text() == QLatin1String(text)) {
+                return pAction;
+            }
+        }
+        ADD_FAILURE() << "no action " << text;
+        return nullptr;
+    };
+    QSignalSpy reloads(&developerBar, &WMainMenuBar::reloadSkin);
+    QSignalSpy tools(&developerBar, &WMainMenuBar::toggleDeveloperTools);
+    EXPECT_TRUE(developerAction("Deb&ugger Enabled")->isChecked());
+
+    developerAction("&Reload Skin")->trigger();
+    EXPECT_EQ(1, reloads.count());
+    QAction* pTools = developerAction("Developer &Tools");
+    pTools->trigger();
+    ASSERT_EQ(1, tools.count());
+    EXPECT_TRUE(tools.at(0).at(0).toBool());
+    developerBar.onDeveloperToolsHidden();
+    EXPECT_FALSE(pTools->isChecked());
+
+    developerAction("Stats: &Experiment Bucket")->trigger();
+    EXPECT_EQ(Experiment::EXPERIMENT, Experiment::mode());
+    developerAction("Stats: &Base Bucket")->trigger();
+    EXPECT_EQ(Experiment::BASE, Experiment::mode());
+    developerAction("Deb&ugger Enabled")->trigger();
+    EXPECT_QSTRING_EQ("0", config()->getValueString(
+            ConfigKey(QStringLiteral("[ScriptDebugger]"), QStringLiteral("Enabled"))));
 }
 
 class VisibilityControlConnectionTest : public TarvoTest {
