@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
 
 #include "control/controlobject.h"
 #include "test/tarvotest.h"
+#include "util/cmdlineargs.h"
 #include "widget/wbeatspinbox.h"
 
 namespace {
@@ -212,6 +215,17 @@ TEST_F(WBeatSpinBoxTest, WithoutControlEditsItsOwnValue) {
     QTest::keyClick(pBox.get(), Qt::Key_Down);
     EXPECT_EQ(1.0, pBox->value());
     EXPECT_EQ(1.0, m_control.get());
+}
+
+TEST_F(WBeatSpinBoxTest, DeveloperTooltipIsBuiltOnATooltipEvent) {
+    CommandLineArgs::instance().parse({QStringLiteral("tarvo"), QStringLiteral("--developer")});
+    m_pBox->setBaseTooltip(QStringLiteral("Loop size"));
+    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(m_pBox.get(), &event);
+    CommandLineArgs::instance().parse(QCoreApplication::arguments());
+    EXPECT_TRUE(m_pBox->toolTip().startsWith(QStringLiteral("ClassName: WBeatSpinBox\n")))
+            << m_pBox->toolTip().toStdString();
+    EXPECT_TRUE(m_pBox->toolTip().endsWith(QStringLiteral("Tooltip: \"Loop size\"")));
 }
 
 } // namespace

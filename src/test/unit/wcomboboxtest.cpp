@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDomDocument>
+#include <QHelpEvent>
 #include <QTest>
 #include <limits>
 
@@ -8,6 +10,7 @@
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "util/cmdlineargs.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/wcombobox.h"
 
@@ -123,6 +126,20 @@ TEST_F(WComboBoxTest, InitShowsTheControlsValue) {
     setUpBox(QStringLiteral("<ComboBox>") + state(0, QStringLiteral("A")) +
             state(1, QStringLiteral("B")) + QStringLiteral("</ComboBox>"));
     EXPECT_EQ(1, m_box.currentIndex());
+}
+
+TEST_F(WComboBoxTest, DeveloperTooltipIsBuiltOnATooltipEvent) {
+    setUpBox(QStringLiteral("<ComboBox>") + state(0, QStringLiteral("A")) +
+            QStringLiteral("</ComboBox>"));
+    CommandLineArgs::instance().parse({QStringLiteral("tarvo"), QStringLiteral("--developer")});
+    m_box.setBaseTooltip(QStringLiteral("Mode"));
+    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&m_box, &event);
+    CommandLineArgs::instance().parse(QCoreApplication::arguments());
+    EXPECT_TRUE(m_box.toolTip().startsWith(QStringLiteral("ClassName: WComboBox\n")))
+            << m_box.toolTip().toStdString();
+    EXPECT_TRUE(m_box.toolTip().contains(QStringLiteral("DisplayConnection: [Test],mode")));
+    EXPECT_TRUE(m_box.toolTip().endsWith(QStringLiteral("Tooltip: \"Mode\"")));
 }
 
 } // namespace
