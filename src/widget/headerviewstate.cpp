@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QHeaderView>
 #include <QMap>
+#include <QVector>
+#include <algorithm>
 
 #include "library/trackmodel.h"
 #include "util/logger.h"
@@ -72,33 +74,63 @@ QString HeaderViewState::saveState() const {
     return QString::fromLatin1(bytes.toBase64());
 }
 
-void HeaderViewState::restoreState(QHeaderView* pHeaders) {
-    const int max_columns = std::min(pHeaders->count(), m_view_state.header_state_size());
+bool HeaderViewState::restoreState(QHeaderView* pHeaders) const {
+    const int count = pHeaders->count();
+    const int max_columns = std::min(count, m_view_state.header_state_size());
 
-    QMap<QString, tarvo::library::HeaderViewState_HeaderState*> map;
-    for (int i = 0; i < m_view_state.header_state_size(); ++i) {
-        auto* pState = m_view_state.mutable_header_state(i);
-        map[QString::fromStdString(pState->column_name())] = pState;
+    // The stored logical indices, moved to the section of the same name
+    // when the model has one (a later state of a name replaces an earlier).
+    QVector<int> logicalIndices(max_columns);
+    QMap<QString, int> stateByName;
+    for (int j = 0; j < m_view_state.header_state_size(); ++j) {
+        const auto& state = m_view_state.header_state(j);
+        if (j < max_columns) {
+            logicalIndices[j] = state.logical_index();
+        }
+        stateByName[QString::fromStdString(state.column_name())] = j;
     }
-
-    for (int i = 0; i < pHeaders->count(); ++i) {
-        pHeaders->hideSection(i);
-        const auto it = map.constFind(columnName(*pHeaders, i));
-        if (it != map.constEnd()) {
-            it.value()->set_logical_index(i);
+    for (int i = 0; i < count; ++i) {
+        const int j = stateByName.value(columnName(*pHeaders, i), -1);
+        if (j >= 0 && j < max_columns) {
+            logicalIndices[j] = i;
         }
     }
 
-    for (int i = 0; i < max_columns; ++i) {
-        const auto& state = m_view_state.header_state(i);
-        const int li = state.logical_index();
-        pHeaders->setSectionHidden(li, state.hidden());
-        pHeaders->resizeSection(li, state.size());
-        pHeaders->moveSection(pHeaders->visualIndex(li), i);
+    // Stored text may be damaged: indices outside the header are skipped,
+    // and a layout that would leave no section visible is not applied.
+    const auto inRange = [count](int li) {
+        return li >= 0 && li < count;
+    };
+    QVector<bool> hidden(count, true);
+    for (int j = 0; j < max_columns; ++j) {
+        if (inRange(logicalIndices[j])) {
+            hidden[logicalIndices[j]] = m_view_state.header_state(j).hidden();
+        }
+    }
+    if (!hidden.contains(false)) {
+        kLogger.debug() << "Stored header state shows no column; not applied";
+        return false;
     }
 
-    if (m_view_state.sort_indicator_shown()) {
-        pHeaders->setSortIndicator(m_view_state.sort_indicator_section(),
-                static_cast<Qt::SortOrder>(m_view_state.sort_order()));
+    for (int i = 0; i < count; ++i) {
+        pHeaders->hideSection(i);
     }
+    for (int j = 0; j < max_columns; ++j) {
+        const int li = logicalIndices[j];
+        if (!inRange(li)) {
+            continue;
+        }
+        const auto& state = m_view_state.header_state(j);
+        pHeaders->setSectionHidden(li, state.hidden());
+        pHeaders->resizeSection(li, std::max(0, state.size()));
+        pHeaders->moveSection(pHeaders->visualIndex(li), j);
+    }
+
+    const int section = m_view_state.sort_indicator_section();
+    const int order = m_view_state.sort_order();
+    if (m_view_state.sort_indicator_shown() && section >= -1 && section < count &&
+            (order == Qt::AscendingOrder || order == Qt::DescendingOrder)) {
+        pHeaders->setSortIndicator(section, static_cast<Qt::SortOrder>(order));
+    }
+    return true;
 }

@@ -22,8 +22,9 @@ class HeaderViewState {
     QString saveState() const;
     // Applies the layout to a header whose model gives column names.
     // Columns are followed by name when the model's order has changed;
-    // sections that no stored column reaches stay hidden.
-    void restoreState(QHeaderView* pHeaders);
+    // sections that no stored column reaches stay hidden. False, with the
+    // header left as it was, when the layout would show none of them.
+    bool restoreState(QHeaderView* pHeaders) const;
 
   private:
     tarvo::library::HeaderViewState m_view_state;

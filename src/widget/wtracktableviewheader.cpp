@@ -139,10 +139,8 @@ void WTrackTableViewHeader::restoreHeaderState() {
         loadDefaultHeaderState();
         return;
     }
-    HeaderViewState viewState(serialized);
-    if (viewState.healthy()) {
-        viewState.restoreState(this);
-    } else {
+    const HeaderViewState viewState(serialized);
+    if (!viewState.healthy() || !viewState.restoreState(this)) {
         loadDefaultHeaderState();
     }
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <climits>
 
 #include "proto/headers.pb.h"
 #include "test/unit/faketrackmodel.h"
@@ -193,6 +194,58 @@ TEST(HeaderViewStateUnitTest, UnknownNameKeepsItsStoredIndex) {
     EXPECT_EQ(60, header.sectionSize(1));
 }
 
+// Stored layouts come from the settings and may be damaged: whatever they
+// hold, the header keeps a visible column.
+TEST(HeaderViewStateUnitTest, DamagedLayoutNeverHidesEveryColumn) {
+    struct Case {
+        const char* what;
+        QList<StoredColumn> columns;
+    };
+    const QList<Case> cases = {
+            {"index past the end", {{true, 0, 0, "x"}, {false, 50, 7, "y"}}},
+            {"negative index", {{false, 50, -1, "x"}, {true, 0, 1, "y"}}},
+            {"largest index", {{false, 50, INT_MAX, "x"}, {true, 0, 0, "y"}}},
+            {"smallest index", {{false, 50, INT_MIN, "x"}}},
+            {"visible column hidden again later",
+                    {{false, 50, 1, "x"}, {true, 0, 1, "y"}, {true, 0, 0, "z"}}},
+            {"visible column past the header's count",
+                    {{true, 0, 0, "x"}, {true, 0, 1, "y"}, {true, 0, 2, "z"}, {false, 50, 1, "w"}}},
+    };
+    FakeTrackModel model(namedColumns({"artist", "title", "bpm"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeaderViewState state(storedText(c.columns));
+        ASSERT_TRUE(state.healthy());
+        QHeaderView header(Qt::Horizontal);
+        header.setModel(&model);
+        state.restoreState(&header);
+        EXPECT_GT(visibleCount(header), 0);
+    }
+}
+
+TEST(HeaderViewStateUnitTest, DamagedSortIndicatorIsNotApplied) {
+    struct Case {
+        StoredSort sort;
+    };
+    const QList<Case> cases = {
+            {{true, 3, 0}},
+            {{true, 1000000, 1}},
+            {{true, -7, 1}},
+            {{true, 1, 2}},
+            {{true, 1, -1}},
+    };
+    FakeTrackModel model(namedColumns({"artist", "title", "bpm"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sort.section << " " << c.sort.order);
+        QHeaderView header(Qt::Horizontal);
+        header.setModel(&model);
+        header.setSortIndicator(0, Qt::AscendingOrder);
+        HeaderViewState(storedText({{false, 50, 0, "artist"}}, c.sort)).restoreState(&header);
+        EXPECT_EQ(0, header.sortIndicatorSection());
+        EXPECT_EQ(Qt::AscendingOrder, header.sortIndicatorOrder());
+    }
+}
+
 class WTrackTableViewHeaderTest : public testing::Test {
   protected:
     // An internal id column first, as the library's track models have.
@@ -237,6 +290,9 @@ TEST_F(WTrackTableViewHeaderTest, UnusableStoredLayoutGivesTheDefaults) {
             {"not a message", QStringLiteral("BLAHBLAHBLAHBAD")},
             {"every column hidden",
                     storedText({{true, 0, 1, "artist"}, {true, 0, 2, "title"}})},
+            {"visible column out of range",
+                    storedText({{true, 0, 1, "artist"}, {true, 0, 2, "title"},
+                            {false, 80, 42, "gone"}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
