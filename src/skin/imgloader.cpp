@@ -1,6 +1,5 @@
 #include "skin/imgloader.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
 
@@ -27,12 +26,19 @@ bool readScaled(const QString& fileName, double factor, QImage* pImage) {
 } // namespace
 
 QString ImgLoader::variantFileName(const QString& fileName, const QString& suffix) {
-    const QFileInfo info(fileName);
-    const QString name = info.fileName();
+    // The directory keeps a search path prefix such as "skin:" also when no
+    // slash follows it.
+    int nameStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
+    if (nameStart == 0) {
+        nameStart = fileName.indexOf(QLatin1Char(':')) + 1;
+    }
+    const QString directory =
+            nameStart > 0 ? fileName.left(nameStart) : QStringLiteral("./");
+    const QString name = fileName.mid(nameStart);
     const int dot = name.indexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? name : name.left(dot);
     const QString rest = dot < 0 ? QString() : name.mid(dot + 1);
-    return info.path() + QLatin1Char('/') + base + suffix + QLatin1Char('.') + rest;
+    return directory + base + suffix + QLatin1Char('.') + rest;
 }
 
 QImage* ImgLoader::getImage(const QString& fileName, double scaleFactor) {

@@ -11,6 +11,7 @@ class ImgLoader : public ImgSource {
     QImage* getImage(const QString& fileName, double scaleFactor) override;
 
     // "<dir>/<base up to the first dot><suffix>.<rest>"; the dir is "." for
-    // a name without one.
+    // a name without one, and a search path prefix ("skin:") for a name
+    // that has one and no slash.
     static QString variantFileName(const QString& fileName, const QString& suffix);
 };

@@ -212,7 +212,8 @@ TEST_F(ImgLoaderTest, VariantNames) {
     for (const Case c : {Case{"/skins/knob.png", "/skins/knob@2x.png"},
                  Case{"knob.png", "./knob@2x.png"},
                  Case{"/skins/knob.big.png", "/skins/knob@2x.big.png"},
-                 Case{"skin:img/knob.png", "skin:img/knob@2x.png"}}) {
+                 Case{"skin:img/knob.png", "skin:img/knob@2x.png"},
+                 Case{"skin:knob.png", "skin:knob@2x.png"}, Case{"/knob", "/knob@2x."}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QLatin1String(c.variant),
                 ImgLoader::variantFileName(QLatin1String(c.name), QStringLiteral("@2x")));
@@ -286,15 +287,19 @@ TEST_F(ImgLoaderTest, MissingAndBrokenFilesGiveNullImages) {
 
 TEST_F(ImgLoaderTest, SkinPathsFindTheirVariants) {
     ASSERT_TRUE(QDir().mkpath(path("img")));
-    write(QStringLiteral("img/knob.png"), 10, 6, Qt::red);
-    write(QStringLiteral("img/knob@2x.png"), 20, 12, Qt::green);
-    QDir::setSearchPaths(QStringLiteral("skin"), {m_dir.path()});
-    ImgLoader loader;
-    const std::unique_ptr<QImage> pImage(loader.getImage(QStringLiteral("skin:img/knob.png"), 2.0));
-    QDir::setSearchPaths(QStringLiteral("skin"), {});
-    ASSERT_TRUE(pImage);
-    EXPECT_EQ(QSize(20, 12), pImage->size());
-    EXPECT_EQ(QColor(Qt::green).rgba(), pImage->pixel(0, 0));
+    for (const char* name : {"img/knob", "knob"}) {
+        SCOPED_TRACE(name);
+        write(QStringLiteral("%1.png").arg(QLatin1String(name)), 10, 6, Qt::red);
+        write(QStringLiteral("%1@2x.png").arg(QLatin1String(name)), 20, 12, Qt::green);
+        QDir::setSearchPaths(QStringLiteral("skin"), {m_dir.path()});
+        ImgLoader loader;
+        const std::unique_ptr<QImage> pImage(
+                loader.getImage(QStringLiteral("skin:%1.png").arg(QLatin1String(name)), 2.0));
+        QDir::setSearchPaths(QStringLiteral("skin"), {});
+        ASSERT_TRUE(pImage);
+        EXPECT_EQ(QSize(20, 12), pImage->size());
+        EXPECT_EQ(QColor(Qt::green).rgba(), pImage->pixel(0, 0));
+    }
 }
 
 // Each test leaves the stores with plain loaders, as the program starts.
