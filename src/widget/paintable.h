@@ -43,9 +43,6 @@ class Paintable {
     // Invalid when nothing was loaded.
     QSize size() const;
     QRectF rect() const;
-    DrawMode drawMode() const {
-        return m_drawMode;
-    }
 
     void draw(const QRectF& targetRect, QPainter* pPainter, const QRectF& sourceRect);
     void draw(const QRectF& targetRect, QPainter* pPainter);
