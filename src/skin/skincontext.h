@@ -11,6 +11,7 @@
 
 #include "preferences/usersettings.h"
 #include "skin/pixmapsource.h"
+#include "widget/paintable.h"
 
 class QScriptEngine;
 class QScriptEngineDebugger;
@@ -112,6 +113,10 @@ class SkinContext {
     PixmapSource getPixmapSourceByPath(const QString& path) const {
         return pixmapSourceFromPath(path);
     }
+    // The draw mode named by the element's attribute "scalemode", else the
+    // default.
+    Paintable::DrawMode selectScaleMode(
+            const QDomElement& element, Paintable::DrawMode defaultMode) const;
 
   private:
     const QString m_xmlPath;

@@ -1,0 +1,61 @@
+#include "skin/imgloader.h"
+
+#include <QImageReader>
+#include <cmath>
+
+namespace {
+
+// Reads the file when its header gives a valid size; false when it does
+// not, so that the next candidate is tried.
+bool readScaled(const QString& fileName, double factor, QImage* pImage) {
+    QImageReader reader(fileName);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        return false;
+    }
+    reader.setScaledSize(QSize(static_cast<int>(std::lround(size.width() * factor)),
+            static_cast<int>(std::lround(size.height() * factor))));
+    // A header that reads but pixels that do not give the null image; a
+    // failed read may have left a partly filled one.
+    if (!reader.read(pImage)) {
+        *pImage = QImage();
+    }
+    return true;
+}
+
+} // namespace
+
+QString ImgLoader::variantFileName(const QString& fileName, const QString& suffix) {
+    // The directory keeps a search path prefix such as "skin:" also when no
+    // slash follows it.
+    int nameStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
+    if (nameStart == 0) {
+        nameStart = fileName.indexOf(QLatin1Char(':')) + 1;
+    }
+    const QString directory =
+            nameStart > 0 ? fileName.left(nameStart) : QStringLiteral("./");
+    const QString name = fileName.mid(nameStart);
+    const int dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString rest = dot < 0 ? QString() : name.mid(dot + 1);
+    return directory + base + suffix + QLatin1Char('.') + rest;
+}
+
+QImage* ImgLoader::getImage(const QString& fileName, double scaleFactor) {
+    auto* pImage = new QImage();
+    const QString file2x = variantFileName(fileName, QStringLiteral("@2x"));
+    const QString file3x = variantFileName(fileName, QStringLiteral("@3x"));
+    constexpr double kThird = 0.3333333333333333;
+    if (scaleFactor > 2.0 && readScaled(file3x, scaleFactor * kThird, pImage)) {
+        return pImage;
+    }
+    if (scaleFactor > 1.0 && readScaled(file2x, scaleFactor * 0.5, pImage)) {
+        return pImage;
+    }
+    if (readScaled(fileName, scaleFactor, pImage) ||
+            readScaled(file2x, scaleFactor * 0.5, pImage) ||
+            readScaled(file3x, scaleFactor * kThird, pImage)) {
+        return pImage;
+    }
+    return pImage;
+}

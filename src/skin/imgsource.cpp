@@ -1,0 +1,42 @@
+#include "skin/imgsource.h"
+
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("ImgSource");
+
+} // namespace
+
+QImage* ImgColorProcessor::getImage(const QString& fileName, double scaleFactor) {
+    QImage* pImage = parent()->getImage(fileName, scaleFactor);
+    correctImageColors(pImage);
+    return pImage;
+}
+
+QColor ImgColorProcessor::getCorrectColor(QColor color) {
+    return doColorCorrection(parent()->getCorrectColor(color));
+}
+
+void ImgColorProcessor::correctImageColors(QImage* pImage) {
+    if (!pImage || pImage->isNull()) {
+        return;
+    }
+    switch (pImage->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        kLogger.warning() << "ImgColorProcessor aborting on unsupported color format:"
+                          << static_cast<int>(pImage->format());
+        return;
+    }
+    const int width = pImage->width();
+    for (int y = 0; y < pImage->height(); ++y) {
+        QRgb* pLine = reinterpret_cast<QRgb*>(pImage->scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            pLine[x] = doColorCorrection(QColor::fromRgba(pLine[x])).rgba();
+        }
+    }
+}
