@@ -13,59 +13,10 @@
 #include "controllers/midicontrollerpreset.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/recordingcontroller.h"
 #include "util/screensaverhelper.h"
 
 namespace {
-
-// Records what it sends; holds a MIDI preset.
-class RecordingController : public Controller {
-  public:
-    using Controller::applyPreset;
-    using Controller::receive;
-    using Controller::setDeviceName;
-    using Controller::startEngine;
-    using Controller::stopEngine;
-
-    QString presetExtension() const override {
-        return ".midi.xml";
-    }
-    void accept(ControllerVisitor*) override {
-    }
-    bool savePreset(const QString&) const override {
-        return false;
-    }
-    ControllerPresetPointer getPreset() const override {
-        return ControllerPresetPointer(new MidiControllerPreset(m_preset));
-    }
-    bool isMappable() const override {
-        return false;
-    }
-    bool matchPreset(const PresetInfo&) override {
-        return false;
-    }
-    void visit(const HidControllerPreset*) override {
-    }
-    void visit(const MidiControllerPreset* pPreset) override {
-        m_preset = *pPreset;
-    }
-    int open() override {
-        return 0;
-    }
-    int close() override {
-        return 0;
-    }
-    ControllerPreset* preset() override {
-        return &m_preset;
-    }
-
-    QList<QByteArray> sent;
-    MidiControllerPreset m_preset;
-
-  protected:
-    void send(const QByteArray& data) override {
-        sent.append(data);
-    }
-};
 
 class ControllerBaseTest : public TarvoTest {
   protected:

@@ -14,57 +14,9 @@
 #include "controllers/midi/midicontroller.h"
 #include "controllers/midicontrollerpreset.h"
 #include "test/tarvotest.h"
+#include "test/unit/recordingcontroller.h"
 
 namespace {
-
-// A controller kind without script functions of its own; records what it
-// sends.
-class PlainController : public Controller {
-  public:
-    using Controller::applyPreset;
-    using Controller::receive;
-    using Controller::startEngine;
-    using Controller::stopEngine;
-
-    QString presetExtension() const override {
-        return ".midi.xml";
-    }
-    void accept(ControllerVisitor*) override {
-    }
-    bool savePreset(const QString&) const override {
-        return false;
-    }
-    ControllerPresetPointer getPreset() const override {
-        return ControllerPresetPointer(new MidiControllerPreset(m_preset));
-    }
-    bool isMappable() const override {
-        return false;
-    }
-    bool matchPreset(const PresetInfo&) override {
-        return false;
-    }
-    void visit(const HidControllerPreset*) override {
-    }
-    void visit(const MidiControllerPreset*) override {
-    }
-    int open() override {
-        return 0;
-    }
-    int close() override {
-        return 0;
-    }
-    ControllerPreset* preset() override {
-        return &m_preset;
-    }
-
-    QList<QByteArray> sent;
-    MidiControllerPreset m_preset;
-
-  protected:
-    void send(const QByteArray& data) override {
-        sent.append(data);
-    }
-};
 
 class RecordingMidiController : public MidiController {
   public:
@@ -180,7 +132,7 @@ class ControllerScriptAccessTest : public TarvoTest {
 
     QTemporaryDir m_dir;
     ControlObject m_control;
-    PlainController m_controller;
+    RecordingController m_controller;
 };
 
 TEST_F(ControllerScriptAccessTest, GlobalsOfferOnlyTheScriptFunctions) {
