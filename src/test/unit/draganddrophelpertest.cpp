@@ -31,7 +31,8 @@ class DropTargetWidget : public QWidget, public TrackDropTarget {
 const QString kDeck1 = QStringLiteral("[Channel1]");
 const QString kDeck2 = QStringLiteral("[Channel2]");
 const QString kPreview = QStringLiteral("[PreviewDeck1]");
-const ConfigKey kAllowKey(QStringLiteral("[Controls]"), QStringLiteral("AllowTrackLoadToPlayingDeck"));
+const ConfigKey kAllowKey(
+        QStringLiteral("[Controls]"), QStringLiteral("AllowTrackLoadToPlayingDeck"));
 
 class DragAndDropHelperTest : public TarvoTest {
   protected:
@@ -199,6 +200,9 @@ TEST_F(DragAndDropHelperTest, DropLoadsTheFirstTrackFileIntoTheTargetsGroup) {
     QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, pData.get(),
             Qt::LeftButton, Qt::NoModifier);
     event.setDropAction(Qt::MoveAction);
+    // The track table's double-click action has no say in drops.
+    config()->setValue(
+            ConfigKey(QStringLiteral("[Library]"), QStringLiteral("TrackLoadAction")), 2);
 
     EXPECT_TRUE(DragAndDropHelper::handleTrackDrop(&event, target, kDeck2, config()));
     EXPECT_TRUE(event.isAccepted());
