@@ -123,8 +123,10 @@ void BatteryLinux::mapPowerStatus(const PowerStatus& status,
     if (*pPercentage > 99) {
         *pState = CHARGED;
     }
-    // All bits set (unknown) is -1 as a signed value: 0 minutes.
-    *pMinutesLeft = static_cast<qint32>(status.lifeTimeSeconds) / 60;
+    // Read as a signed value: all bits set (unknown) and any other negative
+    // time mean the time left is unknown.
+    const qint32 seconds = static_cast<qint32>(status.lifeTimeSeconds);
+    *pMinutesLeft = seconds < 0 ? -1 : seconds / 60;
 }
 
 void BatteryLinux::read() {

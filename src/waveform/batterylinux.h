@@ -39,7 +39,7 @@ class BatteryLinux : public Battery {
     // Exactly the flags high, low or critical mean discharging, exactly
     // charging means charging, anything else (combinations, no battery,
     // unknown) leaves the state unknown; above 99 percent it is charged.
-    // An unknown percentage reads 0, an unknown life time 0 minutes.
+    // An unknown percentage reads 0, an unknown life time -1 minutes.
     static void mapPowerStatus(const PowerStatus& status,
             ChargingState* pState,
             double* pPercentage,

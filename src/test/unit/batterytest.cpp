@@ -27,7 +27,9 @@ TEST(BatteryMappingTest, FlagsPercentAndLifeTime) {
             {PowerStatus::FLAG_HIGH, 80, 3600, Battery::DISCHARGING, 80, 60},
             {PowerStatus::FLAG_LOW, 20, 119, Battery::DISCHARGING, 20, 1},
             {PowerStatus::FLAG_CRITICAL, 3, 0, Battery::DISCHARGING, 3, 0},
-            {PowerStatus::FLAG_CHARGING, 50, PowerStatus::kUnknownLifeTime, Battery::CHARGING, 50, 0},
+            {PowerStatus::FLAG_CHARGING, 50, PowerStatus::kUnknownLifeTime, Battery::CHARGING, 50, -1},
+            // Negative as a signed value: unknown as well.
+            {PowerStatus::FLAG_HIGH, 70, 0x80000000u, Battery::DISCHARGING, 70, -1},
             // Charging and high together is no single flag: unknown ...
             {PowerStatus::FLAG_CHARGING | PowerStatus::FLAG_HIGH, 80, 0, Battery::UNKNOWN, 80, 0},
             // ... until full.
@@ -35,7 +37,7 @@ TEST(BatteryMappingTest, FlagsPercentAndLifeTime) {
             {PowerStatus::FLAG_HIGH, 100, 600, Battery::CHARGED, 100, 10},
             {PowerStatus::FLAG_NONE, 60, 0, Battery::UNKNOWN, 60, 0},
             {PowerStatus::FLAG_NO_BATTERY, PowerStatus::kUnknownPercent,
-                    PowerStatus::kUnknownLifeTime, Battery::UNKNOWN, 0, 0},
+                    PowerStatus::kUnknownLifeTime, Battery::UNKNOWN, 0, -1},
             {PowerStatus::FLAG_UNKNOWN, PowerStatus::kUnknownPercent, 0, Battery::UNKNOWN, 0, 0},
     };
     for (const Case& c : cases) {
@@ -119,17 +121,18 @@ TEST_F(BatterySysfsTest, DischargingAtAnyLevel) {
 TEST_F(BatterySysfsTest, ChargingFullAndMalformed) {
     addSupply(QStringLiteral("BAT0"),
             {{"type", "Battery"}, {"status", "Charging"}, {"capacity", "63"}});
-    expectState(Battery::CHARGING, 63, 0);
+    // No time given: unknown.
+    expectState(Battery::CHARGING, 63, -1);
 
     addSupply(QStringLiteral("BAT0"), {{"status", "Full"}, {"capacity", "100"}});
-    expectState(Battery::CHARGED, 100, 0);
+    expectState(Battery::CHARGED, 100, -1);
 
     addSupply(QStringLiteral("BAT0"), {{"status", "Discharging"}, {"capacity", "garbage"},
                                               {"time_to_empty_now", "-5"}});
-    expectState(Battery::DISCHARGING, 0, 0);
+    expectState(Battery::DISCHARGING, 0, -1);
 
     addSupply(QStringLiteral("BAT0"), {{"status", "Unknown"}, {"capacity", "250"}});
-    expectState(Battery::UNKNOWN, 0, 0);
+    expectState(Battery::UNKNOWN, 0, -1);
 }
 
 // Reports whatever the test sets.
