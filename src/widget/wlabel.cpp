@@ -20,9 +20,9 @@ void WLabel::setup(const QDomNode& node, const SkinContext& context) {
     m_scaleFactor = context.getScaleFactor();
 
     QPalette pal = palette();
-    if (!context.selectNode(node, QStringLiteral("BgColor")).isNull()) {
-        m_qBgColor = QColor(context.selectString(node, QStringLiteral("BgColor")));
-        m_qBgColor = WSkinColor::getCorrectColor(m_qBgColor);
+    QString bgColorName;
+    if (context.hasNodeSelectString(node, QStringLiteral("BgColor"), &bgColorName)) {
+        m_qBgColor = WSkinColor::getCorrectColor(QColor(bgColorName));
         pal.setBrush(backgroundRole(), m_qBgColor);
         setAutoFillBackground(true);
     }
