@@ -359,4 +359,34 @@ TEST_F(WKnobTest, ComposedKnobRepaintsOnlyForAVisibleTurn) {
     EXPECT_LT(paints, knob.m_paints);
 }
 
+TEST_F(WKnobTest, ComposedKnobSkipsAParameterThatIsNoNumber) {
+    Counted<WKnobComposed> knob;
+    connect(&knob, &m_plain);
+    knob.setup(node(QStringLiteral("<BackPath>%1</BackPath><Knob>%2</Knob>")
+                            .arg(path(QStringLiteral("back.png")),
+                                    path(QStringLiteral("knob.png")))),
+            m_context);
+    knob.resize(40, 40);
+    m_plain.set(std::numeric_limits<double>::quiet_NaN());
+    const QImage image = paint(&knob);
+    // Only the background: no mark anywhere.
+    EXPECT_EQ(image.width() * image.height(), [&image] {
+        int background = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                background += image.pixel(x, y) == rgb(kBackColor) ? 1 : 0;
+            }
+        }
+        return background;
+    }());
+    // The next number is drawn again.
+    knob.Init();
+    showAndSettle(&knob);
+    const int paints = knob.m_paints;
+    m_plain.set(0.5);
+    QApplication::processEvents();
+    EXPECT_LT(paints, knob.m_paints);
+    EXPECT_EQ(-90.0, knob.lastDrawnAngle());
+}
+
 } // namespace
