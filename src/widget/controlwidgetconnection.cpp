@@ -32,6 +32,10 @@ void ControlWidgetConnection::Init() {
     slotControlValueChanged(m_pControl->get());
 }
 
+const ConfigKey& ControlWidgetConnection::getKey() const {
+    return m_pControl->getKey();
+}
+
 double ControlWidgetConnection::getControlParameter() const {
     double parameter = m_pControl->getParameter();
     if (m_pValueTransformer) {

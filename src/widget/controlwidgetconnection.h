@@ -29,6 +29,8 @@ class ControlWidgetConnection : public QObject {
     // The control's parameter, through the transformer.
     double getControlParameter() const;
 
+    const ConfigKey& getKey() const;
+
     virtual QString toDebugString() const = 0;
 
   protected slots:

@@ -91,6 +91,10 @@ double WBaseWidget::getControlParameterLeft() const {
     return connections.isEmpty() ? 0.0 : connections.first()->getControlParameter();
 }
 
+double WBaseWidget::getControlParameterRight() const {
+    return m_rightConnections.isEmpty() ? 0.0 : m_rightConnections.first()->getControlParameter();
+}
+
 double WBaseWidget::getControlParameterDisplay() const {
     return m_pDisplayConnection ? m_pDisplayConnection->getControlParameter() : 0.0;
 }

@@ -49,11 +49,27 @@ class WBaseWidget {
         Q_UNUSED(value);
     }
 
+    const QList<ControlParameterWidgetConnection*>& connections() const {
+        return m_connections;
+    }
+    const QList<ControlParameterWidgetConnection*>& leftConnections() const {
+        return m_leftConnections;
+    }
+    const QList<ControlParameterWidgetConnection*>& rightConnections() const {
+        return m_rightConnections;
+    }
+    // Null when none is set.
+    ControlParameterWidgetConnection* displayConnection() const {
+        return m_pDisplayConnection;
+    }
+
     // 0 when there is no connection to read.
     double getControlParameter() const;
     // The first left connection, else the first plain one.
     double getControlParameterLeft() const;
     double getControlParameterDisplay() const;
+    // The first right connection; 0 without one.
+    double getControlParameterRight() const;
 
     void resetControlParameter();
     void setControlParameter(double parameter);

@@ -22,6 +22,11 @@ class WWidget : public QWidget, public WBaseWidget {
   protected:
     bool event(QEvent* pEvent) override;
 
+    // Ends a touch sequence's choice of mouse button.
+    void resetActiveTouchButton() {
+        m_activeTouchButton = Qt::NoButton;
+    }
+
     // Set from the skin context during a subclass's set-up.
     double m_scaleFactor;
 
