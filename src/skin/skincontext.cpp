@@ -364,11 +364,3 @@ PixmapSource SkinContext::pixmapSourceFromPath(const QString& path) {
     return PixmapSource(makeSkinPath(path));
 }
 
-Paintable::DrawMode SkinContext::selectScaleMode(
-        const QDomElement& element, Paintable::DrawMode defaultMode) const {
-    QString mode;
-    if (hasAttributeSelectString(element, QStringLiteral("scalemode"), &mode)) {
-        return Paintable::DrawModeFromString(mode);
-    }
-    return defaultMode;
-}

@@ -115,8 +115,15 @@ class SkinContext {
     }
     // The draw mode named by the element's attribute "scalemode", else the
     // default.
+    // Inline so that the context library needs only the mode names' header.
     Paintable::DrawMode selectScaleMode(
-            const QDomElement& element, Paintable::DrawMode defaultMode) const;
+            const QDomElement& element, Paintable::DrawMode defaultMode) const {
+        QString mode;
+        if (hasAttributeSelectString(element, QStringLiteral("scalemode"), &mode)) {
+            return Paintable::DrawModeFromString(mode);
+        }
+        return defaultMode;
+    }
 
   private:
     const QString m_xmlPath;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "preferences/usersettings.h"
-#include "skin/colorschemeparser.h"
+#include "skin/legacy/colorschemeparser.h"
 #include "skin/imgcolor.h"
 #include "skin/imgloader.h"
 #include "test/unit/messagecapture.h"

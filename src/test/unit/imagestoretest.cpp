@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "skin/colorschemeparser.h"
+#include "skin/legacy/colorschemeparser.h"
 #include "skin/imgloader.h"
 #include "skin/skincontext.h"
 #include "test/unit/messagecapture.h"

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "skin/legacyskinparser.h"
+#include "skin/legacy/legacyskinparser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "skin/legacyskinparser.h"
+#include "skin/legacy/legacyskinparser.h"
 
 #include <QDir>
 #include <QFile>

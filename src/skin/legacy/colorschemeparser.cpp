@@ -1,10 +1,10 @@
-#include "skin/colorschemeparser.h"
+#include "skin/legacy/colorschemeparser.h"
 
 #include <QSharedPointer>
 
 #include "skin/imgcolor.h"
 #include "skin/imgloader.h"
-#include "skin/legacyskinparser.h"
+#include "skin/legacy/legacyskinparser.h"
 #include "util/logger.h"
 #include "util/xmlparse.h"
 #include "widget/wimagestore.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "preferences/usersettings.h"
-#include "skin/skinparser.h"
+#include "skin/legacy/skinparser.h"
 
 class ControllerManager;
 class EffectsManager;
