@@ -640,6 +640,23 @@ TEST_F(SkinParserTest, TemplateFailuresGiveNoWidgets) {
     }
 }
 
+TEST_F(SkinParserTest, SkinScriptsReachNoFilesProcessesOrNetwork) {
+    const char* const names[] = {"XMLHttpRequest", "require", "importExtension", "load",
+            "readFile", "File", "Process", "QFile", "QProcess", "fetch", "console", "svg"};
+    QByteArray elements;
+    for (const char* name : names) {
+        elements += QByteArray("<SetVariable name=\"t\" expression=\"typeof ") + name +
+                "\"/><Label><ObjectName>" + name + "_<Variable name=\"t\"/></ObjectName>"
+                "</Label>";
+    }
+    std::unique_ptr<QWidget> pRoot(parseElements(elements));
+    ASSERT_TRUE(pRoot);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(m_parent.findChild<QWidget*>(QString::fromLatin1(name) + "_undefined"));
+    }
+}
+
 TEST_F(SkinParserTest, WidgetsReportClicksAndKeysThroughTheFilters) {
     ControllerManager manager(config(), [] { return QList<ControllerEnumerator*>(); });
     ControlPushButton play(ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("play")));
