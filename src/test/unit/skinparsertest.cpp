@@ -537,6 +537,42 @@ TEST_F(SkinParserTest, WidgetStackPagesAndTheirControls) {
     EXPECT_EQ(pStack, pNext->parent());
 }
 
+TEST_F(SkinParserTest, StyleSheetsOfWidgetsSchemesAndTheLibrary) {
+    const QString libraryBase = QStringLiteral(
+            "#LibraryPreviewButton { background: transparent; border: 0; }"
+            "#LibraryPreviewButton:checked {  image: "
+            "url(:/images/library/ic_library_preview_pause.svg);}"
+            "#LibraryPreviewButton:!checked {  image: "
+            "url(:/images/library/ic_library_preview_play.svg);}"
+            "QPushButton#LibraryBPMButton { background: transparent; border: 0; }"
+            "QPushButton#LibraryBPMButton:checked {image: "
+            "url(:/images/library/ic_library_locked.svg);}"
+            "QPushButton#LibraryBPMButton:!checked {image: "
+            "url(:/images/library/ic_library_unlocked.svg);}");
+    std::unique_ptr<QWidget> pRoot(parse(
+            "<skin><Schemes><Scheme><Name>S</Name><Style>#Scheme {}</Style></Scheme></Schemes>"
+            "<ObjectName>Root</ObjectName><Style>QGroupBox { }</Style>"
+            "<SizeAwareStack><ObjectName>Plain</ObjectName><Style>QLabel { }</Style>"
+            "</SizeAwareStack>"
+            "<SizeAwareStack><ObjectName>Library</ObjectName><Style>#L { }</Style>"
+            "<LegacyTableViewStyle>true</LegacyTableViewStyle><BgColorRowEven>#102030"
+            "</BgColorRowEven><FgColor>#ff0000</FgColor></SizeAwareStack></skin>"));
+    ASSERT_TRUE(pRoot);
+    // The scheme's style goes to the first widget set up: the inner widget.
+    EXPECT_EQ(QStringLiteral("WWidgetGroup { }#Scheme {}"), find("Root")->styleSheet());
+    EXPECT_EQ(QStringLiteral("QLabel { }"), find("Plain")->styleSheet());
+    EXPECT_EQ(libraryBase +
+                    QStringLiteral("WLibraryTableView { color: #ff0000; }\n "
+                                   "WLibrarySidebar { color: #ff0000; }\n "
+                                   "WSearchLineEdit { color: #ff0000; }\n "
+                                   "QTextBrowser { color: #ff0000; }\n "
+                                   "QLabel { color: #ff0000; }\n "
+                                   "QRadioButton { color: #ff0000; }\n "
+                                   "QSpinBox { color: #ff0000; }\n "
+                                   "WLibraryTableView { background: #102030; }\n #L { }"),
+            find("Library")->styleSheet());
+}
+
 TEST_F(SkinParserTest, LoopingScriptStopsAndTheSkinGoesOn) {
     MessageCapture capture;
     QElapsedTimer timer;
