@@ -72,6 +72,10 @@ class LegacySkinParser : public QObject, public SkinParser {
     // the end of the text; false, leaving the text alone, without one.
     static bool parseSizePolicy(QString* pText, QSizePolicy::Policy* pPolicy);
 
+    // A process-wide Latin-1 copy of the group, the same pointer for equal
+    // groups; never freed, so widgets may keep it. Any thread.
+    static const char* internGroupString(const QString& group);
+
   private:
     using ElementHandler = QWidget* (LegacySkinParser::*)(const QDomElement&);
     static const QHash<QString, ElementHandler>& elementHandlers();

@@ -1,6 +1,8 @@
 // The element handlers of LegacySkinParser: one per widget element name.
 
 #include <QDomElement>
+#include <list>
+#include <mutex>
 #include <QPalette>
 #include <QWidget>
 
@@ -27,6 +29,15 @@
 #include "widget/wwidgetstack.h"
 
 #define SKIN_WARNING(node) m_pContext->logWarning(__FILE__, __LINE__, (node))
+
+namespace {
+
+// The interned groups; the strings live until the process ends.
+std::mutex s_groupsMutex;
+// Never changed once stored, so their data stays where it is.
+std::list<QByteArray> s_groups; // guarded by s_groupsMutex
+
+} // namespace
 
 // Construct; common set-up; the widget's own set-up; event filters; Init.
 template<class T>
@@ -58,6 +69,19 @@ QString LegacySkinParser::lookupGroup(const QDomElement& node) const {
         }
     }
     return group;
+}
+
+// static
+const char* LegacySkinParser::internGroupString(const QString& group) {
+    const QByteArray latin1 = group.toLatin1();
+    const std::lock_guard<std::mutex> lock(s_groupsMutex);
+    for (const QByteArray& stored : s_groups) {
+        if (stored == latin1) {
+            return stored.constData();
+        }
+    }
+    s_groups.push_back(latin1);
+    return s_groups.back().constData();
 }
 
 QList<QList<QWidget*>> LegacySkinParser::parseChildren(

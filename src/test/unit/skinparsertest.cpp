@@ -573,6 +573,17 @@ TEST_F(SkinParserTest, StyleSheetsOfWidgetsSchemesAndTheLibrary) {
             find("Library")->styleSheet());
 }
 
+TEST(SkinGroupInterningTest, EqualGroupsShareOneString) {
+    const char* pFirst = LegacySkinParser::internGroupString(QStringLiteral("[Channel1]"));
+    EXPECT_STREQ("[Channel1]", pFirst);
+    EXPECT_EQ(pFirst, LegacySkinParser::internGroupString(QStringLiteral("[Channel1]")));
+    EXPECT_NE(pFirst, LegacySkinParser::internGroupString(QStringLiteral("[Channel2]")));
+    // A group with a zero character is not taken for its front part.
+    const char* pZero = LegacySkinParser::internGroupString(QString::fromLatin1("[Channel1]\0x", 12));
+    EXPECT_NE(pFirst, pZero);
+    EXPECT_EQ(pZero, LegacySkinParser::internGroupString(QString::fromLatin1("[Channel1]\0x", 12)));
+}
+
 TEST_F(SkinParserTest, LoopingScriptStopsAndTheSkinGoesOn) {
     MessageCapture capture;
     QElapsedTimer timer;
