@@ -810,6 +810,24 @@ TEST_F(WEffectSelectorTest, RebuildsTheListWhenTheVisibleEffectsChange) {
     EXPECT_EQ(1, m_pBackend->m_made.value(kEchoId));
 }
 
+TEST_F(WEffectSelectorTest, AFontChangeElidesTheNamesAnew) {
+    load(0, 0, kFilterId);
+    WEffectSelector* pSelector = makeSelector(0, 0);
+    EXPECT_EQ("Filter", pSelector->itemText(1));
+    QSignalSpy loads(slot(0, 0).data(), &EffectSlot::effectLoaded);
+
+    QFont font = pSelector->font();
+    font.setPixelSize(60);
+    pSelector->setFont(font);
+    const QString elided = pSelector->itemText(1);
+    EXPECT_NE("Filter", elided);
+    EXPECT_TRUE(elided.contains(QChar(0x2026))) << qPrintable(elided);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(elided), 108);
+    // Still the loaded effect, and nothing loaded again.
+    EXPECT_EQ(1, pSelector->currentIndex());
+    EXPECT_EQ(0, loads.count());
+}
+
 TEST_F(WEffectSelectorTest, WithoutASlotItListsButLoadsNothing) {
     MessageCapture messages;
     WEffectSelector* pSelector = make<WEffectSelector>();
