@@ -706,6 +706,8 @@ class WEffectSelectorTest : public WEffectWidgetsTest {
 
 TEST_F(WEffectSelectorTest, ListsTheVisibleEffectsThenNone) {
     WEffectSelector* pSelector = makeSelector(0, 0);
+    // The skin finds the widget's base part through the meta-object cast.
+    EXPECT_EQ(static_cast<WBaseWidget*>(pSelector), pSelector->qt_metacast("WBaseWidget"));
     EXPECT_EQ(Qt::NoFocus, pSelector->focusPolicy());
     // The manager's order: by shown name.
     EXPECT_EQ((QStringList{kEchoId, kFilterId, kWidenerId, ""}), ids(pSelector));
