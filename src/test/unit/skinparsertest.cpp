@@ -642,18 +642,29 @@ TEST_F(SkinParserTest, TemplateFailuresGiveNoWidgets) {
 
 TEST_F(SkinParserTest, SkinScriptsReachNoFilesProcessesOrNetwork) {
     const char* const names[] = {"XMLHttpRequest", "require", "importExtension", "load",
-            "readFile", "File", "Process", "QFile", "QProcess", "fetch", "console", "svg"};
+            "readFile", "File", "Process", "QFile", "QProcess", "fetch", "console.readFile",
+            "svg.load", "console.constructor.constructor('return this')().QFile"};
     QByteArray elements;
-    for (const char* name : names) {
+    const auto probe = [&elements](const char* name) {
         elements += QByteArray("<SetVariable name=\"t\" expression=\"typeof ") + name +
                 "\"/><Label><ObjectName>" + name + "_<Variable name=\"t\"/></ObjectName>"
                 "</Label>";
+    };
+    for (const char* name : names) {
+        probe(name);
     }
+    probe("console");
+    probe("svg");
     std::unique_ptr<QWidget> pRoot(parseElements(elements));
     ASSERT_TRUE(pRoot);
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(m_parent.findChild<QWidget*>(QString::fromLatin1(name) + "_undefined"));
+    }
+    // The two extensions are there, and give nothing beyond logging and hooks.
+    for (const char* name : {"console", "svg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(m_parent.findChild<QWidget*>(QString::fromLatin1(name) + "_object"));
     }
 }
 
