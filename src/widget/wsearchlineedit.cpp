@@ -190,6 +190,11 @@ void WSearchLineEdit::focusOutEvent(QFocusEvent* pEvent) {
     QLineEdit::focusOutEvent(pEvent);
     const QString text = effectiveSearchText();
     if (text.isEmpty()) {
+        // Going inactive stops the timer: a pending search for the emptied
+        // text is sent now, so that the old one does not stay in force.
+        if (m_debouncingTimer.isActive()) {
+            triggerSearch();
+        }
         setInactive();
     } else {
         setActive(text);

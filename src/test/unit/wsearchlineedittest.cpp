@@ -303,3 +303,26 @@ TEST_F(WSearchLineEditTest, ClearButtonSitsAtTheTrailingEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// Emptied and left before the delay ran out: the library must not keep
+// filtering by the old text while the box shows the hint.
+TEST_F(WSearchLineEditTest, LeavingAnEmptiedBoxSearchesForNothingAtOnce) {
+    focusBox();
+    QTest::keyClicks(m_pBox, QStringLiteral("old"));
+    QTest::keyClick(m_pBox, Qt::Key_Return);
+    m_searches.clear();
+    m_pBox->selectAll();
+    QTest::keyClick(m_pBox, Qt::Key_Delete);
+    EXPECT_EQ(QString(), m_pBox->text());
+    focusOther();
+    ASSERT_EQ(1, m_searches.size());
+    EXPECT_EQ(QString(""), m_searches.first().at(0).toString());
+    EXPECT_FALSE(m_searches.first().at(0).toString().isNull());
+    EXPECT_EQ(kHint, m_pBox->text());
+    QTest::qWait(WSearchLineEdit::debouncingTimeoutMillis() + 50);
+    EXPECT_EQ(1, m_searches.size());
+}
+
+} // namespace
