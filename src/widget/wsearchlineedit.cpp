@@ -56,6 +56,12 @@ WSearchLineEdit::WSearchLineEdit(QWidget* pParent)
     setFocusPolicy(Qt::ClickFocus);
     auto* pFocusShortcut = new QShortcut(QKeySequence(tr("Ctrl+F", "Search|Focus")), this);
     connect(pFocusShortcut, &QShortcut::activated, this, &WSearchLineEdit::setShortcutFocus);
+    // With several boxes in a window the key is ambiguous: each press then
+    // reaches the next box's shortcut as an ambiguous one.
+    connect(pFocusShortcut,
+            &QShortcut::activatedAmbiguously,
+            this,
+            &WSearchLineEdit::setShortcutFocus);
 
     m_debouncingTimer.setSingleShot(true);
     connect(&m_debouncingTimer, &QTimer::timeout, this, &WSearchLineEdit::triggerSearch);

@@ -19,7 +19,7 @@ class SkinContext;
 // paused typing for the debounce delay, or at once on Return. The library
 // restores a view's search text into it without searching, or disables it
 // for views that cannot be searched. Ctrl+F anywhere in the window focuses
-// it. GUI thread.
+// it (with several boxes in the window, each press the next). GUI thread.
 class WSearchLineEdit : public QLineEdit, public WBaseWidget {
     Q_OBJECT
   public:

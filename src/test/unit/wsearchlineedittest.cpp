@@ -326,3 +326,23 @@ TEST_F(WSearchLineEditTest, LeavingAnEmptiedBoxSearchesForNothingAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Two boxes in one window make Ctrl+F ambiguous; each press then focuses
+// the next box instead of none.
+TEST_F(WSearchLineEditTest, CtrlFWithTwoBoxesFocusesThemInTurn) {
+    auto* pSecond = new WSearchLineEdit(&m_window);
+    m_window.layout()->addWidget(pSecond);
+    QApplication::processEvents();
+    ASSERT_TRUE(m_pOther->hasFocus());
+    QTest::keyClick(m_pOther, Qt::Key_F, Qt::ControlModifier);
+    QWidget* pFirstFocused = QApplication::focusWidget();
+    EXPECT_TRUE(pFirstFocused == m_pBox || pFirstFocused == pSecond);
+    QTest::keyClick(pFirstFocused, Qt::Key_F, Qt::ControlModifier);
+    QWidget* pSecondFocused = QApplication::focusWidget();
+    EXPECT_TRUE(pSecondFocused == m_pBox || pSecondFocused == pSecond);
+    EXPECT_NE(pFirstFocused, pSecondFocused);
+}
+
+} // namespace
