@@ -145,7 +145,8 @@ void WSearchLineEdit::setInactive() {
             tr("Focus", "Give search bar input focus") + QStringLiteral("\n") +
             tr("Ctrl+Backspace") + QStringLiteral("  ") +
             tr("Clear input", "Clear the search bar input field") + QStringLiteral("\n") +
-            tr("Esc") + QStringLiteral("  ") + tr("Exit search", "Exit search bar and leave focus"));
+            tr("Esc") + QStringLiteral("  ") +
+            tr("Exit search", "Exit search bar and leave focus"));
     QPalette pal = palette();
     pal.setColor(foregroundRole(), Qt::lightGray);
     setPalette(pal);

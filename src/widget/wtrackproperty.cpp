@@ -28,7 +28,11 @@ void WTrackProperty::slotTrackLoaded(TrackPointer pTrack) {
         return;
     }
     m_pCurrentTrack = pTrack;
-    connect(pTrack.get(), &Track::changed, this, &WTrackProperty::updateLabel);
+    connect(pTrack.get(),
+            &Track::changed,
+            this,
+            &WTrackProperty::updateLabel,
+            Qt::UniqueConnection);
     updateLabel(pTrack.get());
 }
 

@@ -19,7 +19,7 @@ void WTrackText::slotTrackLoaded(TrackPointer pTrack) {
         return;
     }
     m_pCurrentTrack = pTrack;
-    connect(pTrack.get(), &Track::changed, this, &WTrackText::updateLabel);
+    connect(pTrack.get(), &Track::changed, this, &WTrackText::updateLabel, Qt::UniqueConnection);
     updateLabel(pTrack.get());
 }
 

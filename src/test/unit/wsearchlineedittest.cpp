@@ -59,12 +59,14 @@ class WSearchLineEditTest : public TarvoTest {
         return m_pBox->palette().color(QPalette::Active, m_pBox->foregroundRole());
     }
     // Waits for one search, which must not come before the delay has run
-    // since the stopwatch started; then for as long again, for a second.
+    // since the stopwatch started (just before the last key); then for as
+    // long again, for a second.
     void expectOneSearchAfterDelay(const QElapsedTimer& sinceLastKey, const QString& text) {
         const int delay = WSearchLineEdit::debouncingTimeoutMillis();
         ASSERT_TRUE(m_searches.size() == 1 || m_searches.wait(delay + 5000));
-        // Coarse timers may fire up to 5 % early.
-        EXPECT_GE(sinceLastKey.elapsed(), delay * 95 / 100);
+        // Coarse timers may fire up to 5 % early; the stopwatch counts whole
+        // milliseconds.
+        EXPECT_GE(sinceLastKey.elapsed(), delay * 95 / 100 - 2);
         QTest::qWait(delay + 50);
         ASSERT_EQ(1, m_searches.size());
         EXPECT_EQ(text, m_searches.first().at(0).toString());
@@ -118,9 +120,9 @@ TEST_F(WSearchLineEditTest, InactiveBoxShowsTheGreyHint) {
 
 TEST_F(WSearchLineEditTest, TypingSearchesOnceAfterThePause) {
     focusBox();
-    QTest::keyClicks(m_pBox, QStringLiteral("abc"));
     QElapsedTimer sinceLastKey;
     sinceLastKey.start();
+    QTest::keyClicks(m_pBox, QStringLiteral("abc"));
     EXPECT_EQ(0, m_searches.size());
     EXPECT_TRUE(m_pBox->clearButton()->isVisible());
     expectOneSearchAfterDelay(sinceLastKey, QStringLiteral("abc"));
@@ -130,8 +132,8 @@ TEST_F(WSearchLineEditTest, TypingSearchesOnceAfterThePause) {
     WSearchLineEdit::setDebouncingTimeoutMillis(500);
     QTest::keyClick(m_pBox, Qt::Key_D);
     QTest::qWait(100);
-    QTest::keyClick(m_pBox, Qt::Key_E);
     sinceLastKey.start();
+    QTest::keyClick(m_pBox, Qt::Key_E);
     focusOther();
     EXPECT_EQ(QStringLiteral("abcde"), m_pBox->text());
     EXPECT_TRUE(m_pBox->isActive());
@@ -155,9 +157,9 @@ TEST_F(WSearchLineEditTest, ClearButtonSearchesForNothing) {
     QTest::keyClick(m_pBox, Qt::Key_Return);
     m_searches.clear();
     ASSERT_TRUE(m_pBox->clearButton()->isVisible());
-    m_pBox->clearButton()->click();
     QElapsedTimer sinceClear;
     sinceClear.start();
+    m_pBox->clearButton()->click();
     EXPECT_EQ(QString(), m_pBox->text());
     EXPECT_FALSE(m_pBox->clearButton()->isVisible());
     EXPECT_EQ(0, m_searches.size());
@@ -302,10 +304,6 @@ TEST_F(WSearchLineEditTest, ClearButtonSitsAtTheTrailingEnd) {
     shoot("disabled");
 }
 
-} // namespace
-
-namespace {
-
 // Emptied and left before the delay ran out: the library must not keep
 // filtering by the old text while the box shows the hint.
 TEST_F(WSearchLineEditTest, LeavingAnEmptiedBoxSearchesForNothingAtOnce) {
@@ -324,10 +322,6 @@ TEST_F(WSearchLineEditTest, LeavingAnEmptiedBoxSearchesForNothingAtOnce) {
     QTest::qWait(WSearchLineEdit::debouncingTimeoutMillis() + 50);
     EXPECT_EQ(1, m_searches.size());
 }
-
-} // namespace
-
-namespace {
 
 // Two boxes in one window make Ctrl+F ambiguous; each press then focuses
 // the next box instead of none.
