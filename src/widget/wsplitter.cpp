@@ -3,6 +3,8 @@
 #include <QDomNode>
 #include <QEvent>
 #include <QStringList>
+#include <QWidget>
+#include <algorithm>
 
 #include "skin/skincontext.h"
 
@@ -25,6 +27,16 @@ QList<int> parseNumbers(const QString& text, bool* pAllConverted) {
         numbers.append(number);
     }
     return numbers;
+}
+
+// QSplitter adds the sizes up in ints: beyond this the sum can overflow and
+// put panes outside the splitter.
+bool sizesInRange(const QList<int>& sizes) {
+    qint64 total = 0;
+    for (const int size : sizes) {
+        total += std::max(size, 0);
+    }
+    return total <= QWIDGETSIZE_MAX;
 }
 
 } // namespace
@@ -70,7 +82,12 @@ void WSplitter::setup(const QDomNode& node, const SkinContext& context) {
             context.logWarning(__FILE__, __LINE__, node)
                     << mismatchMessage + QString::number(count());
         } else if (allConverted) {
-            setSizes(sizes);
+            if (sizesInRange(sizes)) {
+                setSizes(sizes);
+            } else {
+                context.logWarning(__FILE__, __LINE__, node)
+                        << "Splitter sizes too large:" << sizesText;
+            }
         }
     }
 

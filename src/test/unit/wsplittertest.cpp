@@ -98,6 +98,10 @@ TEST_F(WSplitterTest, SplitSizesApplyOnlyWhenTheyFitThePanes) {
             {3, "", evenSizes(3), nullptr},
             {3, "50,,250", evenSizes(3), "does not match"},
             {1, "abc", evenSizes(1), nullptr},
+            // Larger than any screen: refused before Qt's sums overflow.
+            {3, "2147483647,2147483647,2147483647", evenSizes(3), "Splitter sizes too large:"},
+            {3, "16777215,1,0", evenSizes(3), "Splitter sizes too large:"},
+            {3, "-5,100,200", {0, 100, 200}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -127,6 +131,7 @@ TEST_F(WSplitterTest, StoredSizesWinOverTheSkin) {
                     "of children nodes:3"},
             {"garbage", evenSizes(3), "Reading .cfg file: '[Skin] library_split garbage'"},
             {"10,20,thirty", evenSizes(3), nullptr},
+            {"2147483647,2147483647,2147483647", evenSizes(3), "Splitter sizes too large:"},
             // Empty: as if nothing were stored.
             {"", {60, 140, 100}, nullptr},
     };
