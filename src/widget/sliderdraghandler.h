@@ -30,9 +30,6 @@ class SliderDragHandler {
     bool emitWhileDragging() const {
         return m_bEmitWhileDragging;
     }
-    bool isDragging() const {
-        return m_bDragging;
-    }
 
     double position() const {
         return m_dPosition;

@@ -106,9 +106,7 @@ class WSliderComposedTest : public TarvoTest {
         connect(pSlider);
         pSlider->setup(faderNode(horizontal, more), m_context);
         pSlider->Init();
-        QApplication::sendPostedEvents();
-        // The pending resize event of a hidden widget.
-        pSlider->resize(pSlider->size());
+        // A hidden widget gets its resize event only when shown.
         QResizeEvent resize(pSlider->size(), QSize());
         QApplication::sendEvent(pSlider, &resize);
     }
@@ -438,7 +436,6 @@ TEST_F(WSliderComposedTest, ResizeRecomputesLengthsAndRetakesTheParameter) {
     slider.Init();
     m_control.set(0.5);
     slider.resize(200, 20);
-    QApplication::sendPostedEvents();
     QResizeEvent first(QSize(200, 20), QSize());
     QApplication::sendEvent(&slider, &first);
     EXPECT_EQ(60.0, slider.handleLength());
