@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/threadexecutor.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/wbasewidget.h"
 #include "widget/wpushbutton.h"
@@ -669,7 +671,18 @@ TEST_F(SkinParserTest, SkinScriptsReachNoFilesProcessesOrNetwork) {
 }
 
 TEST_F(SkinParserTest, WidgetsReportClicksAndKeysThroughTheFilters) {
+    // Made before the manager starts its thread; ends that thread in a way
+    // the thread sanitizer can follow.
+    ThreadExecutor executor;
     ControllerManager manager(config(), [] { return QList<ControllerEnumerator*>(); });
+    executor.moveToThread(manager.thread());
+    const auto shutDown = qScopeGuard([&] {
+        executor.run([&manager] {
+            QMetaObject::invokeMethod(&manager, "slotShutdown", Qt::DirectConnection);
+        });
+        manager.waitForShutdown();
+        executor.join();
+    });
     ControlPushButton play(ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("play")));
     ControlPushButton cue(ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("cue")));
     m_keyboardConfig.set(cue.getKey(), ConfigValueKeyboard(QStringLiteral("C")));
