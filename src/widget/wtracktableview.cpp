@@ -515,18 +515,18 @@ void WTrackTableView::handleDragEnter(QDragEnterEvent* pEvent, const QObject* pS
         pEvent->ignore();
         return;
     }
-    if (pSource == this) {
-        if (modelHasCapabilities(TrackModel::kReorder)) {
-            pEvent->acceptProposedAction();
-            return;
-        }
-    } else if (!DragAndDropHelper::dropEventFiles(
+    const bool accepted = pSource == this
+            ? modelHasCapabilities(TrackModel::kReorder)
+            : !DragAndDropHelper::dropEventFiles(
                        *pEvent->mimeData(), kLibrarySourceIdentifier, true, true)
-                        .isEmpty()) {
-        pEvent->acceptProposedAction();
+                        .isEmpty();
+    if (!accepted) {
+        pEvent->ignore();
         return;
     }
-    pEvent->ignore();
+    // The table paints the drop indicator while dragging.
+    setState(DraggingState);
+    pEvent->acceptProposedAction();
 }
 
 void WTrackTableView::handleDragMove(QDragMoveEvent* pEvent, const QObject* pSource) {
@@ -546,6 +546,11 @@ void WTrackTableView::handleDrop(QDropEvent* pEvent, const QObject* pSource) {
     if (!pTrackModel || !pModel) {
         return;
     }
+    // The drag is over, whatever becomes of the drop: leave the dragging
+    // state that the move events entered.
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
     if (!pEvent->mimeData()->hasUrls() || pTrackModel->isLocked()) {
         pEvent->ignore();
         return;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidgetAction>
 #include <algorithm>
 #include <memory>
@@ -218,6 +219,9 @@ class TestTrackTableView : public WTrackTableView {
     using WTrackTableView::handleDragEnter;
     using WTrackTableView::handleDrop;
     using WTrackTableView::populateContextMenu;
+    bool isDragging() const {
+        return state() == DraggingState;
+    }
 
     TestTrackTableView(UserSettingsPointer pConfig, TrackCollection* pCollection)
             : WTrackTableView(nullptr, pConfig, pCollection, true) {
@@ -551,6 +555,11 @@ TEST_F(WTrackTableViewTest, DragsCarryTheSelectedFilesAndOtherTablesRefuseThem) 
         QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         m_pView->handleDragEnter(&event, c.fromThisView ? m_pView.get() : nullptr);
         EXPECT_EQ(c.accepted, event.isAccepted());
+        EXPECT_EQ(c.accepted, m_pView->isDragging());
+        // Whatever becomes of the drop, the drag is over.
+        QDropEvent drop(pointInRow(1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        m_pView->handleDrop(&drop, c.fromThisView ? m_pView.get() : nullptr);
+        EXPECT_FALSE(m_pView->isDragging());
     }
     DragAndDropHelper::setFilesFromUrls(previous);
 }
@@ -629,6 +638,34 @@ TEST_F(WTrackTableViewTest, TheSelectedTrackIsAnnouncedOnceAfterAQuietPause) {
     setTick(7);
     ASSERT_EQ(2, selected.count());
     EXPECT_FALSE(selected.at(1).at(0).value<TrackPointer>());
+}
+
+TEST_F(WTrackTableViewTest, LeavingASearchReturnsToTheFormerScrollPosition) {
+    makeView(0, 80);
+    QScrollBar* pScrollBar = m_pView->verticalScrollBar();
+    ASSERT_GT(pScrollBar->maximum(), 30);
+    pScrollBar->setValue(30);
+    m_pView->applySearch("t1");
+    EXPECT_EQ(QString("t1"), m_pModel->currentSearch());
+    pScrollBar->setValue(3);
+    // Refining the search keeps the position saved before it.
+    m_pView->applySearch("t12");
+    pScrollBar->setValue(5);
+    m_pView->applySearch("");
+    EXPECT_EQ(30, pScrollBar->value());
+    EXPECT_TRUE(m_pModel->currentSearch().isEmpty());
+}
+
+TEST_F(WTrackTableViewTest, ReturnIsLeftToTheLibraryButEnterActivates) {
+    makeView(0, 4);
+    m_pView->setCurrentIndex(m_pModel->index(2, 1));
+    QSignalSpy activated(m_pView.get(), &QAbstractItemView::activated);
+    QTest::keyClick(m_pView.get(), Qt::Key_Return);
+    EXPECT_EQ(0, activated.count());
+    QTest::keyClick(m_pView.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(1, activated.count());
+    QTest::keyClick(m_pView.get(), Qt::Key_Down);
+    EXPECT_EQ(3, m_pView->currentIndex().row());
 }
 
 TEST_F(WTrackTableViewTest, DoubleClickFollowsTheTrackLoadAction) {
