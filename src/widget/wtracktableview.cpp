@@ -201,24 +201,22 @@ void WTrackTableView::loadTrackModel(QAbstractItemModel* pModel) {
     }
 
     if (m_sorting) {
+        int section = pHeader->sortIndicatorSection();
+        if (section <= 0) {
+            // The model's default, stepped past internal columns.
+            section = pTrackModel->defaultSortColumn();
+            while (section < 0 ||
+                    (section < pModel->columnCount() && pTrackModel->isColumnInternal(section))) {
+                ++section;
+            }
+            pHeader->setSortIndicator(section, pTrackModel->defaultSortOrder());
+        }
+        // Connected after setting the indicator, so that the model sorts once.
         connect(pHeader,
                 &QHeaderView::sortIndicatorChanged,
                 this,
-                [this](int section, Qt::SortOrder) { doSortByColumn(section); });
-        const int section = pHeader->sortIndicatorSection();
-        if (section > 0) {
-            pHeader->setSortIndicator(section, pHeader->sortIndicatorOrder());
-            doSortByColumn(section);
-        } else {
-            int column = pTrackModel->defaultSortColumn();
-            const Qt::SortOrder order = pTrackModel->defaultSortOrder();
-            while (column < 0 ||
-                    (column < pModel->columnCount() && pTrackModel->isColumnInternal(column))) {
-                ++column;
-            }
-            pHeader->setSortIndicator(column, order);
-            doSortByColumn(column);
-        }
+                [this](int headerSection, Qt::SortOrder) { doSortByColumn(headerSection); });
+        doSortByColumn(section);
     }
 
     setDragEnabled(true);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -170,8 +171,9 @@ class WTrackTableView : public WLibraryTableView {
     TrackCollection* const m_pTrackCollection;
     CreateEmptyCrate m_createEmptyCrate;
 
-    // The row last shown in the track dialogs.
-    QModelIndex m_selectedTrackIndex;
+    // The row last shown in the track dialogs; persistent, so that it
+    // never outlives its model's rows.
+    QPersistentModelIndex m_selectedTrackIndex;
 
     ControlProxy* m_pNumSamplers;
     ControlProxy* m_pNumDecks;

@@ -714,6 +714,8 @@ void WTrackTableView::slotPrevDlgTagFetcher() {
     }
 }
 
+// Called by the dialogs when they close; there is nothing to release
+// until they exist.
 void WTrackTableView::slotTrackInfoClosed() {
 }
 

@@ -567,8 +567,9 @@ TEST_F(WTrackTableViewTest, DragsCarryTheSelectedFilesAndOtherTablesRefuseThem) 
 TEST_F(WTrackTableViewTest, SortingKeepsTheSelectedTracks) {
     makeView(0);
     QHeaderView* pHeader = m_pView->horizontalHeader();
-    // The first visible column, ascending, by default.
+    // The first visible column, ascending, by default, sorted once.
     EXPECT_EQ(1, pHeader->sortIndicatorSection());
+    EXPECT_EQ(QList<int>({1}), m_pModel->m_sorts);
     selectRows({2, 7});
     EXPECT_EQ(QString("t2.mp3 t7.mp3"), selectedNames());
 
