@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -669,6 +670,22 @@ TEST_F(WTrackTableViewTest, ReturnIsLeftToTheLibraryButEnterActivates) {
     EXPECT_EQ(3, m_pView->currentIndex().row());
 }
 
+TEST_F(WTrackTableViewTest, EscapeAnywhereInTheWindowFocusesTheTable) {
+    QWidget window;
+    auto* pSearch = new QLineEdit(&window);
+    auto* pView = new TestTrackTableView(config(), collection());
+    pView->setParent(&window);
+    pView->move(0, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    pSearch->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(pSearch->hasFocus());
+    QTest::keyClick(pSearch, Qt::Key_Escape);
+    EXPECT_TRUE(pView->hasFocus());
+    EXPECT_TRUE(pView->isViewFocused());
+}
+
 TEST_F(WTrackTableViewTest, DoubleClickFollowsTheTrackLoadAction) {
     struct Case {
         int action;
@@ -701,6 +718,10 @@ TEST_F(WTrackTableViewTest, DoubleClickFollowsTheTrackLoadAction) {
         ASSERT_EQ(c.loads, loads.count());
         if (c.loads) {
             EXPECT_EQ(m_pModel->track(3), loads.at(0).at(0).value<TrackPointer>());
+            // The library's navigation loads the first selected row.
+            m_pView->loadSelection();
+            ASSERT_EQ(2, loads.count());
+            EXPECT_EQ(m_pModel->track(1), loads.at(1).at(0).value<TrackPointer>());
         }
         QList<TrackId> expected;
         for (int row : c.autoDjRows) {
