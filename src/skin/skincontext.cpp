@@ -1,6 +1,7 @@
 #include "skin/skincontext.h"
 
 #include <QDir>
+#include <QtPlugin>
 #include <QTimer>
 #include <QScriptContext>
 #include <QScriptEngine>
@@ -9,9 +10,13 @@
 #include <cmath>
 #include <limits>
 
+#include "skin/singletonmap.h"
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
+
+// The "console" and "svg" extensions that every root context imports.
+Q_IMPORT_PLUGIN(SkinScriptExtensions)
 
 namespace {
 
@@ -41,7 +46,8 @@ SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
         : m_xmlPath(xmlPath),
           m_pConfig(std::move(pConfig)),
           m_pScriptEngine(std::make_shared<QScriptEngine>()),
-          m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()) {
+          m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()),
+          m_pSingletons(std::make_shared<SingletonMap>()) {
     m_pScriptEngine->setProcessEventsInterval(kScriptCheckMillis);
     enableDebugger(true);
     importScriptExtension(QStringLiteral("console"));
@@ -66,6 +72,7 @@ SkinContext::SkinContext(const SkinContext& parent)
           m_pScriptDebugger(parent.m_pScriptDebugger),
           m_parentGlobalObject(m_pScriptEngine->globalObject()),
           m_hookRx(parent.m_hookRx),
+          m_pSingletons(parent.m_pSingletons),
           m_scaleFactor(parent.m_scaleFactor) {
     m_pScriptEngine->pushContext();
     // A new global object: the parent's properties, then the variables of
@@ -87,6 +94,14 @@ SkinContext::~SkinContext() {
         m_pScriptEngine->popContext();
         m_pScriptEngine->setGlobalObject(m_parentGlobalObject);
     }
+}
+
+void SkinContext::defineSingleton(const QString& name, QWidget* pWidget) {
+    m_pSingletons->insertSingleton(name, pWidget);
+}
+
+QWidget* SkinContext::getSingletonWidget(const QString& name) const {
+    return m_pSingletons->getSingletonWidget(name);
 }
 
 QString SkinContext::variable(const QString& name) const {

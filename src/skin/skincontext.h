@@ -15,6 +15,8 @@
 
 class QScriptEngine;
 class QScriptEngineDebugger;
+class QWidget;
+class SingletonMap;
 
 // The scope in which one piece of a skin document is read: the skin file,
 // the skin variables and the script engine that evaluates expressions in
@@ -127,6 +129,12 @@ class SkinContext {
         return defaultMode;
     }
 
+    // The skin's one singleton map, shared by the root context and all its
+    // children.
+    void defineSingleton(const QString& name, QWidget* pWidget);
+    // Null for an unknown name.
+    QWidget* getSingletonWidget(const QString& name) const;
+
   private:
     QString m_xmlPath;
     QString m_skinBasePath;
@@ -138,5 +146,6 @@ class SkinContext {
     // the child was made, restored by its destructor.
     QScriptValue m_parentGlobalObject;
     QRegExp m_hookRx;
+    std::shared_ptr<SingletonMap> m_pSingletons;
     double m_scaleFactor = 1.0;
 };
