@@ -276,7 +276,7 @@ const QHash<QString, LegacySkinParser::ElementHandler>& LegacySkinParser::elemen
             {QStringLiteral("EffectParameterName"), &LegacySkinParser::parseEffectParameterName},
             {QStringLiteral("EffectButtonParameterName"),
                     &LegacySkinParser::parseEffectButtonParameterName},
-            {QStringLiteral("Spinny"), &LegacySkinParser::parseUnavailable},
+            {QStringLiteral("Spinny"), &LegacySkinParser::parseSpinny},
             {QStringLiteral("Time"), &LegacySkinParser::parseTime},
             {QStringLiteral("RecordingDuration"), &LegacySkinParser::parseUnavailable},
             {QStringLiteral("Splitter"), &LegacySkinParser::parseSplitter},

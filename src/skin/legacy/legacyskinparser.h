@@ -142,6 +142,7 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseBattery(const QDomElement& node);
     QWidget* parseBeatSpinBox(const QDomElement& node);
     QWidget* parseSliderComposed(const QDomElement& node);
+    QWidget* parseSpinny(const QDomElement& node);
     QWidget* parseSplitter(const QDomElement& node);
     QWidget* parseSingletonContainer(const QDomElement& node);
     QWidget* parseText(const QDomElement& node);

@@ -10,6 +10,7 @@
 #include "mixer/playermanager.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
+#include "util/cmdlineargs.h"
 #include "widget/wbattery.h"
 #include "widget/wbeatspinbox.h"
 #include "widget/wcombobox.h"
@@ -332,6 +333,17 @@ QWidget* LegacySkinParser::parseSingletonContainer(const QDomElement& node) {
 
 QWidget* LegacySkinParser::parseSliderComposed(const QDomElement& node) {
     return parseStandardWidget(node, new WSliderComposed(m_pParent));
+}
+
+QWidget* LegacySkinParser::parseSpinny(const QDomElement& node) {
+    if (CommandLineArgs::instance().getSafeMode()) {
+        auto* pLabel = new WLabel(m_pParent);
+        pLabel->setText(tr("Safe Mode Enabled"));
+        return pLabel;
+    }
+    // The turntable renders on the waveform widget factory's frame
+    // signals, which come with that factory.
+    return parseUnavailable(node);
 }
 
 BaseTrackPlayer* LegacySkinParser::playerOfGroup(const QString& group) const {

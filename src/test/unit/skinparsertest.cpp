@@ -26,6 +26,8 @@
 #include "test/unit/threadexecutor.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/wbasewidget.h"
+#include "util/cmdlineargs.h"
+#include "widget/wlabel.h"
 #include "widget/wpushbutton.h"
 
 namespace {
@@ -133,6 +135,7 @@ TEST_F(SkinParserTest, UnknownAndUnavailableElementsGiveNoWidget) {
             {"SearchBox", "not available"},
             {"TableView", "not available"},
             {"CoverArt", "not available"},
+            {"Spinny", "not available"},
             {"RecordingDuration", "not available"},
     };
     for (const Case& c : cases) {
@@ -584,6 +587,22 @@ TEST(SkinGroupInterningTest, EqualGroupsShareOneString) {
     const char* pZero = LegacySkinParser::internGroupString(QString::fromLatin1("[Channel1]\0x", 12));
     EXPECT_NE(pFirst, pZero);
     EXPECT_EQ(pZero, LegacySkinParser::internGroupString(QString::fromLatin1("[Channel1]\0x", 12)));
+}
+
+TEST_F(SkinParserTest, SpinnyInSafeModeIsAPlainLabel) {
+    ASSERT_TRUE(CommandLineArgs::instance().parse({QStringLiteral("tarvo"), QStringLiteral("--safeMode")}));
+    std::unique_ptr<QWidget> pRoot(parseElements(
+            "<Spinny><ObjectName>Subject</ObjectName><Size>300f,300f</Size>"
+            "<Style>QLabel { color: red; }</Style><Group>[Channel1]</Group></Spinny>"));
+    CommandLineArgs::instance().parse({QStringLiteral("tarvo")});
+    ASSERT_TRUE(pRoot);
+    auto* pLabel = pRoot->findChild<WLabel*>();
+    ASSERT_TRUE(pLabel);
+    EXPECT_EQ(QStringLiteral("Safe Mode Enabled"), pLabel->text());
+    // No set-up at all.
+    EXPECT_TRUE(pLabel->objectName().isEmpty());
+    EXPECT_TRUE(pLabel->styleSheet().isEmpty());
+    EXPECT_EQ(QSize(0, 0), pLabel->minimumSize());
 }
 
 TEST_F(SkinParserTest, LoopingScriptStopsAndTheSkinGoesOn) {
