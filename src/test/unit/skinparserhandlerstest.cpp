@@ -10,6 +10,10 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/playermanagerfixture.h"
+#include <QKeySequence>
+#include <cstring>
+
+#include "controllers/keyboard/keyboardeventfilter.h"
 #include "effects/effectrack.h"
 #include "widget/wbasewidget.h"
 #include "widget/wtracktext.h"
@@ -235,6 +239,43 @@ TEST_F(SkinParserHandlersTest, SingletonDefinitionFailures) {
         ASSERT_TRUE(pRoot);
         EXPECT_EQ(1, capture.count(QString::fromLatin1(c.warning)))
                 << capture.messages().join('\n').toStdString();
+    }
+}
+
+TEST_F(SkinParserHandlersTest, SliderShortcutLinesFollowTheOrientation) {
+    ConfigObject<ConfigValueKeyboard> mapping{QString()};
+    for (const char* item : {"rate", "rate_up", "rate_down", "rate_up_small", "rate_down_small"}) {
+        mapping.set(ConfigKey(QStringLiteral("[Channel1]"), QString::fromLatin1(item)),
+                ConfigValueKeyboard(QStringLiteral("F%1").arg(std::strlen(item))));
+    }
+    KeyboardEventFilter keyboard(&mapping);
+    const auto native = [](int f) {
+        return QKeySequence(QStringLiteral("F%1").arg(f), QKeySequence::PortableText)
+                .toString(QKeySequence::NativeText);
+    };
+    struct Case {
+        const char* horizontal;
+        const char* commands[4];
+    };
+    for (const Case c : {Case{"true", {"right", "left", "right small", "left small"}},
+                 Case{"false", {"up", "down", "up small", "down small"}}}) {
+        SCOPED_TRACE(c.horizontal);
+        write(QStringLiteral("skin.xml"),
+                QByteArray("<skin><Layout>vertical</Layout><Children><SliderComposed>"
+                           "<ObjectName>Subject</ObjectName><Horizontal>") +
+                        c.horizontal +
+                        "</Horizontal><Connection><ConfigKey>[Channel1],rate</ConfigKey>"
+                        "</Connection></SliderComposed></Children></skin>");
+        LegacySkinParser parser(config(), &keyboard, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr);
+        std::unique_ptr<QWidget> pSkin(parser.parseSkin(m_skinDir.path(), &m_parent));
+        ASSERT_TRUE(find("Subject"));
+        const QString expected = QStringLiteral("\nShortcut: ") + native(4) +
+                QStringLiteral("\nShortcut %1: ").arg(c.commands[0]) + native(7) +
+                QStringLiteral("\nShortcut %1: ").arg(c.commands[1]) + native(9) +
+                QStringLiteral("\nShortcut %1: ").arg(c.commands[2]) + native(13) +
+                QStringLiteral("\nShortcut %1: ").arg(c.commands[3]) + native(15);
+        EXPECT_EQ(expected, find("Subject")->toolTip());
     }
 }
 
