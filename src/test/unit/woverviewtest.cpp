@@ -4,7 +4,9 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QMouseEvent>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
@@ -229,6 +231,29 @@ TEST_F(WOverviewTest, NewDataDrawsOnlyTheNewColumns) {
         SCOPED_TRACE(x);
         EXPECT_EQ(kLow, image.pixel(x, kMiddle - 80));
     }
+}
+
+TEST_F(WOverviewTest, SummaryDrawnWhileTheAnalysisFillsIt) {
+    fill(0, kDataSize, 0, 0, 0, 0);
+    auto pOverview = makeOverview();
+    load(pOverview.get());
+    // The analysis thread: each pair, then the completion, then the report.
+    std::atomic<bool> done{false};
+    std::thread analysis([this, &done] {
+        for (int i = 0; i < kDataSize; i += 2) {
+            fill(i, i + 2, 100, 60, 30, 100);
+            m_pWaveform->setCompletion(i + 2);
+            m_pTrack->setAnalyzerProgress((i + 2) * 999 / kDataSize);
+        }
+        done = true;
+    });
+    while (!done) {
+        QApplication::processEvents();
+    }
+    analysis.join();
+    QApplication::processEvents();
+    // A column drawn before its entries arrived would stay empty.
+    EXPECT_EQ(kColumns, columnsWith(paint(pOverview.get()), kMiddle - 80, kLow));
 }
 
 TEST_F(WOverviewTest, CompleteSummaryIsDrawnWithoutProgress) {
