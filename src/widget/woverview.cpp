@@ -21,15 +21,16 @@
 
 namespace {
 
-// Rows of the source image: the amplitude 0 to 255 above and below the
-// middle row.
+// Rows cropped at most at the top and at the bottom of the 510-row source
+// image: two rows stay.
 constexpr int kMaxDiffGain = 254;
 
 // Swaps x and y.
 const QTransform kTransposed(0, 1, 1, 0, 0, 0);
 
+// A gain below 1 or a peak of 255 asks for a negative crop: nothing is
+// cropped.
 int clampedDiffGain(double diffGain) {
-    // Also catches NaN and infinities of a zero or negative gain.
     if (!(diffGain >= 0.0)) {
         return 0;
     }
@@ -70,10 +71,12 @@ void WOverview::setup(const QDomNode& node, const SkinContext& context) {
     m_qColorBackground = m_signalColors.getBgColor();
 
     m_backgroundPixmap = QPixmap();
-    m_backgroundPixmapPath = context.selectString(node, QStringLiteral("BgPixmap"));
-    if (!m_backgroundPixmapPath.isEmpty()) {
-        std::unique_ptr<QPixmap> pPixmap(WPixmapStore::getPixmapNoCache(
-                SkinContext::makeSkinPath(m_backgroundPixmapPath), m_scaleFactor));
+    m_backgroundPixmapPath.clear();
+    const QString backgroundPixmap = context.selectString(node, QStringLiteral("BgPixmap"));
+    if (!backgroundPixmap.isEmpty()) {
+        m_backgroundPixmapPath = SkinContext::makeSkinPath(backgroundPixmap);
+        std::unique_ptr<QPixmap> pPixmap(
+                WPixmapStore::getPixmapNoCache(m_backgroundPixmapPath, m_scaleFactor));
         if (pPixmap) {
             m_backgroundPixmap = *pPixmap;
         }

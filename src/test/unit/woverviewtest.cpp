@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -369,6 +370,38 @@ TEST_F(WOverviewTest, MarksAndRangesAtTheirSamples) {
         EXPECT_EQ(QColor(kBackground), at(70));
         // The marker at 0.3 of 99 pixels.
         EXPECT_EQ(QColor(Qt::white), at(29));
+    }
+}
+
+TEST_F(WOverviewTest, BackgroundPictureAndEndOfTrack) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("background.png"));
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(image.save(picture));
+    m_trackSamples.set(1000);
+    m_pTrack->setAnalyzerProgress(1000);
+    auto pOverview = makeOverview(QStringLiteral("<BgPixmap>%1</BgPixmap>"
+                                                 "<EndOfTrackColor>#0000ff</EndOfTrackColor>")
+                                          .arg(picture),
+            QSize(100, 40));
+    EXPECT_EQ(qRgb(10, 20, 30), paint(pOverview.get()).pixel(50, 5));
+
+    pOverview->slotLoadingTrack(m_pTrack, TrackPointer());
+    pOverview->slotTrackLoaded(m_pTrack);
+    struct Case {
+        double endOfTrack;
+        int blueInside;
+        int blueAtTheEdge;
+    };
+    // The contour at 0.8 over the edge, the fill at 0.3 inside.
+    for (const Case c : {Case{1, 97, 210}, Case{0, 30, 30}}) {
+        SCOPED_TRACE(c.endOfTrack);
+        m_endOfTrack.set(c.endOfTrack);
+        QApplication::processEvents();
+        const QImage painted = paint(pOverview.get());
+        EXPECT_NEAR(c.blueInside, qBlue(painted.pixel(50, 5)), 6);
+        EXPECT_NEAR(c.blueAtTheEdge, qBlue(painted.pixel(99, 5)), 25);
     }
 }
 
