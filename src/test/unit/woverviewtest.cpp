@@ -238,21 +238,27 @@ TEST_F(WOverviewTest, SummaryDrawnWhileTheAnalysisFillsIt) {
     fill(0, kDataSize, 0, 0, 0, 0);
     auto pOverview = makeOverview();
     load(pOverview.get());
-    // The analysis thread: each pair, then the completion, then the report.
+    // The analysis thread writes each pair, then the completion, while the
+    // GUI thread draws on every progress report.
     std::atomic<bool> done{false};
     std::thread analysis([this, &done] {
         for (int i = 0; i < kDataSize; i += 2) {
             fill(i, i + 2, 100, 60, 30, 100);
             m_pWaveform->setCompletion(i + 2);
-            m_pTrack->setAnalyzerProgress((i + 2) * 999 / kDataSize);
         }
         done = true;
     });
+    int progress = 0;
+    auto report = [&pOverview, &progress] {
+        progress = (progress + 1) % 999;
+        QMetaObject::invokeMethod(
+                pOverview.get(), "slotAnalyzerProgress", Qt::DirectConnection, Q_ARG(int, progress));
+    };
     while (!done) {
-        QApplication::processEvents();
+        report();
     }
     analysis.join();
-    QApplication::processEvents();
+    report();
     // A column drawn before its entries arrived would stay empty.
     EXPECT_EQ(kColumns, columnsWith(paint(pOverview.get()), kMiddle - 80, kLow));
 }
