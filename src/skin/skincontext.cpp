@@ -254,6 +254,22 @@ QString SkinContext::selectString(const QDomNode& node, const QString& childName
     return child.isNull() ? QString() : nodeToString(child);
 }
 
+QColor SkinContext::selectColor(const QDomNode& node, const QString& childName) const {
+    const QString text = selectString(node, childName);
+    QColor color;
+    if (text.startsWith('#') && text.length() == 9) {
+        color.setNamedColor(QStringLiteral("#") + text.mid(3));
+        bool ok = false;
+        const int alpha = text.mid(1, 2).toInt(&ok, 16);
+        if (ok) {
+            color.setAlpha(alpha);
+        }
+    } else {
+        color.setNamedColor(text);
+    }
+    return color;
+}
+
 int SkinContext::selectInt(const QDomNode& node, const QString& childName, bool* pOk) const {
     bool ok = false;
     const int value = selectString(node, childName).toInt(&ok, 10);

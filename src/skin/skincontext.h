@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDebug>
 #include <QDomElement>
 #include <QDomNode>
@@ -90,6 +91,9 @@ class SkinContext {
     // 0 when missing or not a base-10 integer.
     int selectInt(const QDomNode& node, const QString& childName, bool* pOk = nullptr) const;
     bool selectBool(const QDomNode& node, const QString& childName, bool defaultValue) const;
+    // A colour name, or "#AARRGGBB" with the alpha first; invalid when
+    // missing or unreadable.
+    QColor selectColor(const QDomNode& node, const QString& childName) const;
     bool hasNodeSelectString(const QDomNode& node, const QString& childName, QString* pValue) const;
     bool hasNodeSelectBool(const QDomNode& node, const QString& childName, bool* pValue) const;
     // False, leaving the value alone, also when the text is no number.

@@ -13,7 +13,7 @@
 
 #include "skin/skincontext.h"
 #include "util/logger.h"
-#include "widget/wskincolor.h"
+#include "skin/wskincolor.h"
 
 namespace {
 
