@@ -143,6 +143,8 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseBeatSpinBox(const QDomElement& node);
     QWidget* parseSliderComposed(const QDomElement& node);
     QWidget* parseSpinny(const QDomElement& node);
+    QWidget* parseVuMeter(const QDomElement& node);
+    QWidget* parseOverview(const QDomElement& node);
     QWidget* parseSplitter(const QDomElement& node);
     QWidget* parseSingletonContainer(const QDomElement& node);
     QWidget* parseText(const QDomElement& node);

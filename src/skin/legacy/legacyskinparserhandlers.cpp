@@ -44,6 +44,10 @@
 #include "widget/wstarrating.h"
 #include "widget/wtrackproperty.h"
 #include "widget/wtracktext.h"
+#include "widget/woverviewhsv.h"
+#include "widget/woverviewlmh.h"
+#include "widget/woverviewrgb.h"
+#include "widget/wvumeter.h"
 #include "widget/wwidgetgroup.h"
 
 #define SKIN_WARNING(node) m_pContext->logWarning(__FILE__, __LINE__, (node))
@@ -346,11 +350,53 @@ QWidget* LegacySkinParser::parseSpinny(const QDomElement& node) {
     return parseUnavailable(node);
 }
 
+QWidget* LegacySkinParser::parseVuMeter(const QDomElement& node) {
+    // The meter repaints on the waveform display's frame tick, which calls
+    // its maybeUpdate(); that tick comes with the waveform widget factory.
+    return parseStandardWidget(node, new WVuMeter(m_pParent));
+}
+
 BaseTrackPlayer* LegacySkinParser::playerOfGroup(const QString& group) const {
     if (!m_pPlayerManager || group.isEmpty()) {
         return nullptr;
     }
     return m_pPlayerManager->getPlayer(group);
+}
+
+QWidget* LegacySkinParser::parseOverview(const QDomElement& node) {
+    const QString group = lookupGroup(node);
+    BaseTrackPlayer* pPlayer = playerOfGroup(group);
+    if (!pPlayer) {
+        return nullptr;
+    }
+    const char* pGroup = internGroupString(group);
+    const int type = m_pConfig
+            ? m_pConfig->getValue(ConfigKey(QStringLiteral("[Waveform]"),
+                                          QStringLiteral("WaveformOverviewType")),
+                      2)
+            : 2;
+    WOverview* pOverview = nullptr;
+    if (type == 0) {
+        pOverview = new WOverviewLMH(pGroup, m_pConfig, m_pParent);
+    } else if (type == 1) {
+        pOverview = new WOverviewHSV(pGroup, m_pConfig, m_pParent);
+    } else {
+        pOverview = new WOverviewRGB(pGroup, m_pConfig, m_pParent);
+    }
+    connect(pOverview, &WOverview::trackDropped, m_pPlayerManager,
+            &PlayerManager::slotLoadToPlayer);
+    setupBaseWidget(node, pOverview);
+    pOverview->setup(node, *m_pContext);
+    installEventFilters(pOverview);
+    pOverview->Init();
+
+    connect(pPlayer, &BaseTrackPlayer::newTrackLoaded, pOverview, &WOverview::slotTrackLoaded);
+    connect(pPlayer, &BaseTrackPlayer::loadingTrack, pOverview, &WOverview::slotLoadingTrack);
+    // A track that is already loaded shows at once.
+    const TrackPointer pTrack = pPlayer->getLoadedTrack();
+    pOverview->slotLoadingTrack(pTrack, TrackPointer());
+    pOverview->slotTrackLoaded(pTrack);
+    return pOverview;
 }
 
 template<class T>

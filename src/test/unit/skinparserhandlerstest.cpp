@@ -16,6 +16,9 @@
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "effects/effectrack.h"
 #include "widget/wbasewidget.h"
+#include "widget/woverviewhsv.h"
+#include "widget/woverviewlmh.h"
+#include "widget/woverviewrgb.h"
 #include "widget/wtracktext.h"
 
 namespace {
@@ -58,6 +61,20 @@ class SkinParserHandlersTest : public PlayerManagerFixture {
         return m_parent.findChild<QWidget*>(QString::fromLatin1(objectName));
     }
 
+    // The variant of an overview widget.
+    static const char* overviewKind(QWidget* pWidget) {
+        if (dynamic_cast<WOverviewLMH*>(pWidget)) {
+            return "LMH";
+        }
+        if (dynamic_cast<WOverviewHSV*>(pWidget)) {
+            return "HSV";
+        }
+        if (dynamic_cast<WOverviewRGB*>(pWidget)) {
+            return "RGB";
+        }
+        return "none";
+    }
+
     StandardEffectRackPointer m_pRack;
     QTemporaryDir m_skinDir;
     QWidget m_parent;
@@ -76,10 +93,12 @@ TEST_F(SkinParserHandlersTest, ElementNamesSelectTheirWidgetClass) {
             {"WidgetGroup", "<Layout>horizontal</Layout>", "WWidgetGroup"},
             {"Splitter", "", "WSplitter"},
             {"SliderComposed", "<Handle>h.svg</Handle><Slider>s.svg</Slider>", "WSliderComposed"},
+            {"VuMeter", "", "WVuMeter"},
             {"Text", kDeck, "WTrackText"},
             {"TrackProperty", "<Group>[Channel2]</Group><Property>title</Property>",
                     "WTrackProperty"},
             {"StarRating", kDeck, "WStarRating"},
+            {"Overview", kDeck, "WOverview"},
             // Channel names the deck.
             {"Text", "<Channel>2</Channel>", "WTrackText"},
             {"EffectSelector", kEffect, "WEffectSelector"},
@@ -113,7 +132,8 @@ TEST_F(SkinParserHandlersTest, PlayerBoundElementsNeedAPlayer) {
         const char* group;
     };
     for (const Case c : {Case{"Text", "<Group>[Channel3]</Group>"},
-                 Case{"TrackProperty", "<Channel>0</Channel>"}, Case{"StarRating", ""}}) {
+                 Case{"TrackProperty", "<Channel>0</Channel>"}, Case{"StarRating", ""},
+                 Case{"Overview", "<Group>[Master]</Group>"}}) {
         SCOPED_TRACE(c.element);
         MessageCapture capture;
         std::unique_ptr<QWidget> pRoot(parseElements(QByteArray("<") + c.element +
@@ -121,6 +141,26 @@ TEST_F(SkinParserHandlersTest, PlayerBoundElementsNeedAPlayer) {
         ASSERT_TRUE(pRoot);
         EXPECT_FALSE(find("Subject"));
         EXPECT_EQ(0, capture.count(kSkinError));
+    }
+}
+
+TEST_F(SkinParserHandlersTest, OverviewTypeFromTheSettings) {
+    struct Case {
+        const char* type; // null: not set
+        const char* widgetClass;
+    };
+    for (const Case c : {Case{"0", "LMH"}, Case{"1", "HSV"}, Case{"2", "RGB"}, Case{"7", "RGB"},
+                 Case{nullptr, "RGB"}}) {
+        SCOPED_TRACE(c.type ? c.type : "none");
+        const ConfigKey key(QStringLiteral("[Waveform]"), QStringLiteral("WaveformOverviewType"));
+        config()->remove(key);
+        if (c.type) {
+            config()->set(key, ConfigValue(QString::fromLatin1(c.type)));
+        }
+        std::unique_ptr<QWidget> pRoot(parseElements(
+                "<Overview><ObjectName>Subject</ObjectName><Group>[Channel1]</Group></Overview>"));
+        ASSERT_TRUE(find("Subject"));
+        EXPECT_STREQ(c.widgetClass, overviewKind(find("Subject")));
     }
 }
 
