@@ -8,6 +8,7 @@
 #include "test/unit/spinnyfixture.h"
 #include "vinylcontrol/vinylcontrolmanager.h"
 #include "vinylcontrol/vinylsignalquality.h"
+#include "waveform/sharedglcontext.h"
 #include "waveform/visualplayposition.h"
 #include "widget/wspinny.h"
 
@@ -167,6 +168,24 @@ TEST_F(WSpinnyGLTest, SignalPictureIsDrawnWhileVinylControlIsOn) {
 
     setControl("vinylcontrol_enabled", 0);
     EXPECT_EQ(kBlack, frame(pSpinny.get()).pixel(50, 50) | 0xff000000);
+}
+
+// With the program's share widget set, a turntable's context shares with
+// it; without one it stands alone.
+TEST_F(WSpinnyGLTest, SharesTheProgramsContext) {
+    {
+        WSpinny spinny(nullptr, kGroup, config(), nullptr, nullptr);
+        ASSERT_TRUE(spinny.isValid());
+        EXPECT_FALSE(spinny.context()->isSharing());
+    }
+    QGLWidget shared;
+    ASSERT_TRUE(shared.isValid());
+    SharedGLContext::setWidget(&shared);
+    WSpinny spinny(nullptr, kGroup, config(), nullptr, nullptr);
+    SharedGLContext::setWidget(nullptr);
+    ASSERT_TRUE(spinny.isValid());
+    EXPECT_TRUE(spinny.context()->isSharing());
+    EXPECT_TRUE(QGLContext::areSharing(spinny.context(), shared.context()));
 }
 
 } // namespace

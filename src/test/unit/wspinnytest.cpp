@@ -21,14 +21,36 @@
 #include "vinylcontrol/vinylcontrolmanager.h"
 #include "vinylcontrol/vinylsignalquality.h"
 #include "waveform/visualplayposition.h"
-#include "widget/wspinny.h"
+#include "mixer/basetrackplayer.h"
 #include "test/unit/spinnyfixture.h"
+#include "widget/wspinny.h"
 
 namespace {
 
 using namespace spinnytest;
 
 class WSpinnyTest : public SpinnyFixture {};
+
+// A deck that holds whatever track the test gives it.
+class FakeTrackPlayer : public BaseTrackPlayer {
+  public:
+    FakeTrackPlayer() : BaseTrackPlayer(nullptr, kGroup) {}
+    TrackPointer getLoadedTrack() const override {
+        return m_pTrack;
+    }
+    void slotLoadTrack(TrackPointer pTrack, bool bPlay) override {
+        Q_UNUSED(bPlay);
+        TrackPointer pOld = m_pTrack;
+        emit loadingTrack(pTrack, pOld);
+        m_pTrack = pTrack;
+        emit newTrackLoaded(pTrack);
+    }
+    void unload() {
+        emit loadingTrack(TrackPointer(), m_pTrack);
+        m_pTrack.reset();
+    }
+    TrackPointer m_pTrack;
+};
 
 TEST_F(WSpinnyTest, AngleOfPlayPosition) {
     struct Case {
@@ -409,6 +431,36 @@ TEST_F(WSpinnyTest, WithoutOpenGLShowsALabel) {
         }
     }
     EXPECT_GT(textRows, 15);
+}
+
+// The turntable scratches the deck's track: the one the player holds when
+// the turntable is made, then each one it loads, and none while the next
+// one loads.
+TEST_F(WSpinnyTest, FollowsThePlayersTrack) {
+    const auto pressStartsScratch = [](WSpinny* pSpinny) {
+        setControl("scratch_position_enable", 0);
+        sendMouse(pSpinny, QEvent::MouseButtonPress, pointAt(0), Qt::LeftButton, Qt::LeftButton);
+        const bool started = control("scratch_position_enable") == 1.0;
+        sendMouse(pSpinny, QEvent::MouseButtonRelease, pointAt(0), Qt::LeftButton, Qt::NoButton);
+        return started;
+    };
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<Spinny/>")));
+    FakeTrackPlayer player;
+    {
+        WSpinny spinny(nullptr, kGroup, config(), nullptr, &player);
+        spinny.setup(document.documentElement(), m_context);
+        EXPECT_FALSE(pressStartsScratch(&spinny));
+    }
+    player.m_pTrack = m_pTrack;
+    WSpinny spinny(nullptr, kGroup, config(), nullptr, &player);
+    spinny.setup(document.documentElement(), m_context);
+    spinny.resize(200, 200);
+    EXPECT_TRUE(pressStartsScratch(&spinny));
+    player.unload();
+    EXPECT_FALSE(pressStartsScratch(&spinny));
+    player.slotLoadTrack(m_pTrack, false);
+    EXPECT_TRUE(pressStartsScratch(&spinny));
 }
 
 } // namespace
