@@ -11,6 +11,7 @@
 #include "waveform/sharedglcontext.h"
 #include "waveform/visualplayposition.h"
 #include "widget/wspinny.h"
+#include "test/unit/screenshot.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(WSpinnyGLTest, PlatterTurnsWithThePlayPosition) {
         SCOPED_TRACE(c.position);
         setPositions(c.position, 0.0);
         const QImage image = frame(pSpinny.get());
-        image.save(QStringLiteral("/tmp/wspinny-%1.png").arg(c.angle));
+        saveScreenshot(image, QStringLiteral("wspinny-%1").arg(c.angle));
         EXPECT_EQ(kRed, colourAt(image, c.angle));
         for (double other : {0.0, 90.0, 180.0, -90.0}) {
             if (other != c.angle) {
@@ -111,7 +112,7 @@ TEST_F(WSpinnyGLTest, GhostTurnsWithTheSlipPositionWhileSlipIsOn) {
 
     setControl("slip_enabled", 1);
     image = frame(pSpinny.get());
-    image.save(QStringLiteral("/tmp/wspinny-ghost.png"));
+    saveScreenshot(image, QStringLiteral("wspinny-ghost"));
     EXPECT_EQ(kRed, colourAt(image, 90));
     EXPECT_EQ(kBlue, colourAt(image, -90));
     EXPECT_EQ(kBlack, colourAt(image, 0));
@@ -137,7 +138,7 @@ TEST_F(WSpinnyGLTest, CoverOfTheLoadedTrackIsShown) {
 
     pSpinny->slotCoverFound(pSpinny.get(), info, cover, false);
     const QImage image = frame(pSpinny.get());
-    image.save(QStringLiteral("/tmp/wspinny-cover.png"));
+    saveScreenshot(image, QStringLiteral("wspinny-cover"));
     EXPECT_EQ(kGreen, colourAt(image, 45));
 
     // The next track's load takes the cover away.
@@ -159,7 +160,7 @@ TEST_F(WSpinnyGLTest, SignalPictureIsDrawnWhileVinylControlIsOn) {
     setControl("vinylcontrol_enabled", 1);
     pSpinny->onVinylSignalQualityUpdate(report);
     const QImage image = frame(pSpinny.get());
-    image.save(QStringLiteral("/tmp/wspinny-signal.png"));
+    saveScreenshot(image, QStringLiteral("wspinny-signal"));
     // Three quarters green over the black background.
     const QRgb pixel = image.pixel(50, 50);
     EXPECT_EQ(0, qRed(pixel));

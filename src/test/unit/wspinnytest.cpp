@@ -24,6 +24,7 @@
 #include "mixer/basetrackplayer.h"
 #include "test/unit/spinnyfixture.h"
 #include "widget/wspinny.h"
+#include "test/unit/screenshot.h"
 
 namespace {
 
@@ -416,7 +417,7 @@ TEST_F(WSpinnyTest, WithoutOpenGLShowsALabel) {
     pSpinny->render();
     pSpinny->swap();
     const QImage image = pLabel->grab().toImage();
-    image.save(QStringLiteral("/tmp/wspinny-no-opengl.png"));
+    saveScreenshot(image, QStringLiteral("wspinny-no-opengl"));
     // Two lines of text in the middle, nothing at the edges.
     const QRgb background = image.pixel(0, 0);
     int textRows = 0;
