@@ -282,6 +282,27 @@ TEST_F(SkinParserHandlersTest, SingletonDefinitionFailures) {
     }
 }
 
+TEST_F(SkinParserHandlersTest, TheProjectSkinParses) {
+    const QString skinPath = QDir::current().absoluteFilePath(QStringLiteral("res/skins/Quorne"));
+    if (!QDir(skinPath).exists()) {
+        GTEST_SKIP() << "the project skin is not in this checkout";
+    }
+    MessageCapture capture;
+    LegacySkinParser parser(config(), nullptr, m_pPlayerManager.get(), nullptr, nullptr, nullptr,
+            m_pEffectsManager.get(), nullptr);
+    std::unique_ptr<QWidget> pSkin(parser.parseSkin(skinPath, &m_parent));
+    ASSERT_TRUE(pSkin);
+    EXPECT_FALSE(m_parent.findChildren<WTrackText*>().isEmpty());
+    // The only skin errors are the elements whose widgets come later (the
+    // waveform viewer and the library panes) and the splitter that misses
+    // those panes.
+    for (const QString& message : capture.messages().filter(kSkinError)) {
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_TRUE(message.contains(QStringLiteral("is not available in this program")) ||
+                message.contains(QStringLiteral("does not match the number of children nodes")));
+    }
+}
+
 TEST_F(SkinParserHandlersTest, SliderShortcutLinesFollowTheOrientation) {
     ConfigObject<ConfigValueKeyboard> mapping{QString()};
     for (const char* item : {"rate", "rate_up", "rate_down", "rate_up_small", "rate_down_small"}) {
