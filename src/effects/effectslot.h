@@ -28,6 +28,8 @@ class EffectSlot : public QObject {
     // Null when empty.
     EffectPointer getEffect() const { return m_pEffect; }
     const QString& getGroup() const { return m_group; }
+    // The position in its chain slot, from 0.
+    unsigned int getIndexInChain() const { return m_iEffectNumber; }
 
     unsigned int numParameterSlots() const { return m_parameters.size(); }
     unsigned int numButtonParameterSlots() const { return m_buttonParameters.size(); }

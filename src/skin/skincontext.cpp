@@ -1,6 +1,7 @@
 #include "skin/skincontext.h"
 
 #include <QDir>
+#include <QtPlugin>
 #include <QTimer>
 #include <QScriptContext>
 #include <QScriptEngine>
@@ -12,6 +13,9 @@
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
+
+// The "console" and "svg" extensions that every root context imports.
+Q_IMPORT_PLUGIN(SkinScriptExtensions)
 
 namespace {
 

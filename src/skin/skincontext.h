@@ -58,6 +58,8 @@ class SkinContext {
     std::shared_ptr<QScriptEngine> getScriptEngine() const { return m_pScriptEngine; }
 
     const QString& getXmlPath() const { return m_xmlPath; }
+    // The file that warnings and script errors name from now on.
+    void setXmlPath(const QString& xmlPath) { m_xmlPath = xmlPath; }
     double getScaleFactor() const { return m_scaleFactor; }
     // The SVG template hook pattern of the "svg" extension; empty without.
     const QRegExp& hookRx() const { return m_hookRx; }
@@ -126,7 +128,7 @@ class SkinContext {
     }
 
   private:
-    const QString m_xmlPath;
+    QString m_xmlPath;
     QString m_skinBasePath;
     const UserSettingsPointer m_pConfig;
     QHash<QString, QString> m_variables;

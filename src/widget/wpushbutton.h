@@ -81,6 +81,12 @@ class WPushButton : public WWidget {
     void onConnectedControlChanged(double dParameter, double dValue) override;
 
   protected:
+    // The number of states alone: the per-state lists keep their length
+    // (painting stays within them).
+    void setNumberOfStates(int iStates) {
+        m_iNoStates = iStates;
+    }
+
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;

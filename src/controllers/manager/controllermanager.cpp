@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include "controllers/controller.h"
+#include "controllers/controllerlearningeventfilter.h"
 #include "controllers/controllerenumerator.h"
 #include "controllers/controllerpresetfilehandler.h"
 #include "controllers/hid/hidenumerator.h"
@@ -96,7 +97,8 @@ ControllerManager::ControllerManager(UserSettingsPointer pConfig,
           m_pThread(new QThread()),
           m_enumeratorFactory(enumeratorFactory ? enumeratorFactory : makeDeviceEnumerators),
           m_skipPoll(false),
-          m_shutDown(false) {
+          m_shutDown(false),
+          m_pLearningEventFilter(std::make_unique<ControllerLearningEventFilter>()) {
     qRegisterMetaType<Controller*>("Controller*");
     qRegisterMetaType<ControllerPresetPointer>("ControllerPresetPointer");
     qRegisterMetaType<tarvo::Duration>("tarvo::Duration");

@@ -10,11 +10,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "controllers/controllerpreset.h"
 #include "preferences/usersettings.h"
 
 class Controller;
+class ControllerLearningEventFilter;
 class ControllerEnumerator;
 class PresetInfoEnumerator;
 class QThread;
@@ -64,6 +66,13 @@ class ControllerManager : public QObject {
 
     // Blocks until the controller thread ended (after requestShutdown).
     void waitForShutdown();
+
+    // The filter through which skin widgets report clicks to the learning
+    // wizard; it lives on the thread that made the manager (the GUI
+    // thread), as long as the manager.
+    ControllerLearningEventFilter* learningEventFilter() const {
+        return m_pLearningEventFilter.get();
+    }
 
   signals:
     void devicesChanged();
@@ -117,4 +126,6 @@ class ControllerManager : public QObject {
     QSharedPointer<PresetInfoEnumerator> m_pMainThreadPresetEnumerator; // guarded by m_mutex
     bool m_skipPoll;
     bool m_shutDown; // guarded by m_mutex
+    // No Qt child: it must stay on the GUI thread with the widgets.
+    const std::unique_ptr<ControllerLearningEventFilter> m_pLearningEventFilter;
 };

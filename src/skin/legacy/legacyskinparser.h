@@ -3,22 +3,31 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSizePolicy>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
+#include "preferences/configkey.h"
 #include "preferences/usersettings.h"
 #include "skin/legacy/skinparser.h"
+#include "proto/skin.pb.h"
 
+class ControlObject;
+class ControllerLearningEventFilter;
 class ControllerManager;
 class EffectsManager;
 class KeyboardEventFilter;
 class Library;
 class PlayerManager;
+class QWidget;
 class RecordingManager;
 class SkinContext;
 class Tooltips;
 class VinylControlManager;
+class WBaseWidget;
 
 // Builds the widget tree of one skin directory ("skin.xml"). Made for one
 // skin load and destroyed afterwards; the widgets it made belong to the
@@ -27,6 +36,8 @@ class VinylControlManager;
 class LegacySkinParser : public QObject, public SkinParser {
     Q_OBJECT
   public:
+    // Any service may be null: the elements that need it then give no
+    // widget or stay unbound.
     LegacySkinParser(UserSettingsPointer pConfig,
             KeyboardEventFilter* pKeyboard,
             PlayerManager* pPlayerManager,
@@ -39,6 +50,17 @@ class LegacySkinParser : public QObject, public SkinParser {
 
     // True when the directory holds a file or directory "skin.xml".
     bool canParse(const QString& skinPath) override;
+    // The skin's one top widget under the parent; null when "skin.xml" is
+    // missing or broken or the skin yields no widget.
+    QWidget* parseSkin(const QString& skinPath, QWidget* pParent) override;
+
+    // The root element of the directory's "skin.xml"; null when it cannot
+    // be read or parsed.
+    static QDomElement openSkin(const QString& skinPath);
+    static tarvo::skin::SkinManifest getSkinManifest(const QDomElement& skinDocument);
+    // The names of the skin's colour schemes in document order; every child
+    // node of "Schemes" counts, a node without "Name" as an empty name.
+    static QStringList getSkinColorSchemes(const QString& skinPath);
 
     // The style sheet of the node's "Style" child: the contents of the
     // files its "src" and then "src-windows" attributes name (paths as they
@@ -46,7 +68,83 @@ class LegacySkinParser : public QObject, public SkinParser {
     // "QGroupBox" becomes "WWidgetGroup". A null string without "Style".
     static QString getStyleFromNode(const QDomNode& node);
 
+    // Takes a policy suffix ("me", "e", "i", "min", "max", "p", "f") off
+    // the end of the text; false, leaving the text alone, without one.
+    static bool parseSizePolicy(QString* pText, QSizePolicy::Policy* pPolicy);
+
   private:
+    using ElementHandler = QWidget* (LegacySkinParser::*)(const QDomElement&);
+    static const QHash<QString, ElementHandler>& elementHandlers();
+
+    // The widgets that one element produced: none, one, or the widgets of
+    // a template.
+    QList<QWidget*> parseNode(const QDomElement& node);
+    QWidget* parseSkinRoot(const QDomElement& root);
+    void setupBackground(const QDomNode& background, QWidget* pOuter, QWidget* pInner);
+
+    // Templates, variables and singletons.
+    QList<QWidget*> parseTemplate(const QDomElement& node);
+    QDomElement loadTemplate(const QString& path);
+    void parseSingletonDefinition(const QDomElement& node);
+
+    // Common set-up of a widget element.
+    void setupTooltip(const QDomNode& node, WBaseWidget* pWidget);
+    void setupWidget(const QDomNode& node, QWidget* pWidget, bool withPosition = true);
+    void setupPosition(const QDomNode& node, QWidget* pWidget);
+    void setupSize(const QDomNode& node, QWidget* pWidget);
+    void setupConnections(const QDomNode& node, WBaseWidget* pWidget);
+    // Tooltip, object name, position, sizes, style, connections.
+    void setupBaseWidget(const QDomNode& node, WBaseWidget* pWidget);
+    // The keyboard filter, then the learning filter.
+    void installEventFilters(QWidget* pWidget);
+    QString getLibraryStyle(const QDomNode& node);
+    // The control of the key, created as a toggle push button for the
+    // skin when none exists (*pCreated true: the caller gives it a parent).
+    // Null for a key without group and item.
+    ControlObject* controlFromConfigKey(const ConfigKey& key, bool persist, bool* pCreated);
+    ControlObject* controlFromConfigNode(
+            const QDomElement& element, const QString& nodeName, bool* pCreated);
+    Qt::MouseButton parseButtonState(const QDomNode& node);
+    void appendShortcutTooltip(
+            WBaseWidget* pWidget, const QString& shortcut, const QString& command);
+    // The text of the keyboard mapping for the key; null without one.
+    QString shortcutForKey(const ConfigKey& key) const;
+    ControllerLearningEventFilter* learningEventFilter() const;
+
+    // The group of "Group", else the deck of a positive "Channel".
+    QString lookupGroup(const QDomElement& node) const;
+
+    // Walks the "Children" child with the widget as the current parent.
+    QList<QList<QWidget*>> parseChildren(const QDomElement& node, QWidget* pContainer);
+
+    // Element handlers, one per widget element name.
+    QWidget* parseWidgetGroupElement(const QDomElement& node);
+    QWidget* parseWidgetStack(const QDomElement& node);
+    QWidget* parseSizeAwareStack(const QDomElement& node);
+    QWidget* parsePushButton(const QDomElement& node);
+    QWidget* parseComboBox(const QDomElement& node);
+    QWidget* parseStatusLight(const QDomElement& node);
+    QWidget* parseDisplay(const QDomElement& node);
+    QWidget* parseKnob(const QDomElement& node);
+    QWidget* parseKnobComposed(const QDomElement& node);
+    QWidget* parseLabel(const QDomElement& node);
+    QWidget* parseNumber(const QDomElement& node);
+    QWidget* parseNumberDb(const QDomElement& node);
+    QWidget* parseNumberPos(const QDomElement& node);
+    QWidget* parseNumberRate(const QDomElement& node);
+    QWidget* parseTime(const QDomElement& node);
+    QWidget* parseKey(const QDomElement& node);
+    QWidget* parseBattery(const QDomElement& node);
+    QWidget* parseBeatSpinBox(const QDomElement& node);
+    // Elements whose widget or service this program does not have: a skin
+    // warning and no widget.
+    QWidget* parseUnavailable(const QDomElement& node);
+
+    template<class T>
+    QWidget* parseStandardWidget(const QDomElement& node, T* pWidget);
+    template<class T>
+    QWidget* parseLabelWidget(const QDomElement& node, T* pWidget);
+
     UserSettingsPointer m_pConfig;
     KeyboardEventFilter* m_pKeyboard;
     PlayerManager* m_pPlayerManager;
@@ -66,4 +164,7 @@ class LegacySkinParser : public QObject, public SkinParser {
     // Absolute template file path to the template's root element; one skin
     // load reads each template file once.
     QHash<QString, QDomElement> m_templateCache;
+    // The canonical paths of the templates being instantiated, outermost
+    // first: a template that appears again instantiates itself.
+    QStringList m_templateStack;
 };

@@ -113,49 +113,41 @@ TEST_F(SvgParserTest, ScriptFilesAreFoundThroughTheSkinPath) {
     QDir::setSearchPaths(QStringLiteral("skin"), QStringList());
 }
 
-TEST_F(SvgParserTest, WithoutHooksAttributeValuesPassUnchanged) {
-    ASSERT_TRUE(m_context.hookRx().isEmpty());
-    const QDomElement svg = expand(QStringLiteral("<svg fill=\"$hook(a)\"/>"));
+TEST_F(SvgParserTest, ValuesWithoutHookMatchesPassUnchanged) {
+    ASSERT_FALSE(m_context.hookRx().isEmpty());
+    const QDomElement svg = expand(
+            QStringLiteral("<svg fill=\"$hook(a)\" stroke=\"variable(a)\" class=\"\"/>"));
     EXPECT_EQ(QStringLiteral("$hook(a)"), svg.attribute(QStringLiteral("fill")));
+    EXPECT_EQ(QStringLiteral("variable(a)"), svg.attribute(QStringLiteral("stroke")));
+    EXPECT_TRUE(svg.hasAttribute(QStringLiteral("class")));
 }
 
 } // namespace
 
 namespace {
 
-// An "svg" script extension on the library path, found by the engine's
-// extension import, with hooks of the form $name.
-class SvgHooksTest : public testing::Test {
-  protected:
-    SvgHooksTest() {
-        QDir(m_libraryDir.path()).mkpath(QStringLiteral("script/svg"));
-        QFile init(m_libraryDir.filePath(QStringLiteral("script/svg/__init__.js")));
-        EXPECT_TRUE(init.open(QIODevice::WriteOnly));
-        init.write("svg = { getHooksPattern: function() { return '\\\\$[a-z]+'; },\n"
-                   "        templateHooks: { $red: '#ff0000', $wide: 'x' + 'xx',\n"
-                   "                         get $broken() { throw 'no'; } } };\n");
-        init.close();
-        QCoreApplication::addLibraryPath(m_libraryDir.path());
-    }
-    ~SvgHooksTest() override {
-        QCoreApplication::removeLibraryPath(m_libraryDir.path());
-    }
-
-    QTemporaryDir m_libraryDir;
-};
-
-TEST_F(SvgHooksTest, HooksRewriteAttributeValues) {
-    const SkinContext context(UserSettingsPointer(), QStringLiteral("skin.xml"));
-    ASSERT_EQ(QStringLiteral("\\$[a-z]+"), context.hookRx().pattern());
+// The parser's use of the "svg" extension's hooks: every match replaced,
+// searching on after the replacement, a throwing hook removing its text.
+TEST(SvgHooksTest, HooksRewriteAttributeValues) {
+    SkinContext context(UserSettingsPointer(), QStringLiteral("skin.xml"));
+    ASSERT_FALSE(context.hookRx().isEmpty());
+    context.setVariable(QStringLiteral("red"), QStringLiteral("#ff0000"));
+    // A replacement that itself looks like a hook is not expanded again.
+    context.setVariable(QStringLiteral("wide"), QStringLiteral("variable('red')"));
+    context.evaluateScript(QStringLiteral(
+            "var hook = svg.templateHooks.variable;"
+            "svg.templateHooks.variable = function(name) {"
+            "  if (name === 'broken') { throw 'no'; } return hook(name); };"));
     QDomDocument document;
     ASSERT_TRUE(document.setContent(QStringLiteral(
-            "<svg fill=\"$red\" stroke=\"a $wide b $wide\" class=\"$broken!\"/>")));
+            "<svg fill=\"variable('red')\" stroke=\"a variable('wide') b variable('wide')\" "
+            "class=\"variable('broken')!\"/>")));
     const SvgParser parser(context);
     const QDomElement svg =
             parser.parseSvgTree(document.documentElement(), QStringLiteral("skin.xml")).toElement();
     EXPECT_EQ(QStringLiteral("#ff0000"), svg.attribute(QStringLiteral("fill")));
-    EXPECT_EQ(QStringLiteral("a xxx b xxx"), svg.attribute(QStringLiteral("stroke")));
-    // A hook that throws removes its text.
+    EXPECT_EQ(QStringLiteral("a variable('red') b variable('red')"),
+            svg.attribute(QStringLiteral("stroke")));
     EXPECT_EQ(QStringLiteral("!"), svg.attribute(QStringLiteral("class")));
 }
 

@@ -1,0 +1,114 @@
+#include "skin/legacy/skinloader.h"
+
+#include "skin/legacy/legacyskinparser.h"
+#include "util/errordialoghandler.h"
+#include "util/logger.h"
+#include "util/scopedtimer.h"
+
+namespace {
+
+const tarvo::Logger kLogger("SkinLoader");
+
+} // namespace
+
+SkinLoader::SkinLoader(UserSettingsPointer pConfig)
+        : m_pConfig(pConfig) {
+}
+
+QList<QDir> SkinLoader::getSkinSearchPaths() const {
+    QList<QDir> searchPaths;
+    QDir skins(m_pConfig->getResourcePath());
+    if (!skins.cd(QStringLiteral("skins"))) {
+        reportCriticalErrorAndQuit(QStringLiteral("Skin directory does not exist: ") +
+                QDir(m_pConfig->getResourcePath()).absoluteFilePath(QStringLiteral("skins")));
+    }
+    searchPaths.append(skins);
+
+    QDir developerSkins(m_pConfig->getResourcePath());
+    if (developerSkins.cd(QStringLiteral("developer_skins"))) {
+        searchPaths.append(developerSkins);
+    }
+    return searchPaths;
+}
+
+QString SkinLoader::getSkinPath(const QString& skinName) const {
+    for (const QDir& searchPath : getSkinSearchPaths()) {
+        QDir skinDir(searchPath);
+        if (skinDir.cd(skinName)) {
+            return skinDir.absolutePath();
+        }
+    }
+    return QString();
+}
+
+QPixmap SkinLoader::getSkinPreview(const QString& skinName) const {
+    QPixmap preview(getSkinPath(skinName) + QStringLiteral("/preferences_preview_screenshot.png"));
+    if (preview.isNull()) {
+        preview = QPixmap(QStringLiteral(":/images/skin_preview_placeholder.png"));
+    }
+    return preview;
+}
+
+QString SkinLoader::getConfiguredSkinPath() const {
+    QString skinName = m_pConfig->getValueString(
+            ConfigKey(QStringLiteral("[Config]"), QStringLiteral("ResizableSkin")));
+    if (skinName.isEmpty()) {
+        const QString oldSkin = m_pConfig->getValueString(
+                ConfigKey(QStringLiteral("[Config]"), QStringLiteral("Skin")));
+        if (!oldSkin.isEmpty()) {
+            skinName = pickResizableSkin(oldSkin);
+        }
+        if (skinName.isEmpty()) {
+            skinName = getDefaultSkinName();
+        }
+    }
+    QString skinPath = getSkinPath(skinName);
+    if (skinPath.isEmpty()) {
+        skinPath = getSkinPath(getDefaultSkinName());
+        kLogger.debug() << "Could not find the user's configured skin."
+                        << "Falling back on the default skin:" << skinPath;
+    }
+    return skinPath;
+}
+
+QString SkinLoader::getDefaultSkinName() const {
+    return QStringLiteral("Quorne");
+}
+
+QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
+        KeyboardEventFilter* pKeyboard,
+        PlayerManager* pPlayerManager,
+        ControllerManager* pControllerManager,
+        Library* pLibrary,
+        VinylControlManager* pVCMan,
+        EffectsManager* pEffectsManager,
+        RecordingManager* pRecordingManager) {
+    ScopedTimer timer("SkinLoader::loadConfiguredSkin");
+    const QString skinPath = getConfiguredSkinPath();
+    if (skinPath.isEmpty()) {
+        return nullptr;
+    }
+    LegacySkinParser parser(m_pConfig,
+            pKeyboard,
+            pPlayerManager,
+            pControllerManager,
+            pLibrary,
+            pVCMan,
+            pEffectsManager,
+            pRecordingManager);
+    return parser.parseSkin(skinPath, pParent);
+}
+
+QString SkinLoader::pickResizableSkin(const QString& oldSkin) const {
+    struct Rule {
+        const char* contains;
+        const char* skin;
+    };
+    for (const Rule rule : {Rule{"lumbra", "Lumbra"}, Rule{"quorne", "Quorne"},
+                 Rule{"tessit", "Tessit"}}) {
+        if (oldSkin.contains(QLatin1String(rule.contains), Qt::CaseInsensitive)) {
+            return QString::fromLatin1(rule.skin);
+        }
+    }
+    return QString();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDir>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+#include "preferences/usersettings.h"
+
+class ControllerManager;
+class EffectsManager;
+class KeyboardEventFilter;
+class Library;
+class PlayerManager;
+class QWidget;
+class RecordingManager;
+class VinylControlManager;
+
+// Picks the skin directory from the settings and builds the skin's widgets
+// with a parser made for the one call. Reads the settings and the file
+// system anew on every call and never writes the settings. GUI thread.
+class SkinLoader {
+  public:
+    explicit SkinLoader(UserSettingsPointer pConfig);
+
+    // The configured skin's top widget under the parent; null when not
+    // even the default skin exists or the skin cannot be parsed. The
+    // services go to the parser unchanged.
+    QWidget* loadConfiguredSkin(QWidget* pParent,
+            KeyboardEventFilter* pKeyboard,
+            PlayerManager* pPlayerManager,
+            ControllerManager* pControllerManager,
+            Library* pLibrary,
+            VinylControlManager* pVCMan,
+            EffectsManager* pEffectsManager,
+            RecordingManager* pRecordingManager);
+
+    // "[Config]" "ResizableSkin", else the skin that replaces "[Config]"
+    // "Skin", else the default; the default when that is not found.
+    // Empty when not even the default exists.
+    QString getConfiguredSkinPath() const;
+    QString getDefaultSkinName() const;
+    // The skin's directory in the first search directory that has it;
+    // null when none has it.
+    QString getSkinPath(const QString& skinName) const;
+    // The skin's "preferences_preview_screenshot.png", else the built-in
+    // placeholder.
+    QPixmap getSkinPreview(const QString& skinName) const;
+    // "skins" (which must exist) and "developer_skins" (when it exists)
+    // below the resource directory.
+    QList<QDir> getSkinSearchPaths() const;
+    // The current skin that replaces an old skin name; empty for none.
+    QString pickResizableSkin(const QString& oldSkin) const;
+
+  private:
+    UserSettingsPointer m_pConfig;
+};

@@ -1,0 +1,78 @@
+#include "skin/scriptextensions.h"
+
+#include <QScriptContext>
+#include <QScriptEngine>
+#include <QScriptValue>
+
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("SkinScript");
+
+QString joinedArguments(QScriptContext* pContext) {
+    QStringList parts;
+    for (int i = 0; i < pContext->argumentCount(); ++i) {
+        parts.append(pContext->argument(i).toString());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QScriptValue consoleLog(QScriptContext* pContext, QScriptEngine*) {
+    kLogger.debug() << joinedArguments(pContext);
+    return QScriptValue();
+}
+
+QScriptValue consoleWarn(QScriptContext* pContext, QScriptEngine*) {
+    kLogger.warning() << joinedArguments(pContext);
+    return QScriptValue();
+}
+
+// A skin variable as the calling expression sees it: set in one of the
+// contexts it runs in, else a property of the current global object.
+QScriptValue templateVariable(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QString name = pContext->argument(0).toString();
+    for (QScriptContext* pScope = pContext->parentContext(); pScope;
+            pScope = pScope->parentContext()) {
+        const QScriptValue value = pScope->activationObject().property(name);
+        if (value.isValid() && !value.isUndefined()) {
+            return value.toString();
+        }
+    }
+    const QScriptValue value = pEngine->globalObject().property(name);
+    if (!value.isValid() || value.isUndefined() || value.isNull()) {
+        return QString();
+    }
+    return value.toString();
+}
+
+QScriptValue hooksPattern(QScriptContext*, QScriptEngine*) {
+    return QStringLiteral("variable\\('[A-Za-z_][A-Za-z0-9_]*'\\)");
+}
+
+} // namespace
+
+QStringList SkinScriptExtensions::keys() const {
+    return {QStringLiteral("console"), QStringLiteral("svg")};
+}
+
+void SkinScriptExtensions::initialize(const QString& key, QScriptEngine* pEngine) {
+    QScriptValue global = pEngine->globalObject();
+    if (key == QStringLiteral("console")) {
+        QScriptValue console = pEngine->newObject();
+        for (const char* name : {"log", "debug", "info"}) {
+            console.setProperty(QString::fromLatin1(name), pEngine->newFunction(consoleLog));
+        }
+        for (const char* name : {"warn", "error"}) {
+            console.setProperty(QString::fromLatin1(name), pEngine->newFunction(consoleWarn));
+        }
+        global.setProperty(QStringLiteral("console"), console);
+    } else if (key == QStringLiteral("svg")) {
+        QScriptValue hooks = pEngine->newObject();
+        hooks.setProperty(QStringLiteral("variable"), pEngine->newFunction(templateVariable, 1));
+        QScriptValue svg = pEngine->newObject();
+        svg.setProperty(QStringLiteral("getHooksPattern"), pEngine->newFunction(hooksPattern));
+        svg.setProperty(QStringLiteral("templateHooks"), hooks);
+        global.setProperty(QStringLiteral("svg"), svg);
+    }
+}

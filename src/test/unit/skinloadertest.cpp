@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+#include "preferences/usersettings.h"
+#include "skin/legacy/skinloader.h"
+#include "test/unit/messagecapture.h"
+#include "util/cmdlineargs.h"
+
+namespace {
+
+// A resource directory of its own with skins in "skins" and
+// "developer_skins"; the settings are read with that resource path.
+class SkinLoaderTest : public testing::Test {
+  protected:
+    SkinLoaderTest() {
+        CommandLineArgs::instance().parse(
+                {QStringLiteral("tarvo"), QStringLiteral("--resourcePath"), m_resources.path()});
+        m_pConfig = UserSettingsPointer(new UserSettings(QString()));
+        for (const char* skin : {"skins/Quorne", "skins/Lumbra", "skins/Both",
+                     "developer_skins/Both", "developer_skins/Tessit"}) {
+            addSkin(QString::fromLatin1(skin));
+        }
+    }
+    ~SkinLoaderTest() override {
+        CommandLineArgs::instance().parse({QStringLiteral("tarvo")});
+    }
+
+    void addSkin(const QString& relativePath) {
+        const QString path = m_resources.filePath(relativePath);
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile file(QDir(path).filePath(QStringLiteral("skin.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<skin><Label><ObjectName>" + relativePath.toUtf8() +
+                "</ObjectName></Label></skin>");
+    }
+
+    void setSkins(const char* resizable, const char* old) {
+        const ConfigKey resizableKey(QStringLiteral("[Config]"), QStringLiteral("ResizableSkin"));
+        const ConfigKey oldKey(QStringLiteral("[Config]"), QStringLiteral("Skin"));
+        m_pConfig->remove(resizableKey);
+        m_pConfig->remove(oldKey);
+        if (resizable) {
+            m_pConfig->set(resizableKey, ConfigValue(QString::fromLatin1(resizable)));
+        }
+        if (old) {
+            m_pConfig->set(oldKey, ConfigValue(QString::fromLatin1(old)));
+        }
+    }
+
+    QString skinPath(const char* relativePath) const {
+        return QDir(m_resources.filePath(QString::fromLatin1(relativePath))).absolutePath();
+    }
+
+    QTemporaryDir m_resources;
+    UserSettingsPointer m_pConfig;
+};
+
+TEST_F(SkinLoaderTest, ConfiguredSkinWithFallbacks) {
+    struct Case {
+        const char* resizable;
+        const char* old;
+        const char* path;
+        bool fallback;
+    };
+    const Case cases[] = {
+            {"Lumbra", nullptr, "skins/Lumbra", false},
+            // "Skin" is not read while "ResizableSkin" is set.
+            {"Lumbra", "tessit", "skins/Lumbra", false},
+            {"Missing", nullptr, "skins/Quorne", true},
+            {nullptr, nullptr, "skins/Quorne", false},
+            {nullptr, "LUMBRA1280x800", "skins/Lumbra", false},
+            {nullptr, "oldTessit", "developer_skins/Tessit", false},
+            {nullptr, "quorne-wide", "skins/Quorne", false},
+            {nullptr, "Other", "skins/Quorne", false},
+            {"", "", "skins/Quorne", false},
+            // "skins" wins over "developer_skins".
+            {"Both", nullptr, "skins/Both", false},
+            {"Tessit", nullptr, "developer_skins/Tessit", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.resizable ? c.resizable : "-") + " " + (c.old ? c.old : "-"));
+        setSkins(c.resizable, c.old);
+        MessageCapture capture;
+        LogLevelScope debug(3);
+        const SkinLoader loader(m_pConfig);
+        EXPECT_EQ(skinPath(c.path), loader.getConfiguredSkinPath());
+        EXPECT_EQ(c.fallback ? 1 : 0,
+                capture.count(QStringLiteral("Could not find the user's configured skin.")));
+    }
+}
+
+TEST_F(SkinLoaderTest, NoDefaultSkinLoadsNothing) {
+    ASSERT_TRUE(QDir(skinPath("skins/Quorne")).removeRecursively());
+    setSkins("Missing", nullptr);
+    const SkinLoader loader(m_pConfig);
+    EXPECT_TRUE(loader.getConfiguredSkinPath().isEmpty());
+    EXPECT_TRUE(loader.getSkinPath(QStringLiteral("Quorne")).isNull());
+    QWidget parent;
+    EXPECT_FALSE(loader.getSkinPath(QStringLiteral("Lumbra")).isNull());
+    SkinLoader mutableLoader(m_pConfig);
+    EXPECT_FALSE(mutableLoader.loadConfiguredSkin(
+            &parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(parent.children().isEmpty());
+}
+
+TEST_F(SkinLoaderTest, LoadsTheConfiguredSkin) {
+    setSkins("Lumbra", nullptr);
+    SkinLoader loader(m_pConfig);
+    QWidget parent;
+    QWidget* pSkin = loader.loadConfiguredSkin(
+            &parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pSkin);
+    EXPECT_EQ(&parent, pSkin->parentWidget());
+    EXPECT_TRUE(parent.findChild<QWidget*>(QStringLiteral("skins/Lumbra")));
+}
+
+TEST_F(SkinLoaderTest, PreviewOrPlaceholder) {
+    QImage preview(64, 32, QImage::Format_RGB32);
+    preview.fill(Qt::green);
+    ASSERT_TRUE(preview.save(
+            QDir(skinPath("skins/Lumbra")).filePath(QStringLiteral("preferences_preview_screenshot.png"))));
+    const QImage placeholder(QStringLiteral(":/images/skin_preview_placeholder.png"));
+    ASSERT_FALSE(placeholder.isNull());
+    const SkinLoader loader(m_pConfig);
+    EXPECT_EQ(QSize(64, 32), loader.getSkinPreview(QStringLiteral("Lumbra")).size());
+    for (const char* skin : {"Quorne", "Nowhere"}) {
+        SCOPED_TRACE(skin);
+        EXPECT_EQ(placeholder.size(), loader.getSkinPreview(QString::fromLatin1(skin)).size());
+    }
+}
+
+} // namespace

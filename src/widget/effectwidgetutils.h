@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include "effects/defs.h"
+
+class ConfigKey;
+class EffectParameterSlotBase;
+class EffectsManager;
+class QDomNode;
+class SkinContext;
+
+// How the effect widgets find their rack, unit, effect and parameter from
+// their skin element. The numbers in a skin count from 1. Each lookup gives
+// null when it finds nothing, and null in gives null out.
+class EffectWidgetUtils {
+  public:
+    // <EffectRack> n: the standard rack n; else <EffectRackGroup>: the rack
+    // registered for that group.
+    static EffectRackPointer findEffectRack(
+            EffectsManager* pEffectsManager, const QDomNode& node, const SkinContext& context);
+    // <EffectUnit> n; else <EffectUnitGroup>: the first unit with exactly
+    // that group.
+    static EffectChainSlotPointer findEffectChainSlot(
+            const QDomNode& node, const SkinContext& context, const EffectRackPointer& pRack);
+    // <Effect> n.
+    static EffectSlotPointer findEffectSlot(const QDomNode& node,
+            const SkinContext& context,
+            const EffectChainSlotPointer& pChainSlot);
+    // <EffectParameter> n.
+    static EffectParameterSlotPointer findEffectParameterSlot(
+            const QDomNode& node, const SkinContext& context, const EffectSlotPointer& pSlot);
+    // <EffectButtonParameter> n.
+    static EffectButtonParameterSlotPointer findEffectButtonParameterSlot(
+            const QDomNode& node, const SkinContext& context, const EffectSlotPointer& pSlot);
+
+    // The parameter slot of the knobs' and the button's control key; null
+    // with a warning "<widgetName> <key> is not an effect [button]
+    // parameter." when the key names none.
+    static EffectParameterSlotPointer parameterSlotForKey(EffectsManager* pEffectsManager,
+            const ConfigKey& key,
+            const char* widgetName);
+    static EffectButtonParameterSlotPointer buttonParameterSlotForKey(
+            EffectsManager* pEffectsManager, const ConfigKey& key, const char* widgetName);
+
+    // Name and description on two lines; empty without a slot.
+    static QString parameterTooltip(const EffectParameterSlotBase* pSlot);
+};

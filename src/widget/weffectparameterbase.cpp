@@ -1,0 +1,33 @@
+#include "widget/weffectparameterbase.h"
+
+#include "effects/effectparameterslotbase.h"
+#include "widget/effectwidgetutils.h"
+
+WEffectParameterBase::WEffectParameterBase(QWidget* pParent, EffectsManager* pEffectsManager)
+        : WLabel(pParent),
+          m_pEffectsManager(pEffectsManager) {
+    parameterUpdated();
+}
+
+void WEffectParameterBase::attachParameterSlot(EffectParameterSlotBasePointer pParameterSlot) {
+    if (m_pParameterSlot) {
+        disconnect(m_pParameterSlot.data(), nullptr, this, nullptr);
+    }
+    m_pParameterSlot = pParameterSlot;
+    if (m_pParameterSlot) {
+        connect(m_pParameterSlot.data(), &EffectParameterSlotBase::updated,
+                this, &WEffectParameterBase::parameterUpdated);
+    }
+    parameterUpdated();
+}
+
+void WEffectParameterBase::parameterUpdated() {
+    if (m_pParameterSlot) {
+        const QString shortName = m_pParameterSlot->shortName();
+        setText(shortName.isEmpty() ? m_pParameterSlot->name() : shortName);
+        setBaseTooltip(EffectWidgetUtils::parameterTooltip(m_pParameterSlot.data()));
+    } else {
+        setText(tr("None"));
+        setBaseTooltip(tr("No effect loaded."));
+    }
+}
