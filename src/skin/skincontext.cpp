@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "skin/singletonmap.h"
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
@@ -45,7 +46,8 @@ SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
         : m_xmlPath(xmlPath),
           m_pConfig(std::move(pConfig)),
           m_pScriptEngine(std::make_shared<QScriptEngine>()),
-          m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()) {
+          m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()),
+          m_pSingletons(std::make_shared<SingletonMap>()) {
     m_pScriptEngine->setProcessEventsInterval(kScriptCheckMillis);
     enableDebugger(true);
     importScriptExtension(QStringLiteral("console"));
@@ -70,6 +72,7 @@ SkinContext::SkinContext(const SkinContext& parent)
           m_pScriptDebugger(parent.m_pScriptDebugger),
           m_parentGlobalObject(m_pScriptEngine->globalObject()),
           m_hookRx(parent.m_hookRx),
+          m_pSingletons(parent.m_pSingletons),
           m_scaleFactor(parent.m_scaleFactor) {
     m_pScriptEngine->pushContext();
     // A new global object: the parent's properties, then the variables of
@@ -91,6 +94,14 @@ SkinContext::~SkinContext() {
         m_pScriptEngine->popContext();
         m_pScriptEngine->setGlobalObject(m_parentGlobalObject);
     }
+}
+
+void SkinContext::defineSingleton(const QString& name, QWidget* pWidget) {
+    m_pSingletons->insertSingleton(name, pWidget);
+}
+
+QWidget* SkinContext::getSingletonWidget(const QString& name) const {
+    return m_pSingletons->getSingletonWidget(name);
 }
 
 QString SkinContext::variable(const QString& name) const {
@@ -241,6 +252,22 @@ QDebug SkinContext::logWarning(const char* file, int line, const QDomNode& node)
 QString SkinContext::selectString(const QDomNode& node, const QString& childName) const {
     const QDomElement child = selectElement(node, childName);
     return child.isNull() ? QString() : nodeToString(child);
+}
+
+QColor SkinContext::selectColor(const QDomNode& node, const QString& childName) const {
+    const QString text = selectString(node, childName);
+    QColor color;
+    if (text.startsWith('#') && text.length() == 9) {
+        color.setNamedColor(QStringLiteral("#") + text.mid(3));
+        bool ok = false;
+        const int alpha = text.mid(1, 2).toInt(&ok, 16);
+        if (ok) {
+            color.setAlpha(alpha);
+        }
+    } else {
+        color.setNamedColor(text);
+    }
+    return color;
 }
 
 int SkinContext::selectInt(const QDomNode& node, const QString& childName, bool* pOk) const {

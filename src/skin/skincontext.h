@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDebug>
 #include <QDomElement>
 #include <QDomNode>
@@ -15,6 +16,8 @@
 
 class QScriptEngine;
 class QScriptEngineDebugger;
+class QWidget;
+class SingletonMap;
 
 // The scope in which one piece of a skin document is read: the skin file,
 // the skin variables and the script engine that evaluates expressions in
@@ -88,6 +91,9 @@ class SkinContext {
     // 0 when missing or not a base-10 integer.
     int selectInt(const QDomNode& node, const QString& childName, bool* pOk = nullptr) const;
     bool selectBool(const QDomNode& node, const QString& childName, bool defaultValue) const;
+    // A colour name, or "#AARRGGBB" with the alpha first; invalid when
+    // missing or unreadable.
+    QColor selectColor(const QDomNode& node, const QString& childName) const;
     bool hasNodeSelectString(const QDomNode& node, const QString& childName, QString* pValue) const;
     bool hasNodeSelectBool(const QDomNode& node, const QString& childName, bool* pValue) const;
     // False, leaving the value alone, also when the text is no number.
@@ -127,6 +133,12 @@ class SkinContext {
         return defaultMode;
     }
 
+    // The skin's one singleton map, shared by the root context and all its
+    // children.
+    void defineSingleton(const QString& name, QWidget* pWidget);
+    // Null for an unknown name.
+    QWidget* getSingletonWidget(const QString& name) const;
+
   private:
     QString m_xmlPath;
     QString m_skinBasePath;
@@ -138,5 +150,6 @@ class SkinContext {
     // the child was made, restored by its destructor.
     QScriptValue m_parentGlobalObject;
     QRegExp m_hookRx;
+    std::shared_ptr<SingletonMap> m_pSingletons;
     double m_scaleFactor = 1.0;
 };

@@ -5,6 +5,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
+#include <atomic>
 
 // One entry of a waveform: four levels from 0 to 255.
 union WaveformData {
@@ -70,11 +71,13 @@ class Waveform {
     double getAudioVisualRatio() const {
         return m_audioVisualRatio;
     }
+    // The analysis stores the completion after the entries below it, so
+    // a reader that loads the completion first sees those entries.
     int getCompletion() const {
-        return m_completion;
+        return m_completion.load(std::memory_order_acquire);
     }
     void setCompletion(int completion) {
-        m_completion = completion;
+        m_completion.store(completion, std::memory_order_release);
     }
 
     // Entry i, 0 <= i < getTextureSize().
@@ -123,7 +126,7 @@ class Waveform {
     double m_visualSampleRate;
     double m_audioVisualRatio;
     int m_textureStride;
-    int m_completion;  // written by the analysis, read by renderers
+    std::atomic<int> m_completion;  // written by the analysis, read by renderers
     mutable QMutex m_mutex;
 };
 

@@ -36,6 +36,10 @@ class Paintable {
     // FIXED, with a warning, for an unknown text; letter case is ignored.
     static DrawMode DrawModeFromString(const QString& text);
 
+    DrawMode drawMode() const {
+        return m_drawMode;
+    }
+
     // Whether the source is empty; a source that failed to load is not null.
     bool isNull() const;
     int width() const;

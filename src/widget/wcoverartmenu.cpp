@@ -54,8 +54,7 @@ void WCoverArtMenu::slotChange() {
     }
     const QString filter =
             QStringLiteral("%1 (%2)").arg(tr("Image Files"), patterns.join(QLatin1Char(' ')));
-    const QString chosen = QFileDialog::getOpenFileName(
-            this, tr("Change Cover Art"), startFolder, filter);
+    const QString chosen = chooseCoverFile(tr("Change Cover Art"), startFolder, filter);
     if (chosen.isEmpty()) {
         return;
     }
@@ -73,6 +72,11 @@ void WCoverArtMenu::slotChange() {
     info.hash = CoverArtUtils::calculateHash(image);
     kLogger.debug() << "WCoverArtMenu::slotChange emit" << info;
     emit coverInfoSelected(info);
+}
+
+QString WCoverArtMenu::chooseCoverFile(
+        const QString& title, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(this, title, folder, filter);
 }
 
 void WCoverArtMenu::slotUnset() {

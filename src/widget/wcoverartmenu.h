@@ -21,6 +21,11 @@ class WCoverArtMenu : public QMenu {
     void coverInfoSelected(const CoverInfoRelative& info);
     void reloadCoverArt();
 
+  protected:
+    // Asks the user for an image file; empty when cancelled.
+    virtual QString chooseCoverFile(
+            const QString& title, const QString& folder, const QString& filter);
+
   private slots:
     void slotChange();
     void slotUnset();

@@ -7,7 +7,7 @@
 #include <QResizeEvent>
 
 #include "skin/skincontext.h"
-#include "widget/wskincolor.h"
+#include "skin/wskincolor.h"
 
 WLabel::WLabel(QWidget* pParent)
         : QLabel(pParent),

@@ -9,7 +9,7 @@
 #include "util/xmlparse.h"
 #include "widget/wimagestore.h"
 #include "widget/wpixmapstore.h"
-#include "widget/wskincolor.h"
+#include "skin/wskincolor.h"
 
 namespace {
 

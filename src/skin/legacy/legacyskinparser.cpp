@@ -28,7 +28,7 @@
 #include "widget/wbasewidget.h"
 #include "widget/wpixmapstore.h"
 #include "widget/wpushbutton.h"
-#include "widget/wskincolor.h"
+#include "skin/wskincolor.h"
 
 #define SKIN_WARNING(node) m_pContext->logWarning(__FILE__, __LINE__, (node))
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/threadexecutor.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/wbasewidget.h"
 #include "widget/wpushbutton.h"
@@ -642,23 +644,45 @@ TEST_F(SkinParserTest, TemplateFailuresGiveNoWidgets) {
 
 TEST_F(SkinParserTest, SkinScriptsReachNoFilesProcessesOrNetwork) {
     const char* const names[] = {"XMLHttpRequest", "require", "importExtension", "load",
-            "readFile", "File", "Process", "QFile", "QProcess", "fetch", "console", "svg"};
+            "readFile", "File", "Process", "QFile", "QProcess", "fetch", "console.readFile",
+            "svg.load", "console.constructor.constructor('return this')().QFile"};
     QByteArray elements;
-    for (const char* name : names) {
+    const auto probe = [&elements](const char* name) {
         elements += QByteArray("<SetVariable name=\"t\" expression=\"typeof ") + name +
                 "\"/><Label><ObjectName>" + name + "_<Variable name=\"t\"/></ObjectName>"
                 "</Label>";
+    };
+    for (const char* name : names) {
+        probe(name);
     }
+    probe("console");
+    probe("svg");
     std::unique_ptr<QWidget> pRoot(parseElements(elements));
     ASSERT_TRUE(pRoot);
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(m_parent.findChild<QWidget*>(QString::fromLatin1(name) + "_undefined"));
     }
+    // The two extensions are there, and give nothing beyond logging and hooks.
+    for (const char* name : {"console", "svg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(m_parent.findChild<QWidget*>(QString::fromLatin1(name) + "_object"));
+    }
 }
 
 TEST_F(SkinParserTest, WidgetsReportClicksAndKeysThroughTheFilters) {
+    // Made before the manager starts its thread; ends that thread in a way
+    // the thread sanitizer can follow.
+    ThreadExecutor executor;
     ControllerManager manager(config(), [] { return QList<ControllerEnumerator*>(); });
+    executor.moveToThread(manager.thread());
+    const auto shutDown = qScopeGuard([&] {
+        executor.run([&manager] {
+            QMetaObject::invokeMethod(&manager, "slotShutdown", Qt::DirectConnection);
+        });
+        manager.waitForShutdown();
+        executor.join();
+    });
     ControlPushButton play(ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("play")));
     ControlPushButton cue(ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("cue")));
     m_keyboardConfig.set(cue.getKey(), ConfigValueKeyboard(QStringLiteral("C")));

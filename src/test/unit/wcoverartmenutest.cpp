@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "track/coverartutils.h"
 #include "widget/wcoverartmenu.h"
@@ -17,38 +14,24 @@ Q_DECLARE_METATYPE(CoverInfoRelative)
 
 namespace {
 
-// Answers the menu's file dialog once it is shown: the dialog's folder and
-// filter are recorded, then the file is chosen (empty: cancelled).
-class DialogAnswer {
+// The menu with the file dialog answered by the test: the dialog's title,
+// folder and filter are recorded, the file given is chosen (empty:
+// cancelled).
+class AnsweredCoverArtMenu : public WCoverArtMenu {
   public:
-    explicit DialogAnswer(QString file)
-            : m_file(std::move(file)) {
-        QTimer::singleShot(0, [this] { answer(); });
-    }
-
-    QString folder;
-    QStringList filters;
+    QString answer;
     QString title;
+    QString folder;
+    QString filter;
 
-  private:
-    void answer() {
-        auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!pDialog) {
-            QTimer::singleShot(10, [this] { answer(); });
-            return;
-        }
-        folder = pDialog->directory().absolutePath();
-        filters = pDialog->nameFilters();
-        title = pDialog->windowTitle();
-        if (m_file.isEmpty()) {
-            pDialog->reject();
-        } else {
-            pDialog->selectFile(m_file);
-            QMetaObject::invokeMethod(pDialog, "accept");
-        }
+  protected:
+    QString chooseCoverFile(
+            const QString& dialogTitle, const QString& dialogFolder, const QString& dialogFilter) override {
+        title = dialogTitle;
+        folder = dialogFolder;
+        filter = dialogFilter;
+        return answer;
     }
-
-    const QString m_file;
 };
 
 class WCoverArtMenuTest : public testing::Test {
@@ -82,7 +65,7 @@ class WCoverArtMenuTest : public testing::Test {
     QString m_image;
     QString m_notImage;
     quint16 m_hash = 0;
-    WCoverArtMenu m_menu;
+    AnsweredCoverArtMenu m_menu;
 };
 
 TEST_F(WCoverArtMenuTest, ActionsInTheirOrder) {
@@ -142,13 +125,12 @@ TEST_F(WCoverArtMenuTest, ChooseNewCover) {
         m_menu.setCoverInfo(cover);
         QSignalSpy selected(&m_menu, &WCoverArtMenu::coverInfoSelected);
 
-        DialogAnswer answer(c.chosen);
+        m_menu.answer = c.chosen;
         action("Choose new cover")->trigger();
 
-        EXPECT_EQ(c.folder, answer.folder);
-        EXPECT_EQ(QStringLiteral("Change Cover Art"), answer.title);
-        EXPECT_EQ(QStringList{QStringLiteral("Image Files (*.jpg *.jpeg *.png *.gif *.bmp)")},
-                answer.filters);
+        EXPECT_EQ(c.folder, m_menu.folder);
+        EXPECT_EQ(QStringLiteral("Change Cover Art"), m_menu.title);
+        EXPECT_EQ(QStringLiteral("Image Files (*.jpg *.jpeg *.png *.gif *.bmp)"), m_menu.filter);
         ASSERT_EQ(c.selected ? 1 : 0, selected.count());
         if (c.selected) {
             const auto info = selected.at(0).at(0).value<CoverInfoRelative>();

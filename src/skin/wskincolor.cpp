@@ -1,4 +1,4 @@
-#include "widget/wskincolor.h"
+#include "skin/wskincolor.h"
 
 #include "skin/imgloader.h"
 
