@@ -15,9 +15,9 @@
 #include "preferences/usersettings.h"
 #include "skin/imgloader.h"
 #include "skin/legacy/colorschemeparser.h"
+#include "skin/wskincolor.h"
 #include "widget/wimagestore.h"
 #include "widget/wpixmapstore.h"
-#include "widget/wskincolor.h"
 
 namespace {
 
