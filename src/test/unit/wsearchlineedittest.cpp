@@ -15,6 +15,7 @@
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
 #include "widget/wsearchlineedit.h"
+#include "test/unit/screenshot.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ TEST_F(WSearchLineEditTest, ClearButtonSitsAtTheTrailingEnd) {
     const auto shoot = [&box, &image](const char* name) {
         image.fill(Qt::white);
         box.render(&image);
-        image.save(QStringLiteral("/tmp/wsearchlineedit-%1.png").arg(name));
+        saveScreenshot(image, QStringLiteral("wsearchlineedit-%1").arg(name));
     };
     shoot("active");
     box.restoreSearch(QStringLiteral(""));

@@ -20,6 +20,7 @@
 #include "test/unit/messagecapture.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/wslidercomposed.h"
+#include "test/unit/screenshot.h"
 
 namespace {
 
@@ -553,7 +554,7 @@ TEST_F(WSliderComposedTest, PaintsAFaderForALook) {
     QApplication::sendEvent(&slider, &resize);
     m_control.set(0.7);
     const QImage image = paint(&slider);
-    EXPECT_TRUE(image.save(QStringLiteral("/tmp/wt4-groups/slider.png")));
+    saveScreenshot(image, QStringLiteral("wslidercomposed"));
     // The orange mark of the handle at 144 * 0.3 = 43.2 → 43, plus 7.
     EXPECT_EQ(QColor(240, 120, 20).rgb(), image.pixel(12, 50));
     EXPECT_EQ(QColor(12, 12, 14).rgb(), image.pixel(12, 100));

@@ -12,6 +12,7 @@
 #include "test/tarvotest.h"
 #include "track/track.h"
 #include "widget/wstarrating.h"
+#include "test/unit/screenshot.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(WStarRatingTest, PaintsIntoTheRectangleOfItsSizeHint) {
     m_rating.resize(hint);
     const QPoint origin((hint.width() - 75) / 2, (hint.height() - 15) / 2);
     const QImage image = paint();
-    image.save(QStringLiteral("/tmp/wstarrating.png"));
+    saveScreenshot(image, QStringLiteral("wstarrating"));
     const Shape S = Shape::Star;
     const Shape D = Shape::Diamond;
     EXPECT_EQ((std::vector<Shape>{S, S, S, D, D}), shapes(inkPerPlace(image, origin, 5)));
@@ -236,7 +237,7 @@ TEST_F(WStarRatingTest, PaintsIntoTheRectangleOfItsSizeHint) {
         painter.scale(4, 4);
         m_rating.render(&painter);
     }
-    large.save(QStringLiteral("/tmp/wstarrating-x4.png"));
+    saveScreenshot(large, QStringLiteral("wstarrating-x4"));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "track/track.h"
 #include "widget/wtrackproperty.h"
 #include "widget/wtracktext.h"
+#include "test/unit/screenshot.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST_F(TrackLabelFixture, Screenshot) {
     image.fill(Qt::black);
     pText->render(&image);
     pBpm->render(&image, QPoint(200, 0));
-    image.save(QStringLiteral("/tmp/wtracklabels.png"));
+    saveScreenshot(image, QStringLiteral("wtracklabels"));
     // Both texts are drawn in their own colours.
     int textPixels = 0;
     int bpmPixels = 0;

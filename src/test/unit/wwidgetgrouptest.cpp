@@ -17,6 +17,7 @@
 #include "test/unit/messagecapture.h"
 #include "widget/wsingletoncontainer.h"
 #include "widget/wwidgetgroup.h"
+#include "test/unit/screenshot.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ TEST_F(WWidgetGroupTest, PaintsAGroupForALook) {
     group.resize(180, 96);
     activate(&group);
     const QImage image = paint(&group);
-    EXPECT_TRUE(image.save(QStringLiteral("/tmp/wt4-groups/group.png")));
+    saveScreenshot(image, QStringLiteral("wwidgetgroup"));
     // The margins count twice, the group's own and its layout's: 148 x 64
     // are left, the panes and gaps take 132 x 60 of it, centred.
     const struct {
