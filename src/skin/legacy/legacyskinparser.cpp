@@ -29,6 +29,7 @@
 #include "widget/wpixmapstore.h"
 #include "widget/wpushbutton.h"
 #include "skin/wskincolor.h"
+#include "widget/wslidercomposed.h"
 
 #define SKIN_WARNING(node) m_pContext->logWarning(__FILE__, __LINE__, (node))
 
@@ -241,9 +242,16 @@ QWidget* LegacySkinParser::parseSkin(const QString& skinPath, QWidget* pParent) 
 // static
 const QHash<QString, LegacySkinParser::ElementHandler>& LegacySkinParser::elementHandlers() {
     static const QHash<QString, ElementHandler> handlers = {
+            {QStringLiteral("SliderComposed"), &LegacySkinParser::parseSliderComposed},
             {QStringLiteral("PushButton"), &LegacySkinParser::parsePushButton},
+            {QStringLiteral("EffectPushButton"), &LegacySkinParser::parseEffectPushButton},
             {QStringLiteral("ComboBox"), &LegacySkinParser::parseComboBox},
+            {QStringLiteral("Overview"), &LegacySkinParser::parseOverview},
             {QStringLiteral("Visual"), &LegacySkinParser::parseUnavailable},
+            {QStringLiteral("Text"), &LegacySkinParser::parseText},
+            {QStringLiteral("TrackProperty"), &LegacySkinParser::parseTrackProperty},
+            {QStringLiteral("StarRating"), &LegacySkinParser::parseStarRating},
+            {QStringLiteral("VuMeter"), &LegacySkinParser::parseVuMeter},
             {QStringLiteral("StatusLight"), &LegacySkinParser::parseStatusLight},
             {QStringLiteral("Display"), &LegacySkinParser::parseDisplay},
             {QStringLiteral("BeatSpinBox"), &LegacySkinParser::parseBeatSpinBox},
@@ -258,14 +266,27 @@ const QHash<QString, LegacySkinParser::ElementHandler>& LegacySkinParser::elemen
             {QStringLiteral("TableView"), &LegacySkinParser::parseUnavailable},
             {QStringLiteral("CoverArt"), &LegacySkinParser::parseUnavailable},
             {QStringLiteral("SearchBox"), &LegacySkinParser::parseUnavailable},
+            {QStringLiteral("WidgetGroup"), &LegacySkinParser::parseWidgetGroupElement},
             {QStringLiteral("WidgetStack"), &LegacySkinParser::parseWidgetStack},
             {QStringLiteral("SizeAwareStack"), &LegacySkinParser::parseSizeAwareStack},
+            {QStringLiteral("EffectChainName"), &LegacySkinParser::parseEffectChainName},
+            {QStringLiteral("EffectName"), &LegacySkinParser::parseEffectName},
+            {QStringLiteral("EffectSelector"), &LegacySkinParser::parseEffectSelector},
+            {QStringLiteral("EffectParameterKnob"), &LegacySkinParser::parseEffectParameterKnob},
+            {QStringLiteral("EffectParameterKnobComposed"),
+                    &LegacySkinParser::parseEffectParameterKnobComposed},
+            {QStringLiteral("EffectParameterName"), &LegacySkinParser::parseEffectParameterName},
+            {QStringLiteral("EffectButtonParameterName"),
+                    &LegacySkinParser::parseEffectButtonParameterName},
+            {QStringLiteral("Spinny"), &LegacySkinParser::parseSpinny},
             {QStringLiteral("Time"), &LegacySkinParser::parseTime},
             {QStringLiteral("RecordingDuration"), &LegacySkinParser::parseUnavailable},
+            {QStringLiteral("Splitter"), &LegacySkinParser::parseSplitter},
             {QStringLiteral("LibrarySidebar"), &LegacySkinParser::parseUnavailable},
             {QStringLiteral("Library"), &LegacySkinParser::parseUnavailable},
             {QStringLiteral("Key"), &LegacySkinParser::parseKey},
             {QStringLiteral("Battery"), &LegacySkinParser::parseBattery},
+            {QStringLiteral("SingletonContainer"), &LegacySkinParser::parseSingletonContainer},
     };
     return handlers;
 }
@@ -434,8 +455,36 @@ QDomElement LegacySkinParser::loadTemplate(const QString& path) {
 }
 
 void LegacySkinParser::parseSingletonDefinition(const QDomElement& node) {
-    // The singleton map comes with the container widgets.
-    SKIN_WARNING(node) << "SingletonDefinition is not available in this program.";
+    const QString name = m_pContext->selectString(node, QStringLiteral("ObjectName"));
+    if (name.isEmpty()) {
+        SKIN_WARNING(node) << "SingletonDefinition requires an ObjectName";
+    }
+    const QDomNode children = SkinContext::selectNode(node, QStringLiteral("Children"));
+    if (children.isNull()) {
+        SKIN_WARNING(node) << "SingletonDefinition requires a Children tag with one child";
+    }
+    if (children.isNull() || !children.hasChildNodes()) {
+        SKIN_WARNING(node) << "SingletonDefinition Children node is empty";
+        return;
+    }
+    // The first element; without one the last node, which is no element.
+    QDomNode child = children.firstChild();
+    while (!child.isElement() && !child.nextSibling().isNull()) {
+        child = child.nextSibling();
+    }
+    const QList<QWidget*> widgets = parseNode(child.toElement());
+    if (widgets.isEmpty()) {
+        SKIN_WARNING(node) << "SingletonDefinition child produced no widget.";
+        return;
+    }
+    if (widgets.size() > 1) {
+        SKIN_WARNING(node) << "SingletonDefinition child produced multiple widgets."
+                           << "All but the first are ignored.";
+    }
+    QWidget* pWidget = widgets.first();
+    pWidget->setObjectName(name);
+    m_pContext->defineSingleton(name, pWidget);
+    pWidget->hide();
 }
 
 void LegacySkinParser::setupTooltip(const QDomNode& node, WBaseWidget* pWidget) {
@@ -847,6 +896,19 @@ void LegacySkinParser::setupConnections(const QDomNode& node, WBaseWidget* pWidg
         if (dynamic_cast<WPushButton*>(pWidget)) {
             appendSuffixShortcut("_activate", tr("activate"));
             appendSuffixShortcut("_toggle", tr("toggle"));
+        } else if (dynamic_cast<WSliderComposed*>(pWidget)) {
+            // The orientation as the slider's own set-up reads it.
+            if (m_pContext->selectBool(node, QStringLiteral("Horizontal"), false)) {
+                appendSuffixShortcut("_up", tr("right"));
+                appendSuffixShortcut("_down", tr("left"));
+                appendSuffixShortcut("_up_small", tr("right small"));
+                appendSuffixShortcut("_down_small", tr("left small"));
+            } else {
+                appendSuffixShortcut("_up", tr("up"));
+                appendSuffixShortcut("_down", tr("down"));
+                appendSuffixShortcut("_up_small", tr("up small"));
+                appendSuffixShortcut("_down_small", tr("down small"));
+            }
         }
     }
     if (pDisplayCandidate) {

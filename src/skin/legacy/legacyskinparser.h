@@ -15,6 +15,7 @@
 #include "skin/legacy/skinparser.h"
 #include "proto/skin.pb.h"
 
+class BaseTrackPlayer;
 class ControlObject;
 class ControllerLearningEventFilter;
 class ControllerManager;
@@ -71,6 +72,10 @@ class LegacySkinParser : public QObject, public SkinParser {
     // Takes a policy suffix ("me", "e", "i", "min", "max", "p", "f") off
     // the end of the text; false, leaving the text alone, without one.
     static bool parseSizePolicy(QString* pText, QSizePolicy::Policy* pPolicy);
+
+    // A process-wide Latin-1 copy of the group, the same pointer for equal
+    // groups; never freed, so widgets may keep it. Any thread.
+    static const char* internGroupString(const QString& group);
 
   private:
     using ElementHandler = QWidget* (LegacySkinParser::*)(const QDomElement&);
@@ -136,6 +141,23 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseKey(const QDomElement& node);
     QWidget* parseBattery(const QDomElement& node);
     QWidget* parseBeatSpinBox(const QDomElement& node);
+    QWidget* parseSliderComposed(const QDomElement& node);
+    QWidget* parseSpinny(const QDomElement& node);
+    QWidget* parseVuMeter(const QDomElement& node);
+    QWidget* parseOverview(const QDomElement& node);
+    QWidget* parseSplitter(const QDomElement& node);
+    QWidget* parseSingletonContainer(const QDomElement& node);
+    QWidget* parseText(const QDomElement& node);
+    QWidget* parseTrackProperty(const QDomElement& node);
+    QWidget* parseStarRating(const QDomElement& node);
+    QWidget* parseEffectSelector(const QDomElement& node);
+    QWidget* parseEffectPushButton(const QDomElement& node);
+    QWidget* parseEffectParameterKnob(const QDomElement& node);
+    QWidget* parseEffectParameterKnobComposed(const QDomElement& node);
+    QWidget* parseEffectChainName(const QDomElement& node);
+    QWidget* parseEffectName(const QDomElement& node);
+    QWidget* parseEffectParameterName(const QDomElement& node);
+    QWidget* parseEffectButtonParameterName(const QDomElement& node);
     // Elements whose widget or service this program does not have: a skin
     // warning and no widget.
     QWidget* parseUnavailable(const QDomElement& node);
@@ -144,6 +166,17 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseStandardWidget(const QDomElement& node, T* pWidget);
     template<class T>
     QWidget* parseLabelWidget(const QDomElement& node, T* pWidget);
+    // The standard sequence, then the widget attaches to the effect
+    // parameter of its first plain connection's key (with preferLeft, of
+    // its first left-button one when it has one).
+    template<class T>
+    QWidget* parseEffectParameterWidget(
+            const QDomElement& node, T* pWidget, bool preferLeft, const char* warning);
+    // Text and TrackProperty: no widget without a player of the group.
+    template<class T>
+    QWidget* parseTrackWidgetLabel(const QDomElement& node);
+    // Null without player manager, group or player.
+    BaseTrackPlayer* playerOfGroup(const QString& group) const;
 
     UserSettingsPointer m_pConfig;
     KeyboardEventFilter* m_pKeyboard;

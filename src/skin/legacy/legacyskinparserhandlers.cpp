@@ -1,6 +1,8 @@
 // The element handlers of LegacySkinParser: one per widget element name.
 
 #include <QDomElement>
+#include <list>
+#include <mutex>
 #include <QPalette>
 #include <QWidget>
 
@@ -8,6 +10,7 @@
 #include "mixer/playermanager.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
+#include "util/cmdlineargs.h"
 #include "widget/wbattery.h"
 #include "widget/wbeatspinbox.h"
 #include "widget/wcombobox.h"
@@ -25,8 +28,38 @@
 #include "widget/wstatuslight.h"
 #include "widget/wtime.h"
 #include "widget/wwidgetstack.h"
+#include "mixer/basetrackplayer.h"
+#include "widget/controlwidgetconnection.h"
+#include "widget/weffect.h"
+#include "widget/weffectbuttonparameter.h"
+#include "widget/weffectchain.h"
+#include "widget/weffectparameter.h"
+#include "widget/weffectparameterknob.h"
+#include "widget/weffectparameterknobcomposed.h"
+#include "widget/weffectpushbutton.h"
+#include "widget/weffectselector.h"
+#include "widget/wsingletoncontainer.h"
+#include "widget/wslidercomposed.h"
+#include "widget/wsplitter.h"
+#include "widget/wstarrating.h"
+#include "widget/wtrackproperty.h"
+#include "widget/wtracktext.h"
+#include "widget/woverviewhsv.h"
+#include "widget/woverviewlmh.h"
+#include "widget/woverviewrgb.h"
+#include "widget/wvumeter.h"
+#include "widget/wwidgetgroup.h"
 
 #define SKIN_WARNING(node) m_pContext->logWarning(__FILE__, __LINE__, (node))
+
+namespace {
+
+// The interned groups; the strings live until the process ends.
+std::mutex s_groupsMutex;
+// Never changed once stored, so their data stays where it is.
+std::list<QByteArray> s_groups; // guarded by s_groupsMutex
+
+} // namespace
 
 // Construct; common set-up; the widget's own set-up; event filters; Init.
 template<class T>
@@ -58,6 +91,19 @@ QString LegacySkinParser::lookupGroup(const QDomElement& node) const {
         }
     }
     return group;
+}
+
+// static
+const char* LegacySkinParser::internGroupString(const QString& group) {
+    const QByteArray latin1 = group.toLatin1();
+    const std::lock_guard<std::mutex> lock(s_groupsMutex);
+    for (const QByteArray& stored : s_groups) {
+        if (stored == latin1) {
+            return stored.constData();
+        }
+    }
+    s_groups.push_back(latin1);
+    return s_groups.back().constData();
 }
 
 QList<QList<QWidget*>> LegacySkinParser::parseChildren(
@@ -259,7 +305,195 @@ QWidget* LegacySkinParser::parseSizeAwareStack(const QDomElement& node) {
 }
 
 QWidget* LegacySkinParser::parseWidgetGroupElement(const QDomElement& node) {
-    // The group widget comes with the container widgets; until then a
-    // layout skin has no root.
+    auto* pGroup = new WWidgetGroup(m_pParent);
+    setupBaseWidget(node, pGroup);
+    pGroup->setup(node, *m_pContext);
+    pGroup->Init();
+    for (const QList<QWidget*>& widgets : parseChildren(node, pGroup)) {
+        for (QWidget* pChild : widgets) {
+            pGroup->addWidget(pChild);
+        }
+    }
+    return pGroup;
+}
+
+QWidget* LegacySkinParser::parseSplitter(const QDomElement& node) {
+    auto* pSplitter = new WSplitter(m_pParent, m_pConfig);
+    setupBaseWidget(node, pSplitter);
+    for (const QList<QWidget*>& widgets : parseChildren(node, pSplitter)) {
+        for (QWidget* pChild : widgets) {
+            pSplitter->addWidget(pChild);
+        }
+    }
+    // Knows the number of panes now.
+    pSplitter->setup(node, *m_pContext);
+    pSplitter->Init();
+    return pSplitter;
+}
+
+QWidget* LegacySkinParser::parseSingletonContainer(const QDomElement& node) {
+    return parseStandardWidget(node, new WSingletonContainer(m_pParent));
+}
+
+QWidget* LegacySkinParser::parseSliderComposed(const QDomElement& node) {
+    return parseStandardWidget(node, new WSliderComposed(m_pParent));
+}
+
+QWidget* LegacySkinParser::parseSpinny(const QDomElement& node) {
+    if (CommandLineArgs::instance().getSafeMode()) {
+        auto* pLabel = new WLabel(m_pParent);
+        pLabel->setText(tr("Safe Mode Enabled"));
+        return pLabel;
+    }
+    // The turntable renders on the waveform widget factory's frame
+    // signals, which come with that factory.
     return parseUnavailable(node);
+}
+
+QWidget* LegacySkinParser::parseVuMeter(const QDomElement& node) {
+    // The meter repaints on the waveform display's frame tick, which calls
+    // its maybeUpdate(); that tick comes with the waveform widget factory.
+    return parseStandardWidget(node, new WVuMeter(m_pParent));
+}
+
+BaseTrackPlayer* LegacySkinParser::playerOfGroup(const QString& group) const {
+    if (!m_pPlayerManager || group.isEmpty()) {
+        return nullptr;
+    }
+    return m_pPlayerManager->getPlayer(group);
+}
+
+QWidget* LegacySkinParser::parseOverview(const QDomElement& node) {
+    const QString group = lookupGroup(node);
+    BaseTrackPlayer* pPlayer = playerOfGroup(group);
+    if (!pPlayer) {
+        return nullptr;
+    }
+    const char* pGroup = internGroupString(group);
+    const int type = m_pConfig
+            ? m_pConfig->getValue(ConfigKey(QStringLiteral("[Waveform]"),
+                                          QStringLiteral("WaveformOverviewType")),
+                      2)
+            : 2;
+    WOverview* pOverview = nullptr;
+    if (type == 0) {
+        pOverview = new WOverviewLMH(pGroup, m_pConfig, m_pParent);
+    } else if (type == 1) {
+        pOverview = new WOverviewHSV(pGroup, m_pConfig, m_pParent);
+    } else {
+        pOverview = new WOverviewRGB(pGroup, m_pConfig, m_pParent);
+    }
+    connect(pOverview, &WOverview::trackDropped, m_pPlayerManager,
+            &PlayerManager::slotLoadToPlayer);
+    setupBaseWidget(node, pOverview);
+    pOverview->setup(node, *m_pContext);
+    installEventFilters(pOverview);
+    pOverview->Init();
+
+    connect(pPlayer, &BaseTrackPlayer::newTrackLoaded, pOverview, &WOverview::slotTrackLoaded);
+    connect(pPlayer, &BaseTrackPlayer::loadingTrack, pOverview, &WOverview::slotLoadingTrack);
+    // A track that is already loaded shows at once.
+    const TrackPointer pTrack = pPlayer->getLoadedTrack();
+    pOverview->slotLoadingTrack(pTrack, TrackPointer());
+    pOverview->slotTrackLoaded(pTrack);
+    return pOverview;
+}
+
+template<class T>
+QWidget* LegacySkinParser::parseTrackWidgetLabel(const QDomElement& node) {
+    const QString group = lookupGroup(node);
+    BaseTrackPlayer* pPlayer = playerOfGroup(group);
+    if (!pPlayer) {
+        return nullptr;
+    }
+    auto* pWidget = new T(QString::fromLatin1(internGroupString(group)), m_pConfig, m_pParent);
+    parseLabelWidget(node, pWidget);
+    connect(pPlayer, &BaseTrackPlayer::newTrackLoaded, pWidget, &T::slotTrackLoaded);
+    connect(pPlayer, &BaseTrackPlayer::loadingTrack, pWidget, &T::slotLoadingTrack);
+    connect(pWidget, &T::trackDropped, m_pPlayerManager, &PlayerManager::slotLoadToPlayer);
+    if (const TrackPointer pTrack = pPlayer->getLoadedTrack()) {
+        pWidget->slotTrackLoaded(pTrack);
+    }
+    return pWidget;
+}
+
+QWidget* LegacySkinParser::parseText(const QDomElement& node) {
+    return parseTrackWidgetLabel<WTrackText>(node);
+}
+
+QWidget* LegacySkinParser::parseTrackProperty(const QDomElement& node) {
+    return parseTrackWidgetLabel<WTrackProperty>(node);
+}
+
+QWidget* LegacySkinParser::parseStarRating(const QDomElement& node) {
+    const QString group = lookupGroup(node);
+    BaseTrackPlayer* pPlayer = playerOfGroup(group);
+    if (!pPlayer) {
+        return nullptr;
+    }
+    auto* pRating = new WStarRating(group, m_pParent);
+    setupTooltip(node, pRating);
+    setupWidget(node, pRating);
+    pRating->setup(node, *m_pContext);
+    connect(pPlayer, &BaseTrackPlayer::newTrackLoaded, pRating,
+            qOverload<TrackPointer>(&WStarRating::slotTrackLoaded));
+    connect(pPlayer, &BaseTrackPlayer::playerEmpty, pRating,
+            qOverload<>(&WStarRating::slotTrackLoaded));
+    if (const TrackPointer pTrack = pPlayer->getLoadedTrack()) {
+        pRating->slotTrackLoaded(pTrack);
+    }
+    return pRating;
+}
+
+QWidget* LegacySkinParser::parseEffectSelector(const QDomElement& node) {
+    return parseStandardWidget(node, new WEffectSelector(m_pParent, m_pEffectsManager));
+}
+
+template<class T>
+QWidget* LegacySkinParser::parseEffectParameterWidget(
+        const QDomElement& node, T* pWidget, bool preferLeft, const char* warning) {
+    parseStandardWidget(node, pWidget);
+    const QList<ControlParameterWidgetConnection*>& attached =
+            preferLeft && !pWidget->leftConnections().isEmpty() ? pWidget->leftConnections()
+                                                                : pWidget->connections();
+    if (attached.isEmpty()) {
+        SKIN_WARNING(node) << warning;
+    } else {
+        pWidget->setupEffectParameterSlot(attached.first()->getKey());
+    }
+    return pWidget;
+}
+
+QWidget* LegacySkinParser::parseEffectPushButton(const QDomElement& node) {
+    // The button is driven by its left connection, else by its plain one.
+    return parseEffectParameterWidget(node, new WEffectPushButton(m_pParent, m_pEffectsManager),
+            true, "EffectPushButton node could not attach to effect parameter.");
+}
+
+QWidget* LegacySkinParser::parseEffectParameterKnob(const QDomElement& node) {
+    return parseEffectParameterWidget(node,
+            new WEffectParameterKnob(m_pParent, m_pEffectsManager), false,
+            "EffectParameterKnob node could not attach to effect parameter.");
+}
+
+QWidget* LegacySkinParser::parseEffectParameterKnobComposed(const QDomElement& node) {
+    return parseEffectParameterWidget(node,
+            new WEffectParameterKnobComposed(m_pParent, m_pEffectsManager), false,
+            "EffectParameterKnobComposed node could not attach to effect parameter.");
+}
+
+QWidget* LegacySkinParser::parseEffectChainName(const QDomElement& node) {
+    return parseLabelWidget(node, new WEffectChain(m_pParent, m_pEffectsManager));
+}
+
+QWidget* LegacySkinParser::parseEffectName(const QDomElement& node) {
+    return parseLabelWidget(node, new WEffect(m_pParent, m_pEffectsManager));
+}
+
+QWidget* LegacySkinParser::parseEffectParameterName(const QDomElement& node) {
+    return parseLabelWidget(node, new WEffectParameter(m_pParent, m_pEffectsManager));
+}
+
+QWidget* LegacySkinParser::parseEffectButtonParameterName(const QDomElement& node) {
+    return parseLabelWidget(node, new WEffectButtonParameter(m_pParent, m_pEffectsManager));
 }

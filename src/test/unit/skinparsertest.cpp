@@ -26,6 +26,8 @@
 #include "test/unit/threadexecutor.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/wbasewidget.h"
+#include "util/cmdlineargs.h"
+#include "widget/wlabel.h"
 #include "widget/wpushbutton.h"
 
 namespace {
@@ -133,6 +135,7 @@ TEST_F(SkinParserTest, UnknownAndUnavailableElementsGiveNoWidget) {
             {"SearchBox", "not available"},
             {"TableView", "not available"},
             {"CoverArt", "not available"},
+            {"Spinny", "not available"},
             {"RecordingDuration", "not available"},
     };
     for (const Case& c : cases) {
@@ -537,6 +540,69 @@ TEST_F(SkinParserTest, WidgetStackPagesAndTheirControls) {
             ConfigKey(QStringLiteral("[Stack]"), QStringLiteral("next")), false);
     ASSERT_TRUE(pNext);
     EXPECT_EQ(pStack, pNext->parent());
+}
+
+TEST_F(SkinParserTest, StyleSheetsOfWidgetsSchemesAndTheLibrary) {
+    const QString libraryBase = QStringLiteral(
+            "#LibraryPreviewButton { background: transparent; border: 0; }"
+            "#LibraryPreviewButton:checked {  image: "
+            "url(:/images/library/ic_library_preview_pause.svg);}"
+            "#LibraryPreviewButton:!checked {  image: "
+            "url(:/images/library/ic_library_preview_play.svg);}"
+            "QPushButton#LibraryBPMButton { background: transparent; border: 0; }"
+            "QPushButton#LibraryBPMButton:checked {image: "
+            "url(:/images/library/ic_library_locked.svg);}"
+            "QPushButton#LibraryBPMButton:!checked {image: "
+            "url(:/images/library/ic_library_unlocked.svg);}");
+    std::unique_ptr<QWidget> pRoot(parse(
+            "<skin><Schemes><Scheme><Name>S</Name><Style>#Scheme {}</Style></Scheme></Schemes>"
+            "<ObjectName>Root</ObjectName><Style>QGroupBox { }</Style>"
+            "<SizeAwareStack><ObjectName>Plain</ObjectName><Style>QLabel { }</Style>"
+            "</SizeAwareStack>"
+            "<SizeAwareStack><ObjectName>Library</ObjectName><Style>#L { }</Style>"
+            "<LegacyTableViewStyle>true</LegacyTableViewStyle><BgColorRowEven>#102030"
+            "</BgColorRowEven><FgColor>#ff0000</FgColor></SizeAwareStack></skin>"));
+    ASSERT_TRUE(pRoot);
+    // The scheme's style goes to the first widget set up: the inner widget.
+    EXPECT_EQ(QStringLiteral("WWidgetGroup { }#Scheme {}"), find("Root")->styleSheet());
+    EXPECT_EQ(QStringLiteral("QLabel { }"), find("Plain")->styleSheet());
+    EXPECT_EQ(libraryBase +
+                    QStringLiteral("WLibraryTableView { color: #ff0000; }\n "
+                                   "WLibrarySidebar { color: #ff0000; }\n "
+                                   "WSearchLineEdit { color: #ff0000; }\n "
+                                   "QTextBrowser { color: #ff0000; }\n "
+                                   "QLabel { color: #ff0000; }\n "
+                                   "QRadioButton { color: #ff0000; }\n "
+                                   "QSpinBox { color: #ff0000; }\n "
+                                   "WLibraryTableView { background: #102030; }\n #L { }"),
+            find("Library")->styleSheet());
+}
+
+TEST(SkinGroupInterningTest, EqualGroupsShareOneString) {
+    const char* pFirst = LegacySkinParser::internGroupString(QStringLiteral("[Channel1]"));
+    EXPECT_STREQ("[Channel1]", pFirst);
+    EXPECT_EQ(pFirst, LegacySkinParser::internGroupString(QStringLiteral("[Channel1]")));
+    EXPECT_NE(pFirst, LegacySkinParser::internGroupString(QStringLiteral("[Channel2]")));
+    // A group with a zero character is not taken for its front part.
+    const char* pZero = LegacySkinParser::internGroupString(QString::fromLatin1("[Channel1]\0x", 12));
+    EXPECT_NE(pFirst, pZero);
+    EXPECT_EQ(pZero, LegacySkinParser::internGroupString(QString::fromLatin1("[Channel1]\0x", 12)));
+}
+
+TEST_F(SkinParserTest, SpinnyInSafeModeIsAPlainLabel) {
+    ASSERT_TRUE(CommandLineArgs::instance().parse({QStringLiteral("tarvo"), QStringLiteral("--safeMode")}));
+    std::unique_ptr<QWidget> pRoot(parseElements(
+            "<Spinny><ObjectName>Subject</ObjectName><Size>300f,300f</Size>"
+            "<Style>QLabel { color: red; }</Style><Group>[Channel1]</Group></Spinny>"));
+    CommandLineArgs::instance().parse({QStringLiteral("tarvo")});
+    ASSERT_TRUE(pRoot);
+    auto* pLabel = pRoot->findChild<WLabel*>();
+    ASSERT_TRUE(pLabel);
+    EXPECT_EQ(QStringLiteral("Safe Mode Enabled"), pLabel->text());
+    // No set-up at all.
+    EXPECT_TRUE(pLabel->objectName().isEmpty());
+    EXPECT_TRUE(pLabel->styleSheet().isEmpty());
+    EXPECT_EQ(QSize(0, 0), pLabel->minimumSize());
 }
 
 TEST_F(SkinParserTest, LoopingScriptStopsAndTheSkinGoesOn) {
