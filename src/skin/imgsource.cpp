@@ -1,5 +1,7 @@
 #include "skin/imgsource.h"
 
+#include <QHash>
+
 #include "util/logger.h"
 
 namespace {
@@ -32,11 +34,19 @@ void ImgColorProcessor::correctImageColors(QImage* pImage) {
                           << static_cast<int>(pImage->format());
         return;
     }
+    // Skin images hold few distinct colours, and a correction depends on
+    // the colour alone: each one is corrected once.
+    QHash<QRgb, QRgb> corrected;
     const int width = pImage->width();
     for (int y = 0; y < pImage->height(); ++y) {
         QRgb* pLine = reinterpret_cast<QRgb*>(pImage->scanLine(y));
         for (int x = 0; x < width; ++x) {
-            pLine[x] = doColorCorrection(QColor::fromRgba(pLine[x])).rgba();
+            const QRgb pixel = pLine[x];
+            auto it = corrected.constFind(pixel);
+            if (it == corrected.constEnd()) {
+                it = corrected.insert(pixel, doColorCorrection(QColor::fromRgba(pixel)).rgba());
+            }
+            pLine[x] = it.value();
         }
     }
 }

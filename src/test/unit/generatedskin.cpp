@@ -41,12 +41,12 @@ QByteArray row(int index) {
     xml += "<StatusLight><PathStatusLight>on.png</PathStatusLight><PathBack>off.png</PathBack>"
            "<Connection><ConfigKey>" + group + ",sync_enabled</ConfigKey></Connection>"
            "</StatusLight>";
-    xml += "<Label><Text>Deck " + n + "</Text></Label>";
-    xml += "<Number><Group>" + group + "</Group><NumberOfDigits>2</NumberOfDigits>"
+    xml += "<Label><Size>70f,20f</Size><Text>Deck " + n + "</Text></Label>";
+    xml += "<Number><Size>50f,20f</Size><Group>" + group + "</Group><NumberOfDigits>2</NumberOfDigits>"
            "<Connection><ConfigKey>" + group + ",rate</ConfigKey></Connection></Number>";
-    xml += "<NumberDb><Connection><ConfigKey>" + group + ",volume</ConfigKey></Connection>"
+    xml += "<NumberDb><Size>70f,20f</Size><Connection><ConfigKey>" + group + ",volume</ConfigKey></Connection>"
            "</NumberDb>";
-    xml += "<Time><Connection><ConfigKey>[Master],time_of_day</ConfigKey></Connection></Time>";
+    xml += "<Time><Size>80f,20f</Size><Connection><ConfigKey>[Master],time_of_day</ConfigKey></Connection></Time>";
     xml += "</Children></WidgetGroup>";
     return xml;
 }
