@@ -15,7 +15,7 @@
 #include "test/unit/messagecapture.h"
 #include "widget/wimagestore.h"
 #include "widget/wpixmapstore.h"
-#include "widget/wskincolor.h"
+#include "skin/wskincolor.h"
 
 namespace {
 

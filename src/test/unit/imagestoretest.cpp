@@ -13,7 +13,7 @@
 #include "widget/paintable.h"
 #include "widget/wimagestore.h"
 #include "widget/wpixmapstore.h"
-#include "widget/wskincolor.h"
+#include "skin/wskincolor.h"
 
 namespace {
 
