@@ -27,6 +27,9 @@ class EffectWidgetUtils {
     static EffectSlotPointer findEffectSlot(const QDomNode& node,
             const SkinContext& context,
             const EffectChainSlotPointer& pChainSlot);
+    // The rack, unit and effect lookups above in a row.
+    static EffectSlotPointer findEffectSlot(
+            EffectsManager* pEffectsManager, const QDomNode& node, const SkinContext& context);
     // <EffectParameter> n.
     static EffectParameterSlotPointer findEffectParameterSlot(
             const QDomNode& node, const SkinContext& context, const EffectSlotPointer& pSlot);

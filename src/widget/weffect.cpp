@@ -13,10 +13,8 @@ WEffect::WEffect(QWidget* pParent, EffectsManager* pEffectsManager)
 
 void WEffect::setup(const QDomNode& node, const SkinContext& context) {
     WLabel::setup(node, context);
-    EffectRackPointer pRack = EffectWidgetUtils::findEffectRack(m_pEffectsManager, node, context);
-    EffectChainSlotPointer pChainSlot =
-            EffectWidgetUtils::findEffectChainSlot(node, context, pRack);
-    EffectSlotPointer pEffectSlot = EffectWidgetUtils::findEffectSlot(node, context, pChainSlot);
+    const EffectSlotPointer pEffectSlot =
+            EffectWidgetUtils::findEffectSlot(m_pEffectsManager, node, context);
     if (pEffectSlot) {
         attachEffectSlot(pEffectSlot);
     } else {
