@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <QSharedPointer>
 #include <QString>
+#include <utility>
 
 #include "effects/defs.h"
 
@@ -48,4 +51,22 @@ class EffectWidgetUtils {
 
     // Name and description on two lines; empty without a slot.
     static QString parameterTooltip(const EffectParameterSlotBase* pSlot);
+
+    // Makes *pStored the slot the widget follows: every connection from
+    // the old slot to the widget goes, the new slot's updated() calls
+    // refresh when it is not null, and refresh runs once now.
+    template<typename Widget, typename Slot>
+    static void attachSlot(Widget* pWidget,
+            QSharedPointer<Slot>* pStored,
+            QSharedPointer<Slot> pSlot,
+            void (Widget::*refresh)()) {
+        if (*pStored) {
+            QObject::disconnect(pStored->data(), nullptr, pWidget, nullptr);
+        }
+        *pStored = std::move(pSlot);
+        if (*pStored) {
+            QObject::connect(pStored->data(), &Slot::updated, pWidget, refresh);
+        }
+        (pWidget->*refresh)();
+    }
 };

@@ -28,12 +28,7 @@ void WEffect::attachEffectSlot(EffectSlotPointer pEffectSlot) {
     if (!pEffectSlot) {
         return;
     }
-    if (m_pEffectSlot) {
-        disconnect(m_pEffectSlot.data(), nullptr, this, nullptr);
-    }
-    m_pEffectSlot = pEffectSlot;
-    connect(m_pEffectSlot.data(), &EffectSlot::updated, this, &WEffect::effectUpdated);
-    effectUpdated();
+    EffectWidgetUtils::attachSlot(this, &m_pEffectSlot, pEffectSlot, &WEffect::effectUpdated);
 }
 
 void WEffect::effectUpdated() {
