@@ -28,6 +28,35 @@ unsigned int unsignedIndex(int index) {
     return static_cast<unsigned int>(index);
 }
 
+// The index of the number in the child; false when it holds no number.
+bool selectIndex(
+        const QDomNode& node, const SkinContext& context, const QString& childName, int* pIndex) {
+    bool ok = false;
+    const int number = context.selectInt(node, childName, &ok);
+    if (ok) {
+        *pIndex = indexOfNumber(number);
+    }
+    return ok;
+}
+
+// The slot the manager gives for the key; null with a warning when it
+// gives none.
+template<typename Pointer>
+Pointer slotForKey(EffectsManager* pEffectsManager,
+        Pointer (EffectsManager::*getSlot)(const ConfigKey&),
+        const ConfigKey& key,
+        const char* widgetName,
+        const char* notASlot) {
+    Pointer pSlot;
+    if (pEffectsManager) {
+        pSlot = (pEffectsManager->*getSlot)(key);
+    }
+    if (!pSlot) {
+        kLogger.warning() << widgetName << key << notASlot;
+    }
+    return pSlot;
+}
+
 } // namespace
 
 EffectRackPointer EffectWidgetUtils::findEffectRack(
@@ -35,10 +64,9 @@ EffectRackPointer EffectWidgetUtils::findEffectRack(
     if (!pEffectsManager) {
         return EffectRackPointer();
     }
-    bool ok = false;
-    const int number = context.selectInt(node, QStringLiteral("EffectRack"), &ok);
-    if (ok) {
-        return pEffectsManager->getStandardEffectRack(indexOfNumber(number));
+    int index = -1;
+    if (selectIndex(node, context, QStringLiteral("EffectRack"), &index)) {
+        return pEffectsManager->getStandardEffectRack(index);
     }
     QString group;
     if (context.hasNodeSelectString(node, QStringLiteral("EffectRackGroup"), &group)) {
@@ -52,10 +80,9 @@ EffectChainSlotPointer EffectWidgetUtils::findEffectChainSlot(
     if (!pRack) {
         return EffectChainSlotPointer();
     }
-    bool ok = false;
-    const int number = context.selectInt(node, QStringLiteral("EffectUnit"), &ok);
-    if (ok) {
-        return pRack->getEffectChainSlot(indexOfNumber(number));
+    int index = -1;
+    if (selectIndex(node, context, QStringLiteral("EffectUnit"), &index)) {
+        return pRack->getEffectChainSlot(index);
     }
     QString group;
     if (context.hasNodeSelectString(node, QStringLiteral("EffectUnitGroup"), &group)) {
@@ -75,12 +102,17 @@ EffectSlotPointer EffectWidgetUtils::findEffectSlot(const QDomNode& node,
     if (!pChainSlot) {
         return EffectSlotPointer();
     }
-    bool ok = false;
-    const int number = context.selectInt(node, QStringLiteral("Effect"), &ok);
-    if (ok) {
-        return pChainSlot->getEffectSlot(unsignedIndex(indexOfNumber(number)));
+    int index = -1;
+    if (selectIndex(node, context, QStringLiteral("Effect"), &index)) {
+        return pChainSlot->getEffectSlot(unsignedIndex(index));
     }
     return EffectSlotPointer();
+}
+
+EffectSlotPointer EffectWidgetUtils::findEffectSlot(
+        EffectsManager* pEffectsManager, const QDomNode& node, const SkinContext& context) {
+    const EffectRackPointer pRack = findEffectRack(pEffectsManager, node, context);
+    return findEffectSlot(node, context, findEffectChainSlot(node, context, pRack));
 }
 
 EffectParameterSlotPointer EffectWidgetUtils::findEffectParameterSlot(
@@ -88,10 +120,9 @@ EffectParameterSlotPointer EffectWidgetUtils::findEffectParameterSlot(
     if (!pSlot) {
         return EffectParameterSlotPointer();
     }
-    bool ok = false;
-    const int number = context.selectInt(node, QStringLiteral("EffectParameter"), &ok);
-    if (ok) {
-        return pSlot->getEffectParameterSlot(unsignedIndex(indexOfNumber(number)));
+    int index = -1;
+    if (selectIndex(node, context, QStringLiteral("EffectParameter"), &index)) {
+        return pSlot->getEffectParameterSlot(unsignedIndex(index));
     }
     return EffectParameterSlotPointer();
 }
@@ -101,36 +132,29 @@ EffectButtonParameterSlotPointer EffectWidgetUtils::findEffectButtonParameterSlo
     if (!pSlot) {
         return EffectButtonParameterSlotPointer();
     }
-    bool ok = false;
-    const int number = context.selectInt(node, QStringLiteral("EffectButtonParameter"), &ok);
-    if (ok) {
-        return pSlot->getEffectButtonParameterSlot(unsignedIndex(indexOfNumber(number)));
+    int index = -1;
+    if (selectIndex(node, context, QStringLiteral("EffectButtonParameter"), &index)) {
+        return pSlot->getEffectButtonParameterSlot(unsignedIndex(index));
     }
     return EffectButtonParameterSlotPointer();
 }
 
 EffectParameterSlotPointer EffectWidgetUtils::parameterSlotForKey(
         EffectsManager* pEffectsManager, const ConfigKey& key, const char* widgetName) {
-    EffectParameterSlotPointer pSlot;
-    if (pEffectsManager) {
-        pSlot = pEffectsManager->getEffectParameterSlot(key);
-    }
-    if (!pSlot) {
-        kLogger.warning() << widgetName << key << "is not an effect parameter.";
-    }
-    return pSlot;
+    return slotForKey(pEffectsManager,
+            &EffectsManager::getEffectParameterSlot,
+            key,
+            widgetName,
+            "is not an effect parameter.");
 }
 
 EffectButtonParameterSlotPointer EffectWidgetUtils::buttonParameterSlotForKey(
         EffectsManager* pEffectsManager, const ConfigKey& key, const char* widgetName) {
-    EffectButtonParameterSlotPointer pSlot;
-    if (pEffectsManager) {
-        pSlot = pEffectsManager->getEffectButtonParameterSlot(key);
-    }
-    if (!pSlot) {
-        kLogger.warning() << widgetName << key << "is not an effect button parameter.";
-    }
-    return pSlot;
+    return slotForKey(pEffectsManager,
+            &EffectsManager::getEffectButtonParameterSlot,
+            key,
+            widgetName,
+            "is not an effect button parameter.");
 }
 
 QString EffectWidgetUtils::parameterTooltip(const EffectParameterSlotBase* pSlot) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
+#include <QSharedPointer>
 #include <QString>
+#include <utility>
 
 #include "effects/defs.h"
 
@@ -27,6 +30,9 @@ class EffectWidgetUtils {
     static EffectSlotPointer findEffectSlot(const QDomNode& node,
             const SkinContext& context,
             const EffectChainSlotPointer& pChainSlot);
+    // The rack, unit and effect lookups above in a row.
+    static EffectSlotPointer findEffectSlot(
+            EffectsManager* pEffectsManager, const QDomNode& node, const SkinContext& context);
     // <EffectParameter> n.
     static EffectParameterSlotPointer findEffectParameterSlot(
             const QDomNode& node, const SkinContext& context, const EffectSlotPointer& pSlot);
@@ -45,4 +51,22 @@ class EffectWidgetUtils {
 
     // Name and description on two lines; empty without a slot.
     static QString parameterTooltip(const EffectParameterSlotBase* pSlot);
+
+    // Makes *pStored the slot the widget follows: every connection from
+    // the old slot to the widget goes, the new slot's updated() calls
+    // refresh when it is not null, and refresh runs once now.
+    template<typename Widget, typename Slot>
+    static void attachSlot(Widget* pWidget,
+            QSharedPointer<Slot>* pStored,
+            QSharedPointer<Slot> pSlot,
+            void (Widget::*refresh)()) {
+        if (*pStored) {
+            QObject::disconnect(pStored->data(), nullptr, pWidget, nullptr);
+        }
+        *pStored = std::move(pSlot);
+        if (*pStored) {
+            QObject::connect(pStored->data(), &Slot::updated, pWidget, refresh);
+        }
+        (pWidget->*refresh)();
+    }
 };

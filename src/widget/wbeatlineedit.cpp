@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include "widget/fontutils.h"
+
 WBeatLineEdit::WBeatLineEdit(QWidget* pParent)
         : QLineEdit(pParent),
           m_scaleFactor(1.0) {
@@ -9,12 +11,7 @@ WBeatLineEdit::WBeatLineEdit(QWidget* pParent)
 
 bool WBeatLineEdit::event(QEvent* pEvent) {
     if (pEvent->type() == QEvent::FontChange) {
-        // Changed in place: the font setter would send another FontChange.
-        QFont& currentFont = const_cast<QFont&>(font());
-        const int pixelSize = currentFont.pixelSize();
-        if (pixelSize > 0) {
-            currentFont.setPixelSize(static_cast<int>(m_scaleFactor * pixelSize));
-        }
+        FontUtils::scalePixelSize(*this, m_scaleFactor);
     }
     return QLineEdit::event(pEvent);
 }

@@ -7,6 +7,7 @@
 
 #include "skin/skincontext.h"
 #include "widget/wbeatlineedit.h"
+#include "widget/fontutils.h"
 
 namespace {
 
@@ -225,12 +226,7 @@ bool WBeatSpinBox::event(QEvent* pEvent) {
     if (pEvent->type() == QEvent::ToolTip) {
         updateTooltip();
     } else if (pEvent->type() == QEvent::FontChange) {
-        // Changed in place: the font setter would send another FontChange.
-        QFont& currentFont = const_cast<QFont&>(font());
-        const int pixelSize = currentFont.pixelSize();
-        if (pixelSize > 0) {
-            currentFont.setPixelSize(static_cast<int>(m_scaleFactor * pixelSize));
-        }
+        FontUtils::scalePixelSize(*this, m_scaleFactor);
     }
     return QDoubleSpinBox::event(pEvent);
 }

@@ -13,10 +13,8 @@ WEffect::WEffect(QWidget* pParent, EffectsManager* pEffectsManager)
 
 void WEffect::setup(const QDomNode& node, const SkinContext& context) {
     WLabel::setup(node, context);
-    EffectRackPointer pRack = EffectWidgetUtils::findEffectRack(m_pEffectsManager, node, context);
-    EffectChainSlotPointer pChainSlot =
-            EffectWidgetUtils::findEffectChainSlot(node, context, pRack);
-    EffectSlotPointer pEffectSlot = EffectWidgetUtils::findEffectSlot(node, context, pChainSlot);
+    const EffectSlotPointer pEffectSlot =
+            EffectWidgetUtils::findEffectSlot(m_pEffectsManager, node, context);
     if (pEffectSlot) {
         attachEffectSlot(pEffectSlot);
     } else {
@@ -30,12 +28,7 @@ void WEffect::attachEffectSlot(EffectSlotPointer pEffectSlot) {
     if (!pEffectSlot) {
         return;
     }
-    if (m_pEffectSlot) {
-        disconnect(m_pEffectSlot.data(), nullptr, this, nullptr);
-    }
-    m_pEffectSlot = pEffectSlot;
-    connect(m_pEffectSlot.data(), &EffectSlot::updated, this, &WEffect::effectUpdated);
-    effectUpdated();
+    EffectWidgetUtils::attachSlot(this, &m_pEffectSlot, pEffectSlot, &WEffect::effectUpdated);
 }
 
 void WEffect::effectUpdated() {

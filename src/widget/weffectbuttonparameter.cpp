@@ -10,10 +10,8 @@ WEffectButtonParameter::WEffectButtonParameter(QWidget* pParent, EffectsManager*
 
 void WEffectButtonParameter::setup(const QDomNode& node, const SkinContext& context) {
     WLabel::setup(node, context);
-    EffectRackPointer pRack = EffectWidgetUtils::findEffectRack(m_pEffectsManager, node, context);
-    EffectChainSlotPointer pChainSlot =
-            EffectWidgetUtils::findEffectChainSlot(node, context, pRack);
-    EffectSlotPointer pEffectSlot = EffectWidgetUtils::findEffectSlot(node, context, pChainSlot);
+    const EffectSlotPointer pEffectSlot =
+            EffectWidgetUtils::findEffectSlot(m_pEffectsManager, node, context);
     EffectButtonParameterSlotPointer pParameterSlot =
             EffectWidgetUtils::findEffectButtonParameterSlot(node, context, pEffectSlot);
     if (pParameterSlot) {

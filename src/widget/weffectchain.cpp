@@ -29,12 +29,7 @@ void WEffectChain::attachChainSlot(EffectChainSlotPointer pChainSlot) {
     if (!pChainSlot) {
         return;
     }
-    if (m_pChainSlot) {
-        disconnect(m_pChainSlot.data(), nullptr, this, nullptr);
-    }
-    m_pChainSlot = pChainSlot;
-    connect(m_pChainSlot.data(), &EffectChainSlot::updated, this, &WEffectChain::chainUpdated);
-    chainUpdated();
+    EffectWidgetUtils::attachSlot(this, &m_pChainSlot, pChainSlot, &WEffectChain::chainUpdated);
 }
 
 void WEffectChain::chainUpdated() {

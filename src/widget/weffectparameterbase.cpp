@@ -10,15 +10,8 @@ WEffectParameterBase::WEffectParameterBase(QWidget* pParent, EffectsManager* pEf
 }
 
 void WEffectParameterBase::attachParameterSlot(EffectParameterSlotBasePointer pParameterSlot) {
-    if (m_pParameterSlot) {
-        disconnect(m_pParameterSlot.data(), nullptr, this, nullptr);
-    }
-    m_pParameterSlot = pParameterSlot;
-    if (m_pParameterSlot) {
-        connect(m_pParameterSlot.data(), &EffectParameterSlotBase::updated,
-                this, &WEffectParameterBase::parameterUpdated);
-    }
-    parameterUpdated();
+    EffectWidgetUtils::attachSlot(
+            this, &m_pParameterSlot, pParameterSlot, &WEffectParameterBase::parameterUpdated);
 }
 
 void WEffectParameterBase::parameterUpdated() {

@@ -18,15 +18,8 @@ void WEffectParameterKnob::setupEffectParameterSlot(const ConfigKey& configKey) 
 }
 
 void WEffectParameterKnob::attachParameterSlot(EffectParameterSlotPointer pParameterSlot) {
-    if (m_pParameterSlot) {
-        disconnect(m_pParameterSlot.data(), nullptr, this, nullptr);
-    }
-    m_pParameterSlot = pParameterSlot;
-    if (m_pParameterSlot) {
-        connect(m_pParameterSlot.data(), &EffectParameterSlot::updated,
-                this, &WEffectParameterKnob::parameterUpdated);
-    }
-    parameterUpdated();
+    EffectWidgetUtils::attachSlot(
+            this, &m_pParameterSlot, pParameterSlot, &WEffectParameterKnob::parameterUpdated);
 }
 
 void WEffectParameterKnob::parameterUpdated() {

@@ -18,15 +18,8 @@ void WEffectParameterKnobComposed::setupEffectParameterSlot(const ConfigKey& con
 }
 
 void WEffectParameterKnobComposed::attachParameterSlot(EffectParameterSlotPointer pParameterSlot) {
-    if (m_pParameterSlot) {
-        disconnect(m_pParameterSlot.data(), nullptr, this, nullptr);
-    }
-    m_pParameterSlot = pParameterSlot;
-    if (m_pParameterSlot) {
-        connect(m_pParameterSlot.data(), &EffectParameterSlot::updated,
-                this, &WEffectParameterKnobComposed::parameterUpdated);
-    }
-    parameterUpdated();
+    EffectWidgetUtils::attachSlot(
+            this, &m_pParameterSlot, pParameterSlot, &WEffectParameterKnobComposed::parameterUpdated);
 }
 
 void WEffectParameterKnobComposed::parameterUpdated() {

@@ -33,15 +33,8 @@ void WEffectPushButton::setupEffectParameterSlot(const ConfigKey& configKey) {
 }
 
 void WEffectPushButton::attachParameterSlot(EffectButtonParameterSlotPointer pParameterSlot) {
-    if (m_pParameterSlot) {
-        disconnect(m_pParameterSlot.data(), nullptr, this, nullptr);
-    }
-    m_pParameterSlot = pParameterSlot;
-    if (m_pParameterSlot) {
-        connect(m_pParameterSlot.data(), &EffectButtonParameterSlot::updated,
-                this, &WEffectPushButton::parameterUpdated);
-    }
-    parameterUpdated();
+    EffectWidgetUtils::attachSlot(
+            this, &m_pParameterSlot, pParameterSlot, &WEffectPushButton::parameterUpdated);
 }
 
 void WEffectPushButton::parameterUpdated() {

@@ -11,6 +11,7 @@
 #include "effects/effectslot.h"
 #include "skin/skincontext.h"
 #include "widget/effectwidgetutils.h"
+#include "widget/fontutils.h"
 
 WEffectSelector::WEffectSelector(QWidget* pParent, EffectsManager* pEffectsManager)
         : QComboBox(pParent),
@@ -112,12 +113,7 @@ bool WEffectSelector::event(QEvent* pEvent) {
     if (pEvent->type() == QEvent::ToolTip) {
         updateTooltip();
     } else if (pEvent->type() == QEvent::FontChange) {
-        const QFont& fonti = font();
-        if (fonti.pixelSize() > 0) {
-            // Changed in place: setFont would send another font change.
-            const_cast<QFont&>(fonti).setPixelSize(
-                    static_cast<int>(m_scaleFactor * fonti.pixelSize()));
-        }
+        FontUtils::scalePixelSize(*this, m_scaleFactor);
         populate();
     }
     return QComboBox::event(pEvent);

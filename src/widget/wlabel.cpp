@@ -8,6 +8,7 @@
 
 #include "skin/skincontext.h"
 #include "skin/wskincolor.h"
+#include "widget/fontutils.h"
 
 WLabel::WLabel(QWidget* pParent)
         : QLabel(pParent),
@@ -104,12 +105,7 @@ bool WLabel::event(QEvent* pEvent) {
     if (pEvent->type() == QEvent::ToolTip) {
         updateTooltip();
     } else if (pEvent->type() == QEvent::FontChange) {
-        const QFont& fonti = font();
-        if (fonti.pixelSize() > 0) {
-            // Changed in place: setFont would send another font change.
-            const_cast<QFont&>(fonti).setPixelSize(
-                    static_cast<int>(m_scaleFactor * fonti.pixelSize()));
-        }
+        FontUtils::scalePixelSize(*this, m_scaleFactor);
         showLongText();
     }
     return QLabel::event(pEvent);

@@ -3,12 +3,12 @@
 #include <QDomNode>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMouseEvent>
 #include <QVariant>
 
 #include "skin/skincontext.h"
 #include "track/track.h"
 #include "widget/draganddrophelper.h"
+#include "widget/tracklabelutils.h"
 
 WTrackProperty::WTrackProperty(
         const QString& group, UserSettingsPointer pConfig, QWidget* pParent)
@@ -24,26 +24,13 @@ void WTrackProperty::setup(const QDomNode& node, const SkinContext& context) {
 }
 
 void WTrackProperty::slotTrackLoaded(TrackPointer pTrack) {
-    if (!pTrack) {
-        return;
-    }
-    m_pCurrentTrack = pTrack;
-    connect(pTrack.get(),
-            &Track::changed,
-            this,
-            &WTrackProperty::updateLabel,
-            Qt::UniqueConnection);
-    updateLabel(pTrack.get());
+    TrackLabelUtils::followTrack(this, &m_pCurrentTrack, pTrack, &WTrackProperty::updateLabel);
 }
 
 void WTrackProperty::slotLoadingTrack(TrackPointer pNewTrack, TrackPointer pOldTrack) {
     Q_UNUSED(pNewTrack);
     Q_UNUSED(pOldTrack);
-    if (m_pCurrentTrack) {
-        disconnect(m_pCurrentTrack.get(), nullptr, this, nullptr);
-    }
-    m_pCurrentTrack.reset();
-    setText(QString());
+    TrackLabelUtils::stopFollowing(this, &m_pCurrentTrack);
 }
 
 void WTrackProperty::updateLabel(Track* pTrack) {
@@ -58,9 +45,7 @@ void WTrackProperty::updateLabel(Track* pTrack) {
 }
 
 void WTrackProperty::mouseMoveEvent(QMouseEvent* pEvent) {
-    if ((pEvent->buttons() & Qt::LeftButton) && m_pCurrentTrack) {
-        DragAndDropHelper::startTrackDrag(m_pCurrentTrack, this, m_group);
-    }
+    TrackLabelUtils::dragOnMouseMove(pEvent, this, m_pCurrentTrack, m_group);
 }
 
 void WTrackProperty::dragEnterEvent(QDragEnterEvent* pEvent) {

@@ -55,6 +55,12 @@ QString folderOfTrack(const QString& location) {
     return folder;
 }
 
+// The index `offset` rows further down (up when negative), same column;
+// invalid beyond the model's rows.
+QModelIndex otherRow(const QModelIndex& index, int offset) {
+    return index.sibling(index.row() + offset, index.column());
+}
+
 } // namespace
 
 void WTrackTableView::createActions() {
@@ -683,32 +689,28 @@ void WTrackTableView::slotShowTrackInTagFetcher(TrackPointer pTrack) {
 }
 
 void WTrackTableView::slotNextTrackInfo() {
-    const QModelIndex next = m_selectedTrackIndex.sibling(
-            m_selectedTrackIndex.row() + 1, m_selectedTrackIndex.column());
+    const QModelIndex next = otherRow(m_selectedTrackIndex, 1);
     if (next.isValid()) {
         showTrackInfo(next);
     }
 }
 
 void WTrackTableView::slotPrevTrackInfo() {
-    const QModelIndex previous = m_selectedTrackIndex.sibling(
-            m_selectedTrackIndex.row() - 1, m_selectedTrackIndex.column());
+    const QModelIndex previous = otherRow(m_selectedTrackIndex, -1);
     if (previous.isValid()) {
         showTrackInfo(previous);
     }
 }
 
 void WTrackTableView::slotNextDlgTagFetcher() {
-    const QModelIndex next = m_selectedTrackIndex.sibling(
-            m_selectedTrackIndex.row() + 1, m_selectedTrackIndex.column());
+    const QModelIndex next = otherRow(m_selectedTrackIndex, 1);
     if (next.isValid()) {
         showDlgTagFetcher(next);
     }
 }
 
 void WTrackTableView::slotPrevDlgTagFetcher() {
-    const QModelIndex previous = m_selectedTrackIndex.sibling(
-            m_selectedTrackIndex.row() - 1, m_selectedTrackIndex.column());
+    const QModelIndex previous = otherRow(m_selectedTrackIndex, -1);
     if (previous.isValid()) {
         showDlgTagFetcher(previous);
     }

@@ -2,10 +2,10 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMouseEvent>
 
 #include "track/track.h"
 #include "widget/draganddrophelper.h"
+#include "widget/tracklabelutils.h"
 
 WTrackText::WTrackText(const QString& group, UserSettingsPointer pConfig, QWidget* pParent)
         : WLabel(pParent),
@@ -15,22 +15,13 @@ WTrackText::WTrackText(const QString& group, UserSettingsPointer pConfig, QWidge
 }
 
 void WTrackText::slotTrackLoaded(TrackPointer pTrack) {
-    if (!pTrack) {
-        return;
-    }
-    m_pCurrentTrack = pTrack;
-    connect(pTrack.get(), &Track::changed, this, &WTrackText::updateLabel, Qt::UniqueConnection);
-    updateLabel(pTrack.get());
+    TrackLabelUtils::followTrack(this, &m_pCurrentTrack, pTrack, &WTrackText::updateLabel);
 }
 
 void WTrackText::slotLoadingTrack(TrackPointer pNewTrack, TrackPointer pOldTrack) {
     Q_UNUSED(pNewTrack);
     Q_UNUSED(pOldTrack);
-    if (m_pCurrentTrack) {
-        disconnect(m_pCurrentTrack.get(), nullptr, this, nullptr);
-    }
-    m_pCurrentTrack.reset();
-    setText(QString());
+    TrackLabelUtils::stopFollowing(this, &m_pCurrentTrack);
 }
 
 void WTrackText::updateLabel(Track* pTrack) {
@@ -41,9 +32,7 @@ void WTrackText::updateLabel(Track* pTrack) {
 }
 
 void WTrackText::mouseMoveEvent(QMouseEvent* pEvent) {
-    if ((pEvent->buttons() & Qt::LeftButton) && m_pCurrentTrack) {
-        DragAndDropHelper::startTrackDrag(m_pCurrentTrack, this, m_group);
-    }
+    TrackLabelUtils::dragOnMouseMove(pEvent, this, m_pCurrentTrack, m_group);
 }
 
 void WTrackText::dragEnterEvent(QDragEnterEvent* pEvent) {

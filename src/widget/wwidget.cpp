@@ -5,6 +5,7 @@
 #include <QTouchEvent>
 
 #include "control/controlproxy.h"
+#include "widget/fontutils.h"
 
 WWidget::WWidget(QWidget* pParent, Qt::WindowFlags flags)
         : QWidget(pParent, flags),
@@ -32,12 +33,7 @@ bool WWidget::event(QEvent* pEvent) {
         updateTooltip();
         break;
     case QEvent::FontChange: {
-        // Changed in place: the font setter would send another FontChange.
-        QFont& currentFont = const_cast<QFont&>(font());
-        const int pixelSize = currentFont.pixelSize();
-        if (pixelSize > 0) {
-            currentFont.setPixelSize(static_cast<int>(m_scaleFactor * pixelSize));
-        }
+        FontUtils::scalePixelSize(*this, m_scaleFactor);
         break;
     }
     case QEvent::TouchBegin:
