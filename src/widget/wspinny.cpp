@@ -21,7 +21,7 @@
 #include "waveform/sharedglcontext.h"
 #include "waveform/visualplayposition.h"
 #include "widget/draganddrophelper.h"
-#include "widget/wimagestore.h"
+#include "skin/wimagestore.h"
 #include "widget/wlabel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "util/logger.h"
 #include "util/xmlparse.h"
-#include "widget/wimagestore.h"
+#include "skin/wimagestore.h"
 #include "widget/wpixmapstore.h"
 #include "skin/wskincolor.h"
 

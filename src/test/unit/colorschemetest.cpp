@@ -13,7 +13,7 @@
 #include "skin/imgcolor.h"
 #include "skin/imgloader.h"
 #include "test/unit/messagecapture.h"
-#include "widget/wimagestore.h"
+#include "skin/wimagestore.h"
 #include "widget/wpixmapstore.h"
 #include "skin/wskincolor.h"
 

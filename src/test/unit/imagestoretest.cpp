@@ -11,7 +11,7 @@
 #include "skin/skincontext.h"
 #include "test/unit/messagecapture.h"
 #include "widget/paintable.h"
-#include "widget/wimagestore.h"
+#include "skin/wimagestore.h"
 #include "widget/wpixmapstore.h"
 #include "skin/wskincolor.h"
 

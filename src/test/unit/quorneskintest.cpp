@@ -16,7 +16,7 @@
 #include "skin/imgloader.h"
 #include "skin/legacy/colorschemeparser.h"
 #include "skin/wskincolor.h"
-#include "widget/wimagestore.h"
+#include "skin/wimagestore.h"
 #include "widget/wpixmapstore.h"
 
 namespace {

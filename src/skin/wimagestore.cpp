@@ -1,4 +1,4 @@
-#include "widget/wimagestore.h"
+#include "skin/wimagestore.h"
 
 #include <QImage>
 #include <QPainter>
