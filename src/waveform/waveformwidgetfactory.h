@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QVector>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "preferences/usersettings.h"
 #include "skin/skincontext.h"
@@ -19,6 +21,8 @@ class WaveformWidgetAbstract;
 class WWaveformViewer;
 
 // One viewer of a skin with what the factory needs to rebuild its widget.
+// Move-only: a child skin context scopes the skin's script engine and must
+// not be copied around or outlive a context made after it.
 class RegisteredViewer {
   public:
     RegisteredViewer();
@@ -26,13 +30,15 @@ class RegisteredViewer {
             WWaveformViewer* pViewer,
             const QDomNode& node,
             const SkinContext& context);
+    RegisteredViewer(RegisteredViewer&&) = default;
+    RegisteredViewer& operator=(RegisteredViewer&&) = default;
 
     // Owned by the factory, which deletes it explicitly; null when neither
     // the configured nor the empty widget could be built.
     WaveformWidgetAbstract* m_pWidget;
     WWaveformViewer* m_pViewer; // not owned
     QDomNode m_skinNode;        // deep copy
-    SkinContext m_skinContext;  // child copy
+    std::unique_ptr<SkinContext> m_pSkinContext; // child copy; null by default
 };
 
 // The process-wide owner of the scrolling waveform displays and of the
@@ -70,9 +76,9 @@ class WaveformWidgetFactory : public QObject, public Singleton<WaveformWidgetFac
     // Deletes every widget and forgets every viewer (before a skin rebuild).
     void destroyWidgets();
     int getRegisteredViewerCount() const {
-        return m_waveformWidgets.size();
+        return static_cast<int>(m_waveformWidgets.size());
     }
-    const QVector<RegisteredViewer>& getRegisteredViewers() const {
+    const std::vector<RegisteredViewer>& getRegisteredViewers() const {
         return m_waveformWidgets;
     }
 
@@ -146,11 +152,25 @@ class WaveformWidgetFactory : public QObject, public Singleton<WaveformWidgetFac
     friend class Singleton<WaveformWidgetFactory>;
 
   private:
+    // Reads the "[Waveform]" keys, absent ones at their defaults.
+    void loadSettings();
+    // Probes OpenGL on a real context, sets the two flags and fills the
+    // handle list with the types this machine can draw.
     void evaluateWidgets();
-    bool isWidgetRendered(const WaveformWidgetAbstract* pWidget) const;
+    // The first widget is of the empty type unless the type's own builds.
+    WaveformWidgetAbstract* createWidgetOfType(
+            WaveformWidgetType::Type type, WWaveformViewer* pViewer) const;
+    // -1 when the viewer is not registered.
+    int indexOfViewer(const WWaveformViewer* pViewer) const;
+    // Present, not empty, visible, and for an OpenGL widget with a valid
+    // context on an exposed window.
+    static bool isWidgetRendered(WaveformWidgetAbstract* pWidget);
+    // Every registered viewer but the given one (and those without a
+    // widget) gets the zoom.
+    void setZoomOfOthers(const WWaveformViewer* pExcept, int zoom);
 
     QVector<WaveformWidgetTypeHandle> m_waveformWidgetHandles;
-    QVector<RegisteredViewer> m_waveformWidgets;
+    std::vector<RegisteredViewer> m_waveformWidgets;
     WaveformWidgetType::Type m_type;
     UserSettingsPointer m_config;
     bool m_skipRender;

@@ -1,0 +1,27 @@
+#include "waveform/widgets/emptywaveformwidget.h"
+
+#include <QPainter>
+
+EmptyWaveformWidget::EmptyWaveformWidget(const char* group, QWidget* pParent)
+        : QWidget(pParent),
+          WaveformWidgetAbstract(group) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_initSuccess = init();
+}
+
+EmptyWaveformWidget::~EmptyWaveformWidget() = default;
+
+tarvo::Duration EmptyWaveformWidget::render() {
+    return tarvo::Duration();
+}
+
+QWidget* EmptyWaveformWidget::castToQWidget() {
+    m_widget = this;
+    return m_widget;
+}
+
+void EmptyWaveformWidget::paintEvent(QPaintEvent* pEvent) {
+    QPainter painter(this);
+    draw(&painter, pEvent);
+}
