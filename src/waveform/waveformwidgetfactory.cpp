@@ -237,6 +237,11 @@ bool WaveformWidgetFactory::setWaveformWidget(
     }
 
     if (pViewer) {
+        connect(pViewer,
+                &WWaveformViewer::zoomChanged,
+                this,
+                &WaveformWidgetFactory::notifyZoomChange,
+                Qt::UniqueConnection);
         pViewer->setZoom(m_defaultZoom);
         pViewer->setBeatGridAlpha(m_beatGridAlpha);
         pViewer->setPlayMarkerPosition(m_playMarkerPosition);

@@ -99,6 +99,7 @@ void WWaveformViewer::slotLoadingTrack(TrackPointer pNewTrack, TrackPointer pOld
 void WWaveformViewer::onZoomChange(double zoom) {
     // The control gets the integer itself; the widget clamps its own zoom.
     setZoom(static_cast<int>(zoom));
+    emit zoomChanged(this);
 }
 
 void WWaveformViewer::slotWidgetDead() {

@@ -44,6 +44,10 @@ class WWaveformViewer : public WWidget, public TrackDropTarget {
 
   signals:
     void trackDropped(QString filename, QString group) override;
+    // The zoom changed through the zoom control or the mouse wheel, after
+    // the widget took it; the waveform widget factory spreads it to the
+    // other viewers when zoom synchronisation is on.
+    void zoomChanged(WWaveformViewer* pViewer);
 
   public slots:
     void slotTrackLoaded(TrackPointer pTrack);
