@@ -246,7 +246,7 @@ class WaveformSignalLayerTest : public WaveformLayerFixture {
             }
         }
         EXPECT_EQ(0, outside);
-        EXPECT_NEAR(lastInside - firstInside + 1, lines, 2);
+        EXPECT_NEAR(std::max(0, lastInside - firstInside + 1), lines, 2);
     }
 
     static int linesIn(const QVector<CountingPaintEngine::Call>& calls, QRgb color) {
@@ -560,9 +560,12 @@ TEST_F(WaveformSignalLayerTest, ColumnsOutsideTheTrack) {
         int firstInside;
         int lastInside;
     };
+    // Before the start (a preroll) and past the end nothing is inside.
     for (const Case& c : {Case{0.0, width / 2, width - 1},
                  Case{1.0, 0, width / 2 - 1},
-                 Case{0.5, 0, width - 1}}) {
+                 Case{0.5, 0, width - 1},
+                 Case{-0.5, 0, -1},
+                 Case{1.5, width, width - 1}}) {
         for (const Layer layer : kAllLayers) {
             SCOPED_TRACE(testing::Message() << c.position << " " << layerName(layer));
             const Display display = show(layer, QString(), width, 100, c.position);
@@ -716,21 +719,100 @@ TEST_F(WaveformSignalLayerTest, SimplePolygonFillsTheLevel) {
     loadTrack(10, 10, 10, 200);
     // The signal colour, alpha 0.8, over black.
     const QRgb fill = qRgb(204, 204, 204);
-    for (const QString& align : {QString(), QStringLiteral("top"), QStringLiteral("bottom")}) {
-        SCOPED_TRACE(qPrintable(align));
-        const Display display = show(Layer::QtSimple, skinKey("Align", align), 400, 160, 0.5);
+    struct Case {
+        QString orientation;
+        QString align;
+    };
+    const QString vertical = QStringLiteral("vertical");
+    for (const Case& c : {Case{QString(), QString()},
+                 Case{QString(), QStringLiteral("top")},
+                 Case{QString(), QStringLiteral("bottom")},
+                 Case{vertical, QString()},
+                 Case{vertical, QStringLiteral("left")},
+                 Case{vertical, QStringLiteral("right")}}) {
+        SCOPED_TRACE(testing::Message() << qPrintable(c.orientation) << " " << qPrintable(c.align));
+        const bool isVertical = !c.orientation.isEmpty();
+        const Display display = show(Layer::QtSimple,
+                skinKey("Orientation", c.orientation) + skinKey("Align", c.align),
+                isVertical ? 160 : 400,
+                isVertical ? 400 : 160,
+                0.5);
         const QImage image = paintLayer(display);
         saveScreenshot(image,
-                QStringLiteral("polygon-simple-%1")
-                        .arg(align.isEmpty() ? QStringLiteral("centre") : align));
-        std::vector<Span> spans{levelSpan(align, 200, 160, fill)};
-        if (align.isEmpty()) {
+                QStringLiteral("polygon-simple-%1-%2")
+                        .arg(isVertical ? vertical : QStringLiteral("horizontal"),
+                                c.align.isEmpty() ? QStringLiteral("centre") : c.align));
+        std::vector<Span> spans{levelSpan(c.align, 200, 160, fill)};
+        if (c.align.isEmpty()) {
             // The axis shows through the translucent fill.
             spans.push_back(Span{79.0, 81.0, kAnyColor});
         }
         int checked = 0;
-        EXPECT_EQ(0, wrongPixels(image, false, spans, 3, &checked));
+        EXPECT_EQ(0, wrongPixels(image, isVertical, spans, 3, &checked));
         EXPECT_GT(checked, 10000);
+    }
+}
+
+// The HSV and RGB lines take their scale from half the breadth whatever
+// the alignment, so a one-sided line of full level reaches the middle.
+TEST_F(WaveformSignalLayerTest, HsvAndRgbOneSidedReachHalfTheBreadth) {
+    loadTrack(0, 200, 0, 200);
+    struct Case {
+        Layer layer;
+        QString align;
+        double level; // out of 255 of the half breadth
+        QRgb color;
+    };
+    // Pure mid: HSV at full saturation and value in the low colour's
+    // hue; RGB in the RGB mid colour.
+    const double rgbLevel = 200.0 / std::sqrt(3.0);
+    for (const Case& c : {Case{Layer::Hsv, QStringLiteral("top"), 200, kLow},
+                 Case{Layer::Hsv, QStringLiteral("bottom"), 200, kLow},
+                 Case{Layer::Rgb, QStringLiteral("top"), rgbLevel, kMid},
+                 Case{Layer::Rgb, QStringLiteral("bottom"), rgbLevel, kMid}}) {
+        SCOPED_TRACE(testing::Message() << layerName(c.layer) << " " << qPrintable(c.align));
+        const Display display = show(c.layer, skinKey("Align", c.align), 200, 160, 0.5);
+        const QImage image = paintLayer(display);
+        Span span = levelSpan(c.align, c.level, 80, c.color);
+        if (c.align == QStringLiteral("bottom")) {
+            span.from += 80;
+            span.to += 80;
+        }
+        // The axis is drawn for every alignment.
+        std::vector<Span> spans{Span{79.0, 81.0, kAnyColor}, span};
+        int checked = 0;
+        EXPECT_EQ(0, wrongPixels(image, false, spans, 1, &checked));
+        EXPECT_GT(checked, 5000);
+    }
+}
+
+// A renderer whose frame says zero visual samples per pixel: the pens stay
+// finite, one pixel wide.
+class ZeroSamplesPerPixelRenderer : public WaveformWidgetRenderer {
+  public:
+    using WaveformWidgetRenderer::WaveformWidgetRenderer;
+    void clearSamplesPerPixel() {
+        m_visualSamplePerPixel = 0.0;
+    }
+};
+
+TEST_F(WaveformSignalLayerTest, ZeroSamplesPerPixelKeepsPensFinite) {
+    loadTrack(200, 120, 60, 200);
+    for (const Layer layer : {Layer::Filtered, Layer::Hsv, Layer::Rgb}) {
+        SCOPED_TRACE(layerName(layer));
+        auto pRenderer = std::make_unique<ZeroSamplesPerPixelRenderer>(kGroup);
+        ZeroSamplesPerPixelRenderer* pZero = pRenderer.get();
+        Display display{std::move(pRenderer), nullptr};
+        display.pLayer = addLayer(display.pRenderer.get(), layer);
+        build(display.pRenderer.get(), bandColors(), 200, 100);
+        prepare(display.pRenderer.get(), 0.5);
+        pZero->clearSamplesPerPixel();
+        int columns = 0;
+        for (const auto& call : countLayer(display)) {
+            EXPECT_EQ(1.0, call.pen.widthF());
+            columns += call.lines.size();
+        }
+        EXPECT_LE(200, columns);
     }
 }
 
