@@ -816,4 +816,51 @@ TEST_F(WaveformSignalLayerTest, ZeroSamplesPerPixelKeepsPensFinite) {
     }
 }
 
+// A level that rises across the display (column x shows frame 2005 + x
+// at the middle of the track) gives lines, or polygon points, that grow
+// from column to column; every layer shows it in the same place.
+TEST_F(WaveformSignalLayerTest, RisingLevelGrowsAlongTheDisplay) {
+    const int width = 400;
+    const int firstFrame = kTrackPixels / 2 - width / 2;
+    loadGeneratedTrack(kTrackFrames, [=](int frame) {
+        const int level = std::max(0, std::min(255, (frame - firstFrame) * 255 / width));
+        return levels(level, level * 6 / 10, level * 3 / 10, level);
+    });
+    for (const Layer layer : kAllLayers) {
+        SCOPED_TRACE(layerName(layer));
+        const Display display = show(layer, QString(), width, 160, 0.5);
+        saveScreenshot(paintLayer(display),
+                QStringLiteral("rising-%1").arg(QString::fromLatin1(layerName(layer)).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        std::vector<double> extents(width, 0.0);
+        for (const auto& call : countLayer(display)) {
+            if (call.kind == Kind::Lines) {
+                for (const QLineF& line : call.lines) {
+                    if (line.x1() == line.x2() && line.x1() >= 0 && line.x1() < width) {
+                        double& extent = extents[static_cast<int>(line.x1())];
+                        extent = std::max(extent, std::abs(line.y2() - line.y1()));
+                    }
+                }
+            } else if (call.kind == Kind::Polygon) {
+                for (const QPointF& point : call.points) {
+                    if (point.x() >= 0 && point.x() < width) {
+                        double& extent = extents[static_cast<int>(point.x())];
+                        extent = std::max(extent, std::abs(point.y()));
+                    }
+                }
+            }
+        }
+        // Next to nothing where the level is still 0 (the polygons take
+        // the next frame too), then never shrinking by more than the
+        // rounding of one pixel (or level), up to the top.
+        EXPECT_GE(1.0, extents[1]);
+        int shrinking = 0;
+        for (int x = 1; x < width; ++x) {
+            shrinking += extents[x] < extents[x - 1] - 1.0 ? 1 : 0;
+        }
+        EXPECT_EQ(0, shrinking);
+        EXPECT_LT(extents[width / 4], extents[width / 2]);
+        EXPECT_LT(extents[width / 2], extents[width - 2]);
+    }
+}
+
 } // namespace
