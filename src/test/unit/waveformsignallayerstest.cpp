@@ -632,6 +632,33 @@ TEST_F(WaveformSignalLayerTest, NoLength) {
     }
 }
 
+// A skin set up again as vertical after the last resize makes the length
+// the height: the layers draw along all of it without a new resize.
+TEST_F(WaveformSignalLayerTest, OrientationChangedAfterResize) {
+    loadTrack(200, 120, 60, 200);
+    for (const Layer layer : kAllLayers) {
+        SCOPED_TRACE(layerName(layer));
+        Display display = show(layer, QString(), 100, 400, 0.5);
+        display.pRenderer->setup(
+                node(bandColors() + skinKey("Orientation", QStringLiteral("vertical"))),
+                m_context);
+        prepare(display.pRenderer.get(), 0.5);
+        ASSERT_EQ(400, display.pRenderer->getLength());
+        const auto calls = countLayer(display);
+        if (layer == Layer::Filtered) {
+            EXPECT_EQ(400, linesIn(calls, kLow));
+        } else if (isPolygonLayer(layer)) {
+            for (const auto& call : calls) {
+                if (call.kind == Kind::Polygon) {
+                    EXPECT_EQ(2 * 400 + 2, call.count);
+                }
+            }
+        } else {
+            EXPECT_EQ(1 + 400, calls.size());
+        }
+    }
+}
+
 // Centred polygons hold the start point, one side, (length, 0) and the
 // other side back; one-sided ones the start, one side and the end.
 TEST_F(WaveformSignalLayerTest, PolygonPointCounts) {
