@@ -31,16 +31,15 @@ class WaveformColumnSampler {
         const double range = m_increment * 0.5;
         const double start = centre - range + 0.5;
         const double stop = centre + range + 0.5;
-        // Compared as doubles first: far outside the track the int
-        // conversion would overflow.
+        // Truncated toward zero: a stop above -1 still touches the track,
+        // a start of last frame + 1 or more does not. Compared and bounded
+        // as doubles, since far off the track the int conversion would
+        // overflow.
         if (!(stop > -1.0) || !(start < m_lastFrame + 1.0)) {
             return false;
         }
-        const int startFrame = static_cast<int>(start);
-        const int stopFrame = static_cast<int>(stop);
-        if (stopFrame < 0 || startFrame > m_lastFrame) {
-            return false;
-        }
+        const int startFrame = static_cast<int>(std::max(start, 0.0));
+        const int stopFrame = static_cast<int>(std::min(stop, m_lastFrame + 1.0));
         *pStart = std::max(0, std::min(startFrame, m_lastFrame));
         *pStop = std::max(0, std::min(stopFrame, m_lastFrame));
         return true;
