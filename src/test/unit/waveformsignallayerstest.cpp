@@ -565,7 +565,9 @@ TEST_F(WaveformSignalLayerTest, ColumnsOutsideTheTrack) {
                  Case{1.0, 0, width / 2 - 1},
                  Case{0.5, 0, width - 1},
                  Case{-0.5, 0, -1},
-                 Case{1.5, width, width - 1}}) {
+                 Case{1.5, width, width - 1},
+                 Case{-1e6, 0, -1},
+                 Case{1e6, width, width - 1}}) {
         for (const Layer layer : kAllLayers) {
             SCOPED_TRACE(testing::Message() << c.position << " " << layerName(layer));
             const Display display = show(layer, QString(), width, 100, c.position);
