@@ -192,7 +192,8 @@ class WaveformSignalLayerTest : public WaveformLayerFixture {
                     continue;
                 }
                 ++*pChecked;
-                const QRgb pixel = vertical ? image.pixel(across, along) : image.pixel(along, across);
+                const QRgb pixel =
+                        vertical ? image.pixel(across, along) : image.pixel(along, across);
                 if (!sameColor(pixel, expected, tolerance)) {
                     ++wrong;
                 }
@@ -487,8 +488,8 @@ TEST_F(WaveformSignalLayerTest, RgbColourAndMagnitude) {
                  Case{QString(), 200, 200, 200, qRgb(255, 255, 255)},
                  // Scaled to its largest component.
                  Case{grey, 200, 0, 0, qRgb(255, 255, 255)}}) {
-        SCOPED_TRACE(testing::Message() << qPrintable(c.skin) << " " << int(c.low) << " " << int(c.mid)
-                                        << " " << int(c.high));
+        SCOPED_TRACE(testing::Message() << qPrintable(c.skin) << " " << int(c.low) << " "
+                                        << int(c.mid) << " " << int(c.high));
         loadTrack(c.low, c.mid, c.high, 200);
         const Display display = show(Layer::Rgb, c.skin, 200, 100, 0.5);
         const QImage image = paintLayer(display);
@@ -497,7 +498,11 @@ TEST_F(WaveformSignalLayerTest, RgbColourAndMagnitude) {
         const double level = magnitude / std::sqrt(3.0);
         int checked = 0;
         EXPECT_EQ(0,
-                wrongPixels(image, false, {levelSpan(QString(), level, 100, c.color)}, 1, &checked));
+                wrongPixels(image,
+                        false,
+                        {levelSpan(QString(), level, 100, c.color)},
+                        1,
+                        &checked));
         EXPECT_GT(checked, 1000);
     }
 }
@@ -680,7 +685,8 @@ TEST_F(WaveformSignalLayerTest, PolygonPointCounts) {
                  Case{vertical, QStringLiteral("right"), length + 2}}) {
         for (const Layer layer : {Layer::QtFiltered, Layer::QtSimple}) {
             SCOPED_TRACE(testing::Message()
-                    << qPrintable(c.orientation) << " " << qPrintable(c.align) << " " << layerName(layer));
+                    << qPrintable(c.orientation) << " " << qPrintable(c.align) << " "
+                    << layerName(layer));
             const bool isVertical = !c.orientation.isEmpty();
             const Display display = show(layer,
                     skinKey("Orientation", c.orientation) + skinKey("Align", c.align),
@@ -858,8 +864,9 @@ TEST_F(WaveformSignalLayerTest, RisingLevelGrowsAlongTheDisplay) {
     for (const Layer layer : kAllLayers) {
         SCOPED_TRACE(layerName(layer));
         const Display display = show(layer, QString(), width, 160, 0.5);
-        saveScreenshot(paintLayer(display),
-                QStringLiteral("rising-%1").arg(QString::fromLatin1(layerName(layer)).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const QString name = QString::fromLatin1(layerName(layer)).replace(
+                QLatin1Char(' '), QLatin1Char('-'));
+        saveScreenshot(paintLayer(display), QStringLiteral("rising-") + name);
         std::vector<double> extents(width, 0.0);
         for (const auto& call : countLayer(display)) {
             if (call.kind == Kind::Lines) {
