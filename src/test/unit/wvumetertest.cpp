@@ -151,6 +151,9 @@ TEST_F(WVuMeterTest, PeakHoldsThenFalls) {
     auto pMeter = makeMeter(false,
             QStringLiteral("<PeakHoldSize>3</PeakHoldSize><PeakFallStep>2</PeakFallStep>"
                            "<PeakHoldTime>400</PeakHoldTime><PeakFallTime>20</PeakFallTime>"));
+    // The meter switched off restarts its clock, so the time its set-up
+    // took (long under the sanitizers) does not count against the hold.
+    pMeter->onConnectedControlChanged(0.0, 0.0);
     pMeter->onConnectedControlChanged(0.8, 0.0);
     pMeter->onConnectedControlChanged(0.3, 0.0);
     struct Step {

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "test/unit/countingpaintdevice.h"
+#include "test/unit/waveformlayerfixture.h"
+#include "waveform/renderers/waveformrendererfilteredsignal.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 160;
+constexpr int kRuns = 9;
+
+void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {
+}
+
+qint64 median(std::vector<qint64> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The filtered layer's frame held to its budget: at most 1.5 times raw
+// QPainter::drawLines of the same lines with the same pens, the two timed
+// alternately and compared by their medians.
+class WaveformFilteredSpeedTest : public WaveformLayerFixture {};
+
+TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
+    loadGeneratedTrack(44100 * 60, [](int frame) {
+        WaveformData data;
+        data.filtered.low = static_cast<unsigned char>(120 + 100 * std::sin(frame * 0.031));
+        data.filtered.mid = static_cast<unsigned char>(80 + 60 * std::sin(frame * 0.173 + 1.0));
+        data.filtered.high = static_cast<unsigned char>(40 + 30 * std::sin(frame * 0.71 + 2.0));
+        data.filtered.all = 255;
+        return data;
+    });
+    auto* pLayer = m_renderer.addRenderer<WaveformRendererFilteredSignal>();
+    build(bandColors(), kWidth, kHeight);
+    prepare(0.5);
+
+    const QtMessageHandler previousHandler = qInstallMessageHandler(discardMessage);
+    CountingPaintDevice device(kWidth, kHeight);
+    {
+        QPainter painter(&device);
+        pLayer->draw(&painter, nullptr);
+    }
+    const QVector<CountingPaintEngine::Call> calls = device.engine().calls();
+    int lines = 0;
+    for (const auto& call : calls) {
+        lines += call.lines.size();
+    }
+    EXPECT_LE(3 * kWidth, lines);
+
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    std::vector<qint64> layerNanos;
+    std::vector<qint64> rawNanos;
+    QElapsedTimer timer;
+    for (int run = 0; run < kRuns; ++run) {
+        timer.start();
+        {
+            QPainter painter(&image);
+            pLayer->draw(&painter, nullptr);
+        }
+        layerNanos.push_back(timer.nsecsElapsed());
+        timer.start();
+        {
+            QPainter painter(&image);
+            for (const auto& call : calls) {
+                painter.setPen(call.pen);
+                painter.drawLines(call.lines);
+            }
+        }
+        rawNanos.push_back(timer.nsecsElapsed());
+    }
+    qInstallMessageHandler(previousHandler);
+
+    const qint64 layer = median(layerNanos);
+    const qint64 raw = median(rawNanos);
+    RecordProperty("layer_us", static_cast<int>(layer / 1000));
+    RecordProperty("raw_us", static_cast<int>(raw / 1000));
+    EXPECT_LE(layer, raw * 3 / 2) << "layer " << layer / 1000 << " us, raw " << raw / 1000
+                                  << " us";
+}
+
+} // namespace
