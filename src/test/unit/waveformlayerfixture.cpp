@@ -1,0 +1,52 @@
+#include "test/unit/waveformlayerfixture.h"
+
+#include <QPainter>
+
+const QColor WaveformLayerFixture::kCanvas(10, 20, 30);
+
+WaveformLayerFixture::WaveformLayerFixture()
+        : m_context(config(), QStringLiteral("skin.xml")),
+          m_renderer(kGroup),
+          m_playPosition(0.5) {
+}
+
+WaveformLayerFixture::~WaveformLayerFixture() = default;
+
+bool WaveformLayerFixture::start(
+        const QString& skinChildren, int width, int height, double playPosition) {
+    EXPECT_TRUE(m_document.setContent(
+            QStringLiteral("<Visual>") + skinChildren + QStringLiteral("</Visual>")));
+    if (!m_renderer.init()) {
+        return false;
+    }
+    m_renderer.setup(m_document.documentElement(), m_context);
+    m_renderer.resize(width, height, 1.0f);
+    if (!m_pTrack) {
+        loadGeneratedTrack(kFrames, [](int) { return WaveformData(); });
+    }
+    m_renderer.setTrack(m_pTrack);
+    m_playPosition = playPosition;
+    setPlayPosition(playPosition);
+    return true;
+}
+
+QImage WaveformLayerFixture::render() {
+    m_renderer.onPreRender(&m_vsyncThread);
+    QImage image(m_renderer.getWidth(), m_renderer.getHeight(), QImage::Format_ARGB32);
+    image.fill(kCanvas);
+    QPainter painter(&image);
+    m_renderer.draw(&painter, nullptr);
+    painter.end();
+    return image;
+}
+
+double WaveformLayerFixture::sampleAt(double pixel) const {
+    return m_playPosition * kTrackSamples +
+            (pixel - m_renderer.getLength() * m_renderer.getPlayMarkerPosition()) *
+            kSamplesPerPixel;
+}
+
+double WaveformLayerFixture::pixelAt(double sample) const {
+    return (sample - m_playPosition * kTrackSamples) / kSamplesPerPixel +
+            m_renderer.getLength() * m_renderer.getPlayMarkerPosition();
+}
