@@ -13,14 +13,18 @@ WaveformLayerFixture::WaveformLayerFixture()
 WaveformLayerFixture::~WaveformLayerFixture() = default;
 
 bool WaveformLayerFixture::start(
-        const QString& skinChildren, int width, int height, double playPosition) {
+        const QString& skinChildren,
+        int width,
+        int height,
+        double playPosition,
+        float devicePixelRatio) {
     EXPECT_TRUE(m_document.setContent(
             QStringLiteral("<Visual>") + skinChildren + QStringLiteral("</Visual>")));
     if (!m_renderer.init()) {
         return false;
     }
     m_renderer.setup(m_document.documentElement(), m_context);
-    m_renderer.resize(width, height, 1.0f);
+    m_renderer.resize(width, height, devicePixelRatio);
     if (!m_pTrack) {
         loadGeneratedTrack(kFrames, [](int) { return WaveformData(); });
     }
@@ -32,7 +36,11 @@ bool WaveformLayerFixture::start(
 
 QImage WaveformLayerFixture::render() {
     m_renderer.onPreRender(&m_vsyncThread);
-    QImage image(m_renderer.getWidth(), m_renderer.getHeight(), QImage::Format_ARGB32);
+    const float ratio = m_renderer.getDevicePixelRatio();
+    QImage image(static_cast<int>(m_renderer.getWidth() * ratio),
+            static_cast<int>(m_renderer.getHeight() * ratio),
+            QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(kCanvas);
     QPainter painter(&image);
     m_renderer.draw(&painter, nullptr);

@@ -32,8 +32,10 @@ class WaveformLayerFixture : public WaveformRenderFixture {
     bool start(const QString& skinChildren,
             int width = kWidth,
             int height = kHeight,
-            double playPosition = 0.5);
-    // One frame: the preparation, then the layers into a fresh image.
+            double playPosition = 0.5,
+            float devicePixelRatio = 1.0f);
+    // One frame: the preparation, then the layers into a fresh image of
+    // the widget's size times its device pixel ratio.
     QImage render();
 
     // The track sample under a pixel along the time axis, at zoom 1.

@@ -315,6 +315,50 @@ TEST_F(WaveformRenderMarkTest, VerticalDisplayDrawsMarksAcross) {
     }
 }
 
+TEST_F(WaveformRenderMarkTest, MarksStayCentredOnHighDensityScreens) {
+    struct Case {
+        const char* name;
+        QString mark;
+        Qt::Orientation orientation;
+    };
+    const QString label = QStringLiteral("<Text>CUE</Text><Align>bottom|hcenter</Align>");
+    const QString labelAcross = QStringLiteral("<Text>CUE</Text><Align>right|vcenter</Align>");
+    for (const Case& c : {Case{"label", label, Qt::Horizontal},
+                 Case{"shape", QString(), Qt::Horizontal},
+                 Case{"label, vertical", labelAcross, Qt::Vertical},
+                 Case{"shape, vertical", QString(), Qt::Vertical}}) {
+        SCOPED_TRACE(c.name);
+        const bool vertical = c.orientation == Qt::Vertical;
+        ASSERT_TRUE(start(kColors +
+                        (vertical ? QStringLiteral("<Orientation>vertical</Orientation>")
+                                  : QString()) +
+                        QStringLiteral("<Mark><Control>cue_point</Control>"
+                                       "<Color>#ff0000</Color>%1</Mark>")
+                                .arg(c.mark),
+                vertical ? kHeight : kWidth,
+                vertical ? kWidth : kHeight,
+                0.5,
+                2.0f));
+        ControlObject::set(ConfigKey(kGroup, "cue_point"), sampleAt(100.5));
+        const QImage frame = render();
+        // Along the time axis in device pixels, 6 logical pixels into the
+        // breadth: past the shape's triangle, clear of the label's box.
+        int reddest = -1;
+        int bestRed = 0;
+        for (int i = 0; i < 2 * kWidth; ++i) {
+            const QRgb pixel = vertical ? frame.pixel(12, i) : frame.pixel(i, 12);
+            if (qRed(pixel) > bestRed) {
+                bestRed = qRed(pixel);
+                reddest = i;
+            }
+        }
+        EXPECT_GT(bestRed, 100);
+        // Logical pixel 100, device pixels 200 and 201.
+        EXPECT_GE(reddest, 199);
+        EXPECT_LE(reddest, 202);
+    }
+}
+
 TEST_F(WaveformRenderMarkTest, ResizeMakesTheImagesAgain) {
     ASSERT_TRUE(start(kColors +
             QStringLiteral("<Mark><Control>cue_point</Control><Text>CUE</Text></Mark>")));
