@@ -139,6 +139,25 @@ TEST_F(WaveformRendererEndOfTrackTest, BlinksNearTheEndAndDrivesTheIndicator) {
     }
 }
 
+TEST_F(WaveformRendererEndOfTrackTest, LoopingDeckNeverBlinks) {
+    ASSERT_TRUE(loadFile(40));
+    ASSERT_TRUE(start(QString()));
+    setDeck(true, 10);
+    render();
+    ASSERT_EQ(1.0, m_endOfTrack.get());
+    // A loop near the end of the track, switched on.
+    set(kGroup, "loop_start_position", 36.0 * kSampleRate * 2);
+    set(kGroup, "loop_end_position", 38.0 * kSampleRate * 2);
+    set(kGroup, "loop_enabled", 1.0);
+    ASSERT_GT(get(kGroup, "loop_enabled"), 0.0);
+    const QImage image = render();
+    EXPECT_EQ(0.0, m_endOfTrack.get());
+    EXPECT_TRUE(isCanvas(image.pixelColor(1, kHeight / 2)));
+    set(kGroup, "loop_enabled", 0.0);
+    render();
+    EXPECT_EQ(1.0, m_endOfTrack.get());
+}
+
 TEST_F(WaveformRendererEndOfTrackTest, TrackShorterThanTheWarningTimeNeverBlinks) {
     ASSERT_TRUE(loadFile(20));
     ASSERT_TRUE(start(QString()));
