@@ -179,7 +179,8 @@ TEST_F(WaveformRenderMarkTest, TextBoxFollowsTheAlignment) {
         QString align;
         Qt::Alignment expected;
     };
-    for (const Case& c : {Case{QStringLiteral("bottom|hcenter"), Qt::AlignBottom | Qt::AlignHCenter},
+    for (const Case& c : {
+                 Case{QStringLiteral("bottom|hcenter"), Qt::AlignBottom | Qt::AlignHCenter},
                  Case{QStringLiteral("top|right"), Qt::AlignTop | Qt::AlignRight},
                  Case{QStringLiteral("vcenter|left"), Qt::AlignVCenter | Qt::AlignLeft},
                  Case{QStringLiteral("center"), Qt::AlignVCenter | Qt::AlignHCenter},
