@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control/controlobject.h"
 #include "skin/skincontext.h"
@@ -86,14 +87,27 @@ struct Reach {
     double down;
 };
 
-Reach reachOf(Layer layer, bool centre, const WaveformData& left, const WaveformData& right) {
+// The band gains of the equaliser display.
+struct BandGains {
+    double low;
+    double mid;
+    double high;
+};
+constexpr BandGains kUnity{1.0, 1.0, 1.0};
+
+Reach reachOf(Layer layer,
+        bool centre,
+        const WaveformData& left,
+        const WaveformData& right,
+        const BandGains& gains) {
     const auto& l = left.filtered;
     const auto& r = right.filtered;
     switch (layer) {
     case Layer::Filtered:
     case Layer::ShaderFiltered: {
-        const double up = std::max({l.low, l.mid, l.high});
-        const double down = std::max({r.low, r.mid, r.high});
+        const double up = std::max({l.low * gains.low, l.mid * gains.mid, l.high * gains.high});
+        const double down =
+                std::max({r.low * gains.low, r.mid * gains.mid, r.high * gains.high});
         return centre ? Reach{up, down} : Reach{std::max(up, down), 0};
     }
     case Layer::Simple:
@@ -102,11 +116,12 @@ Reach reachOf(Layer layer, bool centre, const WaveformData& left, const Waveform
     case Layer::RGB:
     case Layer::ShaderRGB:
         if (centre) {
-            return Reach{magnitude(l.low, l.mid, l.high), magnitude(r.low, r.mid, r.high)};
+            return Reach{magnitude(l.low * gains.low, l.mid * gains.mid, l.high * gains.high),
+                    magnitude(r.low * gains.low, r.mid * gains.mid, r.high * gains.high)};
         }
-        return Reach{magnitude(std::max(l.low, r.low),
-                             std::max(l.mid, r.mid),
-                             std::max(l.high, r.high)),
+        return Reach{magnitude(std::max(l.low, r.low) * gains.low,
+                             std::max(l.mid, r.mid) * gains.mid,
+                             std::max(l.high, r.high) * gains.high),
                 0};
     }
     return Reach{0, 0};
@@ -259,7 +274,8 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
     int expectExtents(const QImage& image,
             const WaveformWidgetRenderer& renderer,
             Layer layer,
-            Qt::Alignment alignment) {
+            Qt::Alignment alignment,
+            const BandGains& gains = kUnity) {
         const ConstWaveformPointer pWaveform = m_pTrack->getWaveform();
         const int frames = pWaveform->getDataSize() / 2;
         const Qt::Orientation orientation = renderer.getOrientation();
@@ -296,7 +312,8 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
             const Reach reach = reachOf(layer,
                     centre,
                     pWaveform->get(2 * frame),
-                    pWaveform->get(2 * frame + 1));
+                    pWaveform->get(2 * frame + 1),
+                    gains);
             double expectedFirst = 0;
             double expectedLast = 0;
             if (centre) {
@@ -323,9 +340,12 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
 
     // Each case on a widget of its own, with the stereo track at the
     // case's play position.
-    void expectExtentCases(std::initializer_list<ExtentCase> cases) {
+    void expectExtentCases(
+            std::initializer_list<ExtentCase> cases,
+            const BandGains& gains = kUnity,
+            const std::string& prefix = std::string()) {
         for (const ExtentCase& c : cases) {
-            const std::string name = caseName(c);
+            const std::string name = prefix + caseName(c);
             SCOPED_TRACE(name);
             std::unique_ptr<GLWaveformHarness> pHarness =
                     harness(c.layer, QString::fromLatin1(c.align), c.vertical);
@@ -334,7 +354,7 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
             QImage image = pHarness->frame(&m_vsyncThread);
             saveScreenshot(image,
                     QStringLiteral("glwaveform-%1").arg(QString::fromStdString(name)));
-            const int compared = expectExtents(image, pHarness->renderer(), c.layer, c.alignment);
+            const int compared = expectExtents(image, pHarness->renderer(), c.layer, c.alignment, gains);
             // At least the half of the widget that shows the track.
             EXPECT_GE(compared, kLength / 2 - 2 * kTolerance);
 
@@ -386,6 +406,37 @@ TEST_F(GLSLWaveformRendererGLTest, ShaderLayersDrawTheWaveformsExtent) {
             {Layer::ShaderRGB, "center", false, Qt::AlignCenter, 0.5},
             {Layer::ShaderRGB, "center", false, Qt::AlignCenter, 1.0},
     });
+}
+
+// With the equaliser display on, the band layers follow the deck's
+// equaliser: a killed band is gone, a lowered one shorter.
+TEST_F(GLWaveformRendererGLTest, EqualiserDisplayScalesTheBands) {
+    const struct {
+        const char* item;
+        double value;
+    } controls[] = {
+            {"filterWaveformEnable", 1.0},
+            {"filterLow", 1.0},
+            {"filterMid", 1.0},
+            {"filterHigh", 0.5},
+            {"filterLowKill", 1.0},
+            {"filterMidKill", 0.0},
+            {"filterHighKill", 0.0},
+    };
+    std::vector<std::unique_ptr<ControlObject>> equaliser;
+    for (const auto& control : controls) {
+        equaliser.push_back(std::make_unique<ControlObject>(ConfigKey(kGroup, control.item)));
+        equaliser.back()->set(control.value);
+    }
+    expectExtentCases(
+            {
+                    {Layer::Filtered, "center", false, Qt::AlignCenter, 0.5},
+                    {Layer::Filtered, "top", false, Qt::AlignTop, 0.5},
+                    {Layer::RGB, "center", false, Qt::AlignCenter, 0.5},
+                    {Layer::RGB, "bottom", false, Qt::AlignBottom, 0.5},
+            },
+            BandGains{0.0, 1.0, 0.5},
+            "equaliser-");
 }
 
 // Frames whose three bands are all silent draw no line in the RGB layer,
