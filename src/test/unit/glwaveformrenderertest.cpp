@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -405,6 +407,8 @@ TEST_F(GLSLWaveformRendererGLTest, ShaderLayersDrawTheWaveformsExtent) {
             {Layer::ShaderFiltered, "center", false, Qt::AlignCenter, 0.0},
             {Layer::ShaderRGB, "center", false, Qt::AlignCenter, 0.5},
             {Layer::ShaderRGB, "center", false, Qt::AlignCenter, 1.0},
+            {Layer::ShaderFiltered, "center", true, Qt::AlignCenter, 0.5},
+            {Layer::ShaderRGB, "center", true, Qt::AlignCenter, 0.0},
     });
 }
 
@@ -601,6 +605,37 @@ TEST_F(GLSLWaveformRendererGLTest, ReloadedShadersDrawTheSamePicture) {
             EXPECT_EQ(before, pHarness->frame(&m_vsyncThread));
         }
     }
+}
+
+// The debug click reloads the shaders and saves the next frame buffer,
+// at four times the widget's size, into the working directory, once.
+TEST_F(GLSLWaveformRendererGLTest, DebugClickSavesTheNextFrameBufferOnce) {
+    std::unique_ptr<GLWaveformHarness> pHarness = harness(Layer::ShaderFiltered);
+    auto* pLayer =
+            static_cast<GLSLWaveformRendererSignal*>(pHarness->renderer().getRenderers().first());
+    loadStereoTrack(pHarness.get());
+    setPlayPosition(0.5);
+    const QImage before = pHarness->frame(&m_vsyncThread);
+
+    // Back to the repository root whatever happens below.
+    const struct WorkingDir {
+        const QString path = QDir::currentPath();
+        ~WorkingDir() {
+            QDir::setCurrent(path);
+        }
+    } workingDir;
+    ASSERT_TRUE(QDir::setCurrent(testDataDir().absolutePath()));
+    const QString dump = testDataDir().filePath(QStringLiteral("m_framebuffer.png"));
+    pHarness->makeCurrent();
+    pLayer->debugClick();
+    EXPECT_FALSE(QFile::exists(dump));
+    EXPECT_EQ(before, pHarness->frame(&m_vsyncThread));
+    const QImage saved(dump);
+    EXPECT_EQ(QSize(4 * kLength, 4 * kBreadth), saved.size());
+    EXPECT_LT(0, litPixels(saved));
+    ASSERT_TRUE(QFile::remove(dump));
+    pHarness->frame(&m_vsyncThread);
+    EXPECT_FALSE(QFile::exists(dump));
 }
 
 } // namespace
