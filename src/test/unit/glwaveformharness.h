@@ -52,8 +52,8 @@ class GLWaveformHarness : public QGLWidget {
         m_renderer.setTrack(std::move(track));
     }
 
-    // One frame at the next vertical sync of the thread.
-    QImage frame(VSyncThread* pVSyncThread) {
+    // One frame at the next vertical sync of the thread, drawn to the end.
+    void draw(VSyncThread* pVSyncThread) {
         makeCurrent();
         m_renderer.onPreRender(pVSyncThread);
         {
@@ -61,6 +61,12 @@ class GLWaveformHarness : public QGLWidget {
             painter.fillRect(rect(), Qt::black);
             m_renderer.draw(&painter, nullptr);
         }
+        glFinish();
+    }
+
+    // The same, read back.
+    QImage frame(VSyncThread* pVSyncThread) {
+        draw(pVSyncThread);
         return grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
     }
 

@@ -360,14 +360,14 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
             // At least the half of the widget that shows the track.
             EXPECT_GE(compared, kLength / 2 - 2 * kTolerance);
 
-            constexpr int kFrames = 20;
+            constexpr int kFrames = 50;
             QElapsedTimer timer;
             timer.start();
             for (int i = 0; i < kFrames; ++i) {
-                pHarness->frame(&m_vsyncThread);
+                pHarness->draw(&m_vsyncThread);
             }
             std::cout << "[ timing   ] " << name << ": " << timer.nsecsElapsed() / 1e6 / kFrames
-                      << " ms per frame, drawn and read back" << std::endl;
+                      << " ms per frame" << std::endl;
         }
     }
 
