@@ -210,27 +210,31 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
 
     // Band colours far from the black background; a black axis and play
     // marker, so that only the signal lights pixels.
-    QDomElement node(const QString& align, bool vertical) {
+    QDomElement node(const QString& align,
+            bool vertical,
+            const QString& axes = QStringLiteral("#000000")) {
         EXPECT_TRUE(m_document.setContent(
                 QStringLiteral("<Visual>"
                                "<SignalColor>#ffff00</SignalColor>"
                                "<SignalLowColor>#ff3030</SignalLowColor>"
                                "<SignalMidColor>#30ff30</SignalMidColor>"
                                "<SignalHighColor>#3030ff</SignalHighColor>"
-                               "<AxesColor>#000000</AxesColor>"
+                               "<AxesColor>%3</AxesColor>"
                                "<Align>%1</Align>"
                                "<Orientation>%2</Orientation>"
                                "</Visual>")
                         .arg(align,
                                 vertical ? QStringLiteral("vertical")
-                                         : QStringLiteral("horizontal"))));
+                                         : QStringLiteral("horizontal"),
+                                axes)));
         return m_document.documentElement();
     }
 
     // A widget with just the layer, set up and initialised.
     std::unique_ptr<GLWaveformHarness> harness(Layer layer,
             const QString& align = QStringLiteral("center"),
-            bool vertical = false) {
+            bool vertical = false,
+            const QString& axes = QStringLiteral("#000000")) {
         auto pHarness = std::make_unique<GLWaveformHarness>(
                 kGroup, vertical ? kBreadth : kLength, vertical ? kLength : kBreadth);
         WaveformWidgetRenderer& renderer = pHarness->renderer();
@@ -251,7 +255,7 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
             renderer.addRenderer<GLSLWaveformRendererRGBSignal>();
             break;
         }
-        EXPECT_TRUE(pHarness->start(node(align, vertical), m_context));
+        EXPECT_TRUE(pHarness->start(node(align, vertical, axes), m_context));
         return pHarness;
     }
 
@@ -410,6 +414,49 @@ TEST_F(GLSLWaveformRendererGLTest, ShaderLayersDrawTheWaveformsExtent) {
             {Layer::ShaderFiltered, "center", true, Qt::AlignCenter, 0.5},
             {Layer::ShaderRGB, "center", true, Qt::AlignCenter, 0.0},
     });
+}
+
+// Centre alignment draws the axis in the skin's colour across the whole
+// widget, also where the track has not begun; one-sided layers have none.
+TEST_F(GLWaveformRendererGLTest, AxisRunsThroughTheWholeWidget) {
+    const QRgb grey = qRgb(128, 128, 128);
+    for (Layer layer : {Layer::Filtered,
+                 Layer::Simple,
+                 Layer::RGB,
+                 Layer::ShaderFiltered,
+                 Layer::ShaderRGB}) {
+        for (const char* align : {"center", "top", "bottom"}) {
+            const bool centre = QLatin1String(align) == QLatin1String("center");
+            if (!centre && (layer == Layer::ShaderFiltered || layer == Layer::ShaderRGB)) {
+                continue; // the shader layer draws about the middle only
+            }
+            SCOPED_TRACE(std::string(layerName(layer)) + "-" + align);
+            std::unique_ptr<GLWaveformHarness> pHarness =
+                    harness(layer, QString::fromLatin1(align), false, QStringLiteral("#808080"));
+            loadStereoTrack(pHarness.get());
+            // The track begins in the middle of the widget.
+            setPlayPosition(0.0);
+            const QImage image = pHarness->frame(&m_vsyncThread);
+            saveScreenshot(image,
+                    QStringLiteral("glwaveform-axis-%1-%2")
+                            .arg(QString::fromLatin1(layerName(layer)),
+                                    QString::fromLatin1(align)));
+            // Before the track: the axis only, one or two pixels about the
+            // middle.
+            for (int x = 10; x < kLength / 2 - 10; x += 10) {
+                SCOPED_TRACE(x);
+                const Extent extent = measured(image, Qt::Horizontal, x);
+                if (!centre) {
+                    EXPECT_TRUE(extent.empty());
+                    continue;
+                }
+                ASSERT_FALSE(extent.empty());
+                EXPECT_NEAR(kBreadth / 2, extent.first, 1);
+                EXPECT_NEAR(kBreadth / 2, extent.last, 1);
+                EXPECT_EQ(grey, image.pixel(x, kBreadth / 2) | 0xff000000);
+            }
+        }
+    }
 }
 
 // With the equaliser display on, the band layers follow the deck's
