@@ -180,10 +180,23 @@ int lastLitColumn(const QImage& image) {
 
 struct ExtentCase {
     Layer layer;
-    const char* align;
+    const char* align; // the skin's text
     bool vertical;
-    Qt::Alignment alignment;
     double playPosition;
+
+    Qt::Alignment alignment() const {
+        const QLatin1String text(align);
+        if (text == QLatin1String("top")) {
+            return Qt::AlignTop;
+        } else if (text == QLatin1String("bottom")) {
+            return Qt::AlignBottom;
+        } else if (text == QLatin1String("left")) {
+            return Qt::AlignLeft;
+        } else if (text == QLatin1String("right")) {
+            return Qt::AlignRight;
+        }
+        return Qt::AlignCenter;
+    }
 };
 
 std::string caseName(const ExtentCase& c) {
@@ -208,8 +221,9 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
         }
     }
 
-    // Band colours far from the black background; a black axis and play
-    // marker, so that only the signal lights pixels.
+    // Band colours far from the black background; unless a test asks for
+    // another, a black axis and play marker, so that only the signal
+    // lights pixels.
     QDomElement node(const QString& align,
             bool vertical,
             const QString& axes = QStringLiteral("#000000")) {
@@ -360,7 +374,8 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
             QImage image = pHarness->frame(&m_vsyncThread);
             saveScreenshot(image,
                     QStringLiteral("glwaveform-%1").arg(QString::fromStdString(name)));
-            const int compared = expectExtents(image, pHarness->renderer(), c.layer, c.alignment, gains);
+            const int compared =
+                    expectExtents(image, pHarness->renderer(), c.layer, c.alignment(), gains);
             // At least the half of the widget that shows the track.
             EXPECT_GE(compared, kLength / 2 - 2 * kTolerance);
 
@@ -387,32 +402,32 @@ using GLSLWaveformRendererGLTest = GLWaveformLayerTest;
 // times the gain, reach. Prints what a frame costs.
 TEST_F(GLWaveformRendererGLTest, SignalLayersDrawTheWaveformsExtent) {
     expectExtentCases({
-            {Layer::Filtered, "center", false, Qt::AlignCenter, 0.5},
-            {Layer::Filtered, "top", false, Qt::AlignTop, 0.5},
-            {Layer::Filtered, "bottom", false, Qt::AlignBottom, 0.5},
-            {Layer::Filtered, "center", true, Qt::AlignCenter, 0.5},
-            {Layer::Filtered, "right", true, Qt::AlignRight, 0.5},
-            {Layer::Simple, "center", false, Qt::AlignCenter, 0.5},
-            {Layer::Simple, "bottom", false, Qt::AlignBottom, 0.5},
-            {Layer::Simple, "left", true, Qt::AlignLeft, 0.5},
-            {Layer::RGB, "center", false, Qt::AlignCenter, 0.5},
-            {Layer::RGB, "top", false, Qt::AlignTop, 0.5},
-            {Layer::RGB, "center", true, Qt::AlignCenter, 0.5},
+            {Layer::Filtered, "center", false, 0.5},
+            {Layer::Filtered, "top", false, 0.5},
+            {Layer::Filtered, "bottom", false, 0.5},
+            {Layer::Filtered, "center", true, 0.5},
+            {Layer::Filtered, "right", true, 0.5},
+            {Layer::Simple, "center", false, 0.5},
+            {Layer::Simple, "bottom", false, 0.5},
+            {Layer::Simple, "left", true, 0.5},
+            {Layer::RGB, "center", false, 0.5},
+            {Layer::RGB, "top", false, 0.5},
+            {Layer::RGB, "center", true, 0.5},
             // The track starts mid-widget, or ends there.
-            {Layer::Filtered, "center", false, Qt::AlignCenter, 0.0},
-            {Layer::Simple, "top", false, Qt::AlignTop, 1.0},
-            {Layer::RGB, "bottom", false, Qt::AlignBottom, 0.0},
+            {Layer::Filtered, "center", false, 0.0},
+            {Layer::Simple, "top", false, 1.0},
+            {Layer::RGB, "bottom", false, 0.0},
     });
 }
 
 TEST_F(GLSLWaveformRendererGLTest, ShaderLayersDrawTheWaveformsExtent) {
     expectExtentCases({
-            {Layer::ShaderFiltered, "center", false, Qt::AlignCenter, 0.5},
-            {Layer::ShaderFiltered, "center", false, Qt::AlignCenter, 0.0},
-            {Layer::ShaderRGB, "center", false, Qt::AlignCenter, 0.5},
-            {Layer::ShaderRGB, "center", false, Qt::AlignCenter, 1.0},
-            {Layer::ShaderFiltered, "center", true, Qt::AlignCenter, 0.5},
-            {Layer::ShaderRGB, "center", true, Qt::AlignCenter, 0.0},
+            {Layer::ShaderFiltered, "center", false, 0.5},
+            {Layer::ShaderFiltered, "center", false, 0.0},
+            {Layer::ShaderRGB, "center", false, 0.5},
+            {Layer::ShaderRGB, "center", false, 1.0},
+            {Layer::ShaderFiltered, "center", true, 0.5},
+            {Layer::ShaderRGB, "center", true, 0.0},
     });
 }
 
@@ -481,10 +496,10 @@ TEST_F(GLWaveformRendererGLTest, EqualiserDisplayScalesTheBands) {
     }
     expectExtentCases(
             {
-                    {Layer::Filtered, "center", false, Qt::AlignCenter, 0.5},
-                    {Layer::Filtered, "top", false, Qt::AlignTop, 0.5},
-                    {Layer::RGB, "center", false, Qt::AlignCenter, 0.5},
-                    {Layer::RGB, "bottom", false, Qt::AlignBottom, 0.5},
+                    {Layer::Filtered, "center", false, 0.5},
+                    {Layer::Filtered, "top", false, 0.5},
+                    {Layer::RGB, "center", false, 0.5},
+                    {Layer::RGB, "bottom", false, 0.5},
             },
             BandGains{0.0, 1.0, 0.5},
             "equaliser-");
@@ -504,11 +519,13 @@ TEST_F(GLWaveformRendererGLTest, SilentEntriesDrawNothingInTheRGBLayer) {
     };
     for (const char* align : {"center", "top"}) {
         SCOPED_TRACE(align);
-        std::unique_ptr<GLWaveformHarness> pHarness = harness(Layer::RGB, QString::fromLatin1(align));
+        std::unique_ptr<GLWaveformHarness> pHarness =
+                harness(Layer::RGB, QString::fromLatin1(align));
         pHarness->setTrack(loadGeneratedTrack(kTrackFrames, levels));
         setPlayPosition(0.5);
         const QImage image = pHarness->frame(&m_vsyncThread);
-        saveScreenshot(image, QStringLiteral("glwaveform-rgb-silent-%1").arg(QString::fromLatin1(align)));
+        saveScreenshot(image,
+                QStringLiteral("glwaveform-rgb-silent-%1").arg(QString::fromLatin1(align)));
         const double first = pHarness->renderer().getFirstDisplayedPosition();
         const double last = pHarness->renderer().getLastDisplayedPosition();
         const int frames = m_pTrack->getWaveform()->getDataSize() / 2;
@@ -541,7 +558,9 @@ TEST_F(GLWaveformRendererGLTest, VSyncLayerAlternatesWhiteAndRed) {
         if (frameNumber <= 2) {
             saveScreenshot(image, QStringLiteral("glwaveform-vsync-%1").arg(frameNumber));
         }
-        for (const QPoint& point : {QPoint(0, 0), QPoint(50, 80), QPoint(kLength - 1, kBreadth - 1)}) {
+        // Away from the play marker in the middle.
+        for (const QPoint& point :
+                {QPoint(0, 0), QPoint(50, 80), QPoint(kLength - 1, kBreadth - 1)}) {
             EXPECT_EQ(expected, image.pixel(point) | 0xff000000) << point.x() << "," << point.y();
         }
     }

@@ -163,7 +163,8 @@ void GLSLWaveformRendererSignal::createFrameBuffer() {
     delete m_frameBuffer;
     m_frameBuffer = new QGLFramebufferObject(width, height, GL_TEXTURE_2D);
     if (!m_frameBuffer->isValid()) {
-        kLogger.warning() << "GLSLWaveformRendererSignal::createFrameBuffer - frame buffer not valid";
+        kLogger.warning()
+                << "GLSLWaveformRendererSignal::createFrameBuffer - frame buffer not valid";
     }
 }
 
