@@ -7,6 +7,9 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Protobuf REQUIRED)
+# Fixed-function OpenGL of the OpenGL waveform layers (libGL through glvnd).
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED)
 
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

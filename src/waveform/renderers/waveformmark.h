@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
+#include <Qt>
 #include <memory>
 
 #include "control/controlproxy.h"
@@ -53,6 +55,28 @@ class WaveformMark {
         m_properties = properties;
     }
 
+    // What the label image shows: the text, for a hot cue prefixed with its
+    // number ("1: Intro", or "1" for an empty text), cut to 20 characters
+    // plus "..." when longer than 23.
+    QString getLabel() const;
+
+    // The image the mark layer draws; null until generated and after every
+    // resize of the display.
+    const QImage& getImage() const {
+        return m_image;
+    }
+    void clearImage() {
+        m_image = QImage();
+    }
+    // Builds the image for a display of the given logical size: the skin's
+    // pixmap when it loads, else a label with the text (or the plain shape
+    // when the text is null), spanning the display across the time axis.
+    void generateImage(Qt::Orientation orientation,
+            int width,
+            int height,
+            float devicePixelRatio,
+            double scaleFactor);
+
     // Connects the position control's value change to the receiver's slot
     // (a SLOT() string); false without a control.
     bool connectSamplePositionChanged(const QObject* pReceiver, const char* slot) const;
@@ -61,4 +85,5 @@ class WaveformMark {
     std::unique_ptr<ControlProxy> m_pPositionCO;
     WaveformMarkProperties m_properties;
     int m_iHotCue;
+    QImage m_image;
 };

@@ -1,0 +1,88 @@
+#include "waveform/renderers/glwaveformlineframe.h"
+
+#include <qopengl.h>
+
+#include "track/track.h"
+#include "waveform/renderers/waveformwidgetrenderer.h"
+
+namespace glwaveform {
+
+bool visibleEntries(const WaveformWidgetRenderer& renderer, VisibleEntries* pEntries) {
+    const TrackPointer pTrack = renderer.getTrack();
+    if (!pTrack) {
+        return false;
+    }
+    pEntries->waveform = pTrack->getWaveform();
+    if (!pEntries->waveform) {
+        return false;
+    }
+    pEntries->dataSize = pEntries->waveform->getDataSize();
+    if (pEntries->dataSize < 2 || pEntries->waveform->getTextureSize() < pEntries->dataSize) {
+        return false;
+    }
+    pEntries->data = pEntries->waveform->data();
+    if (!pEntries->data) {
+        return false;
+    }
+    const double dataSize = pEntries->dataSize;
+    int firstIndex = static_cast<int>(dataSize * renderer.getFirstDisplayedPosition() + 0.5);
+    firstIndex -= firstIndex % 2;
+    int lastIndex = static_cast<int>(dataSize * renderer.getLastDisplayedPosition() + 0.5);
+    lastIndex += lastIndex % 2;
+    pEntries->firstIndex = firstIndex;
+    pEntries->lastIndex = lastIndex;
+    return true;
+}
+
+void valueRange(Qt::Alignment alignment, float* pBottom, float* pTop) {
+    if (alignment == Qt::AlignCenter) {
+        *pBottom = -255.0f;
+        *pTop = 255.0f;
+    } else if (alignment == Qt::AlignBottom || alignment == Qt::AlignRight) {
+        *pBottom = 0.0f;
+        *pTop = 255.0f;
+    } else {
+        *pBottom = 255.0f;
+        *pTop = 0.0f;
+    }
+}
+
+void pushMatrices(Qt::Orientation orientation,
+        int firstIndex,
+        int lastIndex,
+        float bottom,
+        float top,
+        float valueScale) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    if (orientation == Qt::Vertical) {
+        // Time runs down the widget and the left channel to the left.
+        glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
+        glScalef(-1.0f, 1.0f, 1.0f);
+    }
+    glOrtho(firstIndex, lastIndex, bottom, top, -10.0, 10.0);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glScalef(1.0f, valueScale, 1.0f);
+}
+
+void popMatrices() {
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+}
+
+void drawAxis(int firstIndex, int lastIndex, float width, float r, float g, float b, float a) {
+    glLineWidth(width);
+    glDisable(GL_LINE_SMOOTH);
+    glBegin(GL_LINES);
+    glColor4f(r, g, b, a);
+    glVertex2f(static_cast<float>(firstIndex), 0.0f);
+    glVertex2f(static_cast<float>(lastIndex), 0.0f);
+    glEnd();
+}
+
+} // namespace glwaveform
