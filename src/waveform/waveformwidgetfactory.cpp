@@ -16,6 +16,17 @@
 #include "waveform/guitick.h"
 #include "waveform/vsyncthread.h"
 #include "waveform/widgets/emptywaveformwidget.h"
+#include "waveform/widgets/glrgbwaveformwidget.h"
+#include "waveform/widgets/glsimplewaveformwidget.h"
+#include "waveform/widgets/glslfilteredwaveformwidget.h"
+#include "waveform/widgets/glslrgbwaveformwidget.h"
+#include "waveform/widgets/glvsynctestwidget.h"
+#include "waveform/widgets/glwaveformwidget.h"
+#include "waveform/widgets/hsvwaveformwidget.h"
+#include "waveform/widgets/qtsimplewaveformwidget.h"
+#include "waveform/widgets/qtwaveformwidget.h"
+#include "waveform/widgets/rgbwaveformwidget.h"
+#include "waveform/widgets/softwarewaveformwidget.h"
 #include "widget/wwaveformviewer.h"
 
 namespace {
@@ -258,7 +269,30 @@ WaveformWidgetAbstract* WaveformWidgetFactory::createWidgetOfType(
         WaveformWidgetType::Type type, WWaveformViewer* pViewer) const {
     const char* group = persistentGroup(pViewer->getGroup());
     switch (type) {
+    case WaveformWidgetType::SoftwareWaveform:
+        return new SoftwareWaveformWidget(group, pViewer);
+    case WaveformWidgetType::QtSimpleWaveform:
+        return new QtSimpleWaveformWidget(group, pViewer);
+    case WaveformWidgetType::QtWaveform:
+        return new QtWaveformWidget(group, pViewer);
+    case WaveformWidgetType::GLSimpleWaveform:
+        return new GLSimpleWaveformWidget(group, pViewer);
+    case WaveformWidgetType::GLFilteredWaveform:
+        return new GLWaveformWidget(group, pViewer);
+    case WaveformWidgetType::GLSLFilteredWaveform:
+        return new GLSLFilteredWaveformWidget(group, pViewer);
+    case WaveformWidgetType::HSVWaveform:
+        return new HSVWaveformWidget(group, pViewer);
+    case WaveformWidgetType::GLVSyncTest:
+        return new GLVSyncTestWidget(group, pViewer);
+    case WaveformWidgetType::RGBWaveform:
+        return new RGBWaveformWidget(group, pViewer);
+    case WaveformWidgetType::GLRGBWaveform:
+        return new GLRGBWaveformWidget(group, pViewer);
+    case WaveformWidgetType::GLSLRGBWaveform:
+        return new GLSLRGBWaveformWidget(group, pViewer);
     default:
+        // Type 1 and numbers that name no type.
         return new EmptyWaveformWidget(group, pViewer);
     }
 }

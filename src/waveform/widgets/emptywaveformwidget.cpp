@@ -2,9 +2,12 @@
 
 #include <QPainter>
 
+#include "waveform/renderers/waveformrenderbackground.h"
+
 EmptyWaveformWidget::EmptyWaveformWidget(const char* group, QWidget* pParent)
         : QWidget(pParent),
           WaveformWidgetAbstract(group) {
+    addRenderer<WaveformRenderBackground>();
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_initSuccess = init();

@@ -1,0 +1,39 @@
+#include "waveform/widgets/glwaveformwidget.h"
+
+#include "waveform/sharedglcontext.h"
+#include "waveform/renderers/glwaveformrendererfilteredsignal.h"
+#include "waveform/renderers/waveformrenderbackground.h"
+#include "waveform/renderers/waveformrenderbeat.h"
+#include "waveform/renderers/waveformrendermark.h"
+#include "waveform/renderers/waveformrendermarkrange.h"
+#include "waveform/renderers/waveformrendererendoftrack.h"
+#include "waveform/renderers/waveformrendererpreroll.h"
+#include "waveform/widgets/glwaveformwidgetsupport.h"
+
+GLWaveformWidget::GLWaveformWidget(const char* group, QWidget* pParent)
+        : QGLWidget(pParent, SharedGLContext::getWidget()),
+          WaveformWidgetAbstract(group) {
+    addRenderer<WaveformRenderBackground>();
+    addRenderer<WaveformRendererEndOfTrack>();
+    addRenderer<WaveformRendererPreroll>();
+    addRenderer<WaveformRenderMarkRange>();
+    addRenderer<GLWaveformRendererFilteredSignal>();
+    addRenderer<WaveformRenderBeat>();
+    addRenderer<WaveformRenderMark>();
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoBufferSwap(false);
+    prepareGLWaveformWidget(this, ContextReport::Log);
+    m_initSuccess = init();
+}
+
+GLWaveformWidget::~GLWaveformWidget() = default;
+
+tarvo::Duration GLWaveformWidget::render() {
+    return paintGLWaveformFrame(this, this);
+}
+
+QWidget* GLWaveformWidget::castToQWidget() {
+    m_widget = this;
+    return m_widget;
+}
