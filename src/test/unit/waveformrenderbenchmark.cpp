@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QImage>
+#include <QPainter>
 #include <QFileInfo>
 #include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "control/controlobject.h"
@@ -14,9 +18,11 @@
 #include "test/unit/waveformrenderfixture.h"
 #include "track/beatfactory.h"
 #include "track/track.h"
+#include "waveform/renderers/waveformrendererabstract.h"
 #include "waveform/visualplayposition.h"
 #include "waveform/vsyncthread.h"
 #include "waveform/waveformwidgetfactory.h"
+#include "waveform/widgets/rgbwaveformwidget.h"
 #include "widget/wwaveformviewer.h"
 
 namespace {
@@ -143,5 +149,53 @@ void BM_WaveformRenderCycleFourRGB(benchmark::State& state) {
     WaveformWidgetFactory::destroy();
 }
 BENCHMARK(BM_WaveformRenderCycleFourRGB)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Where the cycle's time goes: each layer of one RGB widget of 1280 x 160
+// drawing into an image of the widget's size, as the widget's paint event
+// has it. The iteration time is the whole stack's; "<layer>_us" is each
+// layer's mean share.
+void BM_WaveformLayersOfOneRGBWidget(benchmark::State& state) {
+    FourDecks decks;
+    QDomDocument document;
+    document.setContent(kSkinNode);
+    SkinContext context(decks.settings(), QStringLiteral("skin.xml"));
+    RGBWaveformWidget widget(WaveformRenderFixture::kGroup, nullptr);
+    widget.castToQWidget();
+    widget.setup(document.documentElement(), context);
+    widget.resize(kWidth, kHeight);
+    widget.setTrack(decks.m_tracks[0]);
+    FixedVSyncThread vsyncThread;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    const QList<WaveformRendererAbstract*>& layers = widget.getRenderers();
+    std::vector<double> layerSeconds(layers.size(), 0.0);
+
+    double position = 0.3;
+    for (auto _ : state) {
+        position += 0.0001;
+        decks.advance(position);
+        widget.preRender(&vsyncThread);
+        QPainter painter(&image);
+        double total = 0.0;
+        for (int i = 0; i < layers.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            layers[i]->draw(&painter, nullptr);
+            const double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
+            layerSeconds[i] += elapsed;
+            total += elapsed;
+        }
+        state.SetIterationTime(total);
+    }
+    for (int i = 0; i < layers.size(); ++i) {
+        // The class name without its mangled length prefix.
+        std::string name = typeid(*layers[i]).name();
+        name.erase(0, name.find_first_not_of("0123456789"));
+        state.counters[name + "_us"] = state.iterations()
+                ? layerSeconds[i] / state.iterations() * 1e6
+                : 0.0;
+    }
+}
+BENCHMARK(BM_WaveformLayersOfOneRGBWidget)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
