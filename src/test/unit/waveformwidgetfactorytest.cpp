@@ -102,6 +102,10 @@ class WaveformWidgetFactoryTest : public WaveformRenderFixture {
         return m_viewers.back().get();
     }
 
+    static double zoomControl(const WWaveformViewer* pViewer) {
+        return ControlObject::get(ConfigKey(pViewer->getGroup(), QStringLiteral("waveform_zoom")));
+    }
+
     static WaveformWidgetAbstract* widgetOf(const WWaveformViewer* pViewer) {
         return dynamic_cast<WaveformWidgetAbstract*>(pViewer->getWaveformWidget());
     }
@@ -223,7 +227,7 @@ TEST_F(WaveformWidgetFactoryTest, ZoomSyncGivesEveryViewerTheFirstOnesZoom) {
     EXPECT_EQ(QStringLiteral("0"), waveformSetting(config(), "ZoomSynchronization"));
     for (WWaveformViewer* pViewer : pViewers) {
         EXPECT_EQ(3, widgetOf(pViewer)->getZoomFactor());
-        EXPECT_EQ(3, ControlObject::get(ConfigKey(pViewer->getGroup(), QStringLiteral("waveform_zoom"))));
+        EXPECT_EQ(3, zoomControl(pViewer));
     }
 
     // Off, a change of a deck's zoom stays its own; on, it spreads.
@@ -236,7 +240,7 @@ TEST_F(WaveformWidgetFactoryTest, ZoomSyncGivesEveryViewerTheFirstOnesZoom) {
     ControlObject::set(ConfigKey(kGroups[1], QStringLiteral("waveform_zoom")), 6);
     for (WWaveformViewer* pViewer : pViewers) {
         EXPECT_EQ(6, widgetOf(pViewer)->getZoomFactor());
-        EXPECT_EQ(6, ControlObject::get(ConfigKey(pViewer->getGroup(), QStringLiteral("waveform_zoom"))));
+        EXPECT_EQ(6, zoomControl(pViewer));
     }
 }
 
@@ -270,7 +274,8 @@ TEST_F(WaveformWidgetFactoryTest, SafeModeGivesEveryViewerTheEmptyWidget) {
     EXPECT_EQ(WaveformWidgetType::EmptyWaveform, widgetOf(pFirst)->getType());
     EXPECT_EQ(WaveformWidgetType::EmptyWaveform, widgetOf(pSecond)->getType());
 
-    ASSERT_TRUE(m_pFactory->setWidgetTypeFromHandle(handleOf(WaveformWidgetType::SoftwareWaveform)));
+    ASSERT_TRUE(m_pFactory->setWidgetTypeFromHandle(
+            handleOf(WaveformWidgetType::SoftwareWaveform)));
     EXPECT_EQ(WaveformWidgetType::EmptyWaveform, widgetOf(pFirst)->getType());
     EXPECT_EQ(WaveformWidgetType::EmptyWaveform, widgetOf(pSecond)->getType());
 }

@@ -264,7 +264,8 @@ TEST_F(WaveformWidgetsGLTest, ARightDoubleClickReloadsTheShaders) {
     const QString workingDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(testDataDir().absolutePath()));
     const QString dump = testDataDir().absoluteFilePath(QStringLiteral("m_framebuffer.png"));
-    for (const Make& makeWidget : {make<GLSLFilteredWaveformWidget>(), make<GLSLRGBWaveformWidget>()}) {
+    for (const Make& makeWidget :
+            {make<GLSLFilteredWaveformWidget>(), make<GLSLRGBWaveformWidget>()}) {
         std::unique_ptr<WaveformWidgetAbstract> pWidget = show(makeWidget);
         QWidget* pQWidget = pWidget->getWidget();
         for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton}) {

@@ -69,7 +69,8 @@ const QString kSkinNode = QStringLiteral(
 // Band levels of a made-up piece of music: a kick on every beat, a
 // wavering middle and a shimmering top.
 WaveformData musicLevels(int visualSample) {
-    const double seconds = visualSample / static_cast<double>(WaveformRenderFixture::kVisualSampleRate);
+    const double seconds =
+            visualSample / static_cast<double>(WaveformRenderFixture::kVisualSampleRate);
     const double beatPhase = std::fmod(seconds * kBpm / 60.0, 1.0);
     const auto level = [](double value) {
         return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 255.0)));

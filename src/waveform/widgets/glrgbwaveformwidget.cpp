@@ -1,6 +1,5 @@
 #include "waveform/widgets/glrgbwaveformwidget.h"
 
-#include "waveform/sharedglcontext.h"
 #include "waveform/renderers/glwaveformrendererrgb.h"
 #include "waveform/renderers/waveformrenderbackground.h"
 #include "waveform/renderers/waveformrenderbeat.h"
@@ -8,6 +7,7 @@
 #include "waveform/renderers/waveformrendermarkrange.h"
 #include "waveform/renderers/waveformrendererendoftrack.h"
 #include "waveform/renderers/waveformrendererpreroll.h"
+#include "waveform/sharedglcontext.h"
 #include "waveform/widgets/glwaveformwidgetsupport.h"
 
 GLRGBWaveformWidget::GLRGBWaveformWidget(const char* group, QWidget* pParent)

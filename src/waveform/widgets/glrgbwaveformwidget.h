@@ -4,8 +4,8 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform on an OpenGL widget: the bands mixed into one colour per OpenGL line. The factory swaps
-// its buffers.
+// The scrolling waveform on an OpenGL widget: the bands mixed into one
+// colour per OpenGL line. The factory swaps its buffers.
 class GLRGBWaveformWidget : public QGLWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:

@@ -4,8 +4,8 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform on an OpenGL widget: the whole signal as OpenGL lines. The factory swaps
-// its buffers.
+// The scrolling waveform on an OpenGL widget: the whole signal as OpenGL
+// lines. The factory swaps its buffers.
 class GLSimpleWaveformWidget : public QGLWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:

@@ -1,6 +1,5 @@
 #include "waveform/widgets/glwaveformwidget.h"
 
-#include "waveform/sharedglcontext.h"
 #include "waveform/renderers/glwaveformrendererfilteredsignal.h"
 #include "waveform/renderers/waveformrenderbackground.h"
 #include "waveform/renderers/waveformrenderbeat.h"
@@ -8,6 +7,7 @@
 #include "waveform/renderers/waveformrendermarkrange.h"
 #include "waveform/renderers/waveformrendererendoftrack.h"
 #include "waveform/renderers/waveformrendererpreroll.h"
+#include "waveform/sharedglcontext.h"
 #include "waveform/widgets/glwaveformwidgetsupport.h"
 
 GLWaveformWidget::GLWaveformWidget(const char* group, QWidget* pParent)

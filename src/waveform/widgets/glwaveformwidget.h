@@ -4,8 +4,8 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform on an OpenGL widget: the three bands as OpenGL lines. The factory swaps
-// its buffers.
+// The scrolling waveform on an OpenGL widget: the three bands as OpenGL
+// lines. The factory swaps its buffers.
 class GLWaveformWidget : public QGLWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:

@@ -4,7 +4,8 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform painted with QPainter on a plain widget: one hue, lighter where the highs dominate.
+// The scrolling waveform painted with QPainter on a plain widget: one hue,
+// lighter where the highs dominate.
 class HSVWaveformWidget : public QWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:

@@ -1,6 +1,5 @@
 #include "waveform/widgets/qtsimplewaveformwidget.h"
 
-#include "waveform/sharedglcontext.h"
 #include "waveform/renderers/qtwaveformrenderersimplesignal.h"
 #include "waveform/renderers/waveformrenderbackground.h"
 #include "waveform/renderers/waveformrenderbeat.h"
@@ -8,6 +7,7 @@
 #include "waveform/renderers/waveformrendermarkrange.h"
 #include "waveform/renderers/waveformrendererendoftrack.h"
 #include "waveform/renderers/waveformrendererpreroll.h"
+#include "waveform/sharedglcontext.h"
 #include "waveform/widgets/glwaveformwidgetsupport.h"
 
 QtSimpleWaveformWidget::QtSimpleWaveformWidget(const char* group, QWidget* pParent)

@@ -4,8 +4,9 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform on an OpenGL widget: the whole signal as one gradient polygon, painted with QPainter on OpenGL. The factory swaps
-// its buffers.
+// The scrolling waveform on an OpenGL widget: the whole signal as one
+// gradient polygon, painted with QPainter on OpenGL. The factory swaps its
+// buffers.
 class QtSimpleWaveformWidget : public QGLWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:

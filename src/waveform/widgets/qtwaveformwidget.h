@@ -4,8 +4,8 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform on an OpenGL widget: the three bands as gradient polygons, painted with QPainter on OpenGL. The factory swaps
-// its buffers.
+// The scrolling waveform on an OpenGL widget: the three bands as gradient
+// polygons, painted with QPainter on OpenGL. The factory swaps its buffers.
 class QtWaveformWidget : public QGLWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:

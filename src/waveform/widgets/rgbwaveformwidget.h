@@ -4,7 +4,8 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform painted with QPainter on a plain widget: the bands mixed into one colour per column.
+// The scrolling waveform painted with QPainter on a plain widget: the bands
+// mixed into one colour per column.
 class RGBWaveformWidget : public QWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:

@@ -4,7 +4,8 @@
 
 #include "waveform/widgets/waveformwidgetabstract.h"
 
-// The scrolling waveform painted with QPainter on a plain widget: the three bands drawn as filled columns.
+// The scrolling waveform painted with QPainter on a plain widget: the three
+// bands drawn as filled columns.
 class SoftwareWaveformWidget : public QWidget, public WaveformWidgetAbstract {
     Q_OBJECT
   public:
