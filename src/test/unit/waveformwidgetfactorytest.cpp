@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -352,6 +353,27 @@ TEST_F(WaveformWidgetFactoryTest, TheEmptyTypeSignalsTheCycleButPaintsNothing) {
     EXPECT_EQ(1, swaps.count());
     EXPECT_EQ(0, firstPaints.m_paints);
     EXPECT_EQ(0, secondPaints.m_paints);
+}
+
+// Once a second the cycle reports the frames per second it counted and the
+// thread's dropped frames.
+TEST_F(WaveformWidgetFactoryTest, TheFrameRateIsMeasuredOnceASecond) {
+    createFactory();
+    QSignalSpy measured(m_pFactory, &WaveformWidgetFactory::waveformMeasured);
+    for (int i = 0; i < 3; ++i) {
+        renderCycle();
+    }
+    EXPECT_EQ(0, measured.count());
+    QTest::qSleep(1050);
+    renderCycle();
+    ASSERT_EQ(1, measured.count());
+    // Four frames in a little more than a second.
+    const float frameRate = measured[0][0].toFloat();
+    EXPECT_GT(frameRate, 2.5f);
+    EXPECT_LT(frameRate, 4.0f);
+    EXPECT_EQ(0, measured[0][1].toInt());
+    renderCycle();
+    EXPECT_EQ(1, measured.count());
 }
 
 TEST_F(WaveformWidgetFactoryTest, OnlyVisibleWidgetsArePainted) {
