@@ -33,6 +33,11 @@ class Singleton {
         return pInstance;
     }
 
+    // The same without the warning, for callers that go on without it.
+    static T* instanceIfCreated() {
+        return s_pInstance.load(std::memory_order_acquire);
+    }
+
     static void destroy() {
         T* pInstance = nullptr;
         {

@@ -212,6 +212,29 @@ int WaveformWidgetFactory::findHandleIndexFromType(WaveformWidgetType::Type type
     return -1;
 }
 
+void WaveformWidgetFactory::forgetWhenDestroyed(WaveformWidgetAbstract* pWidget) {
+    // A widget dies with its viewer when the skin goes without
+    // destroyWidgets(); its entry must not keep the pointer. Only the
+    // pointer's value is compared: the widget is half destroyed by then.
+    connect(pWidget->getWidget(), &QObject::destroyed, this, [this, pWidget]() {
+        for (RegisteredViewer& entry : m_waveformWidgets) {
+            if (entry.m_pWidget == pWidget) {
+                entry.m_pWidget = nullptr;
+            }
+        }
+    });
+}
+
+void WaveformWidgetFactory::slotViewerDestroyed(QObject* pViewer) {
+    for (auto it = m_waveformWidgets.begin(); it != m_waveformWidgets.end(); ++it) {
+        if (static_cast<QObject*>(it->m_pViewer) == pViewer) {
+            // Its widget is a child of the viewer, deleted by Qt.
+            m_waveformWidgets.erase(it);
+            return;
+        }
+    }
+}
+
 int WaveformWidgetFactory::indexOfViewer(const WWaveformViewer* pViewer) const {
     for (int i = 0; i < static_cast<int>(m_waveformWidgets.size()); ++i) {
         if (m_waveformWidgets[i].m_pViewer == pViewer) {
@@ -252,6 +275,11 @@ bool WaveformWidgetFactory::setWaveformWidget(
                 &WWaveformViewer::zoomChanged,
                 this,
                 &WaveformWidgetFactory::notifyZoomChange,
+                Qt::UniqueConnection);
+        connect(pViewer,
+                &QObject::destroyed,
+                this,
+                &WaveformWidgetFactory::slotViewerDestroyed,
                 Qt::UniqueConnection);
         pViewer->setZoom(m_defaultZoom);
         pViewer->setBeatGridAlpha(m_beatGridAlpha);
@@ -308,6 +336,7 @@ WaveformWidgetAbstract* WaveformWidgetFactory::createWaveformWidget(
 
     WaveformWidgetAbstract* pWidget = createWidgetOfType(type, pViewer);
     if (pWidget->castToQWidget() && pWidget->isValid()) {
+        forgetWhenDestroyed(pWidget);
         return pWidget;
     }
     kLogger.warning() << "failed to init WafeformWidget" << static_cast<int>(type)
@@ -316,6 +345,7 @@ WaveformWidgetAbstract* WaveformWidgetFactory::createWaveformWidget(
 
     pWidget = createWidgetOfType(WaveformWidgetType::EmptyWaveform, pViewer);
     if (pWidget->castToQWidget() && pWidget->isValid()) {
+        forgetWhenDestroyed(pWidget);
         return pWidget;
     }
     kLogger.warning() << "failed to init EmptyWaveformWidget";

@@ -144,6 +144,8 @@ class WaveformWidgetFactory : public QObject, public Singleton<WaveformWidgetFac
   private slots:
     void render();
     void swap();
+    // A viewer that goes without destroyWidgets() leaves the list.
+    void slotViewerDestroyed(QObject* pViewer);
 
   protected:
     // Settings may be null: the setters then change only the fields.
@@ -160,6 +162,8 @@ class WaveformWidgetFactory : public QObject, public Singleton<WaveformWidgetFac
     // The first widget is of the empty type unless the type's own builds.
     WaveformWidgetAbstract* createWidgetOfType(
             WaveformWidgetType::Type type, WWaveformViewer* pViewer) const;
+    // Clears the widget's entry when Qt deletes it with its viewer.
+    void forgetWhenDestroyed(WaveformWidgetAbstract* pWidget);
     // -1 when the viewer is not registered.
     int indexOfViewer(const WWaveformViewer* pViewer) const;
     // Present, not empty, visible, and for an OpenGL widget with a valid

@@ -14,6 +14,7 @@
 #include "skin/skincontext.h"
 #include "track/track.h"
 #include "util/scopedtimer.h"
+#include "waveform/waveformwidgetfactory.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/draganddrophelper.h"
 #include "widget/wpixmapstore.h"
@@ -333,14 +334,22 @@ void WOverview::dropEvent(QDropEvent* pEvent) {
 }
 
 int WOverview::currentDiffGain() const {
-    if (m_overviewNormalized && m_pixmapDone && m_waveformPeak > 1.0f) {
+    // The waveform settings live in the factory; without one (tests) the
+    // values set on the widget count.
+    bool normalized = m_overviewNormalized;
+    double visualGain = m_visualGain;
+    if (const WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated()) {
+        normalized = pFactory->isOverviewNormalized();
+        visualGain = pFactory->getVisualGain(0);
+    }
+    if (normalized && m_pixmapDone && m_waveformPeak > 1.0f) {
         return clampedDiffGain(std::trunc(254.0 - m_waveformPeak));
     }
     // A gain that is no positive number amplifies nothing.
-    if (!(m_visualGain > 0.0)) {
+    if (!(visualGain > 0.0)) {
         return 0;
     }
-    return clampedDiffGain(std::trunc(255.0 - 255.0 / m_visualGain));
+    return clampedDiffGain(std::trunc(255.0 - 255.0 / visualGain));
 }
 
 void WOverview::paintEvent(QPaintEvent* pEvent) {

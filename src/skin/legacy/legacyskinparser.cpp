@@ -247,7 +247,7 @@ const QHash<QString, LegacySkinParser::ElementHandler>& LegacySkinParser::elemen
             {QStringLiteral("EffectPushButton"), &LegacySkinParser::parseEffectPushButton},
             {QStringLiteral("ComboBox"), &LegacySkinParser::parseComboBox},
             {QStringLiteral("Overview"), &LegacySkinParser::parseOverview},
-            {QStringLiteral("Visual"), &LegacySkinParser::parseUnavailable},
+            {QStringLiteral("Visual"), &LegacySkinParser::parseVisual},
             {QStringLiteral("Text"), &LegacySkinParser::parseText},
             {QStringLiteral("TrackProperty"), &LegacySkinParser::parseTrackProperty},
             {QStringLiteral("StarRating"), &LegacySkinParser::parseStarRating},

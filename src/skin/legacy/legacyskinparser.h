@@ -144,6 +144,7 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseSliderComposed(const QDomElement& node);
     QWidget* parseSpinny(const QDomElement& node);
     QWidget* parseVuMeter(const QDomElement& node);
+    QWidget* parseVisual(const QDomElement& node);
     QWidget* parseOverview(const QDomElement& node);
     QWidget* parseSplitter(const QDomElement& node);
     QWidget* parseSingletonContainer(const QDomElement& node);

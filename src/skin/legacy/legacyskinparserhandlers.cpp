@@ -48,6 +48,9 @@
 #include "widget/woverviewlmh.h"
 #include "widget/woverviewrgb.h"
 #include "widget/wvumeter.h"
+#include "widget/wspinny.h"
+#include "widget/wwaveformviewer.h"
+#include "waveform/waveformwidgetfactory.h"
 #include "widget/wwidgetgroup.h"
 
 #define SKIN_WARNING(node) m_pContext->logWarning(__FILE__, __LINE__, (node))
@@ -340,20 +343,70 @@ QWidget* LegacySkinParser::parseSliderComposed(const QDomElement& node) {
 }
 
 QWidget* LegacySkinParser::parseSpinny(const QDomElement& node) {
+    const QString group = lookupGroup(node);
     if (CommandLineArgs::instance().getSafeMode()) {
         auto* pLabel = new WLabel(m_pParent);
         pLabel->setText(tr("Safe Mode Enabled"));
         return pLabel;
     }
-    // The turntable renders on the waveform widget factory's frame
-    // signals, which come with that factory.
-    return parseUnavailable(node);
+    WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated();
+    if (!pFactory || !(pFactory->isOpenGlAvailable() || pFactory->isOpenGlesAvailable())) {
+        auto* pLabel = new WLabel(m_pParent);
+        pLabel->setText(tr("No OpenGL\nsupport."));
+        return pLabel;
+    }
+    BaseTrackPlayer* pPlayer = playerOfGroup(group);
+    auto* pSpinny = new WSpinny(m_pParent, group, m_pConfig, m_pVCManager, pPlayer);
+    setupBaseWidget(node, pSpinny);
+    connect(pFactory, &WaveformWidgetFactory::renderSpinnies, pSpinny, &WSpinny::render);
+    connect(pFactory, &WaveformWidgetFactory::swapSpinnies, pSpinny, &WSpinny::swap);
+    if (m_pPlayerManager) {
+        connect(pSpinny, &WSpinny::trackDropped, m_pPlayerManager,
+                &PlayerManager::slotLoadToPlayer);
+    }
+    pSpinny->setup(node, *m_pContext);
+    installEventFilters(pSpinny);
+    pSpinny->Init();
+    return pSpinny;
 }
 
 QWidget* LegacySkinParser::parseVuMeter(const QDomElement& node) {
-    // The meter repaints on the waveform display's frame tick, which calls
-    // its maybeUpdate(); that tick comes with the waveform widget factory.
-    return parseStandardWidget(node, new WVuMeter(m_pParent));
+    auto* pMeter = new WVuMeter(m_pParent);
+    QWidget* pWidget = parseStandardWidget(node, pMeter);
+    // Repaints on the frame tick when its value changed.
+    if (WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated()) {
+        pFactory->addTimerListener(pMeter);
+    }
+    return pWidget;
+}
+
+QWidget* LegacySkinParser::parseVisual(const QDomElement& node) {
+    const QString group = lookupGroup(node);
+    BaseTrackPlayer* pPlayer = playerOfGroup(group);
+    if (!pPlayer) {
+        return nullptr;
+    }
+    WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated();
+    if (!pFactory) {
+        SKIN_WARNING(node) << "No waveform display without the waveform widget factory";
+        return nullptr;
+    }
+    auto* pViewer = new WWaveformViewer(
+            QString::fromLatin1(internGroupString(group)), m_pConfig, m_pParent);
+    pViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    pFactory->setWaveformWidget(pViewer, node, *m_pContext);
+    installEventFilters(pViewer);
+    setupBaseWidget(node, pViewer);
+    pViewer->Init();
+
+    connect(pPlayer, &BaseTrackPlayer::newTrackLoaded, pViewer, &WWaveformViewer::slotTrackLoaded);
+    connect(pPlayer, &BaseTrackPlayer::loadingTrack, pViewer, &WWaveformViewer::slotLoadingTrack);
+    if (m_pPlayerManager) {
+        connect(pViewer, &WWaveformViewer::trackDropped, m_pPlayerManager,
+                &PlayerManager::slotLoadToPlayer);
+    }
+    pViewer->slotTrackLoaded(pPlayer->getLoadedTrack());
+    return pViewer;
 }
 
 BaseTrackPlayer* LegacySkinParser::playerOfGroup(const QString& group) const {

@@ -15,6 +15,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/playermanagerfixture.h"
+#include "test/unit/waveformfactoryscope.h"
 
 namespace {
 
@@ -46,13 +47,10 @@ int countOfClass(const QObject* pRoot, const char* className, Derived derived) {
 }
 
 // The elements whose widgets wait for services this program does not have
-// yet: the waveform widget factory (waveforms, and the frame tick of meters
-// and overviews) and the library hub (library, sidebar, search box). Their
-// handlers report them as unavailable or unknown; no other skin error is
-// accepted.
-const QStringList kAwaitedElements = {QStringLiteral("Visual"), QStringLiteral("VuMeter"),
-        QStringLiteral("Overview"), QStringLiteral("Library"), QStringLiteral("LibrarySidebar"),
-        QStringLiteral("SearchBox")};
+// yet: the library hub (library, sidebar, search box). Their handlers
+// report them as unavailable or unknown; no other skin error is accepted.
+const QStringList kAwaitedElements = {QStringLiteral("Library"),
+        QStringLiteral("LibrarySidebar"), QStringLiteral("SearchBox")};
 
 // Sorts the skin errors into the awaited elements that were reported as
 // unavailable and the other errors.
@@ -108,6 +106,9 @@ class QuorneSkinParseTest : public PlayerManagerFixture {
         return pSkin;
     }
 
+    // The program has it while a skin is parsed: waveforms, turntables
+    // and the meters' frame tick come from it.
+    WaveformFactoryScope m_factory{config()};
     std::unique_ptr<QWidget> m_pWindow;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
@@ -10,6 +11,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/playermanagerfixture.h"
+#include "test/unit/waveformfactoryscope.h"
 #include <QKeySequence>
 #include <cstring>
 
@@ -19,11 +21,34 @@
 #include "widget/woverviewhsv.h"
 #include "widget/woverviewlmh.h"
 #include "widget/woverviewrgb.h"
+#include "widget/wlabel.h"
 #include "widget/wtracktext.h"
+#include "widget/wvumeter.h"
+#include "widget/wwaveformviewer.h"
+#include "waveform/widgets/waveformwidgetabstract.h"
 
 namespace {
 
 const QString kSkinError = QStringLiteral("SKIN ERROR");
+
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget* pWidget, int* pPaints)
+            : m_pPaints(pPaints) {
+        pWidget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+        Q_UNUSED(pObject);
+        if (pEvent->type() == QEvent::Paint) {
+            ++*m_pPaints;
+        }
+        return false;
+    }
+
+  private:
+    int* const m_pPaints;
+};
 
 // Skins parsed with a player manager holding two decks and an effects
 // manager.
@@ -78,6 +103,10 @@ class SkinParserHandlersTest : public PlayerManagerFixture {
     StandardEffectRackPointer m_pRack;
     QTemporaryDir m_skinDir;
     QWidget m_parent;
+    // The program has it while a skin is parsed; null while a test
+    // parses without it.
+    std::unique_ptr<WaveformFactoryScope> m_pFactory =
+            std::make_unique<WaveformFactoryScope>(config());
 };
 
 TEST_F(SkinParserHandlersTest, ElementNamesSelectTheirWidgetClass) {
@@ -133,7 +162,8 @@ TEST_F(SkinParserHandlersTest, PlayerBoundElementsNeedAPlayer) {
     };
     for (const Case c : {Case{"Text", "<Group>[Channel3]</Group>"},
                  Case{"TrackProperty", "<Channel>0</Channel>"}, Case{"StarRating", ""},
-                 Case{"Overview", "<Group>[Master]</Group>"}}) {
+                 Case{"Overview", "<Group>[Master]</Group>"},
+                 Case{"Visual", "<Group>[Channel3]</Group>"}}) {
         SCOPED_TRACE(c.element);
         MessageCapture capture;
         std::unique_ptr<QWidget> pRoot(parseElements(QByteArray("<") + c.element +
@@ -294,8 +324,7 @@ TEST_F(SkinParserHandlersTest, TheProjectSkinParses) {
     ASSERT_TRUE(pSkin);
     EXPECT_FALSE(m_parent.findChildren<WTrackText*>().isEmpty());
     // The only skin errors are the elements whose widgets come later (the
-    // waveform viewer and the library panes) and the splitter that misses
-    // those panes.
+    // library panes) and the splitter that misses those panes.
     for (const QString& message : capture.messages().filter(kSkinError)) {
         SCOPED_TRACE(message.toStdString());
         EXPECT_TRUE(message.contains(QStringLiteral("is not available in this program")) ||
@@ -341,3 +370,69 @@ TEST_F(SkinParserHandlersTest, SliderShortcutLinesFollowTheOrientation) {
 }
 
 } // namespace
+
+TEST_F(SkinParserHandlersTest, WaveformsTurntablesAndMetersFollowTheFactory) {
+    const QByteArray elements =
+            "<Visual><ObjectName>Wave</ObjectName><Group>[Channel1]</Group></Visual>"
+            "<Spinny><ObjectName>Spin</ObjectName><Group>[Channel1]</Group></Spinny>"
+            "<VuMeter><ObjectName>Meter</ObjectName></VuMeter>";
+    for (const bool withFactory : {true, false}) {
+        SCOPED_TRACE(withFactory ? "with the factory" : "without it");
+        if (!withFactory) {
+            m_pFactory.reset();
+        }
+        MessageCapture capture;
+        std::unique_ptr<QWidget> pRoot(parseElements(elements));
+        ASSERT_TRUE(pRoot);
+
+        // The viewer hosts a widget the factory made and registered.
+        auto* pViewer = qobject_cast<WWaveformViewer*>(find("Wave"));
+        if (withFactory) {
+            ASSERT_TRUE(pViewer);
+            EXPECT_EQ(QStringLiteral("[Channel1]"), pViewer->getGroup());
+            ASSERT_TRUE(pViewer->getWaveformWidget());
+            ASSERT_EQ(1u, m_pFactory->get()->getRegisteredViewers().size());
+            EXPECT_EQ(pViewer, m_pFactory->get()->getRegisteredViewers().front().m_pViewer);
+            EXPECT_EQ(0, capture.count(kSkinError)) << capture.messages().join('\n').toStdString();
+        } else {
+            EXPECT_FALSE(pViewer);
+            EXPECT_EQ(1, capture.count(QStringLiteral("without the waveform widget factory")));
+        }
+
+        // Offscreen there is no OpenGL: the turntable is a plain label.
+        const QList<WLabel*> labels = pRoot->findChildren<WLabel*>();
+        ASSERT_EQ(1, labels.size());
+        EXPECT_EQ(QStringLiteral("No OpenGL\nsupport."), labels.first()->text());
+        EXPECT_FALSE(find("Spin"));
+
+        // The meter repaints on the factory's frame tick once its value
+        // changed.
+        auto* pMeter = qobject_cast<WVuMeter*>(find("Meter"));
+        ASSERT_TRUE(pMeter);
+        if (withFactory) {
+            m_parent.show();
+            pMeter->setFixedSize(10, 40);
+            QApplication::processEvents();
+            int paints = 0;
+            PaintCounter counter(pMeter, &paints);
+            pMeter->onConnectedControlChanged(0.5, 0.5);
+            emit m_pFactory->get()->waveformUpdateTick();
+            EXPECT_EQ(1, paints);
+            emit m_pFactory->get()->waveformUpdateTick();
+            EXPECT_EQ(1, paints);
+        }
+    }
+}
+
+TEST_F(SkinParserHandlersTest, ViewersLeaveTheFactoryWithTheirSkin) {
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<QWidget> pRoot(parseElements(
+                "<Visual><Group>[Channel1]</Group></Visual>"
+                "<Visual><Group>[Channel2]</Group></Visual>"));
+        ASSERT_TRUE(pRoot);
+        EXPECT_EQ(2u, m_pFactory->get()->getRegisteredViewers().size());
+    }
+    // The last skin went without destroyWidgets(): nothing is left to
+    // delete twice.
+    EXPECT_TRUE(m_pFactory->get()->getRegisteredViewers().empty());
+}

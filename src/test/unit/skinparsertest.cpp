@@ -129,13 +129,11 @@ TEST_F(SkinParserTest, UnknownAndUnavailableElementsGiveNoWidget) {
             // Names are case-sensitive.
             {"pushbutton", "Invalid node name in skin: pushbutton"},
             {"Nonsense", "Invalid node name in skin: Nonsense"},
-            {"Visual", "not available"},
             {"Library", "not available"},
             {"LibrarySidebar", "not available"},
             {"SearchBox", "not available"},
             {"TableView", "not available"},
             {"CoverArt", "not available"},
-            {"Spinny", "not available"},
             {"RecordingDuration", "not available"},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include "control/controlproxy.h"
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
+#include "test/unit/waveformfactoryscope.h"
 #include "track/track.h"
 #include "waveform/waveform.h"
 #include "widget/controlwidgetconnection.h"
@@ -296,21 +297,34 @@ TEST_F(WOverviewTest, NormalisationAndVisualGainCrop) {
                  Case{"gain 0.5", false, kDataSize, 0.5, 155},
                  Case{"gain 0", false, kDataSize, 0.0, 155},
                  Case{"gain -1", false, kDataSize, -1.0, 155}}) {
-        SCOPED_TRACE(c.name);
-        m_pWaveform->setCompletion(0);
-        auto pOverview = makeOverview();
-        pOverview->setOverviewNormalized(c.normalized);
-        pOverview->setVisualGain(c.gain);
-        load(pOverview.get());
-        analysed(pOverview.get(), c.completion);
-        const QImage image = paint(pOverview.get());
-        int firstColouredRow = -1;
-        for (int y = 0; y < kMiddle && firstColouredRow < 0; ++y) {
-            if (image.pixel(0, y) != kBackground) {
-                firstColouredRow = y;
+        // The program's settings live in the waveform factory, which wins
+        // over what the widget was given; without it the widget's count.
+        for (const bool viaFactory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (viaFactory ? ", factory" : ", widget"));
+            m_pWaveform->setCompletion(0);
+            auto pOverview = makeOverview();
+            std::unique_ptr<WaveformFactoryScope> pFactory;
+            if (viaFactory) {
+                pFactory = std::make_unique<WaveformFactoryScope>(config());
+                pFactory->get()->setOverviewNormalized(c.normalized);
+                pFactory->get()->setVisualGain(0, c.gain);
+                pOverview->setOverviewNormalized(!c.normalized);
+                pOverview->setVisualGain(c.gain + 1.0);
+            } else {
+                pOverview->setOverviewNormalized(c.normalized);
+                pOverview->setVisualGain(c.gain);
             }
+            load(pOverview.get());
+            analysed(pOverview.get(), c.completion);
+            const QImage image = paint(pOverview.get());
+            int firstColouredRow = -1;
+            for (int y = 0; y < kMiddle && firstColouredRow < 0; ++y) {
+                if (image.pixel(0, y) != kBackground) {
+                    firstColouredRow = y;
+                }
+            }
+            EXPECT_NEAR(c.firstColouredRow, firstColouredRow, 2);
         }
-        EXPECT_NEAR(c.firstColouredRow, firstColouredRow, 2);
     }
 }
 

@@ -110,7 +110,7 @@ double WaveformRendererEndOfTrack::criticalIntensity(qint64 elapsedMillis, int p
 }
 
 int WaveformRendererEndOfTrack::warningTimeSeconds() {
-    const WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instance();
+    const WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated();
     return pFactory ? pFactory->getEndOfTrackWarningTime() : kDefaultRemainingTimeTriggerSeconds;
 }
 

@@ -125,7 +125,7 @@ void WaveformRendererSignalBase::setup(const QDomNode& node, const SkinContext& 
 
 void WaveformRendererSignalBase::getGains(
         float* pAllGain, float* pLowGain, float* pMidGain, float* pHighGain) {
-    WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instance();
+    WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated();
     const auto visualGain = [pFactory](int band) {
         return pFactory ? pFactory->getVisualGain(band) : 1.0;
     };
