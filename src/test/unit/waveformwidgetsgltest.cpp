@@ -261,7 +261,13 @@ TEST_F(WaveformWidgetsGLTest, EachTypeDrawsTheSignalWhereTheSoftwareTypeDoes) {
 // next frame buffer as "m_framebuffer.png" in the working directory (here
 // the test's data directory); other buttons do nothing.
 TEST_F(WaveformWidgetsGLTest, ARightDoubleClickReloadsTheShaders) {
-    const QString workingDir = QDir::currentPath();
+    // Back to the source root however the test ends.
+    struct WorkingDirectory {
+        const QString m_previous = QDir::currentPath();
+        ~WorkingDirectory() {
+            QDir::setCurrent(m_previous);
+        }
+    } workingDirectory;
     ASSERT_TRUE(QDir::setCurrent(testDataDir().absolutePath()));
     const QString dump = testDataDir().absoluteFilePath(QStringLiteral("m_framebuffer.png"));
     for (const Make& makeWidget :
@@ -276,7 +282,6 @@ TEST_F(WaveformWidgetsGLTest, ARightDoubleClickReloadsTheShaders) {
         }
     }
     QFile::remove(dump);
-    QDir::setCurrent(workingDir);
 }
 
 // The factory offers the OpenGL types here and builds each one it offers.
