@@ -255,6 +255,10 @@ TEST_F(SearchQueryLibraryTest, SqlSelectsWhatMatchAccepts) {
             "location:/library/",
             "crate:test bpm:>100 -artist:fen",
             "~bpm fen",
+            "added:t",
+            "date_added:z",
+            "dateadded:.",
+            "-datetime_added:2",
     };
     const auto expectSameTracks = [this](const QString& queryText, const QStringList& columns) {
         SCOPED_TRACE(qPrintable(queryText));
