@@ -11,7 +11,7 @@ class GroupNode : public QueryNode {
     void addNode(std::unique_ptr<QueryNode> pNode);
 
   protected:
-    // The non-empty SQL texts of the children, in order.
+    // The non-empty SQL texts of the children, in order, each once.
     QStringList childClauses() const;
 
     std::vector<std::unique_ptr<QueryNode>> m_nodes;

@@ -359,6 +359,17 @@ TEST_F(SearchQueryLibraryTest, HostileTextsGiveValidSqlAndChangeNothing) {
             QString("\"a ").repeated(5000),
             QString("(").repeated(10000),
     };
+    // 2500 different words of three letters: more conditions than SQLite
+    // nests by default.
+    QStringList words;
+    for (int i = 0; i < 2500; ++i) {
+        words.append(QString(QChar('a' + i % 26)) + QChar('a' + i / 26 % 26) +
+                QChar('a' + i / 676));
+    }
+    texts.append(words.join(QLatin1Char(' ')));
+    texts.append(QLatin1Char('-') + words.join(QStringLiteral(" -")));
+    texts.append(QStringLiteral("bpm:") + words.join(QStringLiteral(" crate:")));
+
     for (const QString& text : qAsConst(texts)) {
         SCOPED_TRACE(qPrintable(text.left(60)));
         const auto pQuery = m_parser.parseQuery(text, kSearchColumns, QString());
