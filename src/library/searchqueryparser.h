@@ -15,7 +15,8 @@ class TrackCollection;
 // double-quoted phrases searched in the given columns, "-" negation,
 // "keyword:argument" filters on text, numeric, duration, key, date-added
 // and crate columns. The extra filter is SQL written by the program; user
-// text reaches the SQL only escaped.
+// text reaches the SQL only escaped. Used on the thread of the collection's
+// database connection, like the trees it builds.
 class SearchQueryParser {
   public:
     explicit SearchQueryParser(TrackCollection* pTrackCollection);
