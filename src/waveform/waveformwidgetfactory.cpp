@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "waveform/waveformdisplaysettings.h"
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
 #include "util/scopedtimer.h"
@@ -40,7 +41,8 @@ constexpr int kFrameRateMax = 120;
 constexpr int kDefaultFrameRate = 60;
 // The end-of-track layer warns this long before the end when no factory
 // exists either.
-constexpr int kDefaultEndOfTrackWarningSeconds = 30;
+constexpr int kDefaultEndOfTrackWarningSeconds =
+        WaveformDisplaySettings::kDefaultEndOfTrackWarningSeconds;
 constexpr int kZoomMin = 1;
 constexpr int kZoomMax = 10;
 // The zoom the decks reset to when "DefaultZoom" is absent.
@@ -110,6 +112,7 @@ WaveformWidgetFactory::WaveformWidgetFactory(UserSettingsPointer pConfig)
           m_playMarkerPosition(kDefaultPlayMarkerPosition) {
     evaluateWidgets();
     loadSettings();
+    publishDisplaySettings();
 
     m_vsyncThread = new VSyncThread(this);
     m_vsyncThread->setSyncInterval(1000000 / m_frameRate);
@@ -120,6 +123,7 @@ WaveformWidgetFactory::WaveformWidgetFactory(UserSettingsPointer pConfig)
 }
 
 WaveformWidgetFactory::~WaveformWidgetFactory() {
+    WaveformDisplaySettings::withdraw();
     // The widgets are children of their viewers, which delete them.
     m_vsyncThread->stop();
     delete m_vsyncThread;
@@ -462,8 +466,13 @@ void WaveformWidgetFactory::setFrameRate(int frameRate) {
     }
 }
 
+void WaveformWidgetFactory::publishDisplaySettings() const {
+    WaveformDisplaySettings::publish(m_visualGain, m_endOfTrackWarningTime, m_overviewNormalized);
+}
+
 void WaveformWidgetFactory::setEndOfTrackWarningTime(int endTime) {
     m_endOfTrackWarningTime = endTime;
+    publishDisplaySettings();
     if (m_config) {
         m_config->setValue(waveformKey(QStringLiteral("EndOfTrackWarningTime")), endTime);
     }
@@ -511,6 +520,7 @@ void WaveformWidgetFactory::setVisualGain(int band, double gain) {
         return;
     }
     m_visualGain[band] = gain;
+    publishDisplaySettings();
     if (m_config) {
         m_config->setValue(
                 waveformKey(QStringLiteral("VisualGain_%1").arg(band)), doubleText(gain));
@@ -519,6 +529,7 @@ void WaveformWidgetFactory::setVisualGain(int band, double gain) {
 
 void WaveformWidgetFactory::setOverviewNormalized(bool normalize) {
     m_overviewNormalized = normalize;
+    publishDisplaySettings();
     if (m_config) {
         m_config->setValue(
                 waveformKey(QStringLiteral("OverviewNormalized")), boolText(normalize));

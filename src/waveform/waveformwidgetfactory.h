@@ -162,6 +162,8 @@ class WaveformWidgetFactory : public QObject, public Singleton<WaveformWidgetFac
     // The first widget is of the empty type unless the type's own builds.
     WaveformWidgetAbstract* createWidgetOfType(
             WaveformWidgetType::Type type, WWaveformViewer* pViewer) const;
+    // Hands the values the layers and the overview read to them.
+    void publishDisplaySettings() const;
     // Clears the widget's entry when Qt deletes it with its viewer.
     void forgetWhenDestroyed(WaveformWidgetAbstract* pWidget);
     // -1 when the viewer is not registered.

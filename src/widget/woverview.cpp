@@ -14,7 +14,7 @@
 #include "skin/skincontext.h"
 #include "track/track.h"
 #include "util/scopedtimer.h"
-#include "waveform/waveformwidgetfactory.h"
+#include "waveform/waveformdisplaysettings.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/draganddrophelper.h"
 #include "widget/wpixmapstore.h"
@@ -338,9 +338,9 @@ int WOverview::currentDiffGain() const {
     // values set on the widget count.
     bool normalized = m_overviewNormalized;
     double visualGain = m_visualGain;
-    if (const WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated()) {
-        normalized = pFactory->isOverviewNormalized();
-        visualGain = pFactory->getVisualGain(0);
+    if (WaveformDisplaySettings::isPublished()) {
+        normalized = WaveformDisplaySettings::overviewNormalized();
+        visualGain = WaveformDisplaySettings::visualGain(0);
     }
     if (normalized && m_pixmapDone && m_waveformPeak > 1.0f) {
         return clampedDiffGain(std::trunc(254.0 - m_waveformPeak));

@@ -8,7 +8,7 @@
 #include "skin/skincontext.h"
 #include "skin/wskincolor.h"
 #include "waveform/renderers/waveformwidgetrenderer.h"
-#include "waveform/waveformwidgetfactory.h"
+#include "waveform/waveformdisplaysettings.h"
 
 WaveformRendererEndOfTrack::WaveformRendererEndOfTrack(
         WaveformWidgetRenderer* pWaveformWidgetRenderer)
@@ -110,8 +110,7 @@ double WaveformRendererEndOfTrack::criticalIntensity(qint64 elapsedMillis, int p
 }
 
 int WaveformRendererEndOfTrack::warningTimeSeconds() {
-    const WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated();
-    return pFactory ? pFactory->getEndOfTrackWarningTime() : kDefaultRemainingTimeTriggerSeconds;
+    return WaveformDisplaySettings::endOfTrackWarningTime();
 }
 
 bool WaveformRendererEndOfTrack::isWarningOn(const DeckState& deck, int warningTimeSeconds) {

@@ -7,7 +7,7 @@
 #include "skin/skincontext.h"
 #include "waveform/renderers/waveformsignalcolors.h"
 #include "waveform/renderers/waveformwidgetrenderer.h"
-#include "waveform/waveformwidgetfactory.h"
+#include "waveform/waveformdisplaysettings.h"
 
 WaveformRendererSignalBase::WaveformRendererSignalBase(
         WaveformWidgetRenderer* pWaveformWidgetRenderer)
@@ -125,9 +125,8 @@ void WaveformRendererSignalBase::setup(const QDomNode& node, const SkinContext& 
 
 void WaveformRendererSignalBase::getGains(
         float* pAllGain, float* pLowGain, float* pMidGain, float* pHighGain) {
-    WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated();
-    const auto visualGain = [pFactory](int band) {
-        return pFactory ? pFactory->getVisualGain(band) : 1.0;
+    const auto visualGain = [](int band) {
+        return WaveformDisplaySettings::visualGain(band);
     };
     if (pAllGain) {
         *pAllGain = static_cast<float>(
