@@ -60,21 +60,17 @@ unsigned char level(int frame, double period, double phase, int floor, int swing
 }
 
 WaveformData leftLevels(int frame) {
-    WaveformData data;
-    data.filtered.low = level(frame, 23.0, 0.0, 20, 90);
-    data.filtered.mid = level(frame, 37.0, 1.0, 15, 70);
-    data.filtered.high = level(frame, 53.0, 2.0, 10, 60);
-    data.filtered.all = level(frame, 29.0, 0.5, 20, 100);
-    return data;
+    return WaveformRenderFixture::levels(level(frame, 23.0, 0.0, 20, 90),
+            level(frame, 37.0, 1.0, 15, 70),
+            level(frame, 53.0, 2.0, 10, 60),
+            level(frame, 29.0, 0.5, 20, 100));
 }
 
 WaveformData rightLevels(int frame) {
-    WaveformData data;
-    data.filtered.low = level(frame, 31.0, 2.5, 15, 60);
-    data.filtered.mid = level(frame, 19.0, 0.3, 20, 90);
-    data.filtered.high = level(frame, 43.0, 1.7, 10, 100);
-    data.filtered.all = level(frame, 41.0, 3.0, 10, 80);
-    return data;
+    return WaveformRenderFixture::levels(level(frame, 31.0, 2.5, 15, 60),
+            level(frame, 19.0, 0.3, 20, 90),
+            level(frame, 43.0, 1.7, 10, 100),
+            level(frame, 41.0, 3.0, 10, 80));
 }
 
 double magnitude(double low, double mid, double high) {
