@@ -284,6 +284,13 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
         pHarness->setTrack(m_pTrack);
     }
 
+    // The stereo track on the widget at a play position, and one frame.
+    QImage stereoFrame(GLWaveformHarness* pHarness, double playPosition) {
+        loadStereoTrack(pHarness);
+        setPlayPosition(playPosition);
+        return pHarness->frame(&m_vsyncThread);
+    }
+
     // Compares every line across the time axis with the extent the
     // waveform gives there; lines where the track starts or ends within
     // the tolerance are left out. The number of lines compared.
@@ -365,9 +372,7 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
             SCOPED_TRACE(name);
             std::unique_ptr<GLWaveformHarness> pHarness =
                     harness(c.layer, QString::fromLatin1(c.align), c.vertical);
-            loadStereoTrack(pHarness.get());
-            setPlayPosition(c.playPosition);
-            QImage image = pHarness->frame(&m_vsyncThread);
+            const QImage image = stereoFrame(pHarness.get(), c.playPosition);
             saveScreenshot(image,
                     QStringLiteral("glwaveform-%1").arg(QString::fromStdString(name)));
             const int compared =
@@ -444,10 +449,8 @@ TEST_F(GLWaveformRendererGLTest, AxisRunsThroughTheWholeWidget) {
             SCOPED_TRACE(std::string(layerName(layer)) + "-" + align);
             std::unique_ptr<GLWaveformHarness> pHarness =
                     harness(layer, QString::fromLatin1(align), false, QStringLiteral("#808080"));
-            loadStereoTrack(pHarness.get());
             // The track begins in the middle of the widget.
-            setPlayPosition(0.0);
-            const QImage image = pHarness->frame(&m_vsyncThread);
+            const QImage image = stereoFrame(pHarness.get(), 0.0);
             saveScreenshot(image,
                     QStringLiteral("glwaveform-axis-%1-%2")
                             .arg(QString::fromLatin1(layerName(layer)),
@@ -632,9 +635,7 @@ TEST_F(GLSLWaveformRendererGLTest, NoTrackLetsGoOfTheLastOne) {
     for (Layer layer : {Layer::ShaderFiltered, Layer::ShaderRGB}) {
         SCOPED_TRACE(layerName(layer));
         std::unique_ptr<GLWaveformHarness> pHarness = harness(layer);
-        loadStereoTrack(pHarness.get());
-        setPlayPosition(0.5);
-        EXPECT_LT(0, litPixels(pHarness->frame(&m_vsyncThread)));
+        EXPECT_LT(0, litPixels(stereoFrame(pHarness.get(), 0.5)));
 
         const std::weak_ptr<Track> pWeakTrack = m_pTrack;
         pHarness->setTrack(TrackPointer());
@@ -656,9 +657,7 @@ TEST_F(GLSLWaveformRendererGLTest, ReloadedShadersDrawTheSamePicture) {
         std::unique_ptr<GLWaveformHarness> pHarness = harness(layer);
         auto* pLayer = static_cast<GLSLWaveformRendererSignal*>(
                 pHarness->renderer().getRenderers().first());
-        loadStereoTrack(pHarness.get());
-        setPlayPosition(0.5);
-        const QImage before = pHarness->frame(&m_vsyncThread);
+        const QImage before = stereoFrame(pHarness.get(), 0.5);
         ASSERT_LT(0, litPixels(before));
         for (int reload = 0; reload < 2; ++reload) {
             SCOPED_TRACE(reload);
@@ -675,9 +674,7 @@ TEST_F(GLSLWaveformRendererGLTest, DebugClickSavesTheNextFrameBufferOnce) {
     std::unique_ptr<GLWaveformHarness> pHarness = harness(Layer::ShaderFiltered);
     auto* pLayer =
             static_cast<GLSLWaveformRendererSignal*>(pHarness->renderer().getRenderers().first());
-    loadStereoTrack(pHarness.get());
-    setPlayPosition(0.5);
-    const QImage before = pHarness->frame(&m_vsyncThread);
+    const QImage before = stereoFrame(pHarness.get(), 0.5);
 
     // Back to the repository root whatever happens below.
     const struct WorkingDir {
