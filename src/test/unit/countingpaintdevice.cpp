@@ -1,6 +1,9 @@
 #include "test/unit/countingpaintdevice.h"
 
+#include <QPainter>
 #include <QPainterPath>
+
+#include "waveform/renderers/waveformrendererabstract.h"
 
 CountingPaintEngine::CountingPaintEngine()
         : QPaintEngine(QPaintEngine::AllFeatures) {
@@ -171,4 +174,29 @@ int CountingPaintDevice::metric(PaintDeviceMetric metric) const {
         return static_cast<int>(devicePixelRatioFScale());
     }
     return 0;
+}
+
+QVector<CountingPaintEngine::Call> recordDraw(
+        WaveformRendererAbstract* pLayer, int width, int height) {
+    CountingPaintDevice device(width, height);
+    {
+        QPainter painter(&device);
+        pLayer->draw(&painter, nullptr);
+    }
+    return device.engine().calls();
+}
+
+int lineCount(const QVector<CountingPaintEngine::Call>& calls) {
+    int lines = 0;
+    for (const auto& call : calls) {
+        lines += call.lines.size();
+    }
+    return lines;
+}
+
+void drawLinesAgain(QPainter* painter, const QVector<CountingPaintEngine::Call>& calls) {
+    for (const auto& call : calls) {
+        painter->setPen(call.pen);
+        painter->drawLines(call.lines);
+    }
 }

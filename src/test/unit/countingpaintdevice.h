@@ -10,6 +10,9 @@
 #include <QVector>
 #include <memory>
 
+class QPainter;
+class WaveformRendererAbstract;
+
 // A paint engine that draws nothing and records what it was asked to
 // draw: each line, rectangle, polygon and path call with the pen and brush
 // in force, and the lines and points it was given. It claims every
@@ -87,3 +90,12 @@ class CountingPaintDevice : public QPaintDevice {
     const int m_height;
     std::unique_ptr<CountingPaintEngine> m_pEngine;
 };
+
+// What one draw of the layer asks a paint engine of this size to draw.
+QVector<CountingPaintEngine::Call> recordDraw(
+        WaveformRendererAbstract* pLayer, int width, int height);
+// The lines of all the calls.
+int lineCount(const QVector<CountingPaintEngine::Call>& calls);
+// The recorded line calls again as plain QPainter::drawLines, with their
+// pens: what a layer's frame costs at the least.
+void drawLinesAgain(QPainter* painter, const QVector<CountingPaintEngine::Call>& calls);

@@ -60,21 +60,17 @@ unsigned char level(int frame, double period, double phase, int floor, int swing
 }
 
 WaveformData leftLevels(int frame) {
-    WaveformData data;
-    data.filtered.low = level(frame, 23.0, 0.0, 20, 90);
-    data.filtered.mid = level(frame, 37.0, 1.0, 15, 70);
-    data.filtered.high = level(frame, 53.0, 2.0, 10, 60);
-    data.filtered.all = level(frame, 29.0, 0.5, 20, 100);
-    return data;
+    return WaveformRenderFixture::levels(level(frame, 23.0, 0.0, 20, 90),
+            level(frame, 37.0, 1.0, 15, 70),
+            level(frame, 53.0, 2.0, 10, 60),
+            level(frame, 29.0, 0.5, 20, 100));
 }
 
 WaveformData rightLevels(int frame) {
-    WaveformData data;
-    data.filtered.low = level(frame, 31.0, 2.5, 15, 60);
-    data.filtered.mid = level(frame, 19.0, 0.3, 20, 90);
-    data.filtered.high = level(frame, 43.0, 1.7, 10, 100);
-    data.filtered.all = level(frame, 41.0, 3.0, 10, 80);
-    return data;
+    return WaveformRenderFixture::levels(level(frame, 31.0, 2.5, 15, 60),
+            level(frame, 19.0, 0.3, 20, 90),
+            level(frame, 43.0, 1.7, 10, 100),
+            level(frame, 41.0, 3.0, 10, 80));
 }
 
 double magnitude(double low, double mid, double high) {
@@ -288,6 +284,13 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
         pHarness->setTrack(m_pTrack);
     }
 
+    // The stereo track on the widget at a play position, and one frame.
+    QImage stereoFrame(GLWaveformHarness* pHarness, double playPosition) {
+        loadStereoTrack(pHarness);
+        setPlayPosition(playPosition);
+        return pHarness->frame(&m_vsyncThread);
+    }
+
     // Compares every line across the time axis with the extent the
     // waveform gives there; lines where the track starts or ends within
     // the tolerance are left out. The number of lines compared.
@@ -369,9 +372,7 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
             SCOPED_TRACE(name);
             std::unique_ptr<GLWaveformHarness> pHarness =
                     harness(c.layer, QString::fromLatin1(c.align), c.vertical);
-            loadStereoTrack(pHarness.get());
-            setPlayPosition(c.playPosition);
-            QImage image = pHarness->frame(&m_vsyncThread);
+            const QImage image = stereoFrame(pHarness.get(), c.playPosition);
             saveScreenshot(image,
                     QStringLiteral("glwaveform-%1").arg(QString::fromStdString(name)));
             const int compared =
@@ -448,10 +449,8 @@ TEST_F(GLWaveformRendererGLTest, AxisRunsThroughTheWholeWidget) {
             SCOPED_TRACE(std::string(layerName(layer)) + "-" + align);
             std::unique_ptr<GLWaveformHarness> pHarness =
                     harness(layer, QString::fromLatin1(align), false, QStringLiteral("#808080"));
-            loadStereoTrack(pHarness.get());
             // The track begins in the middle of the widget.
-            setPlayPosition(0.0);
-            const QImage image = pHarness->frame(&m_vsyncThread);
+            const QImage image = stereoFrame(pHarness.get(), 0.0);
             saveScreenshot(image,
                     QStringLiteral("glwaveform-axis-%1-%2")
                             .arg(QString::fromLatin1(layerName(layer)),
@@ -636,9 +635,7 @@ TEST_F(GLSLWaveformRendererGLTest, NoTrackLetsGoOfTheLastOne) {
     for (Layer layer : {Layer::ShaderFiltered, Layer::ShaderRGB}) {
         SCOPED_TRACE(layerName(layer));
         std::unique_ptr<GLWaveformHarness> pHarness = harness(layer);
-        loadStereoTrack(pHarness.get());
-        setPlayPosition(0.5);
-        EXPECT_LT(0, litPixels(pHarness->frame(&m_vsyncThread)));
+        EXPECT_LT(0, litPixels(stereoFrame(pHarness.get(), 0.5)));
 
         const std::weak_ptr<Track> pWeakTrack = m_pTrack;
         pHarness->setTrack(TrackPointer());
@@ -660,9 +657,7 @@ TEST_F(GLSLWaveformRendererGLTest, ReloadedShadersDrawTheSamePicture) {
         std::unique_ptr<GLWaveformHarness> pHarness = harness(layer);
         auto* pLayer = static_cast<GLSLWaveformRendererSignal*>(
                 pHarness->renderer().getRenderers().first());
-        loadStereoTrack(pHarness.get());
-        setPlayPosition(0.5);
-        const QImage before = pHarness->frame(&m_vsyncThread);
+        const QImage before = stereoFrame(pHarness.get(), 0.5);
         ASSERT_LT(0, litPixels(before));
         for (int reload = 0; reload < 2; ++reload) {
             SCOPED_TRACE(reload);
@@ -679,9 +674,7 @@ TEST_F(GLSLWaveformRendererGLTest, DebugClickSavesTheNextFrameBufferOnce) {
     std::unique_ptr<GLWaveformHarness> pHarness = harness(Layer::ShaderFiltered);
     auto* pLayer =
             static_cast<GLSLWaveformRendererSignal*>(pHarness->renderer().getRenderers().first());
-    loadStereoTrack(pHarness.get());
-    setPlayPosition(0.5);
-    const QImage before = pHarness->frame(&m_vsyncThread);
+    const QImage before = stereoFrame(pHarness.get(), 0.5);
 
     // Back to the repository root whatever happens below.
     const struct WorkingDir {

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "test/unit/countingpaintdevice.h"
@@ -31,30 +30,14 @@ qint64 median(std::vector<qint64> values) {
 class WaveformFilteredSpeedTest : public WaveformLayerFixture {};
 
 TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
-    loadGeneratedTrack(44100 * 60, [](int frame) {
-        WaveformData data;
-        data.filtered.low = static_cast<unsigned char>(120 + 100 * std::sin(frame * 0.031));
-        data.filtered.mid = static_cast<unsigned char>(80 + 60 * std::sin(frame * 0.173 + 1.0));
-        data.filtered.high = static_cast<unsigned char>(40 + 30 * std::sin(frame * 0.71 + 2.0));
-        data.filtered.all = 255;
-        return data;
-    });
+    loadGeneratedTrack(44100 * 60, [](int frame) { return musicLevels(frame); });
     auto* pLayer = m_renderer.addRenderer<WaveformRendererFilteredSignal>();
     build(bandColors(), kWidth, kHeight);
     prepare(0.5);
 
     const QtMessageHandler previousHandler = qInstallMessageHandler(discardMessage);
-    CountingPaintDevice device(kWidth, kHeight);
-    {
-        QPainter painter(&device);
-        pLayer->draw(&painter, nullptr);
-    }
-    const QVector<CountingPaintEngine::Call> calls = device.engine().calls();
-    int lines = 0;
-    for (const auto& call : calls) {
-        lines += call.lines.size();
-    }
-    EXPECT_LE(3 * kWidth, lines);
+    const QVector<CountingPaintEngine::Call> calls = recordDraw(pLayer, kWidth, kHeight);
+    EXPECT_LE(3 * kWidth, lineCount(calls));
 
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
@@ -71,10 +54,7 @@ TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
         timer.start();
         {
             QPainter painter(&image);
-            for (const auto& call : calls) {
-                painter.setPen(call.pen);
-                painter.drawLines(call.lines);
-            }
+            drawLinesAgain(&painter, calls);
         }
         rawNanos.push_back(timer.nsecsElapsed());
     }

@@ -1,6 +1,7 @@
 #include "test/unit/waveformrenderfixture.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 #include "control/controlobject.h"
 #include "track/track.h"
@@ -13,6 +14,13 @@ WaveformRenderFixture::WaveformRenderFixture() {
 WaveformRenderFixture::~WaveformRenderFixture() {
     VisualPlayPosition::getVisualPlayPosition(QString::fromLatin1(kGroup))->setInvalid();
     m_pTrack.reset();
+}
+
+WaveformData WaveformRenderFixture::musicLevels(double t) {
+    return levels(static_cast<unsigned char>(120 + 100 * std::sin(t * 0.031)),
+            static_cast<unsigned char>(80 + 60 * std::sin(t * 0.173 + 1.0)),
+            static_cast<unsigned char>(40 + 30 * std::sin(t * 0.71 + 2.0)),
+            255);
 }
 
 WaveformPointer WaveformRenderFixture::makeWaveform(int frames, const Generator& generator) {

@@ -42,6 +42,20 @@ class WaveformRenderFixture : public DeckFixture {
     // Levels of visual sample i (entries 2i and 2i + 1, both channels).
     using Generator = std::function<WaveformData(int visualSample)>;
 
+    // An entry with these levels.
+    static WaveformData levels(
+            unsigned char low, unsigned char mid, unsigned char high, unsigned char all) {
+        WaveformData data;
+        data.filtered.low = low;
+        data.filtered.mid = mid;
+        data.filtered.high = high;
+        data.filtered.all = all;
+        return data;
+    }
+    // Band levels that change from column to column like music, at time t
+    // in visual samples; the whole signal at full level.
+    static WaveformData musicLevels(double t);
+
   protected:
     WaveformRenderFixture();
     ~WaveformRenderFixture() override;

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtGlobal>
-#include <cmath>
 #include <memory>
 
 #include "control/controlobject.h"
@@ -43,12 +42,7 @@ void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {
 WaveformPointer makeWaveform() {
     auto pWaveform = WaveformPointer::create(kSampleRate, kFrames * 2, 441, -1);
     for (int i = 0; i < pWaveform->getDataSize(); ++i) {
-        const double t = i * 0.5;
-        WaveformData& data = pWaveform->at(i);
-        data.filtered.low = static_cast<unsigned char>(120 + 100 * std::sin(t * 0.031));
-        data.filtered.mid = static_cast<unsigned char>(80 + 60 * std::sin(t * 0.173 + 1.0));
-        data.filtered.high = static_cast<unsigned char>(40 + 30 * std::sin(t * 0.71 + 2.0));
-        data.filtered.all = 255;
+        pWaveform->at(i) = WaveformRenderFixture::musicLevels(i * 0.5);
     }
     pWaveform->setCompletion(pWaveform->getDataSize());
     return pWaveform;
@@ -89,16 +83,8 @@ void BM_WaveformFilteredFrame(benchmark::State& state) {
     renderer.onPreRender(&vsyncThread);
 
     const QtMessageHandler previousHandler = qInstallMessageHandler(discardMessage);
-    CountingPaintDevice device(kWidth, kHeight);
-    {
-        QPainter painter(&device);
-        pLayer->draw(&painter, nullptr);
-    }
-    const QVector<CountingPaintEngine::Call> calls = device.engine().calls();
-    int lines = 0;
-    for (const auto& call : calls) {
-        lines += call.lines.size();
-    }
+    const QVector<CountingPaintEngine::Call> calls = recordDraw(pLayer, kWidth, kHeight);
+    const int lines = lineCount(calls);
     if (lines < kWidth) {
         qInstallMessageHandler(previousHandler);
         state.SkipWithError("the layer drew too few lines");
@@ -114,10 +100,7 @@ void BM_WaveformFilteredFrame(benchmark::State& state) {
             },
             [&] {
                 QPainter painter(&image);
-                for (const auto& call : calls) {
-                    painter.setPen(call.pen);
-                    painter.drawLines(call.lines);
-                }
+                drawLinesAgain(&painter, calls);
             });
     qInstallMessageHandler(previousHandler);
     pPosition->setInvalid();

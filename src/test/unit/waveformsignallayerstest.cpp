@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "test/unit/countingpaintdevice.h"
@@ -30,15 +31,6 @@ const QRgb kLow = qRgb(255, 0, 0);
 const QRgb kMid = qRgb(0, 255, 0);
 const QRgb kHigh = qRgb(0, 0, 255);
 const QRgb kAnyColor = 0; // transparent: no layer paints it
-
-WaveformData levels(unsigned char low, unsigned char mid, unsigned char high, unsigned char all) {
-    WaveformData data;
-    data.filtered.low = low;
-    data.filtered.mid = mid;
-    data.filtered.high = high;
-    data.filtered.all = all;
-    return data;
-}
 
 enum class Layer { Filtered, Hsv, Rgb, QtFiltered, QtSimple };
 
@@ -68,6 +60,41 @@ const Layer kAllLayers[] = {
 QString skinKey(const char* key, const QString& value) {
     const QString name = QString::fromLatin1(key);
     return QStringLiteral("<%1>%2</%1>").arg(name, value);
+}
+
+// Where a display puts its waveform: the skin's orientation and alignment
+// (empty for the defaults, horizontal and centred).
+struct Placement {
+    QString orientation;
+    QString align;
+
+    bool isVertical() const {
+        return !orientation.isEmpty();
+    }
+    QString skin() const {
+        return skinKey("Orientation", orientation) + skinKey("Align", align);
+    }
+    // For screenshot names, such as "vertical-left" or "horizontal-centre".
+    QString name() const {
+        return QStringLiteral("%1-%2").arg(
+                isVertical() ? orientation : QStringLiteral("horizontal"),
+                align.isEmpty() ? QStringLiteral("centre") : align);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement& placement) {
+    return out << qPrintable(placement.orientation) << " " << qPrintable(placement.align);
+}
+
+// Centred and both edges, horizontal and vertical.
+std::vector<Placement> allPlacements() {
+    const QString vertical = QStringLiteral("vertical");
+    return {Placement{QString(), QString()},
+            Placement{QString(), QStringLiteral("top")},
+            Placement{QString(), QStringLiteral("bottom")},
+            Placement{vertical, QString()},
+            Placement{vertical, QStringLiteral("left")},
+            Placement{vertical, QStringLiteral("right")}};
 }
 
 // A stretch across the display, from one coordinate of the breadth to
@@ -152,12 +179,8 @@ class WaveformSignalLayerTest : public WaveformLayerFixture {
 
     // What the layer alone asks a paint engine to draw.
     static QVector<CountingPaintEngine::Call> countLayer(const Display& display) {
-        CountingPaintDevice device(display.pRenderer->getWidth(), display.pRenderer->getHeight());
-        {
-            QPainter painter(&device);
-            display.pLayer->draw(&painter, nullptr);
-        }
-        return device.engine().calls();
+        return recordDraw(
+                display.pLayer, display.pRenderer->getWidth(), display.pRenderer->getHeight());
     }
 
     // Every pixel of every fourth column along the display, but for the
@@ -264,31 +287,14 @@ class WaveformSignalLayerTest : public WaveformLayerFixture {
 // Low 200, mid 120, high 60: three nested bands, high in front.
 TEST_F(WaveformSignalLayerTest, FilteredBandsReachTheirLevels) {
     loadTrack(200, 120, 60, 200);
-    struct Case {
-        QString orientation;
-        QString align;
-    };
-    const QString vertical = QStringLiteral("vertical");
-    for (const Case& c : {Case{QString(), QString()},
-                 Case{QString(), QStringLiteral("top")},
-                 Case{QString(), QStringLiteral("bottom")},
-                 Case{vertical, QString()},
-                 Case{vertical, QStringLiteral("left")},
-                 Case{vertical, QStringLiteral("right")}}) {
-        SCOPED_TRACE(testing::Message() << qPrintable(c.orientation) << " " << qPrintable(c.align));
-        const bool isVertical = !c.orientation.isEmpty();
+    for (const Placement& c : allPlacements()) {
+        SCOPED_TRACE(testing::Message() << c);
+        const bool isVertical = c.isVertical();
         const int width = isVertical ? 160 : 400;
         const int height = isVertical ? 400 : 160;
-        const Display display = show(Layer::Filtered,
-                skinKey("Orientation", c.orientation) + skinKey("Align", c.align),
-                width,
-                height,
-                0.5);
+        const Display display = show(Layer::Filtered, c.skin(), width, height, 0.5);
         const QImage image = paintLayer(display);
-        saveScreenshot(image,
-                QStringLiteral("filtered-%1-%2")
-                        .arg(isVertical ? vertical : QStringLiteral("horizontal"),
-                                c.align.isEmpty() ? QStringLiteral("centre") : c.align));
+        saveScreenshot(image, QStringLiteral("filtered-") + c.name());
         const int breadth = isVertical ? width : height;
         int checked = 0;
         EXPECT_EQ(0,
@@ -671,25 +677,13 @@ TEST_F(WaveformSignalLayerTest, OrientationChangedAfterResize) {
 TEST_F(WaveformSignalLayerTest, PolygonPointCounts) {
     loadTrack(200, 120, 60, 200);
     const int length = 300;
-    struct Case {
-        QString orientation;
-        QString align;
-        int points;
-    };
-    const QString vertical = QStringLiteral("vertical");
-    for (const Case& c : {Case{QString(), QString(), 2 * length + 2},
-                 Case{QString(), QStringLiteral("top"), length + 2},
-                 Case{QString(), QStringLiteral("bottom"), length + 2},
-                 Case{vertical, QString(), 2 * length + 2},
-                 Case{vertical, QStringLiteral("left"), length + 2},
-                 Case{vertical, QStringLiteral("right"), length + 2}}) {
+    for (const Placement& c : allPlacements()) {
+        const int points = c.align.isEmpty() ? 2 * length + 2 : length + 2;
         for (const Layer layer : {Layer::QtFiltered, Layer::QtSimple}) {
-            SCOPED_TRACE(testing::Message()
-                    << qPrintable(c.orientation) << " " << qPrintable(c.align) << " "
-                    << layerName(layer));
-            const bool isVertical = !c.orientation.isEmpty();
+            SCOPED_TRACE(testing::Message() << c << " " << layerName(layer));
+            const bool isVertical = c.isVertical();
             const Display display = show(layer,
-                    skinKey("Orientation", c.orientation) + skinKey("Align", c.align),
+                    c.skin(),
                     isVertical ? 100 : length,
                     isVertical ? length : 100,
                     0.5);
@@ -698,7 +692,7 @@ TEST_F(WaveformSignalLayerTest, PolygonPointCounts) {
             for (const auto& call : calls) {
                 if (call.kind == Kind::Polygon) {
                     ++polygons;
-                    EXPECT_EQ(c.points, call.count);
+                    EXPECT_EQ(points, call.count);
                     EXPECT_EQ(QPointF(0, 0), call.points.first());
                 }
             }
@@ -754,29 +748,13 @@ TEST_F(WaveformSignalLayerTest, SimplePolygonFillsTheLevel) {
     loadTrack(10, 10, 10, 200);
     // The signal colour, alpha 0.8, over black.
     const QRgb fill = qRgb(204, 204, 204);
-    struct Case {
-        QString orientation;
-        QString align;
-    };
-    const QString vertical = QStringLiteral("vertical");
-    for (const Case& c : {Case{QString(), QString()},
-                 Case{QString(), QStringLiteral("top")},
-                 Case{QString(), QStringLiteral("bottom")},
-                 Case{vertical, QString()},
-                 Case{vertical, QStringLiteral("left")},
-                 Case{vertical, QStringLiteral("right")}}) {
-        SCOPED_TRACE(testing::Message() << qPrintable(c.orientation) << " " << qPrintable(c.align));
-        const bool isVertical = !c.orientation.isEmpty();
-        const Display display = show(Layer::QtSimple,
-                skinKey("Orientation", c.orientation) + skinKey("Align", c.align),
-                isVertical ? 160 : 400,
-                isVertical ? 400 : 160,
-                0.5);
+    for (const Placement& c : allPlacements()) {
+        SCOPED_TRACE(testing::Message() << c);
+        const bool isVertical = c.isVertical();
+        const Display display = show(
+                Layer::QtSimple, c.skin(), isVertical ? 160 : 400, isVertical ? 400 : 160, 0.5);
         const QImage image = paintLayer(display);
-        saveScreenshot(image,
-                QStringLiteral("polygon-simple-%1-%2")
-                        .arg(isVertical ? vertical : QStringLiteral("horizontal"),
-                                c.align.isEmpty() ? QStringLiteral("centre") : c.align));
+        saveScreenshot(image, QStringLiteral("polygon-simple-") + c.name());
         std::vector<Span> spans{levelSpan(c.align, 200, 160, fill)};
         if (c.align.isEmpty()) {
             // The axis shows through the translucent fill.

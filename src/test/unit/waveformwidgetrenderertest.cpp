@@ -28,21 +28,12 @@ class DrawCountingLayer : public WaveformRendererAbstract {
     int m_draws = 0;
 };
 
-WaveformData level(unsigned char value) {
-    WaveformData data;
-    data.filtered.low = value;
-    data.filtered.mid = value;
-    data.filtered.high = value;
-    data.filtered.all = value;
-    return data;
-}
-
 constexpr int kTrackFrames = 441000; // ten seconds
 
 class WaveformWidgetRendererTest : public WaveformLayerFixture {
   protected:
     void loadTrack() {
-        loadGeneratedTrack(kTrackFrames, [](int) { return level(100); });
+        loadGeneratedTrack(kTrackFrames, [](int) { return levels(100, 100, 100, 100); });
     }
 };
 
@@ -178,7 +169,7 @@ TEST_F(WaveformWidgetRendererTest, TrackSamplesUnknownFromSetTrackToTheNextFrame
     prepare(0.5);
     EXPECT_EQ(kTrackFrames * 2, m_renderer.getTrackSamples());
 
-    loadGeneratedTrack(kTrackFrames / 2, [](int) { return level(50); });
+    loadGeneratedTrack(kTrackFrames / 2, [](int) { return levels(50, 50, 50, 50); });
     m_renderer.setTrack(m_pTrack);
     EXPECT_EQ(-1, m_renderer.getTrackSamples());
     // Until then the frame is the background alone.

@@ -9,6 +9,7 @@
 
 #include "track/track.h"
 #include "util/logger.h"
+#include "waveform/renderers/glwaveformlineframe.h"
 #include "waveform/renderers/waveformsignalcolors.h"
 #include "waveform/renderers/waveformwidgetrenderer.h"
 #include "waveform/waveform.h"
@@ -26,15 +27,31 @@ void setNearestFilters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 }
 
-void pushUnitMatrices() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-1.0, 1.0, -1.0, 1.0, -10.0, 10.0);
+void pushModelView() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, 0.0f);
+}
+
+void pushUnitMatrices() {
+    glwaveform::pushProjection(Qt::Horizontal, -1.0, 1.0, -1.0, 1.0);
+    pushModelView();
+}
+
+// The whole texture on a quad from left to right along x and from -1 to 1
+// along y.
+void texturedQuad(float left, float right) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(left, -1.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(right, -1.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(right, 1.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(left, 1.0f, 0.0f);
+    glEnd();
 }
 
 void popMatrices() {
@@ -180,16 +197,7 @@ void GLSLWaveformRendererSignal::createGeometry() {
 
     m_unitQuadListId = static_cast<GLint>(glGenLists(1));
     glNewList(static_cast<GLuint>(m_unitQuadListId), GL_COMPILE);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, 0.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, 0.0f);
-    glEnd();
+    texturedQuad(-1.0f, 1.0f);
     glEndList();
 }
 
@@ -283,18 +291,8 @@ void GLSLWaveformRendererSignal::draw(QPainter* painter, QPaintEvent* event) {
     const auto lastVisualIndex =
             static_cast<float>(m_waveformRenderer->getLastDisplayedPosition() * dataSize * 0.5);
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    if (m_orientation == Qt::Vertical) {
-        glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
-        glScalef(-1.0f, 1.0f, 1.0f);
-    }
-    glOrtho(firstVisualIndex, lastVisualIndex, -1.0, 1.0, -10.0, 10.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, 0.0f);
+    glwaveform::pushProjection(m_orientation, firstVisualIndex, lastVisualIndex, -1.0, 1.0);
+    pushModelView();
 
     m_shaderProgram->bind();
     glViewport(0, 0, m_frameBuffer->width(), m_frameBuffer->height());
@@ -342,16 +340,7 @@ void GLSLWaveformRendererSignal::draw(QPainter* painter, QPaintEvent* event) {
 
     m_frameBuffer->bind();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(firstVisualIndex, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(lastVisualIndex, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(lastVisualIndex, 1.0f, 0.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(firstVisualIndex, 1.0f, 0.0f);
-    glEnd();
+    texturedQuad(firstVisualIndex, lastVisualIndex);
     m_frameBuffer->release();
     m_shaderProgram->release();
     popMatrices();
@@ -373,16 +362,7 @@ void GLSLWaveformRendererSignal::draw(QPainter* painter, QPaintEvent* event) {
     glBindTexture(GL_TEXTURE_2D, m_frameBuffer->texture());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, 0.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, 0.0f);
-    glEnd();
+    texturedQuad(-1.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_ALPHA_TEST);
     popMatrices();

@@ -1,5 +1,7 @@
 #include "waveform/renderers/glwaveformlineframe.h"
 
+#include <QPainter>
+#include <algorithm>
 #include <qopengl.h>
 
 #include "track/track.h"
@@ -47,12 +49,8 @@ void valueRange(Qt::Alignment alignment, float* pBottom, float* pTop) {
     }
 }
 
-void pushMatrices(Qt::Orientation orientation,
-        int firstIndex,
-        int lastIndex,
-        float bottom,
-        float top,
-        float valueScale) {
+void pushProjection(
+        Qt::Orientation orientation, double left, double right, double bottom, double top) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -61,7 +59,16 @@ void pushMatrices(Qt::Orientation orientation,
         glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
         glScalef(-1.0f, 1.0f, 1.0f);
     }
-    glOrtho(firstIndex, lastIndex, bottom, top, -10.0, 10.0);
+    glOrtho(left, right, bottom, top, -10.0, 10.0);
+}
+
+void pushMatrices(Qt::Orientation orientation,
+        int firstIndex,
+        int lastIndex,
+        float bottom,
+        float top,
+        float valueScale) {
+    pushProjection(orientation, firstIndex, lastIndex, bottom, top);
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -85,4 +92,63 @@ void drawAxis(int firstIndex, int lastIndex, float width, float r, float g, floa
     glEnd();
 }
 
+void channelLine(float x, float left, float right, bool centre) {
+    if (centre) {
+        glVertex2f(x, left);
+        glVertex2f(x, -right);
+    } else {
+        glVertex2f(x, 0.0f);
+        glVertex2f(x, std::max(left, right));
+    }
+}
+
 } // namespace glwaveform
+
+GLWaveformLineLayer::GLWaveformLineLayer(WaveformWidgetRenderer* pWaveformWidgetRenderer)
+        : WaveformRendererSignalBase(pWaveformWidgetRenderer) {
+}
+
+bool GLWaveformLineLayer::beginLines(
+        QPainter* painter, float axisWidth, double extraLineWidth, LineFrame* pFrame) {
+    if (!glwaveform::visibleEntries(*m_waveformRenderer, &pFrame->entries)) {
+        return false;
+    }
+    const int firstIndex = pFrame->entries.firstIndex;
+    const int lastIndex = pFrame->entries.lastIndex;
+
+    painter->beginNativePainting();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    getGains(&pFrame->allGain, &pFrame->lowGain, &pFrame->midGain, &pFrame->highGain);
+
+    float bottom = 0.0f;
+    float top = 0.0f;
+    glwaveform::valueRange(m_alignment, &bottom, &top);
+    glwaveform::pushMatrices(
+            m_orientation, firstIndex, lastIndex, bottom, top, pFrame->allGain);
+
+    pFrame->centre = m_alignment == Qt::AlignCenter;
+    if (pFrame->centre) {
+        glwaveform::drawAxis(firstIndex,
+                lastIndex,
+                axisWidth,
+                static_cast<float>(m_axesColor_r),
+                static_cast<float>(m_axesColor_g),
+                static_cast<float>(m_axesColor_b),
+                static_cast<float>(m_axesColor_a));
+    }
+
+    glLineWidth(static_cast<float>(
+            1.0 / m_waveformRenderer->getVisualSamplePerPixel() + extraLineWidth));
+    glEnable(GL_LINE_SMOOTH);
+
+    pFrame->begin = std::max(firstIndex, 0);
+    pFrame->end = std::min(lastIndex, pFrame->entries.dataSize);
+    return true;
+}
+
+void GLWaveformLineLayer::endLines(QPainter* painter) {
+    glwaveform::popMatrices();
+    painter->endNativePainting();
+}

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "waveform/renderers/waveformrenderersignalbase.h"
+#include "waveform/renderers/glwaveformlineframe.h"
 
 // The low, mid and high bands as overlaid OpenGL lines, one per frame of
 // waveform entries and band, in the skin's band colours. GUI thread, with
 // the widget's OpenGL context current.
-class GLWaveformRendererFilteredSignal : public WaveformRendererSignalBase {
+class GLWaveformRendererFilteredSignal : public GLWaveformLineLayer {
   public:
     explicit GLWaveformRendererFilteredSignal(WaveformWidgetRenderer* pWaveformWidgetRenderer);
 

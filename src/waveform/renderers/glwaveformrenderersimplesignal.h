@@ -1,11 +1,11 @@
 #pragma once
 
-#include "waveform/renderers/waveformrenderersignalbase.h"
+#include "waveform/renderers/glwaveformlineframe.h"
 
 // The whole signal as OpenGL lines, one per frame of waveform entries, in
 // the skin's signal colour. GUI thread, with the widget's OpenGL context
 // current.
-class GLWaveformRendererSimpleSignal : public WaveformRendererSignalBase {
+class GLWaveformRendererSimpleSignal : public GLWaveformLineLayer {
   public:
     explicit GLWaveformRendererSimpleSignal(WaveformWidgetRenderer* pWaveformWidgetRenderer);
 

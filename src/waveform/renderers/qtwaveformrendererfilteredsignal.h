@@ -3,14 +3,14 @@
 #include <QBrush>
 #include <QPolygonF>
 
-#include "waveform/renderers/waveformrenderersignalbase.h"
+#include "waveform/renderers/qtwaveformpolygonlayer.h"
 
 // The low, mid and high bands as three filled polygons with vertical
 // gradient brushes; a killed band stays visible as a grey translucent fill
 // outlined with its killed gradient. The polygons are built in a space
 // whose y unit is one waveform level; the painter's transform maps it
 // onto the widget.
-class QtWaveformRendererFilteredSignal : public WaveformRendererSignalBase {
+class QtWaveformRendererFilteredSignal : public QtWaveformPolygonLayer {
   public:
     explicit QtWaveformRendererFilteredSignal(WaveformWidgetRenderer* pWaveformWidgetRenderer);
     ~QtWaveformRendererFilteredSignal() override;

@@ -4,12 +4,12 @@
 #include <QPen>
 #include <QPolygonF>
 
-#include "waveform/renderers/waveformrenderersignalbase.h"
+#include "waveform/renderers/qtwaveformpolygonlayer.h"
 
 // The whole signal as one filled polygon in the skin's signal colour with
 // a lighter translucent border. Built like the filtered polygons, in a
 // space whose y unit is one waveform level.
-class QtWaveformRendererSimpleSignal : public WaveformRendererSignalBase {
+class QtWaveformRendererSimpleSignal : public QtWaveformPolygonLayer {
   public:
     explicit QtWaveformRendererSimpleSignal(WaveformWidgetRenderer* pWaveformWidgetRenderer);
     ~QtWaveformRendererSimpleSignal() override;

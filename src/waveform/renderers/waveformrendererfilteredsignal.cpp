@@ -6,10 +6,8 @@
 #include <algorithm>
 
 #include "control/controlproxy.h"
-#include "track/track.h"
-#include "waveform/renderers/waveformcolumnsampler.h"
+#include "waveform/renderers/waveformsignalcolumnframe.h"
 #include "waveform/renderers/waveformwidgetrenderer.h"
-#include "waveform/waveform.h"
 
 namespace {
 
@@ -41,36 +39,15 @@ void WaveformRendererFilteredSignal::onResize() {
 
 void WaveformRendererFilteredSignal::draw(QPainter* painter, QPaintEvent* event) {
     Q_UNUSED(event);
-    const TrackPointer pTrack = m_waveformRenderer->getTrack();
-    if (!pTrack) {
+    const SignalColumnFrame frame(painter, *m_waveformRenderer, m_orientation, m_alignment);
+    if (!frame.isValid()) {
         return;
     }
-    const ConstWaveformPointer pWaveform = pTrack->getWaveform();
-    if (!pWaveform || pWaveform->getDataSize() < 2 || !pWaveform->data()) {
-        return;
-    }
-    const int length = m_waveformRenderer->getLength();
-    if (length <= 0) {
-        return;
-    }
+    const int length = frame.length();
     // The orientation may have changed since the last resize.
     if (m_lowLines.size() < static_cast<std::size_t>(length)) {
         onResize();
     }
-
-    painter->save();
-    painter->setRenderHints(QPainter::Antialiasing, false);
-    painter->setRenderHints(QPainter::SmoothPixmapTransform, false);
-    painter->setWorldMatrixEnabled(false);
-    painter->resetTransform();
-    if (m_orientation == Qt::Vertical) {
-        painter->setTransform(QTransform(0, 1, 1, 0, 0, 0));
-    }
-
-    const WaveformColumnSampler sampler(*pWaveform,
-            m_waveformRenderer->getFirstDisplayedPosition(),
-            m_waveformRenderer->getLastDisplayedPosition(),
-            length);
 
     float allGain = 1.0f;
     float lowGain = 1.0f;
@@ -78,12 +55,9 @@ void WaveformRendererFilteredSignal::draw(QPainter* painter, QPaintEvent* event)
     float highGain = 1.0f;
     getGains(&allGain, &lowGain, &midGain, &highGain);
 
-    const int breadth = m_waveformRenderer->getBreadth();
-    const float halfBreadth = static_cast<float>(breadth) * 0.5f;
-    const int alignment = static_cast<int>(m_alignment);
-    const bool centred = alignment == static_cast<int>(Qt::AlignCenter);
-    const bool fromTop = alignment == Qt::AlignTop || alignment == Qt::AlignLeft;
-    const bool fromBottom = alignment == Qt::AlignBottom || alignment == Qt::AlignRight;
+    const int breadth = frame.breadth();
+    const float halfBreadth = frame.halfBreadth();
+    const bool centred = static_cast<int>(m_alignment) == static_cast<int>(Qt::AlignCenter);
     const float heightFactor =
             (centred ? halfBreadth : static_cast<float>(breadth)) * allGain / 255.0f;
 
@@ -94,8 +68,6 @@ void WaveformRendererFilteredSignal::draw(QPainter* painter, QPaintEvent* event)
                 length, static_cast<int>(halfBreadth)));
     }
 
-    const WaveformData* const data = pWaveform->data();
-    const int readable = sampler.readableEntries();
     int lowCount = 0;
     int midCount = 0;
     int highCount = 0;
@@ -108,43 +80,24 @@ void WaveformRendererFilteredSignal::draw(QPainter* painter, QPaintEvent* event)
         if (left == 0 || right == 0) {
             return;
         }
-        QLineF& line = lines[*pCount];
-        if (fromTop) {
-            const int h = static_cast<int>(std::max(left, right) * heightFactor * gain);
-            line.setLine(x, 0, x, h);
-        } else if (fromBottom) {
-            const int h = static_cast<int>(std::max(left, right) * heightFactor * gain);
-            line.setLine(x, breadth, x, breadth - h);
-        } else {
-            line.setLine(x,
-                    static_cast<int>(halfBreadth - left * heightFactor * gain),
-                    x,
-                    static_cast<int>(halfBreadth + right * heightFactor * gain));
-        }
+        lines[*pCount] = QLineF(frame.columnLine(
+                x, left * heightFactor * gain, right * heightFactor * gain));
         ++*pCount;
     };
 
-    for (int x = 0; x < length; ++x) {
-        int start = 0;
-        int stop = 0;
-        if (!sampler.frames(x, &start, &stop)) {
-            continue;
-        }
+    frame.forEachColumn([&](int x, int start, int stop) {
         unsigned char maxLow[2] = {0, 0};
         unsigned char maxMid[2] = {0, 0};
         unsigned char maxHigh[2] = {0, 0};
-        for (int frame = start; frame < stop && 2 * frame + 1 < readable; ++frame) {
-            for (int channel = 0; channel < 2; ++channel) {
-                const WaveformData& entry = data[2 * frame + channel];
-                maxLow[channel] = std::max(maxLow[channel], entry.filtered.low);
-                maxMid[channel] = std::max(maxMid[channel], entry.filtered.mid);
-                maxHigh[channel] = std::max(maxHigh[channel], entry.filtered.high);
-            }
-        }
+        frame.forEachEntry(start, stop, [&](const WaveformData& entry, int channel) {
+            maxLow[channel] = std::max(maxLow[channel], entry.filtered.low);
+            maxMid[channel] = std::max(maxMid[channel], entry.filtered.mid);
+            maxHigh[channel] = std::max(maxHigh[channel], entry.filtered.high);
+        });
         appendLine(m_lowLines, &lowCount, x, maxLow[0], maxLow[1], lowGain);
         appendLine(m_midLines, &midCount, x, maxMid[0], maxMid[1], midGain);
         appendLine(m_highLines, &highCount, x, maxHigh[0], maxHigh[1], highGain);
-    }
+    });
 
     const double visualSamplesPerPixel = m_waveformRenderer->getVisualSamplePerPixel();
     const double penWidth =
@@ -171,6 +124,4 @@ void WaveformRendererFilteredSignal::draw(QPainter* painter, QPaintEvent* event)
             m_pMidKillControlObject);
     drawBand(m_highLines, highCount, m_highColor_r, m_highColor_g, m_highColor_b,
             m_pHighKillControlObject);
-
-    painter->restore();
 }

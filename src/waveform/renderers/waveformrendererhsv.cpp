@@ -5,11 +5,9 @@
 #include <QPen>
 #include <algorithm>
 
-#include "track/track.h"
-#include "waveform/renderers/waveformcolumnsampler.h"
 #include "waveform/renderers/waveformsignalcolors.h"
+#include "waveform/renderers/waveformsignalcolumnframe.h"
 #include "waveform/renderers/waveformwidgetrenderer.h"
-#include "waveform/waveform.h"
 
 WaveformRendererHSV::WaveformRendererHSV(WaveformWidgetRenderer* pWaveformWidgetRenderer)
         : WaveformRendererSignalBase(pWaveformWidgetRenderer) {
@@ -23,32 +21,11 @@ void WaveformRendererHSV::onSetup(const QDomNode& node) {
 
 void WaveformRendererHSV::draw(QPainter* painter, QPaintEvent* event) {
     Q_UNUSED(event);
-    const TrackPointer pTrack = m_waveformRenderer->getTrack();
-    if (!pTrack) {
+    const SignalColumnFrame frame(painter, *m_waveformRenderer, m_orientation, m_alignment);
+    if (!frame.isValid()) {
         return;
     }
-    const ConstWaveformPointer pWaveform = pTrack->getWaveform();
-    if (!pWaveform || pWaveform->getDataSize() < 2 || !pWaveform->data()) {
-        return;
-    }
-    const int length = m_waveformRenderer->getLength();
-    if (length <= 0) {
-        return;
-    }
-
-    painter->save();
-    painter->setRenderHints(QPainter::Antialiasing, false);
-    painter->setRenderHints(QPainter::SmoothPixmapTransform, false);
-    painter->setWorldMatrixEnabled(false);
-    painter->resetTransform();
-    if (m_orientation == Qt::Vertical) {
-        painter->setTransform(QTransform(0, 1, 1, 0, 0, 0));
-    }
-
-    const WaveformColumnSampler sampler(*pWaveform,
-            m_waveformRenderer->getFirstDisplayedPosition(),
-            m_waveformRenderer->getLastDisplayedPosition(),
-            length);
+    const int length = frame.length();
 
     float allGain = 1.0f;
     getGains(&allGain, nullptr, nullptr, nullptr);
@@ -66,41 +43,27 @@ void WaveformRendererHSV::draw(QPainter* painter, QPaintEvent* event) {
                     ? static_cast<int>(std::max(1.0, 1.0 / visualSamplesPerPixel))
                     : 1);
 
-    const int breadth = m_waveformRenderer->getBreadth();
-    const float halfBreadth = static_cast<float>(breadth) * 0.5f;
+    const float halfBreadth = frame.halfBreadth();
     const float heightFactor = halfBreadth * allGain / 255.0f;
-    const int alignment = static_cast<int>(m_alignment);
-    const bool fromTop = alignment == Qt::AlignTop || alignment == Qt::AlignLeft;
-    const bool fromBottom = alignment == Qt::AlignBottom || alignment == Qt::AlignRight;
 
     painter->setPen(
             QColor::fromRgbF(m_axesColor_r, m_axesColor_g, m_axesColor_b, m_axesColor_a));
     painter->drawLine(0, static_cast<int>(halfBreadth), length, static_cast<int>(halfBreadth));
 
-    const WaveformData* const data = pWaveform->data();
-    const int readable = sampler.readableEntries();
     QColor color;
-    for (int x = 0; x < length; ++x) {
-        int start = 0;
-        int stop = 0;
-        if (!sampler.frames(x, &start, &stop)) {
-            continue;
-        }
+    frame.forEachColumn([&](int x, int start, int stop) {
         int maxLow[2] = {0, 0};
         int maxMid[2] = {0, 0};
         int maxHigh[2] = {0, 0};
         int maxAll[2] = {0, 0};
-        for (int frame = start; frame < stop && 2 * frame + 1 < readable; ++frame) {
-            for (int channel = 0; channel < 2; ++channel) {
-                const WaveformData& entry = data[2 * frame + channel];
-                maxLow[channel] = std::max<int>(maxLow[channel], entry.filtered.low);
-                maxMid[channel] = std::max<int>(maxMid[channel], entry.filtered.mid);
-                maxHigh[channel] = std::max<int>(maxHigh[channel], entry.filtered.high);
-                maxAll[channel] = std::max<int>(maxAll[channel], entry.filtered.all);
-            }
-        }
+        frame.forEachEntry(start, stop, [&](const WaveformData& entry, int channel) {
+            maxLow[channel] = std::max<int>(maxLow[channel], entry.filtered.low);
+            maxMid[channel] = std::max<int>(maxMid[channel], entry.filtered.mid);
+            maxHigh[channel] = std::max<int>(maxHigh[channel], entry.filtered.high);
+            maxAll[channel] = std::max<int>(maxAll[channel], entry.filtered.all);
+        });
         if (maxAll[0] == 0 || maxAll[1] == 0) {
-            continue;
+            return;
         }
 
         const float total = static_cast<float>(
@@ -116,19 +79,7 @@ void WaveformRendererHSV::draw(QPainter* painter, QPaintEvent* event) {
         pen.setColor(color);
         painter->setPen(pen);
 
-        if (fromTop) {
-            const int h = static_cast<int>(std::max(maxAll[0], maxAll[1]) * heightFactor);
-            painter->drawLine(x, 0, x, h);
-        } else if (fromBottom) {
-            const int h = static_cast<int>(std::max(maxAll[0], maxAll[1]) * heightFactor);
-            painter->drawLine(x, breadth, x, breadth - h);
-        } else {
-            painter->drawLine(x,
-                    static_cast<int>(halfBreadth - maxAll[0] * heightFactor),
-                    x,
-                    static_cast<int>(halfBreadth + maxAll[1] * heightFactor));
-        }
-    }
-
-    painter->restore();
+        painter->drawLine(
+                frame.columnLine(x, maxAll[0] * heightFactor, maxAll[1] * heightFactor));
+    });
 }
