@@ -46,7 +46,7 @@ const QString kSkinNode = QStringLiteral(
         "<Text> %1 </Text></DefaultMark>"
         "</Visual>");
 
-WaveformData levels(int visualSample) {
+WaveformData sineLevels(int visualSample) {
     WaveformData data;
     const double phase = visualSample * 0.013;
     data.filtered.low = static_cast<unsigned char>(120 + 100 * std::sin(phase));
@@ -66,7 +66,7 @@ class FourDecks : public WaveformRenderFixture {
         for (int deck = 0; deck < kDecks; ++deck) {
             TrackPointer pTrack = Track::createUncached(QFileInfo(QStringLiteral("bench.wav")));
             pTrack->setSampleRate(kSampleRate);
-            pTrack->setWaveform(makeWaveform(kFrames, levels));
+            pTrack->setWaveform(makeWaveform(kFrames, sineLevels));
             pTrack->setBeats(BeatFactory::makeBeatGrid(*pTrack, 124.0 + deck, 0.0));
             m_tracks.push_back(pTrack);
             set(group(deck), "track_samples", kFrames * 2.0);
