@@ -68,7 +68,7 @@ const QString kSkinNode = QStringLiteral(
 
 // Band levels of a made-up piece of music: a kick on every beat, a
 // wavering middle and a shimmering top.
-WaveformData musicLevels(int visualSample) {
+WaveformData referenceLevels(int visualSample) {
     const double seconds =
             visualSample / static_cast<double>(WaveformRenderFixture::kVisualSampleRate);
     const double beatPhase = std::fmod(seconds * kBpm / 60.0, 1.0);
@@ -128,7 +128,7 @@ class WaveformWidgetTypesTest : public WaveformRenderFixture {
                 QStringLiteral("<Visual>") + kSkinNode + QStringLiteral("</Visual>")));
         // A display gain of 1.
         ControlObject::set(ConfigKey(kGroup, "total_gain"), 0.5);
-        loadGeneratedTrack(kFrames, musicLevels);
+        loadGeneratedTrack(kFrames, referenceLevels);
         m_pTrack->setSampleRate(kSampleRate);
         m_pTrack->setBeats(BeatFactory::makeBeatGrid(*m_pTrack, kBpm, 0.0));
         ControlObject::set(ConfigKey(kGroup, "cue_point"), samplesAt(2.45));
