@@ -36,7 +36,13 @@ WWaveformViewer::WWaveformViewer(
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-WWaveformViewer::~WWaveformViewer() = default;
+WWaveformViewer::~WWaveformViewer() {
+    // The widget is a child that Qt deletes after this body; its end must
+    // not call into a viewer that is half gone.
+    if (m_pWaveformWidget) {
+        disconnect(m_pWaveformWidget->getWidget(), nullptr, this, nullptr);
+    }
+}
 
 void WWaveformViewer::setWaveformWidget(ViewerWaveformWidget* pWidget) {
     if (m_pWaveformWidget) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "test/unit/plainimageloaders.h"
 #include "skin/legacy/legacyskinparser.h"
 
 namespace {
@@ -22,7 +23,7 @@ class ObjectOnlyParser : public LegacySkinParser {
     }
 };
 
-class LegacySkinParserTest : public testing::Test {
+class LegacySkinParserTest : public testing::Test, private PlainImageLoaders {
   protected:
     QString write(const QString& name, const QByteArray& content) {
         QFile file(m_dir.filePath(name));

@@ -13,6 +13,7 @@
 #include "control/control.h"
 #include "control/controlobject.h"
 #include "skin/legacy/legacyskinparser.h"
+#include "test/unit/plainimageloaders.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/playermanagerfixture.h"
 #include "test/unit/waveformfactoryscope.h"
@@ -75,7 +76,7 @@ QStringList otherSkinErrors(const QStringList& messages, QSet<QString>* pAwaited
 
 // The shipped skin over real players (two decks, four samplers) and the
 // standard effect rack, in a window of 1920 x 1080 pixels.
-class QuorneSkinParseTest : public PlayerManagerFixture {
+class QuorneSkinParseTest : public PlayerManagerFixture, private PlainImageLoaders {
   protected:
     QuorneSkinParseTest() {
         m_pEffectsManager->addStandardEffectRack();

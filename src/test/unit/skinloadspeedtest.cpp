@@ -11,6 +11,7 @@
 
 #include "control/controlobject.h"
 #include "skin/legacy/legacyskinparser.h"
+#include "test/unit/plainimageloaders.h"
 #include "test/tarvotest.h"
 #include "test/unit/generatedskin.h"
 
@@ -22,7 +23,7 @@ constexpr int kRuns = 7;
 // The generated skin of the load benchmark, held to its budget: at most
 // 500 ms, and at most five times a floor that only reads the same XML and
 // makes as many plain widgets.
-class SkinLoadSpeedTest : public TarvoTest {
+class SkinLoadSpeedTest : public TarvoTest, private PlainImageLoaders {
   protected:
     SkinLoadSpeedTest()
             : m_xml(writeGeneratedSkin(m_skinDir.path(), kElements)) {

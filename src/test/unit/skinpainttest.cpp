@@ -11,9 +11,11 @@
 #include "control/controlobject.h"
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "skin/legacy/legacyskinparser.h"
+#include "test/unit/plainimageloaders.h"
 #include "test/tarvotest.h"
 #include "test/unit/generatedskin.h"
 #include "test/unit/screenshot.h"
+#include "widget/wtime.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/wbasewidget.h"
 
@@ -45,7 +47,7 @@ WBaseWidget* baseWidgetOf(QWidget* pWidget) {
 // The project skin and a generated one, parsed offscreen into a full-HD
 // window without services (the deck, library and waveform elements that
 // need them stay empty).
-class SkinPaintTest : public TarvoTest, public testing::WithParamInterface<const char*> {
+class SkinPaintTest : public TarvoTest, public testing::WithParamInterface<const char*>, private PlainImageLoaders {
   protected:
     void SetUp() override {
         QString skinPath;
@@ -137,7 +139,11 @@ TEST_P(SkinPaintTest, ControlChangeRepaintsOnlyItsWidgets) {
         if (!pControl || movesWidgets.contains(it.key())) {
             continue;
         }
+        // The clock repaints on its own timer whatever the control does.
         QSet<QWidget*> allowed;
+        for (WTime* pClock : m_window.findChildren<WTime*>()) {
+            allowed.insert(pClock);
+        }
         for (QWidget* pWidget : it.value()) {
             for (QWidget* pAbove = pWidget; pAbove; pAbove = pAbove->parentWidget()) {
                 allowed.insert(pAbove);

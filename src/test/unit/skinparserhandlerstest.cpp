@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "skin/legacy/legacyskinparser.h"
+#include "test/unit/plainimageloaders.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/playermanagerfixture.h"
 #include "test/unit/waveformfactoryscope.h"
@@ -52,7 +53,7 @@ class PaintCounter : public QObject {
 
 // Skins parsed with a player manager holding two decks and an effects
 // manager.
-class SkinParserHandlersTest : public PlayerManagerFixture {
+class SkinParserHandlersTest : public PlayerManagerFixture, private PlainImageLoaders {
   protected:
     SkinParserHandlersTest() {
         m_pPlayerManager->addDeck();

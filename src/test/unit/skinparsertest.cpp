@@ -21,6 +21,7 @@
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "controllers/manager/controllermanager.h"
 #include "skin/legacy/legacyskinparser.h"
+#include "test/unit/plainimageloaders.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/threadexecutor.h"
@@ -36,7 +37,7 @@ const QString kSkinError = QStringLiteral("SKIN ERROR");
 
 // Skins written into a temporary directory and parsed with a parser that
 // has no services beyond the keyboard filter.
-class SkinParserTest : public TarvoTest {
+class SkinParserTest : public TarvoTest, private PlainImageLoaders {
   protected:
     void write(const QString& name, const QByteArray& content) {
         const QString path = m_skinDir.filePath(name);
