@@ -61,7 +61,8 @@ LibraryScanner::LibraryScanner(DbConnectionPoolPtr pDbConnectionPool,
     connect(this, &LibraryScanner::progressHashing, pDlg, &LibraryScannerDlg::slotUpdate);
     connect(this, &LibraryScanner::scanStarted, pDlg, &LibraryScannerDlg::slotScanStarted);
     connect(this, &LibraryScanner::scanFinished, pDlg, &LibraryScannerDlg::slotScanFinished);
-    connect(pDlg, &LibraryScannerDlg::scanCancelled, this, &LibraryScanner::slotCancel);
+    connect(pDlg, &LibraryScannerDlg::scanCancelled, this, &LibraryScanner::slotCancel,
+            Qt::DirectConnection);
     connect(&m_trackDao, &TrackDAO::progressVerifyTracksOutside, pDlg,
             &LibraryScannerDlg::slotUpdate);
     connect(&m_trackDao, &TrackDAO::progressCoverArt, pDlg, &LibraryScannerDlg::slotUpdateCover);
@@ -264,7 +265,9 @@ void LibraryScanner::slotStartScan() {
 void LibraryScanner::slotDirectoryHashedAndScanned(
         QString directoryPath, bool newDirectory, int hash) {
     ScopedTimer timer("LibraryScanner::slotDirectoryHashedAndScanned");
-    if (!m_pScanContext) {
+    // After a cancel the directory's files may not all have been added:
+    // its old hash makes the next scan look again.
+    if (!m_pScanContext || m_pScanContext->cancelRequested) {
         return;
     }
     ++m_pScanContext->hashedDirectoryCount;
@@ -295,7 +298,7 @@ void LibraryScanner::slotTrackExists(QString trackPath) {
 
 void LibraryScanner::slotAddNewTrack(QString trackPath) {
     ScopedTimer timer("LibraryScanner::addNewTrack");
-    if (!m_pScanContext) {
+    if (!m_pScanContext || m_pScanContext->cancelRequested) {
         return;
     }
     const TrackPointer pTrack = m_trackDao.addTracksAddFile(QFileInfo(trackPath), false);
@@ -412,8 +415,14 @@ void LibraryScanner::cleanUpScan() {
 
     kLogger.debug() << "Detecting cover art for unscanned files";
     QSet<TrackId> coverArtTracksChanged;
-    m_trackDao.detectCoverArtForTracksWithoutCover(
-            &pContext->cancelRequested, &coverArtTracksChanged);
+    {
+        // A transaction of its own: one commit for all tracks rather than
+        // one for each. What was written before a cancel is kept.
+        SqlTransaction transaction(m_database);
+        m_trackDao.detectCoverArtForTracksWithoutCover(
+                &pContext->cancelRequested, &coverArtTracksChanged);
+        transaction.commit();
+    }
 
     emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
     emit tracksChanged(coverArtTracksChanged);
@@ -427,6 +436,20 @@ void LibraryScanner::cancelScanContext() {
 }
 
 void LibraryScanner::slotCancel() {
+    if (QThread::currentThread() != this) {
+        // Files already queued to this thread would all still be added
+        // before a queued cancel got its turn: stop the scan at once, and
+        // leave the rest to the scanner thread.
+        cancelScanContext();
+        QMetaObject::invokeMethod(this, &LibraryScanner::slotCancel, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_pScanContext) {
+        // No scan under way, or it has finished already. Taking the permit
+        // now would only refuse the next start, or wait for ever on a start
+        // whose slot is queued behind this one.
+        return;
+    }
     // Waits for the permit like a cancel must, but gives up when the
     // scanner is being destroyed, which needs this thread to end.
     while (!m_stateSema.tryAcquire(1, 10)) {

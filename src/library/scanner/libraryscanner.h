@@ -55,6 +55,8 @@ class LibraryScanner : public QThread {
   public slots:
     // Any thread: starts a scan unless one is under way.
     void scan();
+    // Any thread. From another thread the scan stops at once (no further
+    // file is added) and the rest of the cancel is queued to the scanner.
     void slotCancel();
     void queueTask(ScannerTask* pTask);
 
