@@ -18,6 +18,7 @@ constexpr int kPixmapCacheLimit = 20480;
 
 CoverArtCache::CoverArtCache() {
     qRegisterMetaType<CoverInfoRelative>("CoverInfoRelative");
+    qRegisterMetaType<const QObject*>("const QObject*");
     QPixmapCache::setCacheLimit(kPixmapCacheLimit);
 }
 

@@ -65,3 +65,5 @@ class CoverArtCache : public QObject, public Singleton<CoverArtCache> {
     QSet<Request> m_runningRequests;
 };
 
+// The requestor argument of coverFound, for queued connections and spies.
+Q_DECLARE_METATYPE(const QObject*)
