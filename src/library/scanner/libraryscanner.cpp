@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QMutexLocker>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
@@ -244,10 +245,12 @@ void LibraryScanner::slotStartScan() {
     }
 
     emit scanStarted();
+    // The add batch opens first so that the marks below are written in its
+    // transaction rather than each committed by itself.
+    m_trackDao.addTracksPrepare();
     m_libraryHashDao.invalidateAllDirectories();
     m_trackDao.invalidateTrackLocationsInLibrary();
     kLogger.debug() << "Recursively scanning library.";
-    m_trackDao.addTracksPrepare();
 
     // The extra count keeps allTasksDone back while the roots are queued.
     pContext->watchTask();
@@ -354,10 +357,16 @@ void LibraryScanner::slotFinishUnhashedScan() {
         kLogger.debug() << "Recursive scanning interrupted by the user";
     }
 
+    const bool cleanUp = !cancelled && clean;
+    QSet<TrackId> tracksMovedSetOld;
+    QSet<TrackId> tracksMovedSetNew;
+    if (cleanUp) {
+        cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
+    }
     m_trackDao.addTracksFinish(!cancelled && !clean);
-
-    if (!cancelled && clean) {
-        cleanUpScan();
+    if (cleanUp) {
+        emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
+        detectCoverArt();
         kLogger.debug() << "Scan finished cleanly";
     } else {
         kLogger.debug() << "Scan cancelled";
@@ -379,40 +388,62 @@ void LibraryScanner::slotFinishUnhashedScan() {
     emit scanFinished();
 }
 
-void LibraryScanner::cleanUpScan() {
+bool LibraryScanner::execSavepointStatement(const QString& statement) {
+    QSqlQuery query(m_database);
+    if (!query.exec(statement)) {
+        kLogger.warning() << "Failed:" << statement << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void LibraryScanner::cleanUpScan(QSet<TrackId>* pTracksMovedSetOld,
+        QSet<TrackId>* pTracksMovedSetNew) {
     const ScanContextPointer pContext = m_pScanContext;
-    QSet<TrackId> tracksMovedSetOld;
-    QSet<TrackId> tracksMovedSetNew;
-    {
-        SqlTransaction transaction(m_database);
-        kLogger.debug() << "Marking tracks in changed directories as verified";
-        m_trackDao.markTrackLocationsAsVerified(pContext->confirmedTracks);
+    // Inside the add batch, as a savepoint: all of it goes, or none of it,
+    // and the batch's one commit writes it together with the adds.
+    if (!execSavepointStatement(QStringLiteral("SAVEPOINT scan_cleanup"))) {
+        return;
+    }
+    const auto rollBack = [this, pTracksMovedSetOld, pTracksMovedSetNew] {
+        execSavepointStatement(QStringLiteral("ROLLBACK TO SAVEPOINT scan_cleanup"));
+        execSavepointStatement(QStringLiteral("RELEASE SAVEPOINT scan_cleanup"));
+        pTracksMovedSetOld->clear();
+        pTracksMovedSetNew->clear();
+    };
 
-        kLogger.debug() << "Marking unchanged directories and tracks as verified";
-        m_libraryHashDao.updateDirectoryStatuses(pContext->unchangedDirectories, false, true);
-        m_trackDao.markTracksInDirectoriesAsVerified(pContext->unchangedDirectories);
+    kLogger.debug() << "Marking tracks in changed directories as verified";
+    m_trackDao.markTrackLocationsAsVerified(pContext->confirmedTracks);
 
-        kLogger.debug() << "Checking remaining unverified tracks";
-        if (!m_trackDao.verifyRemainingTracks(m_rootDirectories, &pContext->cancelRequested)) {
-            return;
-        }
+    kLogger.debug() << "Marking unchanged directories and tracks as verified";
+    m_libraryHashDao.updateDirectoryStatuses(pContext->unchangedDirectories, false, true);
+    m_trackDao.markTracksInDirectoriesAsVerified(pContext->unchangedDirectories);
 
-        kLogger.debug() << "Marking unverified tracks as deleted";
-        m_trackDao.markUnverifiedTracksAsDeleted();
-
-        kLogger.debug() << "Marking unverified directories as deleted";
-        m_libraryHashDao.markUnverifiedDirectoriesAsDeleted();
-
-        kLogger.debug() << "Detecting moved files";
-        if (!m_trackDao.detectMovedTracks(&tracksMovedSetOld, &tracksMovedSetNew,
-                    pContext->newTrackPaths, &pContext->cancelRequested)) {
-            return;
-        }
-
-        m_libraryHashDao.removeDeletedDirectoryHashes();
-        transaction.commit();
+    kLogger.debug() << "Checking remaining unverified tracks";
+    if (!m_trackDao.verifyRemainingTracks(m_rootDirectories, &pContext->cancelRequested)) {
+        rollBack();
+        return;
     }
 
+    kLogger.debug() << "Marking unverified tracks as deleted";
+    m_trackDao.markUnverifiedTracksAsDeleted();
+
+    kLogger.debug() << "Marking unverified directories as deleted";
+    m_libraryHashDao.markUnverifiedDirectoriesAsDeleted();
+
+    kLogger.debug() << "Detecting moved files";
+    if (!m_trackDao.detectMovedTracks(pTracksMovedSetOld, pTracksMovedSetNew,
+                pContext->newTrackPaths, &pContext->cancelRequested)) {
+        rollBack();
+        return;
+    }
+
+    m_libraryHashDao.removeDeletedDirectoryHashes();
+    execSavepointStatement(QStringLiteral("RELEASE SAVEPOINT scan_cleanup"));
+}
+
+void LibraryScanner::detectCoverArt() {
+    const ScanContextPointer pContext = m_pScanContext;
     kLogger.debug() << "Detecting cover art for unscanned files";
     QSet<TrackId> coverArtTracksChanged;
     {
@@ -423,8 +454,6 @@ void LibraryScanner::cleanUpScan() {
                 &pContext->cancelRequested, &coverArtTracksChanged);
         transaction.commit();
     }
-
-    emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
     emit tracksChanged(coverArtTracksChanged);
 }
 

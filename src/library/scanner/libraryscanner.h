@@ -108,7 +108,11 @@ class LibraryScanner : public QThread {
     // semaphore never holds more than one.
     void releasePermit();
     void cancelScanContext();
-    void cleanUpScan();
+    // Verifies, marks what is gone and detects moves, inside the open add
+    // batch; nothing of it stays when verifying or move detection stops.
+    void cleanUpScan(QSet<TrackId>* pTracksMovedSetOld, QSet<TrackId>* pTracksMovedSetNew);
+    void detectCoverArt();
+    bool execSavepointStatement(const QString& statement);
     static QStringList skippedDirectoryList();
 
     DbConnectionPoolPtr m_pDbConnectionPool;

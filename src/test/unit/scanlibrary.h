@@ -97,6 +97,10 @@ class ScanLibrary : public GlobalTrackCacheSaver {
         return QStringLiteral("%1/track%2.wav").arg(folderPath(folder)).arg(track, 2, 10, QChar('0'));
     }
 
+    bool watch(const QString& dirPath) {
+        return m_collection.getDirectoryDAO().addDirectory(dirPath) == DirectoryDAO::ALL_FINE;
+    }
+
     // folders x tracks files below the music root, which is watched.
     bool writeTree(int folders, int tracksPerFolder) {
         for (int folder = 0; folder < folders; ++folder) {
