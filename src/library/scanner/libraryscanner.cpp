@@ -191,7 +191,13 @@ void LibraryScanner::scan() {
 
 void LibraryScanner::queueTask(ScannerTask* pTask) {
     ScopedTimer timer("LibraryScanner::queueTask");
-    const ScanContextPointer pContext = m_pScanContext;
+    ScanContextPointer pContext;
+    {
+        // Called from the pool thread too, while the scanner thread may
+        // replace the pointer.
+        QMutexLocker locker(&m_scanContextMutex);
+        pContext = m_pScanContext;
+    }
     if (!pContext || pContext->cancelRequested) {
         // Deleting counts it as done: count it first so that the books
         // balance.

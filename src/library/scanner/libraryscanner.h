@@ -126,7 +126,8 @@ class LibraryScanner : public QThread {
     AnalysisDao m_analysisDao;
     TrackDAO m_trackDao;
 
-    // Reset on the scanner thread; the lock lets the destructor reach it.
+    // Set and reset on the scanner thread, under the lock; the pool thread
+    // and the destructor read it under the lock too.
     QMutex m_scanContextMutex;
     ScanContextPointer m_pScanContext;
 
