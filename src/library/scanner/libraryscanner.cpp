@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 
 #include "library/scanner/libraryscannerdlg.h"
-#include "library/scanner/scannertask.h"
+#include "library/scanner/recursivescandirectorytask.h"
 #include "library/trackcollection.h"
 #include "sources/soundsourceproxy.h"
 #include "util/db/dbconnectionpooled.h"

@@ -5,7 +5,7 @@
 #include <QThread>
 
 #include "library/scanner/libraryscannerdlg.h"
-#include "library/scanner/scannertask.h"
+#include "library/scanner/recursivescandirectorytask.h"
 
 namespace {
 
