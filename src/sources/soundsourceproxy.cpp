@@ -181,6 +181,11 @@ QStringList SoundSourceProxy::getSupportedFileNamePatterns() {
 }
 
 // static
+QRegExp SoundSourceProxy::getSupportedFileNamesRegex() {
+    return supportedFileNamesRegex();
+}
+
+// static
 bool SoundSourceProxy::isFileNameSupported(const QString& fileName) {
     const QRegExp& regex = supportedFileNamesRegex();
     if (regex.isEmpty()) {

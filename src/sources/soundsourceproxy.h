@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QList>
+#include <QRegExp>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -43,6 +44,9 @@ class SoundSourceProxy final {
     static QStringList getSupportedFileExtensions();
     // "*.<extension>" for file dialogs.
     static QStringList getSupportedFileNamePatterns();
+    // What isFileNameSupported matches (a match anywhere in the name); empty
+    // before the providers are registered.
+    static QRegExp getSupportedFileNamesRegex();
     // The name ends in "." and a registered extension, ignoring case.
     static bool isFileNameSupported(const QString& fileName);
     static bool isFileSupported(const QFileInfo& fileInfo);

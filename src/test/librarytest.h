@@ -22,6 +22,9 @@ class LibraryTest : public TarvoTest, public virtual GlobalTrackCacheSaver {
     const QSqlDatabase& dbConnection() const {
         return m_dbConnection;
     }
+    DbConnectionPoolPtr dbConnectionPool() const {
+        return m_db.connectionPool();
+    }
     TrackCollection* collection() {
         return m_pTrackCollection.get();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDebug>
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,3 +41,5 @@ class CoverInfoRelative {
 bool operator==(const CoverInfoRelative& lhs, const CoverInfoRelative& rhs);
 bool operator!=(const CoverInfoRelative& lhs, const CoverInfoRelative& rhs);
 QDebug operator<<(QDebug dbg, const CoverInfoRelative& info);
+
+Q_DECLARE_METATYPE(CoverInfoRelative)

@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "library/coverartcache.h"
 #include "library/dao/analysisdao.h"
 #include "library/dao/cuedao.h"
 #include "library/dao/librarytablerow.h"
@@ -638,9 +639,12 @@ TrackPointer TrackDAO::getOrAddTrack(
         kLogger.warning() << "getOrAddTrack: Failed to add track" << trackLocation;
         return pTrack;
     }
-    // The cover is guessed by the cover-art cache when one exists; this
-    // program has none, so processCoverArt has nothing to ask.
-    Q_UNUSED(processCoverArt);
+    if (processCoverArt) {
+        CoverArtCache* pCache = Singleton<CoverArtCache>::instance();
+        if (pCache) {
+            pCache->requestGuessCover(pTrack);
+        }
+    }
     return pTrack;
 }
 

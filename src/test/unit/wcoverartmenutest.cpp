@@ -10,8 +10,6 @@
 #include "track/coverartutils.h"
 #include "widget/wcoverartmenu.h"
 
-Q_DECLARE_METATYPE(CoverInfoRelative)
-
 namespace {
 
 // The menu with the file dialog answered by the test: the dialog's title,

@@ -1,0 +1,43 @@
+#include "library/scanner/importfilestask.h"
+
+#include "track/trackref.h"
+#include "util/logger.h"
+#include "util/scopedtimer.h"
+
+namespace {
+
+const tarvo::Logger kLogger("ImportFilesTask");
+
+} // namespace
+
+ImportFilesTask::ImportFilesTask(LibraryScanner* pScanner, ScanContextPointer pContext,
+        const QString& dirPath, bool prevHashExists, int newHash,
+        const QList<QFileInfo>& filesToImport, SecurityTokenPointer pToken)
+        : ScannerTask(pScanner, std::move(pContext)),
+          m_dirPath(dirPath),
+          m_prevHashExists(prevHashExists),
+          m_newHash(newHash),
+          m_filesToImport(filesToImport),
+          m_pToken(std::move(pToken)) {
+}
+
+void ImportFilesTask::run() {
+    ScopedTimer timer("ImportFilesTask::run");
+    for (const QFileInfo& file : m_filesToImport) {
+        if (m_pContext->cancelRequested) {
+            // The hash stays as stored: the next scan looks again.
+            return;
+        }
+        const QString location = TrackRef::location(file);
+        if (m_pContext->isKnownTrackLocation(location)) {
+            emit trackExists(location);
+        } else if (file.exists()) {
+            kLogger.debug() << "Importing track" << location;
+            emit addNewTrack(location);
+        } else {
+            kLogger.warning() << "ImportFilesTask: Skipping inaccessible file" << location;
+        }
+    }
+    emit directoryHashedAndScanned(m_dirPath, !m_prevHashExists, m_newHash);
+    m_success = true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include "library/scanner/scannertask.h"
+
+// Sorts one changed directory's audio files into known, new and missing
+// ones; reports the directory's hash once all files were handed over.
+class ImportFilesTask : public ScannerTask {
+    Q_OBJECT
+  public:
+    ImportFilesTask(LibraryScanner* pScanner, ScanContextPointer pContext,
+            const QString& dirPath, bool prevHashExists, int newHash,
+            const QList<QFileInfo>& filesToImport, SecurityTokenPointer pToken);
+    ~ImportFilesTask() override = default;
+
+    void run() override;
+
+  private:
+    const QString m_dirPath;
+    const bool m_prevHashExists;
+    const int m_newHash;
+    const QList<QFileInfo> m_filesToImport;
+    const SecurityTokenPointer m_pToken;
+};

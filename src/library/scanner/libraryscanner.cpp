@@ -1,0 +1,499 @@
+#include "library/scanner/libraryscanner.h"
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include "library/scanner/libraryscannerdlg.h"
+#include "library/scanner/recursivescandirectorytask.h"
+#include "library/trackcollection.h"
+#include "sources/soundsourceproxy.h"
+#include "util/db/dbconnectionpooled.h"
+#include "util/db/dbconnectionpooler.h"
+#include "util/db/sqltransaction.h"
+#include "util/logger.h"
+#include "util/mdir.h"
+#include "util/performancetimer.h"
+#include "util/scopedtimer.h"
+#include "util/trace.h"
+
+namespace {
+
+const tarvo::Logger kLogger("LibraryScanner");
+
+std::atomic<int> s_instanceCounter(0);
+
+const QString kDeleteOrphanedHashes = QStringLiteral(
+        "delete from LibraryHashes where hash <> 0 and directory_path not in "
+        "(select directory from track_locations)");
+
+} // namespace
+
+LibraryScanner::LibraryScanner(DbConnectionPoolPtr pDbConnectionPool,
+        TrackCollection* pTrackCollection, const UserSettingsPointer& pConfig)
+        : m_pDbConnectionPool(std::move(pDbConnectionPool)),
+          m_pTrackCollection(pTrackCollection),
+          m_analysisDao(pConfig),
+          m_trackDao(m_cueDao, m_playlistDao, m_analysisDao, m_libraryHashDao, pConfig),
+          m_stateSema(1),
+          m_pProgressDlg(std::make_unique<LibraryScannerDlg>(nullptr, Qt::Dialog)) {
+    qRegisterMetaType<ScannerTask*>("ScannerTask*");
+    qRegisterMetaType<QSet<TrackId>>("QSet<TrackId>");
+    qRegisterMetaType<TrackPointer>("TrackPointer");
+
+    kLogger.debug() << "Starting thread";
+    moveToThread(this);
+    m_pool.moveToThread(this);
+
+    setObjectName(QStringLiteral("LibraryScanner %1").arg(++s_instanceCounter));
+    m_pool.setMaxThreadCount(1);
+
+    connect(this, &LibraryScanner::startScan, this, &LibraryScanner::slotStartScan);
+    TrackDAO& mainTrackDao = m_pTrackCollection->getTrackDAO();
+    connect(this, &LibraryScanner::trackAdded, &mainTrackDao, &TrackDAO::databaseTrackAdded);
+    connect(this, &LibraryScanner::tracksMoved, &mainTrackDao, &TrackDAO::databaseTracksMoved);
+    connect(this, &LibraryScanner::tracksChanged, &mainTrackDao,
+            &TrackDAO::databaseTracksChanged);
+
+    LibraryScannerDlg* pDlg = m_pProgressDlg.get();
+    connect(this, &LibraryScanner::progressLoading, pDlg, &LibraryScannerDlg::slotUpdate);
+    connect(this, &LibraryScanner::progressHashing, pDlg, &LibraryScannerDlg::slotUpdate);
+    connect(this, &LibraryScanner::scanStarted, pDlg, &LibraryScannerDlg::slotScanStarted);
+    connect(this, &LibraryScanner::scanFinished, pDlg, &LibraryScannerDlg::slotScanFinished);
+    connect(pDlg, &LibraryScannerDlg::scanCancelled, this, &LibraryScanner::slotCancel,
+            Qt::DirectConnection);
+    connect(&m_trackDao, &TrackDAO::progressVerifyTracksOutside, pDlg,
+            &LibraryScannerDlg::slotUpdate);
+    connect(&m_trackDao, &TrackDAO::progressCoverArt, pDlg, &LibraryScannerDlg::slotUpdateCover);
+
+    start();
+}
+
+LibraryScanner::~LibraryScanner() {
+    // Never waits for the permit: a cancel that waits for it on the scanner
+    // thread gives up once m_stopping is set, so the thread can end.
+    m_stopping = true;
+    const bool permitTaken = m_stateSema.tryAcquire();
+    m_state = CANCELING;
+    cancelScanContext();
+    m_pool.waitForDone();
+    quit();
+    wait();
+    m_state = IDLE;
+    if (permitTaken) {
+        releasePermit();
+    }
+}
+
+// static
+int LibraryScanner::execCleanupQuery(QSqlDatabase database, const QString& statement) {
+    QSqlQuery query(database);
+    if (!query.prepare(statement) || !query.exec()) {
+        return -1;
+    }
+    return query.numRowsAffected();
+}
+
+void LibraryScanner::run() {
+    kLogger.debug() << "Entering thread";
+    {
+        Trace trace("LibraryScanner");
+        const DbConnectionPooler dbConnectionPooler(m_pDbConnectionPool);
+        QSqlDatabase dbConnection = DbConnectionPooled(m_pDbConnectionPool);
+        if (!dbConnection.isOpen()) {
+            kLogger.warning() << "Failed to open database connection for library scanner";
+            kLogger.debug() << "Exiting thread";
+            return;
+        }
+
+        kLogger.info() << "Cleaning up database...";
+        PerformanceTimer timer;
+        timer.start();
+        const int numRows = execCleanupQuery(dbConnection, kDeleteOrphanedHashes);
+        if (numRows < 0) {
+            kLogger.warning() << "Failed to delete orphaned directory hashes";
+        } else if (numRows > 0) {
+            kLogger.info() << "Deleted" << numRows << "orphaned directory hashes)";
+        }
+        kLogger.info() << "Finished database cleanup:" << timer.elapsed().formatMillisWithUnit();
+
+        m_database = dbConnection;
+        m_libraryHashDao.initialize(dbConnection);
+        m_cueDao.initialize(dbConnection);
+        m_trackDao.initialize(dbConnection);
+        m_playlistDao.initialize(dbConnection);
+        m_analysisDao.initialize(dbConnection);
+        m_directoryDao.initialize(dbConnection);
+
+        kLogger.debug() << "Event loop starting";
+        exec();
+        kLogger.debug() << "Event loop stopped";
+        if (m_pScanContext) {
+            // Shut down in the middle of a scan: keep what was added, as a
+            // cancel does.
+            m_trackDao.addTracksFinish(false);
+            QMutexLocker locker(&m_scanContextMutex);
+            m_pScanContext.reset();
+        }
+        m_database = QSqlDatabase();
+        dbConnection = QSqlDatabase();
+    }
+    kLogger.debug() << "Exiting thread";
+}
+
+void LibraryScanner::releasePermit() {
+    QMutexLocker locker(&m_permitMutex);
+    if (m_stateSema.available() == 0) {
+        m_stateSema.release();
+    }
+}
+
+bool LibraryScanner::changeScannerState(ScannerState newState) {
+    switch (newState) {
+    case IDLE:
+        m_state = IDLE;
+        releasePermit();
+        return true;
+    case STARTING:
+        if (m_stateSema.tryAcquire()) {
+            if (m_state == IDLE) {
+                m_state = STARTING;
+                return true;
+            }
+            kLogger.debug() << "Scan already in progress";
+            releasePermit();
+            return false;
+        }
+        kLogger.debug() << "can't acquire semaphore, state =" << static_cast<int>(m_state);
+        return false;
+    case SCANNING:
+        m_state = SCANNING;
+        releasePermit();
+        return true;
+    case CANCELING:
+        m_stateSema.acquire();
+        m_state = CANCELING;
+        return true;
+    case FINISHED:
+        m_state = IDLE;
+        return true;
+    }
+    return false;
+}
+
+void LibraryScanner::scan() {
+    if (changeScannerState(STARTING)) {
+        emit startScan();
+    }
+}
+
+void LibraryScanner::queueTask(ScannerTask* pTask) {
+    ScopedTimer timer("LibraryScanner::queueTask");
+    ScanContextPointer pContext;
+    {
+        // Called from the pool thread too, while the scanner thread may
+        // replace the pointer.
+        QMutexLocker locker(&m_scanContextMutex);
+        pContext = m_pScanContext;
+    }
+    if (!pContext || pContext->cancelRequested) {
+        // Deleting counts it as done: count it first so that the books
+        // balance.
+        if (pContext) {
+            pContext->watchTask();
+        }
+        delete pTask;
+        return;
+    }
+    pContext->watchTask();
+    connect(pTask, &ScannerTask::queueTask, this, &LibraryScanner::queueTask);
+    connect(pTask, &ScannerTask::directoryHashedAndScanned, this,
+            &LibraryScanner::slotDirectoryHashedAndScanned);
+    connect(pTask, &ScannerTask::directoryUnchanged, this, &LibraryScanner::slotDirectoryUnchanged);
+    connect(pTask, &ScannerTask::trackExists, this, &LibraryScanner::slotTrackExists);
+    connect(pTask, &ScannerTask::addNewTrack, this, &LibraryScanner::slotAddNewTrack);
+    connect(pTask, &ScannerTask::progressLoading, this, &LibraryScanner::progressLoading);
+    connect(pTask, &ScannerTask::progressHashing, this, &LibraryScanner::progressHashing);
+    m_pool.start(pTask);
+}
+
+// static
+QStringList LibraryScanner::skippedDirectoryList() {
+    const QString musicDir = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return {
+            QDir::toNativeSeparators(musicDir + "/iTunes/Album Artwork"),
+            QDir::toNativeSeparators(musicDir + "/_Serato_"),
+    };
+}
+
+void LibraryScanner::slotStartScan() {
+    kLogger.debug() << "slotStartScan()";
+    if (m_stopping) {
+        changeScannerState(IDLE);
+        return;
+    }
+    m_rootDirectories = m_directoryDao.getDirs();
+    if (m_rootDirectories.isEmpty()) {
+        changeScannerState(IDLE);
+        return;
+    }
+    changeScannerState(SCANNING);
+
+    auto pContext = std::make_shared<ScanContext>(m_trackDao.getTrackLocations(),
+            m_libraryHashDao.getDirectoryHashes(), SoundSourceProxy::getSupportedFileNamesRegex(),
+            skippedDirectoryList());
+    pContext->scanTimer.start();
+    {
+        QMutexLocker locker(&m_scanContextMutex);
+        m_pScanContext = pContext;
+    }
+
+    emit scanStarted();
+    // The add batch opens first so that the marks below are written in its
+    // transaction rather than each committed by itself.
+    m_trackDao.addTracksPrepare();
+    m_libraryHashDao.invalidateAllDirectories();
+    m_trackDao.invalidateTrackLocationsInLibrary();
+    kLogger.debug() << "Recursively scanning library.";
+
+    // The extra count keeps allTasksDone back while the roots are queued.
+    pContext->watchTask();
+    connect(pContext.get(), &TaskWatcher::allTasksDone, this,
+            &LibraryScanner::slotFinishHashedScan);
+    for (const QString& dirPath : qAsConst(m_rootDirectories)) {
+        MDir dir(dirPath);
+        if (!pContext->isDirectoryVisited(dir.dir())) {
+            queueTask(new RecursiveScanDirectoryTask(this, pContext, dir.dir(), dir.token(), false));
+        }
+    }
+    pContext->taskDone();
+}
+
+void LibraryScanner::slotDirectoryHashedAndScanned(
+        QString directoryPath, bool newDirectory, int hash) {
+    ScopedTimer timer("LibraryScanner::slotDirectoryHashedAndScanned");
+    // After a cancel the directory's files may not all have been added:
+    // its old hash makes the next scan look again.
+    if (!m_pScanContext || m_pScanContext->cancelRequested) {
+        return;
+    }
+    ++m_pScanContext->hashedDirectoryCount;
+    if (newDirectory) {
+        m_libraryHashDao.saveDirectoryHash(directoryPath, hash);
+    } else {
+        m_libraryHashDao.updateDirectoryHash(directoryPath, hash, 0);
+    }
+    emit progressHashing(directoryPath);
+}
+
+void LibraryScanner::slotDirectoryUnchanged(QString directoryPath) {
+    ScopedTimer timer("LibraryScanner::slotDirectoryUnchanged");
+    if (!m_pScanContext) {
+        return;
+    }
+    m_pScanContext->unchangedDirectories.append(directoryPath);
+    emit progressHashing(directoryPath);
+}
+
+void LibraryScanner::slotTrackExists(QString trackPath) {
+    ScopedTimer timer("LibraryScanner::slotTrackExists");
+    if (!m_pScanContext) {
+        return;
+    }
+    m_pScanContext->confirmedTracks.append(trackPath);
+}
+
+void LibraryScanner::slotAddNewTrack(QString trackPath) {
+    ScopedTimer timer("LibraryScanner::addNewTrack");
+    if (!m_pScanContext || m_pScanContext->cancelRequested) {
+        return;
+    }
+    const TrackPointer pTrack = m_trackDao.addTracksAddFile(QFileInfo(trackPath), false);
+    if (pTrack) {
+        m_pScanContext->newTrackPaths.append(pTrack->getLocation());
+        emit trackAdded(pTrack);
+        emit progressLoading(pTrack->getLocation());
+    } else {
+        m_pScanContext->newTrackPaths.append(trackPath);
+        kLogger.warning() << "Failed to add track to library:" << trackPath;
+    }
+}
+
+void LibraryScanner::slotFinishHashedScan() {
+    kLogger.debug() << "slotFinishHashedScan";
+    const ScanContextPointer pContext = m_pScanContext;
+    if (!pContext) {
+        kLogger.critical() << "No scanner global state exists in slotFinishHashedScan";
+        return;
+    }
+    disconnect(pContext.get(), &TaskWatcher::allTasksDone, this,
+            &LibraryScanner::slotFinishHashedScan);
+
+    const QList<DeferredDirectory> deferred = pContext->deferredDirectories();
+    if (deferred.isEmpty()) {
+        slotFinishUnhashedScan();
+        return;
+    }
+    pContext->watchTask();
+    connect(pContext.get(), &TaskWatcher::allTasksDone, this,
+            &LibraryScanner::slotFinishUnhashedScan);
+    for (const DeferredDirectory& dir : deferred) {
+        queueTask(new RecursiveScanDirectoryTask(this, pContext, dir.dir, dir.token, true));
+    }
+    pContext->taskDone();
+}
+
+void LibraryScanner::slotFinishUnhashedScan() {
+    kLogger.debug() << "slotFinishUnhashedScan";
+    const ScanContextPointer pContext = m_pScanContext;
+    if (!pContext) {
+        kLogger.critical() << "No scanner global state exists in slotFinishUnhashedScan";
+        return;
+    }
+    disconnect(pContext.get(), &TaskWatcher::allTasksDone, this,
+            &LibraryScanner::slotFinishUnhashedScan);
+
+    const bool cancelled = pContext->cancelRequested;
+    const bool clean = pContext->cleanFinish;
+    if (clean) {
+        kLogger.debug() << "Recursive scanning finished cleanly";
+    } else {
+        kLogger.debug() << "Recursive scanning interrupted by the user";
+    }
+
+    const bool cleanUp = !cancelled && clean;
+    QSet<TrackId> tracksMovedSetOld;
+    QSet<TrackId> tracksMovedSetNew;
+    if (cleanUp) {
+        cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
+    }
+    m_trackDao.addTracksFinish(!cancelled && !clean);
+    if (cleanUp) {
+        emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
+        detectCoverArt();
+        kLogger.debug() << "Scan finished cleanly";
+    } else {
+        kLogger.debug() << "Scan cancelled";
+    }
+
+    kLogger.debug() << QString::asprintf(
+            "Scan took: %s. %d unchanged directories. %d changed/added directories. "
+            "%d tracks verified from changed/added directories. %d new tracks.",
+            qPrintable(QStringLiteral("%1 ns").arg(
+                    pContext->scanTimer.elapsed().toIntegerNanos())),
+            pContext->unchangedDirectories.size(), pContext->hashedDirectoryCount,
+            pContext->confirmedTracks.size(), pContext->newTrackPaths.size());
+
+    {
+        QMutexLocker locker(&m_scanContextMutex);
+        m_pScanContext.reset();
+    }
+    m_state = IDLE;
+    emit scanFinished();
+}
+
+bool LibraryScanner::execSavepointStatement(const QString& statement) {
+    QSqlQuery query(m_database);
+    if (!query.exec(statement)) {
+        kLogger.warning() << "Failed:" << statement << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void LibraryScanner::cleanUpScan(QSet<TrackId>* pTracksMovedSetOld,
+        QSet<TrackId>* pTracksMovedSetNew) {
+    const ScanContextPointer pContext = m_pScanContext;
+    // Inside the add batch, as a savepoint: all of it goes, or none of it,
+    // and the batch's one commit writes it together with the adds.
+    if (!execSavepointStatement(QStringLiteral("SAVEPOINT scan_cleanup"))) {
+        return;
+    }
+    const auto rollBack = [this, pTracksMovedSetOld, pTracksMovedSetNew] {
+        execSavepointStatement(QStringLiteral("ROLLBACK TO SAVEPOINT scan_cleanup"));
+        execSavepointStatement(QStringLiteral("RELEASE SAVEPOINT scan_cleanup"));
+        pTracksMovedSetOld->clear();
+        pTracksMovedSetNew->clear();
+    };
+
+    kLogger.debug() << "Marking tracks in changed directories as verified";
+    m_trackDao.markTrackLocationsAsVerified(pContext->confirmedTracks);
+
+    kLogger.debug() << "Marking unchanged directories and tracks as verified";
+    m_libraryHashDao.updateDirectoryStatuses(pContext->unchangedDirectories, false, true);
+    m_trackDao.markTracksInDirectoriesAsVerified(pContext->unchangedDirectories);
+
+    kLogger.debug() << "Checking remaining unverified tracks";
+    if (!m_trackDao.verifyRemainingTracks(m_rootDirectories, &pContext->cancelRequested)) {
+        rollBack();
+        return;
+    }
+
+    kLogger.debug() << "Marking unverified tracks as deleted";
+    m_trackDao.markUnverifiedTracksAsDeleted();
+
+    kLogger.debug() << "Marking unverified directories as deleted";
+    m_libraryHashDao.markUnverifiedDirectoriesAsDeleted();
+
+    kLogger.debug() << "Detecting moved files";
+    if (!m_trackDao.detectMovedTracks(pTracksMovedSetOld, pTracksMovedSetNew,
+                pContext->newTrackPaths, &pContext->cancelRequested)) {
+        rollBack();
+        return;
+    }
+
+    m_libraryHashDao.removeDeletedDirectoryHashes();
+    execSavepointStatement(QStringLiteral("RELEASE SAVEPOINT scan_cleanup"));
+}
+
+void LibraryScanner::detectCoverArt() {
+    const ScanContextPointer pContext = m_pScanContext;
+    kLogger.debug() << "Detecting cover art for unscanned files";
+    QSet<TrackId> coverArtTracksChanged;
+    {
+        // A transaction of its own: one commit for all tracks rather than
+        // one for each. What was written before a cancel is kept.
+        SqlTransaction transaction(m_database);
+        m_trackDao.detectCoverArtForTracksWithoutCover(
+                &pContext->cancelRequested, &coverArtTracksChanged);
+        transaction.commit();
+    }
+    emit tracksChanged(coverArtTracksChanged);
+}
+
+void LibraryScanner::cancelScanContext() {
+    QMutexLocker locker(&m_scanContextMutex);
+    if (m_pScanContext) {
+        m_pScanContext->cancelRequested = true;
+    }
+}
+
+void LibraryScanner::slotCancel() {
+    if (QThread::currentThread() != this) {
+        // Files already queued to this thread would all still be added
+        // before a queued cancel got its turn: stop the scan at once, and
+        // leave the rest to the scanner thread.
+        cancelScanContext();
+        QMetaObject::invokeMethod(this, &LibraryScanner::slotCancel, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_pScanContext) {
+        // No scan under way, or it has finished already. Taking the permit
+        // now would only refuse the next start, or wait for ever on a start
+        // whose slot is queued behind this one.
+        return;
+    }
+    // Waits for the permit like a cancel must, but gives up when the
+    // scanner is being destroyed, which needs this thread to end.
+    while (!m_stateSema.tryAcquire(1, 10)) {
+        if (m_stopping) {
+            return;
+        }
+    }
+    m_state = CANCELING;
+    cancelScanContext();
+    m_pool.waitForDone();
+    changeScannerState(IDLE);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+#include "library/dao/analysisdao.h"
+#include "library/dao/cuedao.h"
+#include "library/dao/directorydao.h"
+#include "library/dao/libraryhashdao.h"
+#include "library/dao/playlistdao.h"
+#include "library/dao/trackdao.h"
+#include "library/scanner/scancontext.h"
+#include "preferences/usersettings.h"
+#include "track/trackid.h"
+#include "track/track.h"
+#include "util/db/dbconnectionpool.h"
+
+class LibraryScannerDlg;
+class ScannerTask;
+class TrackCollection;
+
+// Brings the library database in step with the watched folders, on a
+// thread of its own with its own connection and a one-thread task pool.
+// Directories whose hash is unchanged are verified as a whole; changed
+// ones have their files checked; directories without a stored hash come in
+// a second pass. A one-permit semaphore and the state guard start and
+// cancel.
+class LibraryScanner : public QThread {
+    Q_OBJECT
+  public:
+    enum ScannerState {
+        IDLE = 0,
+        STARTING = 1,
+        SCANNING = 2,
+        CANCELING = 3,
+        // Never kept: requesting it returns to IDLE.
+        FINISHED = 4,
+        DONE = FINISHED,
+    };
+
+    LibraryScanner(DbConnectionPoolPtr pDbConnectionPool, TrackCollection* pTrackCollection,
+            const UserSettingsPointer& pConfig);
+    ~LibraryScanner() override;
+
+    static int execCleanupQuery(QSqlDatabase database, const QString& statement);
+
+  public slots:
+    // Any thread: starts a scan unless one is under way.
+    void scan();
+    // Any thread. From another thread the scan stops at once (no further
+    // file is added) and the rest of the cancel is queued to the scanner.
+    void slotCancel();
+    void queueTask(ScannerTask* pTask);
+
+  signals:
+    void scanStarted();
+    void scanFinished();
+    void progressHashing(QString);
+    void progressLoading(QString path);
+    void progressCoverArt(QString file);
+    void trackAdded(TrackPointer pTrack);
+    void tracksMoved(QSet<TrackId> tracksMovedSetOld, QSet<TrackId> tracksMovedSetNew);
+    void tracksChanged(QSet<TrackId> changedTrackIds);
+    // Internal: carries scan() over to the scanner thread.
+    void startScan();
+
+  protected:
+    void run() override;
+
+  private slots:
+    void slotStartScan();
+    void slotFinishHashedScan();
+    void slotFinishUnhashedScan();
+    void slotDirectoryHashedAndScanned(QString directoryPath, bool newDirectory, int hash);
+    void slotDirectoryUnchanged(QString directoryPath);
+    void slotTrackExists(QString trackPath);
+    void slotAddNewTrack(QString trackPath);
+
+  private:
+    friend class LibraryScannerTest;
+    friend class LibraryScannerTest_ScannerRoundtrip_Test;
+
+    // The state, readable from any thread.
+    class State {
+      public:
+        State& operator=(ScannerState state) {
+            m_state.store(state);
+            return *this;
+        }
+        operator ScannerState() const {
+            return m_state.load();
+        }
+
+      private:
+        std::atomic<ScannerState> m_state{IDLE};
+    };
+
+    bool changeScannerState(ScannerState newState);
+    // Gives the permit back unless it is free already, so that the
+    // semaphore never holds more than one.
+    void releasePermit();
+    void cancelScanContext();
+    // Verifies, marks what is gone and detects moves, inside the open add
+    // batch; nothing of it stays when verifying or move detection stops.
+    void cleanUpScan(QSet<TrackId>* pTracksMovedSetOld, QSet<TrackId>* pTracksMovedSetNew);
+    void detectCoverArt();
+    bool execSavepointStatement(const QString& statement);
+    static QStringList skippedDirectoryList();
+
+    DbConnectionPoolPtr m_pDbConnectionPool;
+    TrackCollection* const m_pTrackCollection;
+    QThreadPool m_pool;
+
+    LibraryHashDAO m_libraryHashDao;
+    CueDAO m_cueDao;
+    PlaylistDAO m_playlistDao;
+    DirectoryDAO m_directoryDao;
+    AnalysisDao m_analysisDao;
+    TrackDAO m_trackDao;
+
+    // Set and reset on the scanner thread, under the lock; the pool thread
+    // and the destructor read it under the lock too.
+    QMutex m_scanContextMutex;
+    ScanContextPointer m_pScanContext;
+
+    QSemaphore m_stateSema;
+    QMutex m_permitMutex;
+    State m_state;
+    // Set by the destructor: a waiting cancel gives up, no scan starts.
+    std::atomic<bool> m_stopping{false};
+
+    QStringList m_rootDirectories;
+    // The scanner thread's own connection, while its loop runs.
+    QSqlDatabase m_database;
+
+    std::unique_ptr<LibraryScannerDlg> m_pProgressDlg;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDir>
+
+#include "library/scanner/scannertask.h"
+
+// Lists one directory, hashes the paths of its audio files and compares
+// with the stored hash: a changed directory gets an ImportFilesTask, each
+// subdirectory a task of its own. In the first pass a directory without a
+// stored hash is deferred to the second.
+class RecursiveScanDirectoryTask : public ScannerTask {
+    Q_OBJECT
+  public:
+    RecursiveScanDirectoryTask(LibraryScanner* pScanner, ScanContextPointer pContext,
+            const QDir& dir, SecurityTokenPointer pToken, bool scanUnhashed);
+    ~RecursiveScanDirectoryTask() override = default;
+
+    void run() override;
+
+    // hash = hash * 31 + u over the UTF-16 code units, modulo 2^32, as a
+    // signed int; an empty text gives 0.
+    static int directoryHash(const QString& joinedPaths);
+
+  private:
+    const QDir m_dir;
+    const SecurityTokenPointer m_pToken;
+    const bool m_scanUnhashed;
+};

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QMutex>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+#include "test/unit/scanlibrary.h"
+
+namespace {
+
+constexpr int kFolders = 100;
+constexpr int kTracksPerFolder = 20;
+
+// The locations the scanner announces as added, collected from its thread.
+class AddedTracks {
+  public:
+    explicit AddedTracks(LibraryScanner* pScanner) {
+        m_connection = QObject::connect(pScanner, &LibraryScanner::trackAdded,
+                [this](TrackPointer pTrack) {
+                    QMutexLocker locker(&m_mutex);
+                    m_locations << pTrack->getLocation();
+                    if (m_onAdded) {
+                        m_onAdded(m_locations.size());
+                    }
+                });
+    }
+    ~AddedTracks() {
+        QObject::disconnect(m_connection);
+    }
+
+    // Called on the scanner thread with the count so far.
+    void setOnAdded(std::function<void(int)> onAdded) {
+        QMutexLocker locker(&m_mutex);
+        m_onAdded = std::move(onAdded);
+    }
+    QStringList take() {
+        QMutexLocker locker(&m_mutex);
+        return std::exchange(m_locations, QStringList());
+    }
+
+  private:
+    QMetaObject::Connection m_connection;
+    QMutex m_mutex;
+    QStringList m_locations;
+    std::function<void(int)> m_onAdded;
+};
+
+QMap<QString, int> directoryHashes(const ScanLibrary& library) {
+    QMap<QString, int> hashes;
+    QSqlQuery query(library.database());
+    query.exec("SELECT directory_path, hash FROM LibraryHashes WHERE directory_deleted=0");
+    while (query.next()) {
+        hashes.insert(query.value(0).toString(), query.value(1).toInt());
+    }
+    return hashes;
+}
+
+// Locations of the stored tracks whose file was found, and of the missing.
+QStringList locations(const ScanLibrary& library, bool missing) {
+    QStringList result;
+    QSqlQuery query(library.database());
+    query.prepare("SELECT location FROM track_locations WHERE fs_deleted=:deleted");
+    query.bindValue(":deleted", missing ? 1 : 0);
+    query.exec();
+    while (query.next()) {
+        result << query.value(0).toString();
+    }
+    result.sort();
+    return result;
+}
+
+QStringList changedKeys(const QMap<QString, int>& before, const QMap<QString, int>& after) {
+    QStringList changed;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value()) {
+            changed << it.key();
+        }
+    }
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!after.contains(it.key())) {
+            changed << it.key();
+        }
+    }
+    return changed;
+}
+
+class ScannerTreeTest : public testing::Test {
+  protected:
+    ScanLibrary m_library;
+};
+
+// One tree, scanned again after each change: the first scan adds every
+// file once, a scan of the unchanged tree adds nothing, and each change
+// shows only in the folder it was made in.
+TEST_F(ScannerTreeTest, ScansOnlyWhatChanged) {
+    ASSERT_TRUE(m_library.writeTree(kFolders, kTracksPerFolder));
+    AddedTracks added(m_library.scanner());
+
+    ASSERT_TRUE(m_library.scanAndWait());
+    QStringList firstAdded = added.take();
+    EXPECT_EQ(kFolders * kTracksPerFolder, firstAdded.size());
+    firstAdded.removeDuplicates();
+    EXPECT_EQ(kFolders * kTracksPerFolder, firstAdded.size());
+    EXPECT_EQ(kFolders * kTracksPerFolder, m_library.queryInt("SELECT COUNT(*) FROM library"));
+    EXPECT_EQ(kFolders * kTracksPerFolder,
+            m_library.queryInt("SELECT COUNT(DISTINCT location) FROM track_locations"));
+    EXPECT_TRUE(locations(m_library, true).isEmpty());
+    // Every folder and the root have a hash now.
+    EXPECT_EQ(kFolders + 1, directoryHashes(m_library).size());
+
+    const QMap<QString, int> hashesAfterFirst = directoryHashes(m_library);
+    ASSERT_TRUE(m_library.scanAndWait());
+    EXPECT_TRUE(added.take().isEmpty());
+    EXPECT_EQ(hashesAfterFirst, directoryHashes(m_library));
+    EXPECT_EQ(kFolders * kTracksPerFolder, m_library.queryInt("SELECT COUNT(*) FROM library"));
+
+    struct Change {
+        const char* name;
+        int folder;
+        std::function<bool(ScanLibrary&)> apply;
+        QStringList expectedAdded;
+        QStringList expectedMissing;
+    };
+    const ScanLibrary& lib = m_library;
+    const Change changes[] = {
+            {"rename", 7,
+                    [](ScanLibrary& l) {
+                        return QFile::rename(l.trackPath(7, 3), l.folderPath(7) + "/renamed.wav");
+                    },
+                    {lib.folderPath(7) + "/renamed.wav"}, {lib.trackPath(7, 3)}},
+            {"add", 42,
+                    [](ScanLibrary& l) {
+                        return writeTinyWav(l.folderPath(42) + "/new.wav", 99999);
+                    },
+                    {lib.folderPath(42) + "/new.wav"}, {}},
+            {"delete", 99,
+                    [](ScanLibrary& l) { return QFile::remove(l.trackPath(99, 19)); }, {},
+                    {lib.trackPath(99, 19)}},
+            // A picture does not count for the folder's hash.
+            {"cover image", 5,
+                    [](ScanLibrary& l) {
+                        QImage image(4, 4, QImage::Format_RGB32);
+                        image.fill(Qt::red);
+                        return image.save(l.folderPath(5) + "/cover.png");
+                    },
+                    {}, {}},
+    };
+    QStringList missingSoFar;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QMap<QString, int> hashesBefore = directoryHashes(m_library);
+        ASSERT_TRUE(change.apply(m_library));
+        ASSERT_TRUE(m_library.scanAndWait());
+
+        EXPECT_EQ(change.expectedAdded, added.take());
+        missingSoFar << change.expectedMissing;
+        missingSoFar.sort();
+        EXPECT_EQ(missingSoFar, locations(m_library, true));
+        const QStringList expectedChanged = change.expectedAdded.isEmpty() &&
+                        change.expectedMissing.isEmpty()
+                ? QStringList()
+                : QStringList{m_library.folderPath(change.folder)};
+        EXPECT_EQ(expectedChanged, changedKeys(hashesBefore, directoryHashes(m_library)));
+    }
+}
+
+// A cancel while files are being added keeps the tracks added so far; the
+// scanner then starts again and the next scan adds the rest.
+TEST_F(ScannerTreeTest, CancelKeepsAddedTracksAndScansAgain) {
+    ASSERT_TRUE(m_library.writeTree(kFolders, kTracksPerFolder));
+    LibraryScanner* pScanner = m_library.scanner();
+    AddedTracks added(pScanner);
+    added.setOnAdded([pScanner](int count) {
+        if (count == 100) {
+            // From the main thread, as the progress window cancels.
+            QMetaObject::invokeMethod(
+                    qApp, [pScanner] { pScanner->slotCancel(); }, Qt::QueuedConnection);
+        }
+    });
+    ASSERT_TRUE(m_library.scanAndWait());
+    added.setOnAdded(nullptr);
+    const QStringList addedBeforeCancel = added.take();
+    const int stored = m_library.queryInt("SELECT COUNT(*) FROM library");
+    EXPECT_GE(addedBeforeCancel.size(), 100);
+    EXPECT_LT(addedBeforeCancel.size(), kFolders * kTracksPerFolder);
+    EXPECT_EQ(addedBeforeCancel.size(), stored);
+    // Nothing was marked missing by the cut-short scan.
+    EXPECT_TRUE(locations(m_library, true).isEmpty());
+
+    ASSERT_TRUE(m_library.scanAndWait());
+    const QStringList addedAfter = added.take();
+    EXPECT_EQ(kFolders * kTracksPerFolder - stored, addedAfter.size());
+    for (const QString& location : addedAfter) {
+        EXPECT_FALSE(addedBeforeCancel.contains(location)) << qPrintable(location);
+    }
+    EXPECT_EQ(kFolders * kTracksPerFolder, m_library.queryInt("SELECT COUNT(*) FROM library"));
+}
+
+// Cancels and shut-downs at any moment: none of them blocks, and after a
+// cancel the scanner scans again.
+TEST(ScannerLifecycleTest, CancelAndDestroyNeverBlock) {
+    enum class Action { Cancel, Destroy };
+    struct Case {
+        const char* name;
+        Action action;
+        // Added tracks after which the action happens; -1: before any scan.
+        int afterAdded;
+    };
+    const Case cases[] = {
+            {"cancel before any scan", Action::Cancel, -1},
+            {"cancel during the scan", Action::Cancel, 1},
+            {"destroy before any scan", Action::Destroy, -1},
+            {"destroy during the scan", Action::Destroy, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanLibrary library;
+        ASSERT_TRUE(library.writeTree(10, 20));
+        LibraryScanner* pScanner = library.scanner();
+        std::atomic<int> addedCount(0);
+        QObject::connect(pScanner, &LibraryScanner::trackAdded,
+                [&addedCount](TrackPointer) { ++addedCount; });
+        if (c.afterAdded >= 0) {
+            pScanner->scan();
+            QElapsedTimer waited;
+            waited.start();
+            while (addedCount < c.afterAdded && waited.elapsed() < 30000) {
+                QThread::msleep(1);
+            }
+            ASSERT_GE(addedCount.load(), c.afterAdded);
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        if (c.action == Action::Cancel) {
+            // From the main thread, as the progress window cancels.
+            pScanner->slotCancel();
+            if (c.afterAdded < 0) {
+                // A cancel with no scan under way gives the permit back
+                // too: the next scan starts and ends.
+                QThread::msleep(50);
+            }
+            // A scan cut short by the cancel, then a complete one; a start
+            // refused here would time out.
+            if (c.afterAdded >= 0) {
+                QEventLoop loop;
+                QObject::connect(pScanner, &LibraryScanner::scanFinished, &loop, &QEventLoop::quit,
+                        Qt::QueuedConnection);
+                QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            EXPECT_TRUE(library.scanAndWait(30000));
+            EXPECT_EQ(200, library.queryInt("SELECT COUNT(*) FROM library"));
+        } else {
+            library.destroyScanner();
+            EXPECT_LT(timer.elapsed(), 10000);
+            // What was added before the shut-down is kept.
+            EXPECT_GE(library.queryInt("SELECT COUNT(*) FROM library"), c.afterAdded < 0 ? 0 : 1);
+            // A new scanner on the same library finishes the job.
+            library.createScanner();
+            EXPECT_TRUE(library.scanAndWait(30000));
+            EXPECT_EQ(200, library.queryInt("SELECT COUNT(*) FROM library"));
+        }
+    }
+}
+
+} // namespace
