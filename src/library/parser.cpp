@@ -117,6 +117,10 @@ bool Parser::isUtf8(const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + qstrlen(text);
     while (p < end) {
+        if ((*p >= 0x20 && *p <= 0x7E) || *p == '\n') {
+            ++p;
+            continue;
+        }
         const int length = utf8SequenceLength(p, end);
         if (length == 0) {
             return false;

@@ -24,8 +24,9 @@ class PlaylistEntryResolver final {
     bool fileExists(const QString& path);
 
     QString m_basePath;
-    // Per absolute folder path: how often it was asked about, and its file
-    // names once it was listed.
+    // Per folder as paths name it (with its final "/"; a relative one is
+    // below the working folder): how often it was asked about, and its
+    // file names once it was listed.
     QHash<QString, int> m_lookups;
     QHash<QString, QSet<QString>> m_listings;
 };
