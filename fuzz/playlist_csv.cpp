@@ -16,7 +16,7 @@ bool isPlainText(const QList<QStringList>& rows) {
         for (const QString& field : row) {
             for (const QChar c : field) {
                 const ushort u = c.unicode();
-                if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n' && u != 0) || u == 0x7F) {
+                if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F) {
                     return false;
                 }
             }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 
 #include "util/logger.h"
 
@@ -63,10 +64,16 @@ QList<QStringList> ParserCsv::tokenize(const QByteArray& text, char delimiter) {
     // Whether anything of the current row was read: an empty last line is
     // no row.
     bool rowStarted = false;
+    QTextCodec* pUtf8 = QTextCodec::codecForName("UTF-8");
     auto appendField = [&]() {
-        // The byte array keeps a terminating zero for isUtf8.
-        rows.last().append(isUtf8(field.constData()) ? QString::fromUtf8(field)
-                                                     : QString::fromLatin1(field));
+        // isUtf8 stops at a zero byte, which is no UTF-8 text. A
+        // byte-order mark stays part of the field.
+        if (!field.contains('\0') && isUtf8(field.constData())) {
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            rows.last().append(pUtf8->toUnicode(field.constData(), field.size(), &state));
+        } else {
+            rows.last().append(QString::fromLatin1(field.constData(), field.size()));
+        }
         field.clear();
     };
     const int size = text.size();

@@ -259,6 +259,8 @@ TEST(CsvTokenizeTest, SplitsRowsAndFields) {
             {"unterminated quote", "\"abc", {{"abc"}}},
             {"UTF-8 field", "caf\xC3\xA9", {{"café"}}},
             {"Latin-1 field", "caf\xE9", {{"café"}}},
+            {"zero byte: Latin-1", QByteArray("a\0\xC3\xA9", 4), {{QString::fromLatin1("a\0\xC3\xA9", 4)}}},
+            {"byte-order mark kept", "x,\xEF\xBB\xBFy", {{"x", QString(QChar(0xFEFF)) + "y"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
