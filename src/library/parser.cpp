@@ -1,0 +1,161 @@
+#include "library/parser.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QUrl>
+
+#include "library/playlistentryresolver.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("Parser");
+
+// How much of a file's start the text test looks at.
+constexpr int kSniffBytes = 64;
+
+bool isBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isContinuation(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
+}
+
+// The length of the well-formed UTF-8 sequence at p (up to end), 0 when
+// there is none.
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char c = p[0];
+    auto within = [&](int i, unsigned char low, unsigned char high) {
+        return p + i < end && p[i] >= low && p[i] <= high;
+    };
+    if (c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0x7E)) {
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+        return within(1, 0x80, 0xBF) ? 2 : 0;
+    }
+    if (c == 0xE0) {
+        return within(1, 0xA0, 0xBF) && within(2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+        return within(1, 0x80, 0xBF) && within(2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (c == 0xED) {
+        return within(1, 0x80, 0x9F) && within(2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (c == 0xF0) {
+        return within(1, 0x90, 0xBF) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
+    }
+    if (c >= 0xF1 && c <= 0xF3) {
+        return within(1, 0x80, 0xBF) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
+    }
+    if (c == 0xF4) {
+        return within(1, 0x80, 0x8F) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+Parser::Parser() = default;
+
+Parser::~Parser() = default;
+
+void Parser::clearLocations() {
+    m_sLocations.clear();
+    m_pResolver.reset();
+}
+
+QString Parser::resolveEntry(const QString& entry, const QString& basepath) {
+    if (!m_pResolver || m_pResolver->basePath() != basepath) {
+        m_pResolver = std::make_unique<PlaylistEntryResolver>(basepath);
+    }
+    const QString path = playlistEntrytoLocalFile(entry);
+    const QString found = m_pResolver->resolve(path);
+    if (found.isNull()) {
+        kLogger.warning() << path << "not found";
+    }
+    return found;
+}
+
+bool Parser::isBinary(const QString& filename) {
+    QFile file(filename);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray start = file.read(kSniffBytes);
+        const auto* p = reinterpret_cast<const unsigned char*>(start.constData());
+        const auto* end = p + start.size();
+        while (p < end && isBlank(*p)) {
+            ++p;
+        }
+        if (p < end) {
+            const unsigned char c = *p;
+            if (c >= 0x20 && c <= 0x7E) {
+                return false;
+            }
+            if (c == 0xEF && end - p >= 3 && p[1] == 0xBB && p[2] == 0xBF) {
+                return false;
+            }
+            // An accented letter: a UTF-8 sequence (one cut off by the end
+            // of the sample counts too), or a letter of windows-1252.
+            if (c >= 0x80) {
+                if (utf8SequenceLength(p, end) > 0 || c >= 0xC0) {
+                    return false;
+                }
+            }
+        }
+    }
+    kLogger.debug() << "Parser: Error reading from" << filename;
+    return true;
+}
+
+bool Parser::isUtf8(const char* text) {
+    if (!text) {
+        return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + qstrlen(text);
+    while (p < end) {
+        if ((*p >= 0x20 && *p <= 0x7E) || *p == '\n') {
+            ++p;
+            continue;
+        }
+        const int length = utf8SequenceLength(p, end);
+        if (length == 0) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+QString Parser::decodePlaylistText(QByteArray bytes) {
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0) {
+        bytes.truncate(zero);
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    if (bytes.contains('\r') && !bytes.contains("\r\n")) {
+        bytes.replace('\r', '\n');
+    }
+    const char* codecName = isUtf8(bytes.constData()) ? "UTF-8" : "windows-1252";
+    return QTextCodec::codecForName(codecName)->toUnicode(bytes);
+}
+
+QString Parser::playlistEntrytoLocalFile(const QString& entry) {
+    if (entry.startsWith(QLatin1String("file:"))) {
+        QString path = QUrl(entry, QUrl::TolerantMode).toLocalFile();
+        // Only Windows drops the slash in front of a drive letter itself.
+        static const QRegularExpression kSlashedDrive(QStringLiteral("^/[A-Za-z]:(/|$)"));
+        if (kSlashedDrive.match(path).hasMatch()) {
+            path.remove(0, 1);
+        }
+        return path;
+    }
+    QString path = entry;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}

@@ -1,0 +1,133 @@
+#include "library/parsercsv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("ParserCsv");
+
+} // namespace
+
+ParserCsv::ParserCsv() = default;
+
+ParserCsv::~ParserCsv() = default;
+
+QList<QString> ParserCsv::parse(const QString& filename) {
+    clearLocations();
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly) || isBinary(filename)) {
+        return m_sLocations;
+    }
+    const QList<QStringList> rows = tokenize(file.readAll(), ',');
+    if (rows.isEmpty()) {
+        return m_sLocations;
+    }
+    QStringList header = rows.first();
+    // A byte-order mark in front of the header is no part of its first
+    // name.
+    if (!header.isEmpty() && header.first().startsWith(QChar(0xFEFF))) {
+        header.first().remove(0, 1);
+    }
+    const int locationColumn = header.indexOf(tr("Location"));
+    if (locationColumn < 0) {
+        return m_sLocations;
+    }
+    const QString basepath = filename.section('/', 0, -2);
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList& row = rows.at(i);
+        if (row.size() <= locationColumn) {
+            continue;
+        }
+        QString location = row.at(locationColumn);
+        if (location.isEmpty()) {
+            continue;
+        }
+        if (QFileInfo(location).isRelative()) {
+            kLogger.debug() << "is relative" << basepath << location;
+            location = QDir(basepath).filePath(location);
+        }
+        m_sLocations.append(location);
+    }
+    return m_sLocations;
+}
+
+QList<QStringList> ParserCsv::tokenize(const QByteArray& text, char delimiter) {
+    QList<QStringList> rows;
+    rows.append(QStringList());
+    QByteArray field;
+    bool inQuotes = false;
+    // Whether anything of the current row was read: an empty last line is
+    // no row.
+    bool rowStarted = false;
+    QTextCodec* pUtf8 = QTextCodec::codecForName("UTF-8");
+    auto appendField = [&]() {
+        // isUtf8 stops at a zero byte, which is no UTF-8 text. A
+        // byte-order mark stays part of the field.
+        if (!field.contains('\0') && isUtf8(field.constData())) {
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            rows.last().append(pUtf8->toUnicode(field.constData(), field.size(), &state));
+        } else {
+            rows.last().append(QString::fromLatin1(field.constData(), field.size()));
+        }
+        field.clear();
+    };
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const char c = text.at(i);
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < size && text.at(i + 1) == '"') {
+                    field.append('"');
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field.append(c);
+            }
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = true;
+            rowStarted = true;
+        } else if (c == delimiter) {
+            appendField();
+            rowStarted = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < size && text.at(i + 1) == '\n') {
+                ++i;
+            }
+            appendField();
+            rows.append(QStringList());
+            rowStarted = false;
+        } else {
+            field.append(c);
+            rowStarted = true;
+        }
+    }
+    if (rowStarted) {
+        appendField();
+    } else {
+        rows.removeLast();
+    }
+    return rows;
+}
+
+QString ParserCsv::csvLine(const QStringList& values) {
+    QString line;
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            line += QLatin1Char(',');
+        }
+        QString value = values.at(i);
+        value.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        line += QLatin1Char('"') + value + QLatin1Char('"');
+    }
+    line += QLatin1String("\r\n");
+    return line;
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "library/parsercsv.h"
+#include "library/parserm3u.h"
+#include "library/parserpls.h"
+
+namespace {
+
+// Exposes the shared text tests of the readers.
+class TextProbe : public ParserM3u {
+  public:
+    using Parser::isBinary;
+    using Parser::isUtf8;
+};
+
+// A folder with a few tracks, and playlists written into it. "$DIR" in a
+// playlist's bytes and in expected paths stands for the folder.
+class PlaylistFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = QDir(m_dir.path()).canonicalPath();
+        ASSERT_TRUE(QDir(m_path).mkpath("sub"));
+        for (const QString& name : {QStringLiteral("a.mp3"),
+                     QStringLiteral("sub/b.mp3"),
+                     QStringLiteral("with space.mp3"),
+                     QStringLiteral("café.mp3"),
+                     QStringLiteral("Été.mp3")}) {
+            QFile file(QDir(m_path).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+            file.write("x");
+        }
+    }
+
+    QString writePlaylist(const QString& name, QByteArray bytes) {
+        bytes.replace("$DIR", m_path.toUtf8());
+        const QString path = QDir(m_path).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QStringList expand(const QStringList& paths) const {
+        QStringList expanded;
+        for (QString path : paths) {
+            expanded << path.replace(QLatin1String("$DIR"), m_path);
+        }
+        return expanded;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+struct ReadCase {
+    const char* what;
+    QByteArray bytes;
+    QStringList expected;
+};
+
+std::unique_ptr<Parser> parserFor(const QString& suffix) {
+    if (suffix == "pls") {
+        return std::make_unique<ParserPls>();
+    }
+    if (suffix == "csv") {
+        return std::make_unique<ParserCsv>();
+    }
+    return std::make_unique<ParserM3u>();
+}
+
+// Playlists as other programs write them.
+TEST_F(PlaylistFileTest, ReadsEntriesAsOtherProgramsWriteThem) {
+    const QStringList ab{"$DIR/a.mp3", "$DIR/sub/b.mp3"};
+    const struct {
+        const char* suffix;
+        ReadCase c;
+    } cases[] = {
+            {"m3u", {"relative with EXTINF", "#EXTM3U\n#EXTINF:215,Artist, A - Title\na.mp3\n#EXTINF:-1,B\nsub/b.mp3\n", ab}},
+            {"m3u", {"absolute", "$DIR/a.mp3\n$DIR/sub/b.mp3\n", ab}},
+            {"m3u", {"file URLs", "file://$DIR/a.mp3\nfile://$DIR/with%20space.mp3\n", {"$DIR/a.mp3", "$DIR/with space.mp3"}}},
+            {"m3u", {"backslashes", "sub\\b.mp3\r\n", {"$DIR/sub/b.mp3"}}},
+            {"m3u", {"byte-order mark", "\xEF\xBB\xBF" "a.mp3\nsub/b.mp3\n", ab}},
+            {"m3u", {"CRLF", "#EXTM3U\r\na.mp3\r\nsub/b.mp3\r\n", ab}},
+            {"m3u", {"CR", "#EXTM3U\ra.mp3\rsub/b.mp3\r", ab}},
+            {"m3u", {"no final newline", "a.mp3\nsub/b.mp3", ab}},
+            {"m3u", {"leading and inner blank lines", "\n\r\n  a.mp3\n\n\nsub/b.mp3\n", ab}},
+            {"m3u", {"tab first", "\ta.mp3\n", {"$DIR/a.mp3"}}},
+            {"m3u", {"windows-1252", "#EXTM3U\ncaf\xE9.mp3\n", {"$DIR/café.mp3"}}},
+            {"m3u", {"windows-1252, accent first", "\xC9t\xE9.mp3\n", {"$DIR/Été.mp3"}}},
+            {"m3u8", {"UTF-8", "#EXTM3U\ncaf\xC3\xA9.mp3\n", {"$DIR/café.mp3"}}},
+            {"m3u8", {"UTF-8, accent first", "\xC3\x89t\xC3\xA9.mp3\n", {"$DIR/Été.mp3"}}},
+            {"m3u", {"missing entries skipped", "missing.mp3\na.mp3\n$DIR/sub\n", {"$DIR/a.mp3"}}},
+            {"m3u", {"binary start", "\x01" "a.mp3\n", {}}},
+            {"m3u", {"stray continuation byte first", "\x80" "a.mp3\n", {}}},
+            {"m3u", {"empty", "", {}}},
+            {"pls", {"numbered from 1, blank line", "[playlist]\nNumberOfEntries=2\n\nFile1=a.mp3\nTitle1=A\nLength1=-1\n\nFile2=sub/b.mp3\nVersion=2\n", ab}},
+            {"pls", {"numbered from 0", "[playlist]\nFile0=a.mp3\nFile1=sub/b.mp3\n", ab}},
+            {"pls", {"CRLF, absolute and URL", "[playlist]\r\nFile1=$DIR/a.mp3\r\nFile2=file://$DIR/sub/b.mp3\r\nNumberOfEntries=2\r\n", ab}},
+            {"pls", {"backslashes, no final newline", "[playlist]\nFile1=sub\\b.mp3", {"$DIR/sub/b.mp3"}}},
+            {"pls", {"windows-1252", "[playlist]\nFile1=caf\xE9.mp3\n", {"$DIR/café.mp3"}}},
+            {"pls", {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[playlist]\nFile1=caf\xC3\xA9.mp3\n", {"$DIR/café.mp3"}}},
+            {"pls", {"title naming a file", "[playlist]\nTitle1=File=a.mp3\nFile1=sub/b.mp3\n", {"$DIR/sub/b.mp3"}}},
+            {"csv", {"as the track table writes it", "\"#\",\"Location\",\"Title\"\r\n\"1\",\"$DIR/a.mp3\",\"A\"\r\n\"2\",\"$DIR/sub/b.mp3\",\"B, \"\"b\"\"\"\r\n", ab}},
+            {"csv", {"location last, no final line end", "\"Title\",\"Location\"\r\n\"A\",\"$DIR/a.mp3\"\r\n\"B\",\"$DIR/sub/b.mp3\"", ab}},
+            {"csv", {"location first, CRLF", "Location,Title\r\n$DIR/a.mp3,A\r\n$DIR/sub/b.mp3,B\r\n", ab}},
+            {"csv", {"relative and missing kept", "Location\na.mp3\nmissing.mp3\n", {"$DIR/a.mp3", "$DIR/missing.mp3"}}},
+            {"csv", {"byte-order mark, CR", "\xEF\xBB\xBFLocation\r$DIR/a.mp3\r", {"$DIR/a.mp3"}}},
+            {"csv", {"windows-1252", "Location\ncaf\xE9.mp3\n", {"$DIR/café.mp3"}}},
+            {"csv", {"UTF-8", "Location\ncaf\xC3\xA9.mp3\n", {"$DIR/café.mp3"}}},
+            {"csv", {"no location column", "Title\nA\n", {}}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::string(entry.suffix) + ": " + entry.c.what);
+        const QString path = writePlaylist(QStringLiteral("list.") + entry.suffix, entry.c.bytes);
+        const auto pParser = parserFor(entry.suffix);
+        EXPECT_EQ(expand(entry.c.expected), QStringList(pParser->parse(path)));
+    }
+}
+
+TEST_F(PlaylistFileTest, MissingFileGivesNothing) {
+    for (const char* suffix : {"m3u", "pls", "csv"}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_TRUE(parserFor(suffix)->parse(QDir(m_path).filePath("none.") + suffix).isEmpty());
+    }
+}
+
+TEST_F(PlaylistFileTest, WrittenPlaylistsReadBack) {
+    QList<QString> items = expand({"$DIR/a.mp3", "$DIR/sub/b.mp3", "$DIR/with space.mp3", "$DIR/café.mp3"});
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        const QString m3u = QDir(m_path).filePath("out.m3u");
+        ASSERT_TRUE(ParserM3u::writeM3UFile(m3u, items, relative));
+        EXPECT_EQ(items, ParserM3u().parse(m3u));
+        const QString m3u8 = QDir(m_path).filePath("out.m3u8");
+        ASSERT_TRUE(ParserM3u::writeM3U8File(m3u8, items, relative));
+        EXPECT_EQ(items, ParserM3u().parse(m3u8));
+        const QString pls = QDir(m_path).filePath("out.pls");
+        ASSERT_TRUE(ParserPls::writePLSFile(pls, items, relative));
+        EXPECT_EQ(items, ParserPls().parse(pls));
+    }
+}
+
+TEST_F(PlaylistFileTest, WrittenFilesAsOtherProgramsExpect) {
+    QList<QString> items = expand({"$DIR/a.mp3", "$DIR/café.mp3"});
+    const QString m3u = QDir(m_path).filePath("out.m3u");
+    ASSERT_TRUE(ParserM3u::writeM3UFile(m3u, items, true));
+    const QString pls = QDir(m_path).filePath("out.pls");
+    ASSERT_TRUE(ParserPls::writePLSFile(pls, items, true));
+    const struct {
+        QString path;
+        QByteArray bytes;
+    } cases[] = {
+            {m3u, "#EXTM3U\n#EXTINF\na.mp3\n#EXTINF\ncaf\xE9.mp3\n"},
+            {pls, "[playlist]\nNumberOfEntries=2\nFile1=a.mp3\nFile2=caf\xC3\xA9.mp3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QFile file(c.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(c.bytes, file.readAll());
+    }
+}
+
+TEST_F(PlaylistFileTest, M3uRefusesPathsOutsideWindows1252) {
+    QList<QString> items = expand({"$DIR/a.mp3", "$DIR/日本.mp3"});
+    const QString m3u = QDir(m_path).filePath("out.m3u");
+    EXPECT_FALSE(ParserM3u::writeM3UFile(m3u, items, false));
+    EXPECT_FALSE(QFileInfo::exists(m3u));
+    const QString m3u8 = QDir(m_path).filePath("out.m3u8");
+    EXPECT_TRUE(ParserM3u::writeM3U8File(m3u8, items, false));
+    QFile file(m3u8);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\xE6\x97\xA5\xE6\x9C\xAC.mp3"));
+}
+
+TEST_F(PlaylistFileTest, UnwritableFileFailsAndKeepsNothing) {
+    QList<QString> items = expand({"$DIR/a.mp3"});
+    const QString inMissingFolder = QDir(m_path).filePath("no/such/folder/out");
+    EXPECT_FALSE(ParserM3u::writeM3U8File(inMissingFolder + ".m3u8", items, false));
+    EXPECT_FALSE(ParserPls::writePLSFile(inMissingFolder + ".pls", items, false));
+}
+
+TEST(PlaylistTextTest, Utf8Check) {
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+            {"", true},
+            {"plain\ttext\r\n", true},
+            {"caf\xC3\xA9", true},
+            {"\xE2\x82\xAC", true},              // euro sign
+            {"\xF0\x9F\x8E\xB5", true},          // a four-byte sequence
+            {"\xED\x9F\xBF", true},              // last before the surrogates
+            {"caf\xE9", false},                  // windows-1252
+            {"\xC3", false},                     // cut off
+            {"\xC0\xAF", false},                 // overlong
+            {"\xE0\x80\xAF", false},             // overlong
+            {"\xED\xA0\x80", false},             // surrogate
+            {"\xF4\x90\x80\x80", false},         // beyond U+10FFFF
+            {"\x7F", false},
+            {"\x01", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QByteArray(c.bytes).toHex().toStdString());
+        EXPECT_EQ(c.utf8, TextProbe::isUtf8(c.bytes));
+    }
+    EXPECT_FALSE(TextProbe::isUtf8(nullptr));
+}
+
+TEST_F(PlaylistFileTest, BinaryCheck) {
+    const struct {
+        QByteArray bytes;
+        bool binary;
+    } cases[] = {
+            {"#EXTM3U\n", false},
+            {"\xEF\xBB\xBF#EXTM3U\n", false},
+            {"\n\r\n\ta.mp3", false},
+            {"\xC3\x89t\xC3\xA9.mp3", false},
+            {"\xC9t\xE9.mp3", false},
+            {"\x9D\x9D", true},  // neither UTF-8 nor a windows-1252 letter
+            {"\x80\x81", true},
+            {QByteArray("\0abc", 4), true},
+            {"\x1A", true},
+            {"\n\n\n", true},
+            {"", true},
+    };
+    TextProbe probe;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        EXPECT_EQ(c.binary, probe.isBinary(writePlaylist("probe.m3u", c.bytes)));
+    }
+    EXPECT_TRUE(probe.isBinary(QDir(m_path).filePath("none.m3u")));
+}
+
+TEST(CsvTokenizeTest, SplitsRowsAndFields) {
+    using Rows = QList<QStringList>;
+    const struct {
+        const char* what;
+        QByteArray text;
+        Rows rows;
+    } cases[] = {
+            {"empty", "", {}},
+            {"one field, no line end", "a", {{"a"}}},
+            {"line end last", "a,b\n", {{"a", "b"}}},
+            {"CRLF is one line end", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+            {"CR alone", "a\rb", {{"a"}, {"b"}}},
+            {"blank line in between", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+            {"empty fields", ",,\n", {{"", "", ""}}},
+            {"quoted delimiter and line ends", "\"a,b\",\"c\r\nd\"\n", {{"a,b", "c\r\nd"}}},
+            {"doubled quotes", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}},
+            {"quoted part inside a field", "ab\"c,d\"e\n", {{"abc,de"}}},
+            {"unterminated quote", "\"abc", {{"abc"}}},
+            {"UTF-8 field", "caf\xC3\xA9", {{"café"}}},
+            {"Latin-1 field", "caf\xE9", {{"café"}}},
+            {"zero byte: Latin-1", QByteArray("a\0\xC3\xA9", 4), {{QString::fromLatin1("a\0\xC3\xA9", 4)}}},
+            {"byte-order mark kept", "x,\xEF\xBB\xBFy", {{"x", QString(QChar(0xFEFF)) + "y"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.rows, ParserCsv::tokenize(c.text, ','));
+    }
+}
+
+TEST(CsvTokenizeTest, WrittenLinesSplitBackIntoTheirFields) {
+    const QList<QStringList> rows{
+            {"#", "Location", "Title"},
+            {"1", "/music/a, b.mp3", "He said \"yes\""},
+            {"2", "/music/line\r\nend.mp3", ""},
+            {"3", "/music/café.mp3", "\"\""},
+    };
+    QString text;
+    for (const QStringList& row : rows) {
+        text += ParserCsv::csvLine(row);
+    }
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    EXPECT_EQ(rows, ParserCsv::tokenize(text.toUtf8(), ','));
+}
+
+} // namespace
