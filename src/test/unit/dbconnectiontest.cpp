@@ -90,6 +90,7 @@ TEST(DbConnectionLikeTest, MakeLatinLowFoldsInPlaceKeepingTheLength) {
             {"\u0130", "i"},            // dotted capital I decomposes to I
             {"\u03a9", "\u03c9"},       // Greek capital omega
             {"\u00bd", "1"},            // compatibility decomposition
+            {"\u022c\u1e4d", "oo"},       // two accents each: the base letter
             {"", ""},
     };
     for (const Case& c : cases) {

@@ -231,11 +231,15 @@ QString DbConnection::collateLexicographically(const QString& orderByQueryFragme
 void DbConnection::makeLatinLow(QChar* pChars, int length) {
     for (int i = 0; i < length; ++i) {
         QChar c = pChars[i];
-        if (c.decompositionTag() != QChar::NoDecomposition) {
+        // A letter with several accents decomposes one accent at a time
+        // ("\u022c" is "\u00d5" and a macron): the fold must reach the base
+        // letter, or folding twice would differ from folding once.
+        while (c.decompositionTag() != QChar::NoDecomposition) {
             const QString decomposed = c.decomposition();
-            if (!decomposed.isEmpty() && !decomposed.at(0).isSpace()) {
-                c = decomposed.at(0);
+            if (decomposed.isEmpty() || decomposed.at(0).isSpace() || decomposed.at(0) == c) {
+                break;
             }
+            c = decomposed.at(0);
         }
         if (c.unicode() < 128) {
             if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) {
