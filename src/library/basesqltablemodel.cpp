@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "library/rawsqlitequery.h"
 #include "library/starrating.h"
 #include "library/trackcollection.h"
 #include "mixer/playerinfo.h"
@@ -213,9 +214,9 @@ void BaseSqlTableModel::select() {
                                         .arg(m_tableColumns.join(QLatin1Char(',')),
                                                 m_tableName,
                                                 m_tableOrderQuery);
-    FwdSqlQuery query(m_database, queryString);
-    if (!query.execPrepared()) {
-        kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.lastError();
+    RawSqliteQuery query(m_database, queryString);
+    if (!query.isPrepared()) {
+        kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.error();
         return;
     }
 
@@ -227,14 +228,14 @@ void BaseSqlTableModel::select() {
     const int numTableColumns = m_tableColumns.size();
     while (query.next()) {
         if (idColumn < 0) {
-            idColumn = query.record().indexOf(m_idColumn);
+            idColumn = query.columnIndex(m_idColumn);
             if (idColumn < 0) {
                 kLogger.warning() << "ID column not available in database query results:"
                                   << m_idColumn;
                 return;
             }
         }
-        const TrackId trackId(query.value(idColumn));
+        const TrackId trackId(query.int64Value(idColumn));
         trackIds.insert(trackId);
         RowInfo row;
         row.trackId = trackId;
@@ -244,6 +245,9 @@ void BaseSqlTableModel::select() {
             row.metadata.append(query.value(i));
         }
         rowInfo.append(std::move(row));
+    }
+    if (!query.error().isEmpty()) {
+        kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.error();
     }
 
     if (m_trackSource) {
@@ -265,7 +269,11 @@ void BaseSqlTableModel::select() {
                 row.order = 0;
             }
         }
-        std::stable_sort(rowInfo.begin(), rowInfo.end());
+        // The unmatched rows go last in any order; only the others are sorted.
+        const auto matchedEnd = std::stable_partition(rowInfo.begin(),
+                rowInfo.end(),
+                [](const RowInfo& row) { return row.order != -1; });
+        std::stable_sort(rowInfo.begin(), matchedEnd);
     }
 
     QHash<TrackId, QLinkedList<int>> trackIdToRows;

@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include "library/querynode.h"
+#include "library/rawsqlitequery.h"
 #include "library/searchqueryparser.h"
 #include "library/trackcollection.h"
 #include "track/keyutils.h"
@@ -322,36 +323,41 @@ void BaseTrackCache::filterAndSort(const QSet<TrackId>& trackIds,
         queryText += QLatin1Char(' ') + orderByClause;
     }
 
-    FwdSqlQuery query(m_database, queryText);
-    if (!query.execPrepared()) {
-        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.lastError();
+    // The ids are read from every row, the other columns only for tracks
+    // not held yet.
+    RawSqliteQuery query(m_database, queryText);
+    if (!query.isPrepared()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
         return;
     }
     if (m_bIsCaching) {
         resetRecentTrack();
     }
-    const int numColumns = std::min(query.record().count(), m_columns.size());
+    const int numColumns = std::min(query.columnCount(), m_columns.size());
     const bool ordered = !orderByClause.isEmpty();
     int position = 0;
     pTrackIdToIndex->reserve(namesIds ? trackIds.size() : trackIds.size() / 4);
     while (query.next()) {
-        const TrackId trackId(query.value(m_idColumnIndex));
+        const TrackId trackId(query.int64Value(m_idColumnIndex));
         if (!namesIds && !trackIds.contains(trackId)) {
             continue;
         }
         pTrackIdToIndex->insert(trackId, ordered ? position++ : 0);
-        if (m_dirtyTracks.contains(trackId)) {
+        if (m_dirtyTracks.contains(trackId) || m_trackInfo.contains(trackId)) {
+            // Held records follow the changes that are reported.
             continue;
         }
         QVector<QVariant>& values = m_trackInfo[trackId];
         values.resize(m_columns.size());
         for (int i = 0; i < numColumns; ++i) {
+            values[i] = query.value(i);
             if (i == m_locationColumnIndex) {
-                values[i] = QDir::toNativeSeparators(query.value(i).toString());
-            } else {
-                values[i] = query.value(i);
+                values[i] = QDir::toNativeSeparators(values[i].toString());
             }
         }
+    }
+    if (!query.error().isEmpty()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
     }
 
     // What the database holds of a dirty track is old: its live object

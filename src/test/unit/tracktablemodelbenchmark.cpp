@@ -106,6 +106,7 @@ BENCHMARK(BM_LibraryModelSearch)
         ->Arg(10000)
         ->Arg(100000)
         ->UseManualTime()
+        ->MinTime(3.0)
         ->Unit(benchmark::kMillisecond);
 
 } // namespace
