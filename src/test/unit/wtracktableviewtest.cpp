@@ -22,6 +22,7 @@
 
 #include "control/controlobject.h"
 #include "library/crate/crate.h"
+#include "library/librarytablemodel.h"
 #include "library/crate/cratesummary.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
@@ -1100,6 +1101,68 @@ TEST_F(WTrackTableViewTest, ResetAllClearsAnalysisButKeepsThePlayCount) {
     EXPECT_FALSE(pCleared->getPlayCounter().isPlayed());
     findAction(m_pView->contextMenu(), "Hotcues")->trigger();
     EXPECT_EQ(4, m_pModel->track(1)->getCuePoints().size());
+}
+
+} // namespace
+
+namespace {
+
+// The view over the library's own table model: internal and hidden-by-default
+// columns are hidden, and a header click sorts the model's rows.
+class WTrackTableViewLibraryModelTest : public LibraryTest {
+};
+
+TEST_F(WTrackTableViewLibraryModelTest, SortsAndHidesThroughTheLibraryModel) {
+    TrackDAO& trackDao = collection()->getTrackDAO();
+    trackDao.addTracksPrepare();
+    const QStringList artists = {"b", "C", "a"};
+    for (int i = 0; i < artists.size(); ++i) {
+        TrackPointer pTrack = Track::createUncached(QFileInfo(QString("/music/%1.mp3").arg(i)));
+        pTrack->setArtist(artists.at(i));
+        pTrack->setTitle(QString("title %1").arg(2 - i));
+        trackDao.addTracksAddTrack(pTrack, false);
+    }
+    ASSERT_TRUE(trackDao.addTracksFinish(false));
+
+    LibraryTableModel model(nullptr, collection());
+    WTrackTableView view(nullptr, config(), collection(), true);
+    view.resize(640, 480);
+    view.loadTrackModel(&model);
+    QApplication::processEvents();
+
+    struct Column {
+        ColumnCache::Column column;
+        bool hidden;
+    };
+    const Column columns[] = {
+            {ColumnCache::Id, true},
+            {ColumnCache::Artist, false},
+            {ColumnCache::Title, false},
+            {ColumnCache::Location, true},
+            {ColumnCache::KeyId, true},
+            {ColumnCache::Bpm, false},
+    };
+    for (const Column& c : columns) {
+        EXPECT_EQ(c.hidden, view.isColumnHidden(model.fieldIndex(c.column))) << c.column;
+    }
+
+    const auto artistsShown = [&model] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shown.append(model.index(row, model.fieldIndex(ColumnCache::Artist)).data().toString());
+        }
+        return shown;
+    };
+    // The model's default sort: the artist, ascending, without case.
+    EXPECT_EQ(QStringList({"a", "b", "C"}), artistsShown());
+    // The titles run against the artists.
+    view.horizontalHeader()->setSortIndicator(model.fieldIndex(ColumnCache::Title),
+            Qt::AscendingOrder);
+    EXPECT_EQ(QStringList({"a", "C", "b"}), artistsShown());
+    view.horizontalHeader()->setSortIndicator(model.fieldIndex(ColumnCache::Title),
+            Qt::DescendingOrder);
+    EXPECT_EQ(QStringList({"b", "C", "a"}), artistsShown());
+    EXPECT_EQ(QString("title -1 artist 1 "), model.getModelSetting("ColumnsSorting"));
 }
 
 } // namespace
