@@ -66,7 +66,9 @@ QString ColumnCache::nameOfColumn(int column) {
 }
 
 ColumnCache::ColumnCache(const QStringList& columns)
-        : m_pKeyNotationCP(new ControlProxy("[Library]", "key_notation", this)) {
+        : m_pKeyNotationCP(new ControlProxy(this)) {
+    // Without the control (no preferences yet) keys sort in notation 0.
+    m_pKeyNotationCP->initialize(ConfigKey("[Library]", "key_notation"), false);
     m_pKeyNotationCP->connectValueChanged(this, &ColumnCache::slotSetKeySortOrder);
     setColumns(columns);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -387,6 +389,101 @@ TEST_F(TrackTableModelTest, CapabilityValues) {
         }
         EXPECT_EQ(c.capabilities, model.getCapabilities()) << qPrintable(c.crateId.toString());
     }
+}
+
+TEST_F(TrackTableModelTest, UnsavedEditsDecideTheSearch) {
+    // An edited track that is not saved yet matches by its live values.
+    LibraryTableModel model(nullptr, collection());
+    model.select();
+    TrackPointer pTrack = collection()->getTrackDAO().getTrack(m_trackIds.at(0));
+    ASSERT_TRUE(pTrack);
+    pTrack->setArtist(QStringLiteral("Renamed"));
+    ASSERT_TRUE(pTrack->isDirty());
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* search;
+        QList<int> tracks;
+    };
+    const Case cases[] = {
+            {"renamed", {0}},
+            {"beta", {}},
+            {"-renamed", {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        model.search(QString::fromLatin1(c.search));
+        QList<TrackId> shown = rowIds(model);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(idsOf(c.tracks), shown);
+    }
+    model.search(QStringLiteral("renamed"));
+    ASSERT_EQ(1, model.rowCount());
+    EXPECT_EQ(QStringLiteral("Renamed"),
+            model.index(0, model.fieldIndex(ColumnCache::Artist)).data().toString());
+}
+
+TEST_F(TrackTableModelTest, SelectEdges) {
+    // Before its table is set a model selects nothing.
+    PlaylistTableModel unset(nullptr, collection(), "tarvo.db.model.playlist");
+    unset.select();
+    EXPECT_EQ(0, unset.rowCount());
+    EXPECT_EQ(0, unset.columnCount());
+
+    // A search that matches nothing announces no insertion.
+    LibraryTableModel model(nullptr, collection());
+    model.select();
+    int inserted = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    model.search(QStringLiteral("no-such-word"));
+    EXPECT_EQ(0, model.rowCount());
+    EXPECT_EQ(0, inserted);
+    model.search(QString());
+    EXPECT_EQ(1, inserted);
+
+    // The preview column of the table sorts at random, in SQL.
+    model.setSort(model.fieldIndex(ColumnCache::Preview), Qt::AscendingOrder);
+    EXPECT_EQ(QStringLiteral("ORDER BY RANDOM()"), model.tableOrderClause());
+    EXPECT_TRUE(model.trackSourceOrderClause().isEmpty());
+    model.setSort(model.fieldIndex(ColumnCache::Artist), Qt::AscendingOrder);
+    EXPECT_TRUE(model.tableOrderClause().isEmpty());
+    // The earlier preview sort stays second.
+    EXPECT_EQ(QStringLiteral("ORDER BY ") +
+                    tarvo::DbConnection::collateLexicographically("lower(artist)") +
+                    QStringLiteral(" ASC, ") +
+                    tarvo::DbConnection::collateLexicographically("RANDOM()") +
+                    QStringLiteral(" ASC"),
+            model.trackSourceOrderClause());
+}
+
+TEST_F(TrackTableModelTest, TrackCacheIndex) {
+    std::shared_ptr<BaseTrackCache> pCache = collection()->getTrackSource();
+    ASSERT_TRUE(pCache);
+    QSignalSpy changed(pCache.get(), &BaseTrackCache::tracksChanged);
+
+    pCache->updateTracksInIndex(QSet<TrackId>());
+    EXPECT_EQ(0, changed.count());
+    EXPECT_FALSE(pCache->updateIndexWithQuery("SELECT no_such_column FROM library_view"));
+
+    // Added tracks were read when the storage reported them.
+    const TrackId trackId = m_trackIds.at(2);
+    EXPECT_TRUE(pCache->isCached(trackId));
+    pCache->slotTracksRemoved({trackId});
+    EXPECT_FALSE(pCache->isCached(trackId));
+    pCache->updateTracksInIndex({trackId});
+    ASSERT_EQ(1, changed.count());
+    EXPECT_TRUE(pCache->isCached(trackId));
+    EXPECT_EQ(QStringLiteral("/library/track2.mp3"),
+            pCache->data(trackId, pCache->fieldIndex(QStringLiteral("location"))).toString());
+    EXPECT_EQ(QString::fromUtf8("Ölsen"),
+            pCache->data(trackId, pCache->fieldIndex(QStringLiteral("artist"))).toString());
+
+    // A track without an id writes no record.
+    EXPECT_TRUE(pCache->updateTrackInIndex(
+            Track::createUncached(QFileInfo(QStringLiteral("/elsewhere/x.mp3")))));
+    EXPECT_FALSE(pCache->updateTrackInIndex(TrackPointer()));
+
+    pCache->slotTracksRemoved({trackId});
+    EXPECT_FALSE(pCache->isCached(trackId));
 }
 
 TEST(ColumnCacheTest, PositionsNamesAndSorts) {
