@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/analysislibrarytablemodel.h"
 #include "library/basetrackcache.h"
 #include "library/columncache.h"
 #include "library/crate/crate.h"
@@ -484,6 +485,34 @@ TEST_F(TrackTableModelTest, TrackCacheIndex) {
 
     pCache->slotTracksRemoved({trackId});
     EXPECT_FALSE(pCache->isCached(trackId));
+}
+
+TEST_F(TrackTableModelTest, AnalysisModelShowsRecentTracks) {
+    QSqlQuery query(dbConnection());
+    ASSERT_TRUE(query.exec(QStringLiteral("UPDATE library SET datetime_added='2000-01-01 10:00:00' "
+                                          "WHERE id IN (%1,%2)")
+                                   .arg(m_trackIds.at(0).toString(), m_trackIds.at(3).toString())));
+    AnalysisLibraryTableModel model(nullptr, collection());
+    struct Step {
+        void (AnalysisLibraryTableModel::*show)();
+        const char* search;
+        QList<int> tracks;
+    };
+    const Step steps[] = {
+            {&AnalysisLibraryTableModel::showRecentSongs, "", {1, 2, 4}},
+            {&AnalysisLibraryTableModel::showAllSongs, "", {0, 1, 2, 3, 4}},
+            {&AnalysisLibraryTableModel::showRecentSongs, "alpha", {1}},
+            {&AnalysisLibraryTableModel::showAllSongs, "alpha", {1, 3}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.search);
+        model.search(QString::fromLatin1(step.search));
+        (model.*step.show)();
+        EXPECT_EQ(QString::fromLatin1(step.search), model.currentSearch());
+        QList<TrackId> shown = rowIds(model);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(idsOf(step.tracks), shown);
+    }
 }
 
 TEST(ColumnCacheTest, PositionsNamesAndSorts) {
