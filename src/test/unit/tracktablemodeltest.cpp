@@ -138,6 +138,11 @@ TEST_F(TrackTableModelTest, EachColumnSortsAsTheRawOrderBy) {
             {"duration", "duration"},
             {"bitrate", "bitrate"},
             {"rating", "rating"},
+            {"genre", "lower(genre)"},
+            {"comment", "lower(comment)"},
+            {"timesplayed", "timesplayed"},
+            {"datetime_added", "datetime_added"},
+            {"filetype", "lower(filetype)"},
     };
     LibraryTableModel model(nullptr, collection());
     for (const Case& c : cases) {
@@ -513,6 +518,36 @@ TEST_F(TrackTableModelTest, AnalysisModelShowsRecentTracks) {
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(idsOf(step.tracks), shown);
     }
+}
+
+TEST_F(TrackTableModelTest, HostileSearchesLeaveTheLibraryAlone) {
+    const QString nul = QStringLiteral("a") + QChar(QChar::Null) + QStringLiteral("b");
+    const QStringList searches = {
+            QStringLiteral("'"),
+            QStringLiteral("\""),
+            QStringLiteral("'; DELETE FROM library; --"),
+            QStringLiteral("/* x"),
+            QStringLiteral("\\' OR 1=1"),
+            nul,
+            QString(10000, QLatin1Char('x')),
+            QStringLiteral("bpm:1e400"),
+            QStringLiteral("duration:99999999:99"),
+            QStringLiteral("artist:"),
+            QStringLiteral("- -- ---"),
+            QStringLiteral("crate:\"a'b\""),
+    };
+    LibraryTableModel model(nullptr, collection());
+    model.sort(model.fieldIndex(ColumnCache::Title), Qt::DescendingOrder);
+    for (const QString& search : searches) {
+        SCOPED_TRACE(search.left(40).toStdString());
+        model.search(search);
+        EXPECT_LE(model.rowCount(), static_cast<int>(std::size(kTracks)));
+        EXPECT_EQ(static_cast<int>(std::size(kTracks)),
+                sqlColumn("SELECT COUNT(*) FROM library").value(0).toInt());
+        EXPECT_EQ(QStringLiteral("ok"), sqlColumn("PRAGMA integrity_check").value(0).toString());
+    }
+    model.search(QString());
+    EXPECT_EQ(static_cast<int>(std::size(kTracks)), model.rowCount());
 }
 
 TEST(ColumnCacheTest, PositionsNamesAndSorts) {
