@@ -222,7 +222,10 @@ void BaseSqlTableModel::select() {
 
     clearRows();
 
-    QVector<RowInfo> rowInfo;
+    // The values of all rows in one buffer; a row's own vector is made
+    // only for the rows that stay.
+    QVector<TrackId> rowIds;
+    QVector<QVariant> values;
     QSet<TrackId> trackIds;
     int idColumn = -1;
     const int numTableColumns = m_tableColumns.size();
@@ -237,19 +240,23 @@ void BaseSqlTableModel::select() {
         }
         const TrackId trackId(query.int64Value(idColumn));
         trackIds.insert(trackId);
-        RowInfo row;
-        row.trackId = trackId;
-        row.order = rowInfo.size();
-        row.metadata.reserve(numTableColumns);
+        rowIds.append(trackId);
         for (int i = 0; i < numTableColumns; ++i) {
-            row.metadata.append(query.value(i));
+            values.append(query.value(i));
         }
-        rowInfo.append(std::move(row));
     }
     if (!query.error().isEmpty()) {
         kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.error();
     }
 
+    QVector<RowInfo> rowInfo;
+    const auto appendRow = [&](int resultRow, int order) {
+        RowInfo row;
+        row.trackId = rowIds.at(resultRow);
+        row.order = order;
+        row.metadata = values.mid(resultRow * numTableColumns, numTableColumns);
+        rowInfo.append(std::move(row));
+    };
     if (m_trackSource) {
         m_trackSource->filterAndSort(trackIds,
                 m_currentSearch,
@@ -259,21 +266,21 @@ void BaseSqlTableModel::select() {
                 numTableColumns - 1,
                 &m_trackSortOrder);
         const bool sourceSorts = !m_trackSourceOrderBy.isEmpty();
-        for (RowInfo& row : rowInfo) {
-            const auto it = m_trackSortOrder.constFind(row.trackId);
-            if (it == m_trackSortOrder.constEnd()) {
-                row.order = -1;
-            } else if (sourceSorts) {
-                row.order = it.value();
-            } else {
-                row.order = 0;
+        rowInfo.reserve(m_trackSortOrder.size());
+        for (int i = 0; i < rowIds.size(); ++i) {
+            const auto it = m_trackSortOrder.constFind(rowIds.at(i));
+            if (it != m_trackSortOrder.constEnd()) {
+                appendRow(i, sourceSorts ? it.value() : 0);
             }
         }
-        // The unmatched rows go last in any order; only the others are sorted.
-        const auto matchedEnd = std::stable_partition(rowInfo.begin(),
-                rowInfo.end(),
-                [](const RowInfo& row) { return row.order != -1; });
-        std::stable_sort(rowInfo.begin(), matchedEnd);
+        // Unmatched rows are left out; the others keep the table's order
+        // among equals.
+        std::stable_sort(rowInfo.begin(), rowInfo.end());
+    } else {
+        rowInfo.reserve(rowIds.size());
+        for (int i = 0; i < rowIds.size(); ++i) {
+            appendRow(i, i);
+        }
     }
 
     QHash<TrackId, QLinkedList<int>> trackIdToRows;
