@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
 
+#include "library/basetrackcache.h"
+#include "library/columncache.h"
 #include "sources/soundsourceproxy.h"
 #include "track/globaltrackcache.h"
 #include "track/track.h"
@@ -43,6 +47,58 @@ bool confirmHidingTracks(const QStringList& playlistNames) {
                    QMessageBox::NoButton) == QMessageBox::Ok;
 }
 
+const QString kTrackSourceView = QStringLiteral("library_view");
+
+// The library columns of the track source, one row per track. Unset texts
+// read as empty texts, as a search matches them in memory.
+const QStringList kTrackSourceColumns = {
+        "library.id AS id",
+        "COALESCE(artist, '') AS artist",
+        "COALESCE(title, '') AS title",
+        "COALESCE(album, '') AS album",
+        "COALESCE(album_artist, '') AS album_artist",
+        "COALESCE(year, '') AS year",
+        "COALESCE(genre, '') AS genre",
+        "COALESCE(composer, '') AS composer",
+        "COALESCE(grouping, '') AS grouping",
+        "COALESCE(tracknumber, '') AS tracknumber",
+        "filetype",
+        "track_locations.location AS location",
+        "COALESCE(comment, '') AS comment",
+        "duration",
+        "bitrate",
+        "bpm",
+        "replaygain",
+        "cuepoint",
+        "url",
+        "samplerate",
+        "wavesummaryhex",
+        "channels",
+        "tarvo_deleted",
+        "datetime_added",
+        "header_parsed",
+        "timesplayed",
+        "played",
+        "rating",
+        "COALESCE(key, '') AS key",
+        "key_id",
+        "bpm_lock",
+        "coverart_source",
+        "coverart_type",
+        "coverart_location",
+        "coverart_hash",
+        "track_locations.fs_deleted AS fs_deleted",
+};
+
+// What a bare search word looks at.
+const QStringList kTrackSourceSearchColumns = {"artist", "album", "album_artist", "location",
+        "grouping", "comment", "title", "genre", "crate"};
+
+QString columnAlias(const QString& expression) {
+    const int as = expression.lastIndexOf(QLatin1String(" AS "));
+    return as < 0 ? expression : expression.mid(as + 4);
+}
+
 } // namespace
 
 TrackCollection::TrackCollection(const UserSettingsPointer& pConfig)
@@ -68,9 +124,41 @@ void TrackCollection::connectDatabase(QSqlDatabase database) {
     m_analysisDao.initialize(database);
     m_libraryHashDao.initialize(database);
     m_crates.connectDatabase(database);
+    createTrackSource();
+}
+
+void TrackCollection::createTrackSource() {
+    m_pTrackSource.reset();
+    QSqlQuery query(m_database);
+    const QString statement =
+            QStringLiteral("CREATE TEMPORARY VIEW IF NOT EXISTS %1 AS SELECT %2 FROM library "
+                           "INNER JOIN track_locations ON library.location = track_locations.id")
+                    .arg(kTrackSourceView, kTrackSourceColumns.join(QLatin1Char(',')));
+    if (!query.exec(statement)) {
+        kLogger.warning() << "FAILED QUERY [" << statement << "]" << query.lastError();
+        return;
+    }
+    QStringList columns;
+    for (const QString& expression : kTrackSourceColumns) {
+        columns.append(columnAlias(expression));
+    }
+    m_pTrackSource = std::make_shared<BaseTrackCache>(this,
+            kTrackSourceView,
+            QStringLiteral("id"),
+            columns,
+            kTrackSourceSearchColumns,
+            true);
+    BaseTrackCache* pSource = m_pTrackSource.get();
+    connect(&m_trackDao, &TrackDAO::trackDirty, pSource, &BaseTrackCache::slotTrackDirty);
+    connect(&m_trackDao, &TrackDAO::trackClean, pSource, &BaseTrackCache::slotTrackClean);
+    connect(&m_trackDao, &TrackDAO::trackChanged, pSource, &BaseTrackCache::slotTrackChanged);
+    connect(&m_trackDao, &TrackDAO::tracksAdded, pSource, &BaseTrackCache::slotTracksAdded);
+    connect(&m_trackDao, &TrackDAO::tracksRemoved, pSource, &BaseTrackCache::slotTracksRemoved);
+    connect(&m_trackDao, &TrackDAO::dbTrackAdded, pSource, &BaseTrackCache::slotDbTrackAdded);
 }
 
 void TrackCollection::disconnectDatabase() {
+    m_pTrackSource.reset();
     m_database = QSqlDatabase();
     m_trackDao.finish();
     m_crates.disconnectDatabase();

@@ -20,6 +20,7 @@
 #include "preferences/usersettings.h"
 #include "track/trackid.h"
 
+class BaseTrackCache;
 class Track;
 
 // The library's access point to the database on one connection: owns the
@@ -61,6 +62,12 @@ class TrackCollection : public QObject, public virtual SqlStorage {
         return m_crates;
     }
 
+    // The track cache that every table model on this connection shares;
+    // null while no database is connected.
+    std::shared_ptr<BaseTrackCache> getTrackSource() const {
+        return m_pTrackSource;
+    }
+
     bool insertCrate(const Crate& crate, CrateId* pCrateId = nullptr);
     bool updateCrate(const Crate& crate);
     bool deleteCrate(CrateId crateId);
@@ -91,6 +98,8 @@ class TrackCollection : public QObject, public virtual SqlStorage {
     void crateSummaryChanged(QSet<CrateId> crates);
 
   private:
+    void createTrackSource();
+
     UserSettingsPointer m_pConfig;
     QSqlDatabase m_database;
     PlaylistDAO m_playlistDao;
@@ -100,5 +109,5 @@ class TrackCollection : public QObject, public virtual SqlStorage {
     AnalysisDao m_analysisDao;
     LibraryHashDAO m_libraryHashDao;
     TrackDAO m_trackDao;
-    std::shared_ptr<QObject> m_pReserved;
+    std::shared_ptr<BaseTrackCache> m_pTrackSource;
 };

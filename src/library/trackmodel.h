@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <Qt>
@@ -12,41 +13,43 @@
 class QAbstractItemDelegate;
 class QObject;
 
-// The interface of every track table model, reached by a dynamic cast from
-// a view's item model. Views also use a model's address as a key; they
-// never compare models by anything else. GUI thread.
+// The interface of every track table model, a second base beside the item
+// model; views reach it by a dynamic cast of their item model. Views also
+// use a model's address as a key. Model settings are rows of the library's
+// settings table under the namespace, "." and the name. GUI thread.
 class TrackModel {
   public:
-    // Bits of getCapabilities.
-    enum Capability {
-        kReorder = 0x1,
-        kReceiveDrops = 0x2,
-        kAddToPlaylist = 0x4,
-        kAddToCrate = 0x8,
-        kAddToAutoDJ = 0x10,
-        kLocked = 0x20,
-        kEditMetadata = 0x40,
-        kLoadToDeck = 0x80,
-        kLoadToSampler = 0x100,
-        kLoadToPreviewDeck = 0x200,
-        kRemove = 0x400,
-        kResetPlayed = 0x2000,
-        kHide = 0x4000,
-        kUnhide = 0x8000,
-        kPurge = 0x10000,
-        kRemovePlaylist = 0x20000,
-        kRemoveCrate = 0x40000,
+    // Bits of getCapabilities; a view offers an action only when every bit
+    // it needs is set.
+    enum Capabilities {
+        CapReorder = 0x00001,
+        CapReceiveDrops = 0x00002,
+        CapAddToPlaylist = 0x00004,
+        CapAddToCrate = 0x00008,
+        CapAddToAutoDJ = 0x00010,
+        CapLocked = 0x00020,
+        CapEditMetadata = 0x00040,
+        CapLoadToDeck = 0x00080,
+        CapLoadToSampler = 0x00100,
+        CapLoadToPreviewDeck = 0x00200,
+        CapRemove = 0x00400,
+        CapResetPlayed = 0x02000,
+        CapHide = 0x04000,
+        CapUnhide = 0x08000,
+        CapPurge = 0x10000,
+        CapRemovePlaylist = 0x20000,
+        CapRemoveCrate = 0x40000,
     };
 
     // Horizontal header data roles besides the display role (the title).
-    static constexpr int kHeaderWidthRole = Qt::UserRole;      // proposed width in pixels
-    static constexpr int kHeaderNameRole = Qt::UserRole + 1;   // the column's field name
+    static constexpr int kHeaderWidthRole = 0x100; // proposed width in pixels
+    static constexpr int kHeaderNameRole = 0x101;  // the column's field name
 
-    virtual ~TrackModel() = default;
+    TrackModel(const QSqlDatabase& database, const char* settingsNamespace);
+    virtual ~TrackModel();
 
-    // Null for an invalid row.
     virtual TrackPointer getTrack(const QModelIndex& index) const = 0;
-    // The absolute file path; empty for an invalid index.
+    // The file path with forward slashes; empty for an invalid index.
     virtual QString getTrackLocation(const QModelIndex& index) const = 0;
     // Invalid for an invalid index.
     virtual TrackId getTrackId(const QModelIndex& index) const = 0;
@@ -61,7 +64,13 @@ class TrackModel {
     virtual bool isColumnInternal(int column) = 0;
     virtual bool isColumnHiddenByDefault(int column) = 0;
 
-    // Any confirmation is the model's.
+    virtual QList<int>& columnList1() {
+        return m_emptyColumns;
+    }
+    virtual QList<int>& columnList2() {
+        return m_emptyColumns;
+    }
+
     virtual void removeTracks(const QModelIndexList& indices) {
         Q_UNUSED(indices);
     }
@@ -74,7 +83,7 @@ class TrackModel {
     virtual void purgeTracks(const QModelIndexList& indices) {
         Q_UNUSED(indices);
     }
-    // The model decides the position; returns the number of rows added.
+    // Returns the number of tracks added.
     virtual int addTracks(const QModelIndex& destination, const QList<QString>& locations) {
         Q_UNUSED(destination);
         Q_UNUSED(locations);
@@ -84,20 +93,52 @@ class TrackModel {
         Q_UNUSED(source);
         Q_UNUSED(destination);
     }
-
-    virtual bool isLocked() = 0;
+    virtual bool isLocked() {
+        return false;
+    }
     // Null when the column has no delegate of its own.
-    virtual QAbstractItemDelegate* delegateForColumn(int column, QObject* pParent) = 0;
-    virtual int getCapabilities() const = 0;
+    virtual QAbstractItemDelegate* delegateForColumn(int column, QObject* pParent) {
+        Q_UNUSED(column);
+        Q_UNUSED(pParent);
+        return nullptr;
+    }
+    virtual int getCapabilities() const {
+        return 0;
+    }
 
-    // Stored under the model's settings namespace, "." and the name. A null
-    // text when nothing is stored.
-    virtual QString getModelSetting(const QString& name) = 0;
-    virtual bool setModelSetting(const QString& name, const QVariant& value) = 0;
+    // An empty text when nothing is stored.
+    virtual QString getModelSetting(const QString& name);
+    virtual bool setModelSetting(const QString& name, const QVariant& value);
 
     // -1 when there is none.
-    virtual int defaultSortColumn() const = 0;
-    virtual Qt::SortOrder defaultSortOrder() const = 0;
+    virtual int defaultSortColumn() const {
+        return m_defaultSortColumn;
+    }
+    virtual Qt::SortOrder defaultSortOrder() const {
+        return m_defaultSortOrder;
+    }
+    virtual void setDefaultSort(int column, Qt::SortOrder order) {
+        m_defaultSortColumn = column;
+        m_defaultSortOrder = order;
+    }
+    virtual bool isColumnSortable(int column) {
+        Q_UNUSED(column);
+        return true;
+    }
     // -1 for an unknown field.
-    virtual int fieldIndex(const QString& field) const = 0;
+    virtual int fieldIndex(const QString& fieldName) const {
+        Q_UNUSED(fieldName);
+        return -1;
+    }
+    virtual void select() {
+    }
+
+  private:
+    QString settingKey(const QString& name) const;
+
+    QSqlDatabase m_database;
+    const QString m_settingsNamespace;
+    QList<int> m_emptyColumns;
+    int m_defaultSortColumn;
+    Qt::SortOrder m_defaultSortOrder;
 };

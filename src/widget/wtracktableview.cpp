@@ -220,7 +220,7 @@ void WTrackTableView::loadTrackModel(QAbstractItemModel* pModel) {
     }
 
     setDragEnabled(true);
-    if (modelHasCapabilities(TrackModel::kReceiveDrops)) {
+    if (modelHasCapabilities(TrackModel::CapReceiveDrops)) {
         setDragDropMode(QAbstractItemView::DragDrop);
         setDropIndicatorShown(true);
         setAcceptDrops(true);
@@ -325,7 +325,7 @@ void WTrackTableView::slotMouseDoubleClicked(const QModelIndex& index) {
     const int action = m_pConfig ? m_pConfig->getValue<int>(kTrackLoadAction, 0) : 0;
     switch (action) {
     case 0:
-        if (modelHasCapabilities(TrackModel::kLoadToDeck)) {
+        if (modelHasCapabilities(TrackModel::CapLoadToDeck)) {
             TrackPointer pTrack = getTrackModel()->getTrack(index);
             if (pTrack) {
                 emit loadTrack(pTrack);
@@ -333,12 +333,12 @@ void WTrackTableView::slotMouseDoubleClicked(const QModelIndex& index) {
         }
         break;
     case 1:
-        if (modelHasCapabilities(TrackModel::kAddToAutoDJ)) {
+        if (modelHasCapabilities(TrackModel::CapAddToAutoDJ)) {
             sendToAutoDJ(PlaylistDAO::BOTTOM);
         }
         break;
     case 2:
-        if (modelHasCapabilities(TrackModel::kAddToAutoDJ)) {
+        if (modelHasCapabilities(TrackModel::CapAddToAutoDJ)) {
             sendToAutoDJ(PlaylistDAO::TOP);
         }
         break;
@@ -380,7 +380,7 @@ void WTrackTableView::loadSelectionToGroup(QString group, bool play) {
 }
 
 void WTrackTableView::sendToAutoDJ(PlaylistDAO::AutoDJSendLoc loc) {
-    if (!modelHasCapabilities(TrackModel::kAddToAutoDJ) || !m_pTrackCollection) {
+    if (!modelHasCapabilities(TrackModel::CapAddToAutoDJ) || !m_pTrackCollection) {
         return;
     }
     const QList<TrackId> trackIds = getSelectedTrackIds();
@@ -514,7 +514,7 @@ void WTrackTableView::handleDragEnter(QDragEnterEvent* pEvent, const QObject* pS
         return;
     }
     const bool accepted = pSource == this
-            ? modelHasCapabilities(TrackModel::kReorder)
+            ? modelHasCapabilities(TrackModel::CapReorder)
             : !DragAndDropHelper::dropEventFiles(
                        *pEvent->mimeData(), kLibrarySourceIdentifier, true, true)
                         .isEmpty();
@@ -531,7 +531,7 @@ void WTrackTableView::handleDragMove(QDragMoveEvent* pEvent, const QObject* pSou
     // Auto-scroll and the drop indicator.
     WLibraryTableView::dragMoveEvent(pEvent);
     if (pEvent->mimeData()->hasUrls() &&
-            (pSource != this || modelHasCapabilities(TrackModel::kReorder))) {
+            (pSource != this || modelHasCapabilities(TrackModel::CapReorder))) {
         pEvent->acceptProposedAction();
     } else {
         pEvent->ignore();
@@ -562,7 +562,7 @@ void WTrackTableView::handleDrop(QDropEvent* pEvent, const QObject* pSource) {
     const QModelIndex destIndex =
             indexAt(QPoint(pos.x(), pos.y() + rowHeight(rowUnderDrop) / 2));
 
-    if (pSource == this && modelHasCapabilities(TrackModel::kReorder)) {
+    if (pSource == this && modelHasCapabilities(TrackModel::CapReorder)) {
         QList<int> rows;
         for (const QModelIndex& index : selectedRowIndices()) {
             rows.append(index.row());
@@ -619,7 +619,7 @@ void WTrackTableView::handleDrop(QDropEvent* pEvent, const QObject* pSource) {
             startRow = pModel->rowCount();
         }
         const int added = pTrackModel->addTracks(destIndex, locations);
-        if (modelHasCapabilities(TrackModel::kReorder)) {
+        if (modelHasCapabilities(TrackModel::CapReorder)) {
             QItemSelectionModel* pSelectionModel = selectionModel();
             for (int row = startRow; row < startRow + added; ++row) {
                 pSelectionModel->select(pModel->index(row, 0),

@@ -134,8 +134,9 @@ void WTrackTableViewHeader::restoreHeaderState() {
     if (!pTrackModel) {
         return;
     }
+    // A model gives an empty text for a setting it does not hold.
     const QString serialized = pTrackModel->getModelSetting(kHeaderStateSetting);
-    if (serialized.isNull()) {
+    if (serialized.isEmpty()) {
         loadDefaultHeaderState();
         return;
     }
@@ -161,7 +162,7 @@ void WTrackTableViewHeader::loadDefaultHeaderState() {
 
 bool WTrackTableViewHeader::hasPersistedHeaderState() {
     TrackModel* pTrackModel = getTrackModel();
-    return pTrackModel && !pTrackModel->getModelSetting(kHeaderStateSetting).isNull();
+    return pTrackModel && !pTrackModel->getModelSetting(kHeaderStateSetting).isEmpty();
 }
 
 TrackModel* WTrackTableViewHeader::getTrackModel() {

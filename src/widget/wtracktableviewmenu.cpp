@@ -148,7 +148,7 @@ void WTrackTableView::populateContextMenu() {
     const int selectedCount = selectedRowIndices().size();
     m_pMenu->clear();
 
-    if (modelHasCapabilities(TrackModel::kAddToAutoDJ)) {
+    if (modelHasCapabilities(TrackModel::CapAddToAutoDJ)) {
         m_pMenu->addAction(m_pAutoDJBottomAct);
         m_pMenu->addAction(m_pAutoDJTopAct);
         m_pMenu->addAction(m_pAutoDJReplaceAct);
@@ -159,28 +159,28 @@ void WTrackTableView::populateContextMenu() {
     m_pMenu->addMenu(m_pLoadToMenu);
     m_pMenu->addSeparator();
 
-    if (modelHasCapabilities(TrackModel::kAddToPlaylist)) {
+    if (modelHasCapabilities(TrackModel::CapAddToPlaylist)) {
         m_pMenu->addMenu(m_pPlaylistMenu);
         m_bPlaylistMenuLoaded = false;
     }
-    if (modelHasCapabilities(TrackModel::kAddToCrate)) {
+    if (modelHasCapabilities(TrackModel::CapAddToCrate)) {
         m_pMenu->addMenu(m_pCrateMenu);
         m_bCrateMenuLoaded = false;
     }
 
-    const bool locked = modelHasCapabilities(TrackModel::kLocked);
+    const bool locked = modelHasCapabilities(TrackModel::CapLocked);
     const auto addUnlessLocked = [this, locked](int capability, QAction* pAction) {
         if (modelHasCapabilities(capability)) {
             pAction->setEnabled(!locked);
             m_pMenu->addAction(pAction);
         }
     };
-    addUnlessLocked(TrackModel::kRemove, m_pRemoveAct);
-    addUnlessLocked(TrackModel::kRemovePlaylist, m_pRemovePlaylistAct);
-    addUnlessLocked(TrackModel::kRemoveCrate, m_pRemoveCrateAct);
+    addUnlessLocked(TrackModel::CapRemove, m_pRemoveAct);
+    addUnlessLocked(TrackModel::CapRemovePlaylist, m_pRemovePlaylistAct);
+    addUnlessLocked(TrackModel::CapRemoveCrate, m_pRemoveCrateAct);
     m_pMenu->addSeparator();
 
-    if (modelHasCapabilities(TrackModel::kEditMetadata)) {
+    if (modelHasCapabilities(TrackModel::CapEditMetadata)) {
         fillMetadataMenus(selectedCount);
         m_pMenu->addMenu(m_pMetadataMenu);
         m_pMenu->addMenu(m_pClearMetadataMenu);
@@ -188,12 +188,12 @@ void WTrackTableView::populateContextMenu() {
     }
     m_pMenu->addSeparator();
 
-    addUnlessLocked(TrackModel::kHide, m_pHideAct);
-    addUnlessLocked(TrackModel::kUnhide, m_pUnhideAct);
-    addUnlessLocked(TrackModel::kPurge, m_pPurgeAct);
+    addUnlessLocked(TrackModel::CapHide, m_pHideAct);
+    addUnlessLocked(TrackModel::CapUnhide, m_pUnhideAct);
+    addUnlessLocked(TrackModel::CapPurge, m_pPurgeAct);
     m_pMenu->addAction(m_pFileBrowserAct);
 
-    if (modelHasCapabilities(TrackModel::kEditMetadata)) {
+    if (modelHasCapabilities(TrackModel::CapEditMetadata)) {
         m_pMenu->addSeparator();
         m_pPropertiesAct->setEnabled(selectedCount == 1);
         m_pMenu->addAction(m_pPropertiesAct);
@@ -203,7 +203,7 @@ void WTrackTableView::populateContextMenu() {
 void WTrackTableView::fillLoadToMenu(int selectedCount) {
     m_pLoadToMenu->clear();
 
-    if (modelHasCapabilities(TrackModel::kLoadToDeck)) {
+    if (modelHasCapabilities(TrackModel::CapLoadToDeck)) {
         // Refilling deletes the previous entries, which belong to the menu.
         m_pDeckMenu->clear();
         const int decks = static_cast<int>(m_pNumDecks->get());
@@ -220,7 +220,7 @@ void WTrackTableView::fillLoadToMenu(int selectedCount) {
     }
 
     const int samplers = static_cast<int>(m_pNumSamplers->get());
-    if (modelHasCapabilities(TrackModel::kLoadToSampler) && samplers > 0) {
+    if (modelHasCapabilities(TrackModel::CapLoadToSampler) && samplers > 0) {
         m_pSamplerMenu->clear();
         for (int i = 1; i <= samplers; ++i) {
             const QString group = PlayerManager::samplerGroupName(i - 1);
@@ -237,7 +237,7 @@ void WTrackTableView::fillLoadToMenu(int selectedCount) {
         m_pLoadToMenu->addMenu(m_pSamplerMenu);
     }
 
-    if (modelHasCapabilities(TrackModel::kLoadToPreviewDeck) && m_pNumPreviewDecks->get() > 0.0) {
+    if (modelHasCapabilities(TrackModel::CapLoadToPreviewDeck) && m_pNumPreviewDecks->get() > 0.0) {
         m_pLoadToMenu->addAction(m_pAddToPreviewDeck);
     }
 }
@@ -255,7 +255,7 @@ void WTrackTableView::fillMetadataMenus(int selectedCount) {
     m_pClearMetadataMenu->clear();
     m_pClearBeatsAction->setEnabled(!anyBpmLocked);
     m_pClearMetadataMenu->addAction(m_pClearBeatsAction);
-    if (modelHasCapabilities(TrackModel::kResetPlayed)) {
+    if (modelHasCapabilities(TrackModel::CapResetPlayed)) {
         m_pClearMetadataMenu->addAction(m_pClearPlayCountAction);
     }
     m_pClearMetadataMenu->addAction(m_pClearHotCuesAction);
@@ -529,7 +529,7 @@ void WTrackTableView::slotOpenInFileBrowser() {
 }
 
 void WTrackTableView::slotImportTrackMetadataFromFileTags() {
-    if (!modelHasCapabilities(TrackModel::kEditMetadata)) {
+    if (!modelHasCapabilities(TrackModel::CapEditMetadata)) {
         return;
     }
     for (const TrackPointer& pTrack : selectedTracks()) {
@@ -539,7 +539,7 @@ void WTrackTableView::slotImportTrackMetadataFromFileTags() {
 }
 
 void WTrackTableView::slotExportTrackMetadataIntoFileTags() {
-    if (!modelHasCapabilities(TrackModel::kEditMetadata)) {
+    if (!modelHasCapabilities(TrackModel::CapEditMetadata)) {
         return;
     }
     // The once-per-run notice about delayed writing comes with the track

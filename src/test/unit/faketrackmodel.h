@@ -21,6 +21,7 @@ class FakeTrackModel : public QStandardItemModel, public TrackModel {
 
     explicit FakeTrackModel(const QList<Column>& columns, int rows = 0)
             : QStandardItemModel(rows, columns.size()),
+              TrackModel(QSqlDatabase(), "tarvo.test.fake"),
               m_columns(columns) {
     }
 

@@ -22,6 +22,7 @@
 
 #include "control/controlobject.h"
 #include "library/crate/crate.h"
+#include "library/librarytablemodel.h"
 #include "library/crate/cratesummary.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
@@ -45,7 +46,8 @@ namespace {
 class TestTrackModel : public QAbstractTableModel, public TrackModel {
   public:
     TestTrackModel(QList<TrackPointer> tracks, int capabilities)
-            : m_tracks(std::move(tracks)),
+            : TrackModel(QSqlDatabase(), "tarvo.test.tracks"),
+              m_tracks(std::move(tracks)),
               m_capabilities(capabilities) {
     }
 
@@ -431,7 +433,7 @@ TEST_F(WTrackTableViewTest, ReorderMovesEachRowToTheDropAndSelectsTheBlock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("rows %1 onto %2").arg(c.selected.size()).arg(c.dropRow).toStdString());
-        makeView(TrackModel::kReorder | TrackModel::kReceiveDrops);
+        makeView(TrackModel::CapReorder | TrackModel::CapReceiveDrops);
         selectRows(c.selected);
         QStringList expectedOrder;
         std::unique_ptr<QMimeData> pData(selfDragData());
@@ -447,7 +449,7 @@ TEST_F(WTrackTableViewTest, ReorderMovesEachRowToTheDropAndSelectsTheBlock) {
         }
     }
     // The moved tracks themselves: t2 t3 t5 now sit at rows 5 to 7.
-    makeView(TrackModel::kReorder | TrackModel::kReceiveDrops);
+    makeView(TrackModel::CapReorder | TrackModel::CapReceiveDrops);
     selectRows({2, 3, 5});
     std::unique_ptr<QMimeData> pData(selfDragData());
     QDropEvent event(pointInRow(8), Qt::CopyAction, pData.get(), Qt::LeftButton, Qt::NoModifier);
@@ -476,7 +478,7 @@ TEST_F(WTrackTableViewTest, DropsFromElsewhereAddFilesAndSelectThem) {
                 return files;
             });
 
-    makeView(TrackModel::kReorder | TrackModel::kReceiveDrops, 4);
+    makeView(TrackModel::CapReorder | TrackModel::CapReceiveDrops, 4);
     selectRows({1});
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/new/a.mp3"), QUrl::fromLocalFile("/new/b.mp3"),
@@ -496,7 +498,7 @@ TEST_F(WTrackTableViewTest, DropsFromElsewhereAddFilesAndSelectThem) {
 
     // A drag from this view without reordering adds as well, and nothing
     // is selected; a locked model takes nothing.
-    makeView(TrackModel::kReceiveDrops, 4);
+    makeView(TrackModel::CapReceiveDrops, 4);
     selectRows({0});
     std::unique_ptr<QMimeData> pSelf(selfDragData());
     QDropEvent own(pointInRow(1), Qt::CopyAction, pSelf.get(), Qt::LeftButton, Qt::NoModifier);
@@ -504,7 +506,7 @@ TEST_F(WTrackTableViewTest, DropsFromElsewhereAddFilesAndSelectThem) {
     EXPECT_EQ(QList<QString>({"/music/t0.mp3"}), m_pModel->m_added);
     EXPECT_TRUE(selectedRows().isEmpty());
 
-    makeView(TrackModel::kReorder | TrackModel::kReceiveDrops, 4);
+    makeView(TrackModel::CapReorder | TrackModel::CapReceiveDrops, 4);
     m_pModel->m_locked = true;
     QDropEvent locked(pointInRow(1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     locked.setAccepted(true);
@@ -524,7 +526,7 @@ TEST_F(WTrackTableViewTest, DragsCarryTheSelectedFilesAndOtherTablesRefuseThem) 
                 }
                 return files;
             });
-    makeView(TrackModel::kReceiveDrops, 4);
+    makeView(TrackModel::CapReceiveDrops, 4);
     selectRows({3, 1});
     std::unique_ptr<QDrag> pDrag(m_pView->createSelectionDrag());
     ASSERT_TRUE(pDrag);
@@ -540,10 +542,10 @@ TEST_F(WTrackTableViewTest, DragsCarryTheSelectedFilesAndOtherTablesRefuseThem) 
         bool accepted;
     };
     const Case cases[] = {
-            {false, false, TrackModel::kReceiveDrops, true},
-            {true, false, TrackModel::kReceiveDrops, false},
-            {true, true, TrackModel::kReceiveDrops, false},
-            {true, true, TrackModel::kReceiveDrops | TrackModel::kReorder, true},
+            {false, false, TrackModel::CapReceiveDrops, true},
+            {true, false, TrackModel::CapReceiveDrops, false},
+            {true, true, TrackModel::CapReceiveDrops, false},
+            {true, true, TrackModel::CapReceiveDrops | TrackModel::CapReorder, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fromLibrary << c.fromThisView << c.capabilities);
@@ -693,13 +695,13 @@ TEST_F(WTrackTableViewTest, DoubleClickFollowsTheTrackLoadAction) {
         int loads;
         QList<int> autoDjRows;  // rows of the tracks in the queue afterwards
     };
-    const int both = TrackModel::kLoadToDeck | TrackModel::kAddToAutoDJ;
+    const int both = TrackModel::CapLoadToDeck | TrackModel::CapAddToAutoDJ;
     const Case cases[] = {
             {0, both, 1, {9}},
-            {0, TrackModel::kAddToAutoDJ, 0, {9}},
+            {0, TrackModel::CapAddToAutoDJ, 0, {9}},
             {1, both, 0, {9, 1, 3}},
             {2, both, 0, {1, 3, 9}},
-            {2, TrackModel::kLoadToDeck, 0, {9}},
+            {2, TrackModel::CapLoadToDeck, 0, {9}},
             {3, both, 0, {9}},
     };
     for (const Case& c : cases) {
@@ -748,7 +750,7 @@ TEST_F(WTrackTableViewTest, LoadingToAPlayingPlayerNeedsTheSetting) {
             {"[Sampler1]", nullptr, false},
             {"[Channel2]", nullptr, true},  // not playing
     };
-    makeView(TrackModel::kLoadToDeck);
+    makeView(TrackModel::CapLoadToDeck);
     for (const char* group : {"[Channel1]", "[PreviewDeck1]", "[PreviewDeck2]", "[Sampler1]"}) {
         ControlObject::set(ConfigKey(group, "play"), 1.0);
     }
@@ -779,11 +781,11 @@ TEST_F(WTrackTableViewTest, MenuEntriesFollowTheCapabilities) {
         const char* allowSetting;
         QString menu;
     };
-    const int loads = TrackModel::kLoadToDeck | TrackModel::kLoadToSampler |
-            TrackModel::kLoadToPreviewDeck;
-    const int removals = TrackModel::kRemove | TrackModel::kRemovePlaylist |
-            TrackModel::kRemoveCrate | TrackModel::kHide | TrackModel::kUnhide |
-            TrackModel::kPurge;
+    const int loads = TrackModel::CapLoadToDeck | TrackModel::CapLoadToSampler |
+            TrackModel::CapLoadToPreviewDeck;
+    const int removals = TrackModel::CapRemove | TrackModel::CapRemovePlaylist |
+            TrackModel::CapRemoveCrate | TrackModel::CapHide | TrackModel::CapUnhide |
+            TrackModel::CapPurge;
     const QString metadata =
             "Metadata{Import From File Tags, Import From MusicBrainz%1, Export To File Tags}, "
             "Reset{BPM and Beatgrid%2, Hotcues, ReplayGain, Waveform, -, All}, "
@@ -804,22 +806,22 @@ TEST_F(WTrackTableViewTest, MenuEntriesFollowTheCapabilities) {
                     "Sampler{Sampler 1(off), Sampler 2(off)}, Preview Deck}, -, "
                     "Open in File Browser"},
             {"queue and containers",
-                    TrackModel::kAddToAutoDJ | TrackModel::kAddToPlaylist |
-                            TrackModel::kAddToCrate | removals,
+                    TrackModel::CapAddToAutoDJ | TrackModel::CapAddToPlaylist |
+                            TrackModel::CapAddToCrate | removals,
                     {1}, nullptr,
                     "Add to Auto DJ Queue (Bottom), Add to Auto DJ Queue (Top), "
                     "Add to Auto DJ Queue (Replace), -, Load to{}, -, Add to Playlist{}, "
                     "Crates{}, Remove, Remove from Playlist, Remove from Crate, -, "
                     "Hide from Library, Unhide from Library, Purge from Library, "
                     "Open in File Browser"},
-            {"locked", removals | TrackModel::kLocked, {1}, nullptr,
+            {"locked", removals | TrackModel::CapLocked, {1}, nullptr,
                     "Load to{}, -, Remove(off), Remove from Playlist(off), "
                     "Remove from Crate(off), -, Hide from Library(off), "
                     "Unhide from Library(off), Purge from Library(off), Open in File Browser"},
-            {"metadata, one row", TrackModel::kEditMetadata, {1}, nullptr,
+            {"metadata, one row", TrackModel::CapEditMetadata, {1}, nullptr,
                     "Load to{}, -, " + metadata.arg("", "", "(off)") +
                             ", -, Open in File Browser, -, Properties"},
-            {"metadata, one of two locked", TrackModel::kEditMetadata, {1, 2}, nullptr,
+            {"metadata, one of two locked", TrackModel::CapEditMetadata, {1, 2}, nullptr,
                     "Load to{}, -, " + metadata.arg("(off)", "(off)", "") +
                             ", -, Open in File Browser, -, Properties(off)"},
     };
@@ -840,7 +842,7 @@ TEST_F(WTrackTableViewTest, MenuEntriesFollowTheCapabilities) {
     }
 
     // "Play Count" needs its own bit in addition.
-    makeView(TrackModel::kEditMetadata | TrackModel::kResetPlayed);
+    makeView(TrackModel::CapEditMetadata | TrackModel::CapResetPlayed);
     selectRows({1});
     m_pView->populateContextMenu();
     EXPECT_QSTRING_EQ("BPM and Beatgrid, Play Count, Hotcues, ReplayGain, Waveform, -, All",
@@ -859,7 +861,7 @@ TEST_F(WTrackTableViewTest, MenuEntriesFollowTheCapabilities) {
 }
 
 TEST_F(WTrackTableViewTest, PlaylistEntriesAppendTheSelectionToThePlaylist) {
-    makeView(TrackModel::kAddToPlaylist);
+    makeView(TrackModel::CapAddToPlaylist);
     PlaylistDAO& playlists = collection()->getPlaylistDAO();
     const int b = playlists.createPlaylist("b");
     const int a = playlists.createPlaylist("a");
@@ -897,7 +899,7 @@ TEST_F(WTrackTableViewTest, PlaylistEntriesAppendTheSelectionToThePlaylist) {
 }
 
 TEST_F(WTrackTableViewTest, CrateCheckBoxesShowAndChangeMembership) {
-    makeView(TrackModel::kAddToCrate);
+    makeView(TrackModel::CapAddToCrate);
     const auto insertCrate = [this](const QString& name, bool locked = false) {
         Crate crate;
         crate.setName(name);
@@ -1028,7 +1030,7 @@ TEST_F(WTrackTableViewTest, FileBrowserOpensFoldersNeverFiles) {
 }
 
 TEST_F(WTrackTableViewTest, BpmActionsSkipLockedTracks) {
-    makeView(TrackModel::kEditMetadata, 3);
+    makeView(TrackModel::CapEditMetadata, 3);
     for (int row = 0; row < 3; ++row) {
         TrackPointer pTrack = m_pModel->track(row);
         pTrack->setSampleRate(44100);
@@ -1066,7 +1068,7 @@ TEST_F(WTrackTableViewTest, BpmActionsSkipLockedTracks) {
 }
 
 TEST_F(WTrackTableViewTest, ResetAllClearsAnalysisButKeepsThePlayCount) {
-    makeView(TrackModel::kEditMetadata | TrackModel::kResetPlayed, 2);
+    makeView(TrackModel::CapEditMetadata | TrackModel::CapResetPlayed, 2);
     for (int row = 0; row < 2; ++row) {
         TrackPointer pTrack = m_pModel->track(row);
         pTrack->setSampleRate(44100);
@@ -1099,6 +1101,68 @@ TEST_F(WTrackTableViewTest, ResetAllClearsAnalysisButKeepsThePlayCount) {
     EXPECT_FALSE(pCleared->getPlayCounter().isPlayed());
     findAction(m_pView->contextMenu(), "Hotcues")->trigger();
     EXPECT_EQ(4, m_pModel->track(1)->getCuePoints().size());
+}
+
+} // namespace
+
+namespace {
+
+// The view over the library's own table model: internal and hidden-by-default
+// columns are hidden, and a header click sorts the model's rows.
+class WTrackTableViewLibraryModelTest : public LibraryTest {
+};
+
+TEST_F(WTrackTableViewLibraryModelTest, SortsAndHidesThroughTheLibraryModel) {
+    TrackDAO& trackDao = collection()->getTrackDAO();
+    trackDao.addTracksPrepare();
+    const QStringList artists = {"b", "C", "a"};
+    for (int i = 0; i < artists.size(); ++i) {
+        TrackPointer pTrack = Track::createUncached(QFileInfo(QString("/music/%1.mp3").arg(i)));
+        pTrack->setArtist(artists.at(i));
+        pTrack->setTitle(QString("title %1").arg(2 - i));
+        trackDao.addTracksAddTrack(pTrack, false);
+    }
+    ASSERT_TRUE(trackDao.addTracksFinish(false));
+
+    LibraryTableModel model(nullptr, collection());
+    WTrackTableView view(nullptr, config(), collection(), true);
+    view.resize(640, 480);
+    view.loadTrackModel(&model);
+    QApplication::processEvents();
+
+    struct Column {
+        ColumnCache::Column column;
+        bool hidden;
+    };
+    const Column columns[] = {
+            {ColumnCache::Id, true},
+            {ColumnCache::Artist, false},
+            {ColumnCache::Title, false},
+            {ColumnCache::Location, true},
+            {ColumnCache::KeyId, true},
+            {ColumnCache::Bpm, false},
+    };
+    for (const Column& c : columns) {
+        EXPECT_EQ(c.hidden, view.isColumnHidden(model.fieldIndex(c.column))) << c.column;
+    }
+
+    const auto artistsShown = [&model] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            shown.append(model.index(row, model.fieldIndex(ColumnCache::Artist)).data().toString());
+        }
+        return shown;
+    };
+    // The model's default sort: the artist, ascending, without case.
+    EXPECT_EQ(QStringList({"a", "b", "C"}), artistsShown());
+    // The titles run against the artists.
+    view.horizontalHeader()->setSortIndicator(model.fieldIndex(ColumnCache::Title),
+            Qt::AscendingOrder);
+    EXPECT_EQ(QStringList({"a", "C", "b"}), artistsShown());
+    view.horizontalHeader()->setSortIndicator(model.fieldIndex(ColumnCache::Title),
+            Qt::DescendingOrder);
+    EXPECT_EQ(QStringList({"b", "C", "a"}), artistsShown());
+    EXPECT_EQ(QString("title -1 artist 1 "), model.getModelSetting("ColumnsSorting"));
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QLinkedList>
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+#include "library/basetrackcache.h"
+#include "library/columncache.h"
+#include "library/sortcolumn.h"
+#include "library/trackmodel.h"
+#include "track/trackid.h"
+#include "track/trackpointer.h"
+
+class TrackCollection;
+
+// The track table over one SQL table or view, joined column-wise with the
+// shared track source, which searches, sorts and supplies the library
+// columns. The selected rows are held in memory, so scrolling reads no
+// database. Edits go into the live track. GUI thread.
+class BaseSqlTableModel : public QAbstractTableModel, public TrackModel {
+    Q_OBJECT
+  public:
+    BaseSqlTableModel(QObject* pParent,
+            TrackCollection* pTrackCollection,
+            const char* settingsNamespace);
+    ~BaseSqlTableModel() override;
+
+    // TrackModel
+    TrackPointer getTrack(const QModelIndex& index) const override;
+    QString getTrackLocation(const QModelIndex& index) const override;
+    TrackId getTrackId(const QModelIndex& index) const override;
+    const QList<int> getTrackRows(TrackId trackId) const override;
+    void search(const QString& searchText, const QString& extraFilter = QString()) override;
+    const QString currentSearch() const override;
+    bool isColumnHiddenByDefault(int column) override;
+    void hideTracks(const QModelIndexList& indices) override;
+    QAbstractItemDelegate* delegateForColumn(int column, QObject* pParent) override;
+    int fieldIndex(const QString& fieldName) const override;
+    int fieldIndex(ColumnCache::Column column) const;
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+            int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+            int role = Qt::EditRole) override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    virtual Qt::ItemFlags readOnlyFlags(const QModelIndex& index) const;
+    virtual Qt::ItemFlags readWriteFlags(const QModelIndex& index) const;
+
+    void setSort(int column, Qt::SortOrder order);
+    // The ORDER BY tails, for tests and subclasses.
+    const QString& tableOrderClause() const {
+        return m_tableOrderQuery;
+    }
+    const QString& trackSourceOrderClause() const {
+        return m_trackSourceOrderBy;
+    }
+    const QList<SortColumn>& sortColumns() const {
+        return m_sortColumns;
+    }
+
+  public slots:
+    void select() override;
+    virtual void tracksChanged(QSet<TrackId> trackIds);
+    virtual void trackLoaded(QString group, TrackPointer pTrack);
+    void refreshCell(int row, int column);
+
+  protected:
+    void setTable(const QString& tableName,
+            const QString& idColumn,
+            const QStringList& tableColumns,
+            std::shared_ptr<BaseTrackCache> trackSource);
+    void setSearch(const QString& searchText, const QString& extraFilter = QString());
+    void initHeaderData();
+
+    TrackCollection* const m_pTrackCollection;
+    QSqlDatabase m_database;
+    QString m_previewDeckGroup;
+    TrackId m_previewDeckTrackId;
+    QString m_tableOrderQuery;
+
+  private:
+    struct RowInfo {
+        TrackId trackId;
+        int order;
+        QVector<QVariant> metadata;
+
+        bool operator<(const RowInfo& other) const {
+            // -1 counts as greater than every other order.
+            if (order == -1) {
+                return false;
+            }
+            if (other.order == -1) {
+                return true;
+            }
+            return order < other.order;
+        }
+    };
+
+    QVariant getBaseValue(const QModelIndex& index, int role) const;
+    void setTrackValueForColumn(const TrackPointer& pTrack, int column, const QVariant& value);
+    void clearRows();
+    void emitRowChanged(int row);
+
+    QVector<RowInfo> m_rowInfo;
+    QString m_tableName;
+    QString m_idColumn;
+    std::shared_ptr<BaseTrackCache> m_trackSource;
+    QStringList m_tableColumns;
+    ColumnCache m_tableColumnCache;
+    QList<SortColumn> m_sortColumns;
+    bool m_bInitialized;
+    QHash<TrackId, int> m_trackSortOrder;
+    QHash<TrackId, QLinkedList<int>> m_trackIdToRows;
+    QString m_currentSearch;
+    QString m_currentSearchFilter;
+    QVector<QHash<int, QVariant>> m_headerInfo;
+    QString m_trackSourceOrderBy;
+};

@@ -1,0 +1,90 @@
+#include "library/rawsqlitequery.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace {
+
+sqlite3* rawHandle(const QSqlDatabase& database) {
+    const QSqlDriver* pDriver = database.driver();
+    if (!pDriver) {
+        return nullptr;
+    }
+    const QVariant handle = pDriver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+} // namespace
+
+RawSqliteQuery::RawSqliteQuery(const QSqlDatabase& database, const QString& statement)
+        : m_pDb(rawHandle(database)),
+          m_pStmt(nullptr) {
+    if (!m_pDb) {
+        m_error = QStringLiteral("no SQLite connection");
+        return;
+    }
+    const QByteArray utf8 = statement.toUtf8();
+    if (sqlite3_prepare_v2(m_pDb, utf8.constData(), utf8.size(), &m_pStmt, nullptr) !=
+            SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_pDb));
+        sqlite3_finalize(m_pStmt);
+        m_pStmt = nullptr;
+    }
+}
+
+RawSqliteQuery::~RawSqliteQuery() {
+    sqlite3_finalize(m_pStmt);
+}
+
+bool RawSqliteQuery::next() {
+    if (!m_pStmt) {
+        return false;
+    }
+    const int result = sqlite3_step(m_pStmt);
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_pDb));
+    }
+    return false;
+}
+
+int RawSqliteQuery::columnCount() const {
+    return m_pStmt ? sqlite3_column_count(m_pStmt) : 0;
+}
+
+int RawSqliteQuery::columnIndex(const QString& name) const {
+    for (int i = 0; i < columnCount(); ++i) {
+        if (name == QString::fromUtf8(sqlite3_column_name(m_pStmt, i))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qint64 RawSqliteQuery::int64Value(int column) const {
+    return sqlite3_column_int64(m_pStmt, column);
+}
+
+QVariant RawSqliteQuery::value(int column) const {
+    switch (sqlite3_column_type(m_pStmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_pStmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_pStmt, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_pStmt, column)),
+                sqlite3_column_bytes(m_pStmt, column)));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(QString::fromUtf16(
+                static_cast<const ushort*>(sqlite3_column_text16(m_pStmt, column)),
+                sqlite3_column_bytes16(m_pStmt, column) / 2));
+    }
+}
