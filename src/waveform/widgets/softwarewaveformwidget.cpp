@@ -2,24 +2,13 @@
 
 #include <QPainter>
 
-#include "waveform/renderers/waveformrenderbackground.h"
-#include "waveform/renderers/waveformrenderbeat.h"
-#include "waveform/renderers/waveformrendermark.h"
-#include "waveform/renderers/waveformrendermarkrange.h"
-#include "waveform/renderers/waveformrendererendoftrack.h"
 #include "waveform/renderers/waveformrendererfilteredsignal.h"
-#include "waveform/renderers/waveformrendererpreroll.h"
+#include "waveform/widgets/standardlayerstack.h"
 
 SoftwareWaveformWidget::SoftwareWaveformWidget(const char* group, QWidget* pParent)
         : QWidget(pParent),
           WaveformWidgetAbstract(group) {
-    addRenderer<WaveformRenderBackground>();
-    addRenderer<WaveformRendererEndOfTrack>();
-    addRenderer<WaveformRendererPreroll>();
-    addRenderer<WaveformRenderMarkRange>();
-    addRenderer<WaveformRendererFilteredSignal>();
-    addRenderer<WaveformRenderBeat>();
-    addRenderer<WaveformRenderMark>();
+    addStandardLayers<WaveformRendererFilteredSignal>(this);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_initSuccess = init();
