@@ -815,3 +815,13 @@ void BaseSqlTableModel::refreshCell(int row, int column) {
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell);
 }
+
+bool BaseSqlTableModel::isInternalAmong(
+        int column, std::initializer_list<ColumnCache::Column> internal) const {
+    for (ColumnCache::Column id : internal) {
+        if (column == fieldIndex(id)) {
+            return true;
+        }
+    }
+    return column == fieldIndex(ColumnCache::Preview) && PlayerManager::numPreviewDecks() == 0;
+}

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <initializer_list>
 
 #include <memory>
 
@@ -81,6 +82,9 @@ class BaseSqlTableModel : public QAbstractTableModel, public TrackModel {
     void refreshCell(int row, int column);
 
   protected:
+    // True for the given columns, and for the preview column while the
+    // program has no preview deck.
+    bool isInternalAmong(int column, std::initializer_list<ColumnCache::Column> internal) const;
     void setTable(const QString& tableName,
             const QString& idColumn,
             const QStringList& tableColumns,

@@ -2,7 +2,6 @@
 
 #include "library/crate/crate.h"
 #include "library/trackcollection.h"
-#include "mixer/playermanager.h"
 #include "util/db/fwdsqlquery.h"
 #include "util/logger.h"
 
@@ -55,7 +54,7 @@ void CrateTableModel::selectCrate(CrateId crateId) {
 }
 
 bool CrateTableModel::isColumnInternal(int column) {
-    for (ColumnCache::Column id : {ColumnCache::Id,
+    return isInternalAmong(column, {ColumnCache::Id,
                  ColumnCache::Played,
                  ColumnCache::TarvoDeleted,
                  ColumnCache::BpmLock,
@@ -64,12 +63,7 @@ bool CrateTableModel::isColumnInternal(int column) {
                  ColumnCache::CoverArtSource,
                  ColumnCache::CoverArtType,
                  ColumnCache::CoverArtLocation,
-                 ColumnCache::CoverArtHash}) {
-        if (column == fieldIndex(id)) {
-            return true;
-        }
-    }
-    return column == fieldIndex(ColumnCache::Preview) && PlayerManager::numPreviewDecks() == 0;
+                 ColumnCache::CoverArtHash});
 }
 
 int CrateTableModel::addTracks(const QModelIndex& index, const QList<QString>& locations) {

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 
 #include "library/trackcollection.h"
-#include "mixer/playermanager.h"
 #include "util/logger.h"
 
 namespace {
@@ -51,7 +50,7 @@ void LibraryTableModel::setTableModel() {
 }
 
 bool LibraryTableModel::isColumnInternal(int column) {
-    for (ColumnCache::Column id : {ColumnCache::Id,
+    return isInternalAmong(column, {ColumnCache::Id,
                  ColumnCache::Url,
                  ColumnCache::CuePoint,
                  ColumnCache::WaveSummaryHex,
@@ -66,12 +65,7 @@ bool LibraryTableModel::isColumnInternal(int column) {
                  ColumnCache::CoverArtSource,
                  ColumnCache::CoverArtType,
                  ColumnCache::CoverArtLocation,
-                 ColumnCache::CoverArtHash}) {
-        if (column == fieldIndex(id)) {
-            return true;
-        }
-    }
-    return column == fieldIndex(ColumnCache::Preview) && PlayerManager::numPreviewDecks() == 0;
+                 ColumnCache::CoverArtHash});
 }
 
 int LibraryTableModel::addTracks(const QModelIndex& index, const QList<QString>& locations) {

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 
 #include "library/trackcollection.h"
-#include "mixer/playermanager.h"
 #include "util/db/fieldescaper.h"
 #include "util/logger.h"
 
@@ -171,7 +170,7 @@ void PlaylistTableModel::shuffleTracks(const QModelIndexList& shuffle, const QMo
 }
 
 bool PlaylistTableModel::isColumnInternal(int column) {
-    for (ColumnCache::Column id : {ColumnCache::Id,
+    return isInternalAmong(column, {ColumnCache::Id,
                  ColumnCache::PlaylistTrackId,
                  ColumnCache::Played,
                  ColumnCache::TarvoDeleted,
@@ -181,12 +180,7 @@ bool PlaylistTableModel::isColumnInternal(int column) {
                  ColumnCache::CoverArtSource,
                  ColumnCache::CoverArtType,
                  ColumnCache::CoverArtLocation,
-                 ColumnCache::CoverArtHash}) {
-        if (column == fieldIndex(id)) {
-            return true;
-        }
-    }
-    return column == fieldIndex(ColumnCache::Preview) && PlayerManager::numPreviewDecks() == 0;
+                 ColumnCache::CoverArtHash});
 }
 
 bool PlaylistTableModel::isColumnHiddenByDefault(int column) {
