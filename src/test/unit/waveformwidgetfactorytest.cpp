@@ -14,6 +14,7 @@
 #include "control/controlproxy.h"
 #include "skin/skincontext.h"
 #include "test/unit/allocationcounter.h"
+#include "test/unit/waveformfactoryscope.h"
 #include "test/unit/waveformrenderfixture.h"
 #include "util/cmdlineargs.h"
 #include "waveform/vsyncthread.h"
@@ -79,18 +80,14 @@ class WaveformWidgetFactoryTest : public WaveformRenderFixture {
     }
 
     ~WaveformWidgetFactoryTest() override {
-        if (m_pFactory) {
-            m_pFactory->destroyWidgets();
-        }
+        m_pFactoryScope.reset();
         m_viewers.clear();
-        WaveformWidgetFactory::destroy();
         m_zoomControls.clear();
     }
 
     WaveformWidgetFactory* createFactory() {
-        m_pFactory = WaveformWidgetFactory::createInstance(config());
-        m_pFactory->getVSyncThread()->stop();
-        QCoreApplication::removePostedEvents(m_pFactory);
+        m_pFactoryScope = std::make_unique<WaveformFactoryScope>(config());
+        m_pFactory = m_pFactoryScope->get();
         return m_pFactory;
     }
 
@@ -127,6 +124,7 @@ class WaveformWidgetFactoryTest : public WaveformRenderFixture {
     SkinContext m_skinContext;
     QWidget m_window;
     std::vector<std::unique_ptr<WWaveformViewer>> m_viewers;
+    std::unique_ptr<WaveformFactoryScope> m_pFactoryScope;
     WaveformWidgetFactory* m_pFactory = nullptr;
 };
 
