@@ -14,19 +14,20 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 160;
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 
 void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {
 }
 
-qint64 median(std::vector<qint64> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+// Other work on the machine only ever adds time: the fastest run is the
+// one that shows what the drawing itself costs.
+qint64 fastest(const std::vector<qint64>& values) {
+    return *std::min_element(values.begin(), values.end());
 }
 
 // The filtered layer's frame held to its budget: at most 1.5 times raw
 // QPainter::drawLines of the same lines with the same pens, the two timed
-// alternately and compared by their medians.
+// alternately and compared by their fastest runs.
 class WaveformFilteredSpeedTest : public WaveformLayerFixture {};
 
 TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
@@ -60,8 +61,8 @@ TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
     }
     qInstallMessageHandler(previousHandler);
 
-    const qint64 layer = median(layerNanos);
-    const qint64 raw = median(rawNanos);
+    const qint64 layer = fastest(layerNanos);
+    const qint64 raw = fastest(rawNanos);
     RecordProperty("layer_us", static_cast<int>(layer / 1000));
     RecordProperty("raw_us", static_cast<int>(raw / 1000));
     EXPECT_LE(layer, raw * 3 / 2) << "layer " << layer / 1000 << " us, raw " << raw / 1000
