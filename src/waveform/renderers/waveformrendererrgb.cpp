@@ -51,13 +51,18 @@ bool WaveformRendererRGB::canWriteColumns(QPainter* painter, qreal penWidth) con
     return m_orientation == Qt::Vertical ? transform == kSwapAxes : transform.isIdentity();
 }
 
-void WaveformRendererRGB::beginColumns(int length, int breadth) {
+bool WaveformRendererRGB::beginColumns(int length, int breadth) {
     m_columnsTransposed = m_orientation == Qt::Vertical;
     const QSize size = m_columnsTransposed ? QSize(breadth, length) : QSize(length, breadth);
     if (m_columns.size() != size) {
         m_columns = QImage(size, QImage::Format_ARGB32_Premultiplied);
     }
+    // No breadth, or no memory for the image: the columns are lines.
+    if (m_columns.isNull()) {
+        return false;
+    }
     m_columns.fill(Qt::transparent);
+    return true;
 }
 
 void WaveformRendererRGB::writeColumn(const QLine& line, QRgb color) {
@@ -118,10 +123,8 @@ void WaveformRendererRGB::draw(QPainter* painter, QPaintEvent* event) {
     painter->drawLine(QLineF(0, static_cast<int>(halfBreadth),
             length, static_cast<int>(halfBreadth)));
 
-    const bool writeColumns = canWriteColumns(painter, pen.widthF());
-    if (writeColumns) {
-        beginColumns(length, frame.breadth());
-    }
+    const bool writeColumns =
+            canWriteColumns(painter, pen.widthF()) && beginColumns(length, frame.breadth());
 
     QColor color;
     frame.forEachColumn([&](int x, int start, int stop) {

@@ -23,7 +23,7 @@ class WaveformRendererRGB : public WaveformRendererSignalBase {
     // painter's lines would give. Elsewhere (other paint engines, wide
     // pens, scaled or blended painting) each column is a line of its own.
     bool canWriteColumns(QPainter* painter, qreal penWidth) const;
-    void beginColumns(int length, int breadth);
+    bool beginColumns(int length, int breadth);
     void writeColumn(const QLine& line, QRgb color);
     void drawColumns(QPainter* painter);
 
