@@ -1,15 +1,38 @@
 #include "skin/imgloader.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
+#include <memory>
 
 namespace {
+
+// The reader of a file: by the format its suffix names when that reader
+// knows the file, else with the format detected from the file. Asking
+// every format plugin whether it reads a file costs more than decoding a
+// small skin image, so the suffix is tried first; a file whose suffix
+// does not tell its format still reads as before.
+std::unique_ptr<QImageReader> openReader(const QString& fileName, QSize* pSize) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (!suffix.isEmpty()) {
+        auto pReader = std::make_unique<QImageReader>(fileName, suffix.toLatin1());
+        pReader->setAutoDetectImageFormat(false);
+        *pSize = pReader->size();
+        if (pSize->isValid()) {
+            return pReader;
+        }
+    }
+    auto pReader = std::make_unique<QImageReader>(fileName);
+    *pSize = pReader->size();
+    return pReader;
+}
 
 // Reads the file when its header gives a valid size; false when it does
 // not, so that the next candidate is tried.
 bool readScaled(const QString& fileName, double factor, QImage* pImage) {
-    QImageReader reader(fileName);
-    const QSize size = reader.size();
+    QSize size;
+    const std::unique_ptr<QImageReader> pReader = openReader(fileName, &size);
+    QImageReader& reader = *pReader;
     if (!size.isValid()) {
         return false;
     }

@@ -35,18 +35,28 @@ void ImgColorProcessor::correctImageColors(QImage* pImage) {
         return;
     }
     // Skin images hold few distinct colours, and a correction depends on
-    // the colour alone: each one is corrected once.
+    // the colour alone: each one is corrected once. Runs of one colour
+    // (transparent margins, flat areas) reuse the last one.
     QHash<QRgb, QRgb> corrected;
+    bool haveLast = false;
+    QRgb lastPixel = 0;
+    QRgb lastCorrected = 0;
     const int width = pImage->width();
     for (int y = 0; y < pImage->height(); ++y) {
         QRgb* pLine = reinterpret_cast<QRgb*>(pImage->scanLine(y));
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = pLine[x];
-            auto it = corrected.constFind(pixel);
-            if (it == corrected.constEnd()) {
-                it = corrected.insert(pixel, doColorCorrection(QColor::fromRgba(pixel)).rgba());
+            if (!haveLast || pixel != lastPixel) {
+                auto it = corrected.constFind(pixel);
+                if (it == corrected.constEnd()) {
+                    it = corrected.insert(
+                            pixel, doColorCorrection(QColor::fromRgba(pixel)).rgba());
+                }
+                haveLast = true;
+                lastPixel = pixel;
+                lastCorrected = it.value();
             }
-            pLine[x] = it.value();
+            pLine[x] = lastCorrected;
         }
     }
 }

@@ -81,7 +81,8 @@ SkinContext::SkinContext(const SkinContext& parent)
     QScriptValueIterator it(m_parentGlobalObject);
     while (it.hasNext()) {
         it.next();
-        globalObject.setProperty(it.name(), it.value(), QScriptValue::KeepExistingFlags);
+        // By the engine's own name of the property: no string to convert.
+        globalObject.setProperty(it.scriptName(), it.value(), QScriptValue::KeepExistingFlags);
     }
     for (auto variable = m_variables.constBegin(); variable != m_variables.constEnd(); ++variable) {
         globalObject.setProperty(variable.key(), variable.value(), QScriptValue::KeepExistingFlags);

@@ -16,10 +16,16 @@ constexpr double kRangePixels = 127.0;
 // Wheel delta across the whole range: 127 notches of 120.
 constexpr double kRangeWheelDelta = 120.0 * kRangePixels;
 
-QCursor makeBlankCursor() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(QColor(0, 0, 0, 0));
-    return QCursor(pixmap, 16, 16);
+// One blank cursor for all knobs: a cursor is shared data, and making its
+// pixmap costs more than the rest of a knob. Made on first use (the GUI
+// thread, with the application running) and kept for the program's life.
+QCursor blankCursor() {
+    static const QCursor* const pCursor = [] {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(QColor(0, 0, 0, 0));
+        return new QCursor(pixmap, 16, 16);
+    }();
+    return *pCursor;
 }
 
 // A NaN sum counts as the top of the range.
@@ -38,7 +44,7 @@ bool isDragButton(Qt::MouseButton button) {
 
 KnobDragHandler::KnobDragHandler()
         : m_bRightButtonPressed(false),
-          m_blankCursor(makeBlankCursor()) {
+          m_blankCursor(blankCursor()) {
 }
 
 double KnobDragHandler::dragValue(const WWidget* pWidget, const QPoint& globalPos) const {

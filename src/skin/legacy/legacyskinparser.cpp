@@ -387,10 +387,10 @@ QList<QWidget*> LegacySkinParser::parseTemplate(const QDomElement& node) {
         m_pContext = std::move(pOldContext);
     };
 
-    const QFileInfo templateInfo(path);
-    const QString canonicalPath = templateInfo.canonicalFilePath().isEmpty()
-            ? templateInfo.absoluteFilePath()
-            : templateInfo.canonicalFilePath();
+    const TemplateFile templateFile = resolveTemplateFile(path);
+    const QString canonicalPath = templateFile.canonicalPath.isEmpty()
+            ? templateFile.absolutePath
+            : templateFile.canonicalPath;
     if (m_templateStack.contains(canonicalPath)) {
         SKIN_WARNING(node) << "Template instantiates itself:" << path;
         restoreContext();
@@ -425,8 +425,23 @@ QList<QWidget*> LegacySkinParser::parseTemplate(const QDomElement& node) {
     return widgets;
 }
 
+LegacySkinParser::TemplateFile LegacySkinParser::resolveTemplateFile(
+        const QString& path) {
+    // A "skin:" path resolves through the search path of the moment, which
+    // reading a template changes.
+    const QString key = QDir::searchPaths(QStringLiteral("skin")).join(QLatin1Char('\n')) +
+            QLatin1Char('\n') + path;
+    auto it = m_templateFiles.find(key);
+    if (it == m_templateFiles.end()) {
+        const QFileInfo info(path);
+        it = m_templateFiles.insert(
+                key, TemplateFile{info.absoluteFilePath(), info.canonicalFilePath()});
+    }
+    return it.value();
+}
+
 QDomElement LegacySkinParser::loadTemplate(const QString& path) {
-    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    const QString absolutePath = resolveTemplateFile(path).absolutePath;
     const auto cached = m_templateCache.constFind(absolutePath);
     if (cached != m_templateCache.constEnd()) {
         return cached.value();

@@ -201,4 +201,15 @@ class LegacySkinParser : public QObject, public SkinParser {
     // The canonical paths of the templates being instantiated, outermost
     // first: a template that appears again instantiates itself.
     QStringList m_templateStack;
+
+    // A template path as the file system resolves it. Found once per load
+    // for each path and "skin" search path, since the same templates are
+    // instantiated many times.
+    struct TemplateFile {
+        QString absolutePath;
+        // Empty when the file does not exist.
+        QString canonicalPath;
+    };
+    TemplateFile resolveTemplateFile(const QString& path);
+    QHash<QString, TemplateFile> m_templateFiles;
 };

@@ -154,6 +154,22 @@ TEST(ImgFilterTest, ImagePixelsOfTheRgbFormatsAreCorrected) {
         EXPECT_EQ(0xffffffffu, image.pixel(2, 1));
     }
 
+    // Runs of one colour and colours coming back after others.
+    QImage runs(6, 2, QImage::Format_RGB32);
+    const QRgb pattern[] = {0xff102030, 0xff102030, 0xff000000, 0xff102030, 0xffffffff,
+            0xffffffff};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            runs.setPixel(x, y, pattern[(x + y) % 6]);
+        }
+    }
+    pChain->correctImageColors(&runs);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(pattern[(x + y) % 6] ^ 0x00ffffffu, runs.pixel(x, y)) << x << "," << y;
+        }
+    }
+
     // Premultiplied pixels are filtered as stored, not unpremultiplied first.
     QImage premultiplied(1, 1, QImage::Format_ARGB32_Premultiplied);
     premultiplied.fill(Qt::transparent);
@@ -283,6 +299,32 @@ TEST_F(ImgLoaderTest, MissingAndBrokenFilesGiveNullImages) {
     ASSERT_TRUE(pBroken);
     EXPECT_TRUE(pBroken->isNull()) << pBroken->width() << "x" << pBroken->height() << " "
                                    << std::hex << pBroken->pixel(0, 0);
+}
+
+// A file is read by the format its suffix names, and by its contents when
+// the suffix names another format or none.
+TEST_F(ImgLoaderTest, FilesReadWhateverTheirSuffixSays) {
+    struct Case {
+        const char* name;
+        const char* format;
+    };
+    for (const Case c : {Case{"knob.png", "PNG"},
+                 Case{"knob.PNG", "PNG"},
+                 Case{"knob.bmp", "PNG"},
+                 Case{"knob.png", "BMP"},
+                 Case{"knob.unknown", "PNG"},
+                 Case{"knob", "BMP"}}) {
+        SCOPED_TRACE(testing::Message() << c.name << " holding " << c.format);
+        QImage image(10, 6, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QFile::remove(path(c.name));
+        ASSERT_TRUE(image.save(path(c.name), c.format));
+        ImgLoader loader;
+        const std::unique_ptr<QImage> pImage(loader.getImage(path(c.name), 1.0));
+        ASSERT_TRUE(pImage);
+        EXPECT_EQ(QSize(10, 6), pImage->size());
+        EXPECT_EQ(QColor(Qt::red).rgba(), pImage->pixel(5, 3));
+    }
 }
 
 TEST_F(ImgLoaderTest, SkinPathsFindTheirVariants) {

@@ -643,6 +643,24 @@ TEST_F(SkinParserTest, TemplatesAreReadOncePerParse) {
     EXPECT_EQ(2, capture.count(QStringLiteral("Reading template file:")));
 }
 
+// A "skin:" path names what the search path of the moment finds: after a
+// template from another folder has been read, the same path may find a
+// file there that it did not find before.
+TEST_F(SkinParserTest, TemplatePathsResolveThroughTheSearchPathOfTheMoment) {
+    write(QStringLiteral("sub/outer.xml"),
+            "<Template><Template src=\"skin:inner.xml\"/></Template>");
+    write(QStringLiteral("sub/inner.xml"),
+            "<Template><Label><ObjectName>inner</ObjectName></Label></Template>");
+    MessageCapture capture;
+    std::unique_ptr<QWidget> pRoot(parseElements(
+            "<Template src=\"skin:inner.xml\"/>"
+            "<Template src=\"skin:sub/outer.xml\"/>"));
+    ASSERT_TRUE(pRoot);
+    EXPECT_EQ(1, capture.count(QStringLiteral(
+                         "Template instantiation for template failed: skin:inner.xml")));
+    EXPECT_TRUE(find("inner"));
+}
+
 TEST_F(SkinParserTest, VariableScopes) {
     write(QStringLiteral("inner.xml"),
             "<Template><Label><ObjectName>in_<Variable name=\"v\"/>_<Variable name=\"w\"/>"

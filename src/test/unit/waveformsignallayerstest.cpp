@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -311,7 +312,8 @@ TEST_F(WaveformSignalLayerTest, FilteredBandsReachTheirLevels) {
 
 // Each band is one drawLines call per frame, with one line per column; the
 // other two layers draw each column with a line call of its own, after
-// the axis.
+// the axis (on an engine other than the raster one, which the RGB layer
+// gives its columns as pixels).
 TEST_F(WaveformSignalLayerTest, LineCallsPerFrame) {
     loadTrack(200, 120, 60, 200);
     const int width = 300;
@@ -874,6 +876,92 @@ TEST_F(WaveformSignalLayerTest, RisingLevelGrowsAlongTheDisplay) {
         EXPECT_EQ(0, shrinking);
         EXPECT_LT(extents[width / 4], extents[width / 2]);
         EXPECT_LT(extents[width / 2], extents[width - 2]);
+    }
+}
+
+// On an image the RGB layer writes its columns straight into pixels: they
+// must be the very pixels of its lines, as a recording of the layer (which
+// draws lines) replayed onto the same image gives them. Levels change from
+// frame to frame and between the channels, with silent frames (no line),
+// faint ones (lines of no length) and, with the equaliser gain, lines past
+// the edges; zoomed in, the pen is wider than a pixel; at half opacity the
+// lines are blended.
+TEST_F(WaveformSignalLayerTest, RgbPixelsAreThoseOfItsLines) {
+    const WaveformPointer pWaveform = makeWaveform(kTrackFrames, [](int frame) {
+        const unsigned int hash = static_cast<unsigned int>(frame) * 2654435761u;
+        if (hash % 7 == 0) {
+            return levels(0, 0, 0, 0);
+        }
+        if (hash % 11 == 0) {
+            return levels(1, 0, 1, 1);
+        }
+        return levels(hash >> 24, (hash >> 16) & 0xff, (hash >> 8) & 0xff, 255);
+    });
+    const int visualSamples = pWaveform->getDataSize() / 2;
+    for (int i = 0; i < visualSamples; ++i) {
+        // The right channel at other levels.
+        WaveformData& right = pWaveform->at(2 * i + 1);
+        right.filtered.low = static_cast<unsigned char>(right.filtered.low * 3 / 4);
+        right.filtered.high = static_cast<unsigned char>(255 - right.filtered.high);
+    }
+    loadWaveform(pWaveform);
+    addControl("filterLow", 1.0);
+    addControl("filterMid", 1.0);
+    addControl("filterHigh", 1.0);
+    addControl("filterWaveformEnable", 0.0);
+    set(QString::fromLatin1(kGroup), "rateRange", 0.8);
+    set(QString::fromLatin1(kGroup), "rate_dir", 1.0);
+
+    struct Case {
+        const char* name;
+        double lowGain; // through the equaliser display
+        double rate;    // -0.75 zooms in to 0.8 entries per pixel
+        double opacity;
+    };
+    const QRgb background = qRgb(20, 40, 60);
+    for (const Case& c : {Case{"plain", 0.0, 0.0, 1.0},
+                 Case{"past the edges", 2.5, 0.0, 1.0},
+                 Case{"zoomed in", 0.0, -0.75, 1.0},
+                 Case{"half opacity", 0.0, 0.0, 0.5}}) {
+        ControlObject::set(ConfigKey(kGroup, "filterWaveformEnable"), c.lowGain > 0 ? 1.0 : 0.0);
+        ControlObject::set(ConfigKey(kGroup, "filterLow"), c.lowGain);
+        set(QString::fromLatin1(kGroup), "rate", c.rate);
+        for (const Placement& placement : allPlacements()) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << placement);
+            // An odd breadth: faint centred columns are lines of no length.
+            const int width = placement.isVertical() ? 91 : 300;
+            const int height = placement.isVertical() ? 300 : 91;
+            const Display display = show(Layer::Rgb, placement.skin(), width, height, 0.5);
+            const auto paint = [&](const auto& draw) {
+                QImage image(width, height, QImage::Format_RGB32);
+                image.fill(background);
+                QPainter painter(&image);
+                painter.setOpacity(c.opacity);
+                draw(&painter);
+                return image;
+            };
+            const QImage direct = paint([&](QPainter* pPainter) {
+                display.pLayer->draw(pPainter, nullptr);
+            });
+            QPicture recording;
+            {
+                QPainter recorder(&recording);
+                display.pLayer->draw(&recorder, nullptr);
+            }
+            const QImage lines = paint([&](QPainter* pPainter) {
+                recording.play(pPainter);
+            });
+            int different = 0;
+            int drawn = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    different += direct.pixel(x, y) != lines.pixel(x, y) ? 1 : 0;
+                    drawn += lines.pixel(x, y) != background ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(0, different);
+            EXPECT_GT(drawn, width * height / 10);
+        }
     }
 }
 
