@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -131,6 +132,13 @@ TEST_P(SkinPaintTest, ControlChangeRepaintsOnlyItsWidgets) {
         }
     }
 
+    // The clocks repaint on their own timers whatever a control does (and
+    // with them what lies beneath): they are held still while counting.
+    for (WTime* pClock : m_window.findChildren<WTime*>()) {
+        for (QTimer* pTimer : pClock->findChildren<QTimer*>()) {
+            pTimer->stop();
+        }
+    }
     PaintCounter counter;
     qApp->installEventFilter(&counter);
     int checked = 0;
@@ -139,11 +147,7 @@ TEST_P(SkinPaintTest, ControlChangeRepaintsOnlyItsWidgets) {
         if (!pControl || movesWidgets.contains(it.key())) {
             continue;
         }
-        // The clock repaints on its own timer whatever the control does.
         QSet<QWidget*> allowed;
-        for (WTime* pClock : m_window.findChildren<WTime*>()) {
-            allowed.insert(pClock);
-        }
         for (QWidget* pWidget : it.value()) {
             for (QWidget* pAbove = pWidget; pAbove; pAbove = pAbove->parentWidget()) {
                 allowed.insert(pAbove);
