@@ -159,6 +159,11 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseEffectName(const QDomElement& node);
     QWidget* parseEffectParameterName(const QDomElement& node);
     QWidget* parseEffectButtonParameterName(const QDomElement& node);
+    QWidget* parseLibrary(const QDomElement& node);
+    QWidget* parseLibrarySidebar(const QDomElement& node);
+    QWidget* parseSearchBox(const QDomElement& node);
+    // A library pane, sidebar, search box and cover from one element.
+    QWidget* parseTableView(const QDomElement& node);
     // Elements whose widget or service this program does not have: a skin
     // warning and no widget.
     QWidget* parseUnavailable(const QDomElement& node);
