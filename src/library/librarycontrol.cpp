@@ -185,10 +185,19 @@ void LibraryControl::emitKeyEvent(int key, Qt::KeyboardModifiers modifiers, int 
             return;
         }
     }
+    const Qt::KeyboardModifiers heldModifiers = QApplication::keyboardModifiers();
     QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), false, count);
     // Each send is a new, non-spontaneous delivery.
     for (int i = 0; i < count; ++i) {
         QApplication::sendEvent(pFocus, &event);
+    }
+    if (count > 0 && modifiers != heldModifiers) {
+        // The application takes a delivered key press's modifiers as held
+        // until the next press: put back the real ones with a key that no
+        // widget acts on, or the next click would be a Shift-click.
+        QWidget* pReceiver = QApplication::focusWidget() ? QApplication::focusWidget() : pFocus;
+        QKeyEvent restore(QEvent::KeyPress, Qt::Key_unknown, heldModifiers, QString(), false, 1);
+        QApplication::sendEvent(pReceiver, &restore);
     }
 }
 

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +27,6 @@
 #include "library/treeitem.h"
 #include "library/treeitemmodel.h"
 #include "skin/legacy/legacyskinparser.h"
-#include "test/librarytest.h"
 #include "test/unit/filelibrary.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/screenshot.h"
@@ -233,12 +234,18 @@ class KeyRecorder : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* pEvent) override {
+        if (pEvent->key() == Qt::Key_unknown) {
+            // The hub's restore of the held modifiers.
+            return;
+        }
         m_keys.append(pEvent->key());
         m_modifiers.append(pEvent->modifiers());
     }
 };
 
-class LibraryHubTest : public LibraryTest, private PlainImageLoaders {
+// A library hub on a database file, so that the scanner's own connection
+// sees the same library.
+class LibraryHubTest : public ::testing::Test, private PlainImageLoaders {
   protected:
     LibraryHubTest()
             : m_numDecks(ConfigKey(QStringLiteral("[Master]"), QStringLiteral("num_decks"))),
@@ -257,6 +264,19 @@ class LibraryHubTest : public LibraryTest, private PlainImageLoaders {
         m_pLibrary.reset();
     }
 
+    UserSettingsPointer config() const {
+        return m_files.config();
+    }
+    TrackCollection* collection() {
+        return m_files.collection();
+    }
+    DbConnectionPoolPtr dbConnectionPool() const {
+        return m_files.pool();
+    }
+    QSqlDatabase dbConnection() const {
+        return m_files.database();
+    }
+
     static void setControl(const QString& item, double value) {
         ControlObject::set(ConfigKey(QStringLiteral("[Library]"), item), value);
     }
@@ -266,6 +286,7 @@ class LibraryHubTest : public LibraryTest, private PlainImageLoaders {
                 ConfigKey(QStringLiteral("[Playlist]"), QStringLiteral("Directory")));
     }
 
+    FileLibrary m_files;
     ControlObject m_numDecks;
     ControlObject m_numSamplers;
     ControlObject m_numPreviewDecks;
@@ -303,6 +324,8 @@ TEST_F(LibraryHubTest, KnobStepsBecomeKeyPresses) {
         setControl(QString::fromLatin1(c.item), 0);
     }
     EXPECT_EQ(Qt::ShiftModifier, recorder.m_modifiers.value(0));
+    // The made-up Shift is not left held for the next click.
+    EXPECT_EQ(Qt::NoModifier, QApplication::keyboardModifiers());
 }
 
 TEST_F(LibraryHubTest, FontStepsReachEveryTableAndSidebar) {
@@ -379,6 +402,7 @@ TEST_F(LibraryHubTest, LoadControlsLoadTheSelectionIntoTheirDeck) {
     EXPECT_EQ(0, loads.count());
 
     pTable->selectRow(1);
+    ASSERT_EQ(1, pTable->getSelectedTrackIds().size());
     ControlObject::set(loadAndPlay, 1);
     ASSERT_EQ(1, loads.count());
     const TrackPointer pTrack = loads.first().at(0).value<TrackPointer>();
@@ -438,9 +462,11 @@ TEST_F(LibraryHubTest, WatchedDirectoriesKeepThePlaylistDirectory) {
     m_pLibrary->slotRequestRelocateDir(first.path() + QLatin1Char('/'), QStringLiteral("/x"));
     EXPECT_EQ(first.path(), playlistDirectory());
 
-    // Removal compares folders: the named one is replaced by the first left.
-    m_pLibrary->slotRequestRemoveDir(
-            first.path() + QLatin1Char('/'), static_cast<Library::RemovalType>(7));
+    // Removal compares folders: the setting names the removed one with a
+    // trailing separator and is replaced by the first folder left.
+    config()->setValue(ConfigKey(QStringLiteral("[Playlist]"), QStringLiteral("Directory")),
+            first.path() + QLatin1Char('/'));
+    m_pLibrary->slotRequestRemoveDir(first.path(), static_cast<Library::RemovalType>(7));
     EXPECT_EQ(QStringList{second.path()}, collection()->getDirectoryDAO().getDirs());
     EXPECT_EQ(second.path(), playlistDirectory());
     m_pLibrary->slotRequestRemoveDir(second.path(), Library::KeepTracks);
@@ -463,12 +489,11 @@ TEST_F(LibraryHubTest, ADirectoryThatCannotBeAddedIsReported) {
     closer.start(20);
     m_pLibrary->slotRequestAddDir(folder.path());
     EXPECT_EQ(0, boxes);
-    // A failed insert (the database is gone) shows the box once.
-    collection()->disconnectDatabase();
-    m_pLibrary->slotRequestAddDir(QDir(folder.path()).filePath(QStringLiteral("..")) +
-            QStringLiteral("/elsewhere"));
+    // A failed insert shows the box once.
+    QTemporaryDir other;
+    QSqlQuery(dbConnection()).exec(QStringLiteral("DROP TABLE directories"));
+    m_pLibrary->slotRequestAddDir(other.path());
     EXPECT_EQ(1, boxes);
-    collection()->connectDatabase(dbConnection());
 }
 
 // A skin with the library pane, its sidebar and a search box, bound to
@@ -477,11 +502,11 @@ TEST_F(LibraryHubTest, ASkinBindsThePaneTheSidebarAndTheSearchBox) {
     QTemporaryDir skinDir;
     QFile skin(QDir(skinDir.path()).filePath(QStringLiteral("skin.xml")));
     ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
-    skin.write(R"(<skin><Size>640,360</Size><Children>
+    skin.write(R"(<skin>
         <SearchBox><ObjectName>Search</ObjectName><Pos>0,0</Pos><Size>200,28</Size></SearchBox>
         <LibrarySidebar><ObjectName>Sidebar</ObjectName><Pos>0,30</Pos><Size>200,330</Size></LibrarySidebar>
         <Library><ObjectName>Pane</ObjectName><Pos>200,0</Pos><Size>440,360</Size></Library>
-        </Children></skin>)");
+        </skin>)");
     skin.close();
 
     QWidget parent;
