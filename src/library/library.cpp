@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include "controllers/keyboard/keyboardeventfilter.h"
+#include "library/analysisfeature.h"
 #include "library/dao/directorydao.h"
 #include "library/dao/trackdao.h"
 #include "library/librarycontrol.h"
@@ -38,6 +39,7 @@ Library::Library(QObject* pParent,
         TrackCollection* pTrackCollection)
         : QObject(pParent),
           m_pConfig(std::move(pConfig)),
+          m_pDbConnectionPool(pDbConnectionPool),
           m_pTrackCollection(pTrackCollection),
           m_pSidebarModel(new SidebarModel(this)),
           m_pLibraryControl(new LibraryControl(this)),
@@ -55,6 +57,9 @@ Library::Library(QObject* pParent,
 
     m_pMainFeature = new TarvoLibraryFeature(this, m_pConfig, m_pTrackCollection);
     addFeature(m_pMainFeature);
+    m_pAnalysisFeature =
+            new AnalysisFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection);
+    addFeature(m_pAnalysisFeature);
     m_pSidebarModel->setDefaultSelection(0);
 
     if (m_pConfig) {
@@ -211,7 +216,7 @@ void Library::slotRefreshLibraryModels() {
         m_pMainFeature->refreshLibraryModels();
     }
     if (m_pAnalysisFeature) {
-        QMetaObject::invokeMethod(m_pAnalysisFeature, "reloadAnalysisView");
+        m_pAnalysisFeature->reloadAnalysisView();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "track/trackpointer.h"
 #include "util/db/dbconnectionpool.h"
 
+class AnalysisFeature;
 class KeyboardEventFilter;
 class LibraryControl;
 class LibraryFeature;
@@ -70,6 +71,12 @@ class Library : public QObject {
     TarvoLibraryFeature* mainFeature() const {
         return m_pMainFeature;
     }
+    AnalysisFeature* analysisFeature() const {
+        return m_pAnalysisFeature;
+    }
+    DbConnectionPoolPtr dbConnectionPool() const {
+        return m_pDbConnectionPool;
+    }
     LibraryControl* libraryControl() const {
         return m_pLibraryControl;
     }
@@ -115,16 +122,17 @@ class Library : public QObject {
     void addFeature(LibraryFeature* pFeature);
 
     const UserSettingsPointer m_pConfig;
+    const DbConnectionPoolPtr m_pDbConnectionPool;
     TrackCollection* const m_pTrackCollection;
     SidebarModel* m_pSidebarModel;
     LibraryControl* m_pLibraryControl;
     QList<LibraryFeature*> m_features;
     TarvoLibraryFeature* m_pMainFeature = nullptr;
-    // The features below are not part of this library yet: each request
-    // to them is dropped while they are missing.
+    // The playlist and crate features are not part of this library yet:
+    // each request to them is dropped while they are missing.
     QPointer<LibraryFeature> m_pPlaylistFeature;
     QPointer<LibraryFeature> m_pCrateFeature;
-    QPointer<LibraryFeature> m_pAnalysisFeature;
+    AnalysisFeature* m_pAnalysisFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
     int m_trackTableRowHeight;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -18,6 +20,8 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "library/analysisfeature.h"
+#include "library/dlganalysis.h"
 #include "library/library.h"
 #include "library/librarycontrol.h"
 #include "library/libraryfeature.h"
@@ -27,6 +31,7 @@
 #include "library/treeitem.h"
 #include "library/treeitemmodel.h"
 #include "skin/legacy/legacyskinparser.h"
+#include "test/unit/analyzertesthelpers.h"
 #include "test/unit/filelibrary.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/screenshot.h"
@@ -542,6 +547,112 @@ TEST_F(LibraryHubTest, ASkinBindsThePaneTheSidebarAndTheSearchBox) {
     pRoot->show();
     QApplication::processEvents();
     saveScreenshot(pRoot->grab().toImage(), QStringLiteral("library-hub-skin"));
+}
+
+// A batch analysis on real WAV files: the queue's progress in the title,
+// the BPM-detection setting forced on and put back, the pane's button.
+class AnalysisFeatureTest : public LibraryHubTest {
+  protected:
+    QList<TrackId> addTracks(int count) {
+        QList<TrackId> ids;
+        for (int i = 0; i < count; ++i) {
+            const QString path = m_audio.filePath(QStringLiteral("tone%1.wav").arg(i));
+            EXPECT_TRUE(analyzertest::writeWavFile(path, 44100, 2, 44100 * 2, [i](int frame, int) {
+                return 0.5f * std::sin(frame * (0.05f + 0.01f * i));
+            }));
+            const TrackPointer pTrack =
+                    collection()->getTrackDAO().getOrAddTrack(path, false, nullptr);
+            EXPECT_NE(nullptr, pTrack);
+            if (pTrack) {
+                ids.append(pTrack->getId());
+            }
+        }
+        return ids;
+    }
+
+    static QString titleOf(AnalysisFeature* pFeature) {
+        return pFeature->title().toString();
+    }
+
+    QTemporaryDir m_audio;
+};
+
+TEST_F(AnalysisFeatureTest, ABatchShowsItsProgressAndPutsTheSettingBack) {
+    const ConfigKey bpmKey(QStringLiteral("[BPM]"), QStringLiteral("BPMDetectionEnabled"));
+    config()->setValue(bpmKey, 0);
+    WLibrary libraryWidget(nullptr);
+    m_pLibrary->bindLibraryWidget(&libraryWidget, nullptr);
+    AnalysisFeature* pFeature = m_pLibrary->analysisFeature();
+    ASSERT_NE(nullptr, pFeature);
+    DlgAnalysis* pPane = pFeature->analysisView();
+    ASSERT_NE(nullptr, pPane);
+    const QString name = titleOf(pFeature);
+
+    QList<TrackId> ids = addTracks(3);
+    ASSERT_EQ(3, ids.size());
+    // An id without a track is skipped and not counted.
+    ids.append(TrackId(QVariant(99999)));
+    QSignalSpy empty(pFeature, &AnalysisFeature::analysisActive);
+    QStringList titles;
+    QObject::connect(pFeature, &LibraryFeature::featureIsLoading, [&titles, pFeature] {
+        titles.append(titleOf(pFeature));
+    });
+    pFeature->analyzeTracks(ids);
+    EXPECT_EQ(1, config()->getValue<int>(bpmKey, -1));
+    EXPECT_EQ(3, pPane->queuedTrackCount());
+    EXPECT_EQ(QStringLiteral("Stop Analysis"), pPane->analyzeButton()->text());
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(name + QStringLiteral(" (0 / 3)"), titles.first());
+
+    ASSERT_TRUE(QTest::qWaitFor([pFeature] { return !pFeature->isAnalysisRunning(); }, 60000));
+    EXPECT_TRUE(titles.contains(name + QStringLiteral(" (2 / 3)"))) << titles.join(", ").toStdString();
+    EXPECT_EQ(name, titleOf(pFeature));
+    EXPECT_EQ(0, config()->getValue<int>(bpmKey, -1));
+    EXPECT_EQ(QStringLiteral("Analyze"), pPane->analyzeButton()->text());
+    EXPECT_TRUE(pPane->progressLabel()->text().isEmpty());
+    ASSERT_EQ(2, empty.count());
+    EXPECT_FALSE(empty.last().at(0).toBool());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(AnalysisFeatureTest, TheButtonStopsARunningBatch) {
+    WLibrary libraryWidget(nullptr);
+    m_pLibrary->bindLibraryWidget(&libraryWidget, nullptr);
+    AnalysisFeature* pFeature = m_pLibrary->analysisFeature();
+    DlgAnalysis* pPane = pFeature->analysisView();
+    const QList<TrackId> ids = addTracks(2);
+    pPane->showAllSongs();
+    pPane->selectAll();
+    QSignalSpy requests(pPane, &DlgAnalysis::analyzeTracks);
+    QSignalSpy stops(pPane, &DlgAnalysis::stopAnalysis);
+    pPane->analyze();
+    ASSERT_EQ(1, requests.count());
+    EXPECT_EQ(2, requests.first().at(0).value<QList<TrackId>>().size());
+    ASSERT_TRUE(pFeature->isAnalysisRunning());
+    pPane->analyze();
+    EXPECT_EQ(1, requests.count());
+    EXPECT_EQ(1, stops.count());
+    ASSERT_TRUE(QTest::qWaitFor([pFeature] { return !pFeature->isAnalysisRunning(); }, 60000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(AnalysisFeatureTest, AFeatureGoneMidBatchPutsTheSettingBack) {
+    const ConfigKey bpmKey(QStringLiteral("[BPM]"), QStringLiteral("BPMDetectionEnabled"));
+    config()->setValue(bpmKey, 0);
+    const QList<TrackId> ids = addTracks(3);
+    m_pLibrary->analysisFeature()->analyzeTracks(ids);
+    EXPECT_EQ(1, config()->getValue<int>(bpmKey, -1));
+    m_pLibrary.reset();
+    EXPECT_EQ(0, config()->getValue<int>(bpmKey, -1));
+}
+
+TEST_F(AnalysisFeatureTest, TheQueueModeFollowsTheWaveformSetting) {
+    AnalysisFeature* pFeature = m_pLibrary->analysisFeature();
+    EXPECT_EQ(0, pFeature->analyzerQueueMode());
+    config()->setValue(ConfigKey(QStringLiteral("[Library]"),
+                               QStringLiteral("EnableWaveformGenerationWithAnalysis")),
+            false);
+    EXPECT_EQ(1, pFeature->analyzerQueueMode());
 }
 
 } // namespace
