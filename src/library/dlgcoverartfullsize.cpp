@@ -120,6 +120,10 @@ void DlgCoverArtFullSize::slotCoverFound(
 }
 
 void DlgCoverArtFullSize::showScaledPixmap() {
+    if (m_pixmap.isNull()) {
+        coverArt->setPixmap(QPixmap());
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     QPixmap scaled = m_pixmap.scaled(
             size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
