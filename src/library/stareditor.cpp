@@ -42,20 +42,22 @@ int StarEditor::starAtPosition(int x) const {
 
 void StarEditor::paintEvent(QPaintEvent* pEvent) {
     Q_UNUSED(pEvent);
-    m_styleOption.rect = rect();
-    m_styleOption.state |= QStyle::State_MouseOver;
+    // A copy, so that a selection once shown does not stick.
+    QStyleOptionViewItem option = m_styleOption;
+    option.rect = rect();
+    option.state |= QStyle::State_MouseOver;
     if (m_pTableView && m_pTableView->selectionModel() &&
             m_pTableView->selectionModel()->isSelected(m_index)) {
-        m_styleOption.state |= QStyle::State_Selected;
+        option.state |= QStyle::State_Selected;
     }
 
     QPainter painter(this);
     painter.save();
-    painter.setClipRect(m_styleOption.rect);
+    painter.setClipRect(option.rect);
     QStyle* pStyle = m_pTableView ? m_pTableView->style() : style();
-    pStyle->drawControl(QStyle::CE_ItemViewItem, &m_styleOption, &painter, m_pTableView);
-    painter.setBrush(QBrush(TableItemDelegate::textColor(m_styleOption)));
-    m_starRating.paint(&painter, m_styleOption.rect);
+    pStyle->drawControl(QStyle::CE_ItemViewItem, &option, &painter, m_pTableView);
+    painter.setBrush(QBrush(TableItemDelegate::textColor(option)));
+    m_starRating.paint(&painter, option.rect);
     painter.restore();
 }
 
