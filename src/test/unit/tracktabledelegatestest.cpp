@@ -27,26 +27,12 @@
 #include "mixer/playerinfo.h"
 #include "test/tarvotest.h"
 #include "test/unit/faketrackmodel.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/screenshot.h"
 #include "track/coverartutils.h"
 #include "track/track.h"
 
 namespace {
-
-// Runs this thread's events until the condition holds or the time is up.
-template<typename Condition>
-bool waitFor(Condition condition, int timeoutMillis = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMillis) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // A table view with the signals of the library's track table that the
 // delegates find by name.
@@ -300,7 +286,7 @@ class CoverArtDelegateTest : public TarvoTest {
     }
     ~CoverArtDelegateTest() override {
         // Loads still running answer into the cache before it goes.
-        waitFor([] { return false; }, 100);
+        runEventsFor(100);
         m_pDelegate.reset();
         m_pView.reset();
         Singleton<CoverArtCache>::destroy();
@@ -400,7 +386,7 @@ TEST_F(CoverArtDelegateTest, OnlyFileAndTagCoversAreAskedFor) {
         QSignalSpy found(m_pCache, &CoverArtCache::coverFound);
         QSignalSpy ready(m_pDelegate.get(), &CoverArtDelegate::coverReadyForCell);
         paintRow(0);
-        EXPECT_EQ(c.asks, waitFor([&] { return found.count() > 0; }, c.asks ? 5000 : 100));
+        EXPECT_EQ(c.asks, waitForEvents([&] { return found.count() > 0; }, c.asks ? 5000 : 100));
         EXPECT_EQ(c.asks ? 1 : 0, ready.count());
     }
 }
@@ -415,8 +401,8 @@ TEST_F(CoverArtDelegateTest, RowsOfOneCoverAreRepaintedOnceByTheAnswer) {
     paintRow(0);
     paintRow(1);
     paintRow(0);
-    ASSERT_TRUE(waitFor([&] { return found.count() == 1; }));
-    waitFor([] { return false; }, 50);
+    ASSERT_TRUE(waitForEvents([&] { return found.count() == 1; }));
+    runEventsFor(50);
     // One load for the album; both its rows in the order they asked.
     EXPECT_EQ(1, found.count());
     EXPECT_EQ((Cells{{0, 0}, {1, 0}}), cells(ready));
@@ -430,7 +416,7 @@ TEST_F(CoverArtDelegateTest, RowsOfOneCoverAreRepaintedOnceByTheAnswer) {
 
     // The third row's answer repaints the third row only.
     paintRow(2);
-    ASSERT_TRUE(waitFor([&] { return ready.count() == 1; }));
+    ASSERT_TRUE(waitForEvents([&] { return ready.count() == 1; }));
     EXPECT_EQ((Cells{{2, 0}}), cells(ready));
 
     // The table as the user sees it once the answers are in.
@@ -438,7 +424,7 @@ TEST_F(CoverArtDelegateTest, RowsOfOneCoverAreRepaintedOnceByTheAnswer) {
     m_pView->verticalHeader()->setDefaultSectionSize(60);
     m_pView->setColumnWidth(0, 60);
     m_pView->grab();
-    waitFor([] { return false; }, 300);
+    runEventsFor(300);
     saveScreenshot(m_pView->grab().toImage(), QStringLiteral("cover-delegate-table"));
 }
 
@@ -453,7 +439,7 @@ TEST_F(CoverArtDelegateTest, OnlyCachedModeRepaintsItsMissesWhenItEnds) {
     paintRow(0);
     paintRow(2);
     // No load starts while scrolling.
-    EXPECT_FALSE(waitFor([&] { return found.count() > 0; }, 100));
+    EXPECT_FALSE(waitForEvents([&] { return found.count() > 0; }, 100));
     EXPECT_EQ(0, ready.count());
 
     emit m_pView->onlyCachedCoverArt(false);
@@ -469,7 +455,7 @@ TEST_F(CoverArtDelegateTest, FailedLoadRepaintsNothing) {
     QSignalSpy found(m_pCache, &CoverArtCache::coverFound);
     QSignalSpy ready(m_pDelegate.get(), &CoverArtDelegate::coverReadyForCell);
     const QImage image = paintRow(0);
-    ASSERT_TRUE(waitFor([&] { return found.count() == 1; }));
+    ASSERT_TRUE(waitForEvents([&] { return found.count() == 1; }));
     EXPECT_TRUE(found[0][2].value<QPixmap>().isNull());
     EXPECT_EQ(0, ready.count());
     EXPECT_EQ(QColor(Qt::black), image.pixelColor(50, 50));
@@ -489,7 +475,7 @@ TEST_F(CoverArtDelegateTest, OtherRequestorsAnswersAreIgnored) {
     emit m_pCache->coverFound(&other, info, pixmap, false);
     emit m_pCache->coverFound(m_pDelegate.get(), info, pixmap, true);
     EXPECT_EQ(0, ready.count());
-    ASSERT_TRUE(waitFor([&] { return ready.count() == 1; }));
+    ASSERT_TRUE(waitForEvents([&] { return ready.count() == 1; }));
 }
 
 } // namespace

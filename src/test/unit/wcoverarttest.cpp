@@ -22,6 +22,7 @@
 #include "mixer/basetrackplayer.h"
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/screenshot.h"
 #include "track/coverartutils.h"
 #include "track/track.h"
@@ -30,20 +31,6 @@
 #include "widget/wcoverartmenu.h"
 
 namespace {
-
-template<typename Condition>
-bool waitFor(Condition condition, int timeoutMillis = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMillis) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // A player that loads at once: loadingTrack, then newTrackLoaded.
 class InstantPlayer : public BaseTrackPlayer {
@@ -94,7 +81,7 @@ class CoverWidgetsTest : public TarvoTest {
         qRegisterMetaType<TrackPointer>();
     }
     ~CoverWidgetsTest() override {
-        waitFor([] { return false; }, 100);
+        runEventsFor(100);
         Singleton<CoverArtCache>::destroy();
         QPixmapCache::clear();
     }
@@ -148,7 +135,7 @@ TEST_F(CoverWidgetsTest, DeckCoverFollowsItsPlayer) {
     auto pCover = makeCover(QStringLiteral("[Channel1]"), &player);
     // The player's track is asked for at once.
     EXPECT_EQ(pRed, pCover->loadedTrack());
-    ASSERT_TRUE(waitFor([&] { return !pCover->loadedCover().isNull(); }));
+    ASSERT_TRUE(waitForEvents([&] { return !pCover->loadedCover().isNull(); }));
     EXPECT_EQ(QColor(Qt::red), coverColor(*pCover));
     saveScreenshot(pCover->grab().toImage(), QStringLiteral("deck-cover"));
 
@@ -162,7 +149,7 @@ TEST_F(CoverWidgetsTest, DeckCoverFollowsItsPlayer) {
     player.slotLoadTrack(pBlue, false);
     EXPECT_TRUE(blankWhileLoading);
     EXPECT_EQ(pBlue, pCover->loadedTrack());
-    ASSERT_TRUE(waitFor([&] { return !pCover->loadedCover().isNull(); }));
+    ASSERT_TRUE(waitForEvents([&] { return !pCover->loadedCover().isNull(); }));
     EXPECT_EQ(QColor(Qt::blue), coverColor(*pCover));
 
     // A track without a cover shows the default one.
@@ -179,7 +166,7 @@ TEST_F(CoverWidgetsTest, AnswersForOthersOrForAnOldCoverAreDropped) {
     const TrackPointer pRed = makeTrack(QStringLiteral("red"), Qt::red);
     player.slotLoadTrack(pRed, false);
     auto pCover = makeCover(QStringLiteral("[Channel1]"), &player);
-    ASSERT_TRUE(waitFor([&] { return !pCover->loadedCover().isNull(); }));
+    ASSERT_TRUE(waitForEvents([&] { return !pCover->loadedCover().isNull(); }));
 
     QPixmap green(50, 50);
     green.fill(Qt::green);
@@ -205,7 +192,7 @@ TEST_F(CoverWidgetsTest, MenuActionsChangeTheTrack) {
     const TrackPointer pRed = makeTrack(QStringLiteral("red"), Qt::red);
     player.slotLoadTrack(pRed, false);
     auto pCover = makeCover(QStringLiteral("[Channel1]"), &player);
-    ASSERT_TRUE(waitFor([&] { return !pCover->loadedCover().isNull(); }));
+    ASSERT_TRUE(waitForEvents([&] { return !pCover->loadedCover().isNull(); }));
 
     // Clearing is stored on the track; the widget follows.
     QAction* pClear = menuAction(pCover->coverMenu(), "Clear cover");
@@ -213,13 +200,13 @@ TEST_F(CoverWidgetsTest, MenuActionsChangeTheTrack) {
     pClear->trigger();
     EXPECT_EQ(CoverInfoRelative::NONE, pRed->getCoverInfo().type);
     EXPECT_EQ(CoverInfoRelative::USER_SELECTED, pRed->getCoverInfo().source);
-    ASSERT_TRUE(waitFor([&] { return pCover->loadedCover().isNull(); }));
+    ASSERT_TRUE(waitForEvents([&] { return pCover->loadedCover().isNull(); }));
 
     // Reloading guesses again: the folder's image.
     QAction* pReload = menuAction(pCover->coverMenu(), "Reload from file/folder");
     ASSERT_TRUE(pReload);
     pReload->trigger();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForEvents([&] {
         return pRed->getCoverInfo().source == CoverInfoRelative::GUESSED &&
                 !pCover->loadedCover().isNull();
     }));
@@ -270,7 +257,7 @@ TEST_F(CoverWidgetsTest, LibraryCoverTakesNoDropsAndResets) {
     // The library's selection is followed by slot; a reset drops it.
     const TrackPointer pRed = makeTrack(QStringLiteral("red"), Qt::red);
     pLibraryCover->slotLoadTrack(pRed);
-    ASSERT_TRUE(waitFor([&] { return !pLibraryCover->loadedCover().isNull(); }));
+    ASSERT_TRUE(waitForEvents([&] { return !pLibraryCover->loadedCover().isNull(); }));
     pLibraryCover->slotReset();
     EXPECT_FALSE(pLibraryCover->loadedTrack());
     EXPECT_TRUE(pLibraryCover->loadedCover().isNull());
@@ -278,9 +265,9 @@ TEST_F(CoverWidgetsTest, LibraryCoverTakesNoDropsAndResets) {
     // Disabled, a selection is kept but asked for only once enabled.
     pLibraryCover->slotEnable(false);
     pLibraryCover->slotLoadTrack(pRed);
-    EXPECT_FALSE(waitFor([&] { return !pLibraryCover->loadedCover().isNull(); }, 100));
+    EXPECT_FALSE(waitForEvents([&] { return !pLibraryCover->loadedCover().isNull(); }, 100));
     pLibraryCover->slotEnable(true);
-    EXPECT_TRUE(waitFor([&] { return !pLibraryCover->loadedCover().isNull(); }));
+    EXPECT_TRUE(waitForEvents([&] { return !pLibraryCover->loadedCover().isNull(); }));
 }
 
 TEST_F(CoverWidgetsTest, SkinColours) {
@@ -377,7 +364,7 @@ TEST_F(CoverWidgetsTest, FullSizeWindowFitsTheScreenAndNamesTheAlbum) {
     EXPECT_EQ(QStringLiteral("Artist - Album (2001)"), dialog.windowTitle());
     const QSize expected =
             imageSize.scaled(QSize(imageSize.width(), maxHeight), Qt::KeepAspectRatio);
-    ASSERT_TRUE(waitFor([&] { return dialog.size() == expected; }))
+    ASSERT_TRUE(waitForEvents([&] { return dialog.size() == expected; }))
             << dialog.size().width() << "x" << dialog.size().height();
     EXPECT_EQ(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, expected, available),
             dialog.geometry());
@@ -393,7 +380,7 @@ TEST_F(CoverWidgetsTest, FullSizeWindowFitsTheScreenAndNamesTheAlbum) {
     QPixmap other(10, 10);
     CoverInfo stale = pTall->getCoverInfoWithLocation();
     stale.hash = static_cast<quint16>(stale.hash + 1);
-    waitFor([] { return false; }, 100);
+    runEventsFor(100);
     const QRect before = dialog.geometry();
     emit m_pCache->coverFound(&dialog, stale, other, false);
     EXPECT_EQ(before, dialog.geometry());
@@ -420,10 +407,10 @@ TEST_F(CoverWidgetsTest, FullSizeWindowFollowsItsPlayer) {
     DlgCoverArtFullSize dialog(nullptr, &player);
     const TrackPointer pRed = makeTrack(QStringLiteral("red"), Qt::red);
     dialog.init(pRed);
-    ASSERT_TRUE(waitFor([&] { return !dialog.coverArt->pixmap(Qt::ReturnByValue).isNull(); }));
+    ASSERT_TRUE(waitForEvents([&] { return !dialog.coverArt->pixmap(Qt::ReturnByValue).isNull(); }));
     const TrackPointer pBlue = makeTrack(QStringLiteral("blue"), Qt::blue);
     player.slotLoadTrack(pBlue, false);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForEvents([&] {
         return dialog.coverArt->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5) ==
                 QColor(Qt::blue);
     }));
