@@ -264,7 +264,7 @@ const QHash<QString, LegacySkinParser::ElementHandler>& LegacySkinParser::elemen
             {QStringLiteral("Knob"), &LegacySkinParser::parseKnob},
             {QStringLiteral("KnobComposed"), &LegacySkinParser::parseKnobComposed},
             {QStringLiteral("TableView"), &LegacySkinParser::parseTableView},
-            {QStringLiteral("CoverArt"), &LegacySkinParser::parseUnavailable},
+            {QStringLiteral("CoverArt"), &LegacySkinParser::parseCoverArt},
             {QStringLiteral("SearchBox"), &LegacySkinParser::parseSearchBox},
             {QStringLiteral("WidgetGroup"), &LegacySkinParser::parseWidgetGroupElement},
             {QStringLiteral("WidgetStack"), &LegacySkinParser::parseWidgetStack},

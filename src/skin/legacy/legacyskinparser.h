@@ -143,6 +143,7 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseBeatSpinBox(const QDomElement& node);
     QWidget* parseSliderComposed(const QDomElement& node);
     QWidget* parseSpinny(const QDomElement& node);
+    QWidget* parseCoverArt(const QDomElement& node);
     QWidget* parseVuMeter(const QDomElement& node);
     QWidget* parseVisual(const QDomElement& node);
     QWidget* parseOverview(const QDomElement& node);

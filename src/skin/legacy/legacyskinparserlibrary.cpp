@@ -90,12 +90,7 @@ QWidget* LegacySkinParser::parseTableView(const QDomElement& node) {
     QWidget* pSidebar = parseLibrarySidebar(node);
     QWidget* pSearch = parseSearchBox(node);
     m_pParent = pOldParent;
-    QWidget* pCover = nullptr;
-    const auto coverHandler = elementHandlers().constFind(QStringLiteral("CoverArt"));
-    if (coverHandler != elementHandlers().constEnd() &&
-            coverHandler.value() != &LegacySkinParser::parseUnavailable) {
-        pCover = (this->*coverHandler.value())(node);
-    }
+    QWidget* pCover = parseCoverArt(node);
 
     auto* pLeftLayout = new QVBoxLayout(pLeft);
     pLeftLayout->setContentsMargins(0, 0, 0, 0);
