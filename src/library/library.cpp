@@ -9,6 +9,8 @@
 #include "library/dao/directorydao.h"
 #include "library/dao/trackdao.h"
 #include "library/librarycontrol.h"
+#include "library/playlistfeature.h"
+#include "library/setlogfeature.h"
 #include "library/libraryfeature.h"
 #include "library/scanner/libraryscanner.h"
 #include "library/sidebarmodel.h"
@@ -57,9 +59,20 @@ Library::Library(QObject* pParent,
 
     m_pMainFeature = new TarvoLibraryFeature(this, m_pConfig, m_pTrackCollection);
     addFeature(m_pMainFeature);
+    m_pPlaylistFeature = new PlaylistFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pPlaylistFeature);
+    m_pSetlogFeature = new SetlogFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pSetlogFeature);
     m_pAnalysisFeature =
             new AnalysisFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection);
     addFeature(m_pAnalysisFeature);
+    for (BasePlaylistFeature* pFeature :
+            std::initializer_list<BasePlaylistFeature*>{m_pPlaylistFeature, m_pSetlogFeature}) {
+        connect(pFeature,
+                &BasePlaylistFeature::analyzeTracks,
+                m_pAnalysisFeature,
+                &AnalysisFeature::analyzeTracks);
+    }
     m_pSidebarModel->setDefaultSelection(0);
 
     if (m_pConfig) {
@@ -222,7 +235,7 @@ void Library::slotRefreshLibraryModels() {
 
 void Library::slotCreatePlaylist() {
     if (m_pPlaylistFeature) {
-        QMetaObject::invokeMethod(m_pPlaylistFeature, "slotCreatePlaylist");
+        m_pPlaylistFeature->slotCreatePlaylist();
     }
 }
 

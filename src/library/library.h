@@ -12,6 +12,8 @@
 #include "util/db/dbconnectionpool.h"
 
 class AnalysisFeature;
+class PlaylistFeature;
+class SetlogFeature;
 class KeyboardEventFilter;
 class LibraryControl;
 class LibraryFeature;
@@ -71,6 +73,12 @@ class Library : public QObject {
     TarvoLibraryFeature* mainFeature() const {
         return m_pMainFeature;
     }
+    PlaylistFeature* playlistFeature() const {
+        return m_pPlaylistFeature;
+    }
+    SetlogFeature* setlogFeature() const {
+        return m_pSetlogFeature;
+    }
     AnalysisFeature* analysisFeature() const {
         return m_pAnalysisFeature;
     }
@@ -128,9 +136,10 @@ class Library : public QObject {
     LibraryControl* m_pLibraryControl;
     QList<LibraryFeature*> m_features;
     TarvoLibraryFeature* m_pMainFeature = nullptr;
-    // The playlist and crate features are not part of this library yet:
-    // each request to them is dropped while they are missing.
-    QPointer<LibraryFeature> m_pPlaylistFeature;
+    PlaylistFeature* m_pPlaylistFeature = nullptr;
+    SetlogFeature* m_pSetlogFeature = nullptr;
+    // The crate feature is not part of this library yet: a request to it
+    // is dropped while it is missing.
     QPointer<LibraryFeature> m_pCrateFeature;
     AnalysisFeature* m_pAnalysisFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;

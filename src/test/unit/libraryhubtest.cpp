@@ -33,6 +33,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "test/unit/analyzertesthelpers.h"
 #include "test/unit/filelibrary.h"
+#include "test/unit/libraryhubfixture.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/screenshot.h"
 #include "widget/libraryview.h"
@@ -248,55 +249,7 @@ class KeyRecorder : public QWidget {
     }
 };
 
-// A library hub on a database file, so that the scanner's own connection
-// sees the same library.
-class LibraryHubTest : public ::testing::Test, private PlainImageLoaders {
-  protected:
-    LibraryHubTest()
-            : m_numDecks(ConfigKey(QStringLiteral("[Master]"), QStringLiteral("num_decks"))),
-              m_numSamplers(
-                      ConfigKey(QStringLiteral("[Master]"), QStringLiteral("num_samplers"))),
-              m_numPreviewDecks(ConfigKey(
-                      QStringLiteral("[Master]"), QStringLiteral("num_preview_decks"))) {
-        m_numDecks.set(2);
-        m_numSamplers.set(1);
-        m_numPreviewDecks.set(1);
-        m_pLibrary = std::make_unique<Library>(
-                nullptr, config(), dbConnectionPool(), collection());
-    }
-
-    ~LibraryHubTest() override {
-        m_pLibrary.reset();
-    }
-
-    UserSettingsPointer config() const {
-        return m_files.config();
-    }
-    TrackCollection* collection() {
-        return m_files.collection();
-    }
-    DbConnectionPoolPtr dbConnectionPool() const {
-        return m_files.pool();
-    }
-    QSqlDatabase dbConnection() const {
-        return m_files.database();
-    }
-
-    static void setControl(const QString& item, double value) {
-        ControlObject::set(ConfigKey(QStringLiteral("[Library]"), item), value);
-    }
-
-    QString playlistDirectory() {
-        return config()->getValueString(
-                ConfigKey(QStringLiteral("[Playlist]"), QStringLiteral("Directory")));
-    }
-
-    FileLibrary m_files;
-    ControlObject m_numDecks;
-    ControlObject m_numSamplers;
-    ControlObject m_numPreviewDecks;
-    std::unique_ptr<Library> m_pLibrary;
-};
+class LibraryHubTest : public LibraryHubFixture {};
 
 TEST_F(LibraryHubTest, KnobStepsBecomeKeyPresses) {
     KeyRecorder recorder;
