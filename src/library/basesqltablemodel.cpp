@@ -6,11 +6,16 @@
 #include <QMimeData>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QUrl>
 
 #include <algorithm>
 
+#include "library/bpmdelegate.h"
+#include "library/coverartdelegate.h"
+#include "library/previewbuttondelegate.h"
 #include "library/rawsqlitequery.h"
+#include "library/stardelegate.h"
 #include "library/starrating.h"
 #include "library/trackcollection.h"
 #include "mixer/playerinfo.h"
@@ -758,10 +763,25 @@ void BaseSqlTableModel::hideTracks(const QModelIndexList& indices) {
 }
 
 QAbstractItemDelegate* BaseSqlTableModel::delegateForColumn(int column, QObject* pParent) {
-    // The rating, BPM, preview and cover delegates belong to the track
-    // table's own classes, which are not part of the models.
-    Q_UNUSED(column);
-    Q_UNUSED(pParent);
+    // The delegates belong to the view they are made for.
+    auto* pTableView = qobject_cast<QTableView*>(pParent);
+    if (column == fieldIndex(ColumnCache::Rating)) {
+        return new StarDelegate(pTableView);
+    }
+    if (column == fieldIndex(ColumnCache::Bpm)) {
+        return new BPMDelegate(pTableView);
+    }
+    if (column == fieldIndex(ColumnCache::Preview) && PlayerManager::numPreviewDecks() > 0) {
+        return new PreviewButtonDelegate(pTableView, column);
+    }
+    if (column == fieldIndex(ColumnCache::CoverArt)) {
+        auto* pDelegate = new CoverArtDelegate(pTableView);
+        connect(pDelegate,
+                &CoverArtDelegate::coverReadyForCell,
+                this,
+                &BaseSqlTableModel::refreshCell);
+        return pDelegate;
+    }
     return nullptr;
 }
 

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QTextCodec>
 
+#include "library/basesqltablemodel.h"
+#include "library/playlistexportbox.h"
 #include "util/logger.h"
+#include "util/savefile.h"
 
 namespace {
 
@@ -130,4 +134,89 @@ QString ParserCsv::csvLine(const QStringList& values) {
     }
     line += QLatin1String("\r\n");
     return line;
+}
+
+namespace {
+
+bool writeExport(const QString& file, const QString& text, const QString& failureTitle) {
+    QString error;
+    if (!tarvo::saveFileWhole(file, text.toUtf8(), &error)) {
+        kLogger.warning() << error;
+        showPlaylistExportWarning(failureTitle,
+                ParserCsv::tr("Could not create file") + QLatin1Char(' ') + file);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParserCsv::writeCSVFile(
+        const QString& file, BaseSqlTableModel* pModel, bool useRelativePath) {
+    const QString basepath = file.section('/', 0, -2);
+    kLogger.debug() << "Basepath: " << basepath;
+    const QDir baseDir(basepath);
+
+    const int previewColumn = pModel->fieldIndex(ColumnCache::Preview);
+    const int locationColumn = pModel->fieldIndex(ColumnCache::PlaylistLocation);
+    QList<int> columns;
+    for (int column = 0; column < pModel->columnCount(); ++column) {
+        if (!pModel->isColumnInternal(column) && column != previewColumn) {
+            columns.append(column);
+        }
+    }
+
+    QString text;
+    QStringList header;
+    for (int column : qAsConst(columns)) {
+        header.append(pModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    }
+    text += csvLine(header);
+    for (int row = 0; row < pModel->rowCount(); ++row) {
+        QStringList values;
+        for (int column : qAsConst(columns)) {
+            QString value = pModel->data(pModel->index(row, column), Qt::DisplayRole).toString();
+            if (useRelativePath && column == locationColumn) {
+                value = baseDir.relativeFilePath(value);
+            }
+            values.append(value);
+        }
+        text += csvLine(values);
+    }
+    return writeExport(file, text, tr("Playlist Export Failed"));
+}
+
+bool ParserCsv::writeReadableTextFile(
+        const QString& file, BaseSqlTableModel* pModel, bool writeTimestamp) {
+    const int positionColumn = pModel->fieldIndex(ColumnCache::PlaylistPosition);
+    const int dateTimeColumn = pModel->fieldIndex(ColumnCache::PlaylistDateTimeAdded);
+    const int artistColumn = pModel->fieldIndex(ColumnCache::PlaylistArtist);
+    const int titleColumn = pModel->fieldIndex(ColumnCache::PlaylistTitle);
+
+    QString text;
+    // Seconds that take the first row's time of day to midnight.
+    int offsetSeconds = 0;
+    for (int row = 0; row < pModel->rowCount(); ++row) {
+        const auto cell = [pModel, row](int column) {
+            return pModel->data(pModel->index(row, column), Qt::DisplayRole);
+        };
+        if (positionColumn >= 0) {
+            text += QStringLiteral("%1.").arg(cell(positionColumn).toInt(), 2, 10, QLatin1Char('0'));
+        }
+        if (writeTimestamp && dateTimeColumn >= 0) {
+            const QTime time = cell(dateTimeColumn).toDateTime().time();
+            if (row == 0) {
+                offsetSeconds = time.secsTo(QTime(0, 0));
+            }
+            text += QLatin1Char(' ') + time.addSecs(offsetSeconds).toString(QStringLiteral("H:mm:ss"));
+        }
+        if (artistColumn >= 0) {
+            text += QLatin1Char(' ') + cell(artistColumn).toString();
+        }
+        if (titleColumn >= 0) {
+            text += QStringLiteral(" - ") + cell(titleColumn).toString();
+        }
+        text += QLatin1Char('\n');
+    }
+    return writeExport(file, text, tr("Readable text Export Failed"));
 }

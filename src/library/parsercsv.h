@@ -7,6 +7,8 @@
 
 #include "library/parser.h"
 
+class BaseSqlTableModel;
+
 // CSV playlists as the track table writes them: a header row naming the
 // columns, and a "Location" column holding the paths. Relative paths are
 // taken below the playlist's folder; entries are kept whether or not their
@@ -25,6 +27,20 @@ class ParserCsv : public Parser {
     // line end. Each field is UTF-8 when it is well-formed UTF-8, otherwise
     // Latin-1.
     static QList<QStringList> tokenize(const QByteArray& text, char delimiter);
+
+    // The model's shown columns (neither internal nor the preview column)
+    // with their headers, one line per row, in csvLine's form; with
+    // useRelativePath the playlist's location column is written relative
+    // to the file's folder. A failure is shown in a warning box.
+    static bool writeCSVFile(
+            const QString& file, BaseSqlTableModel* pModel, bool useRelativePath);
+
+    // One line per row: "01." with the position, with writeTimestamp the
+    // time of day the row was added counted from the first row's, then the
+    // artist and " - " with the title, each part where the model has its
+    // column. A failure is shown in a warning box.
+    static bool writeReadableTextFile(
+            const QString& file, BaseSqlTableModel* pModel, bool writeTimestamp);
 
     // One line of a table file: every value in double quotes with its
     // double quotes doubled, separated by ",", ended by "\r\n".

@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "control/controlproxy.h"
+#include "library/coverartcache.h"
+#include "library/dlgcoverartfullsize.h"
 #include "mixer/basetrackplayer.h"
 #include "skin/skincontext.h"
 #include "track/track.h"
@@ -21,6 +23,7 @@
 #include "waveform/sharedglcontext.h"
 #include "waveform/visualplayposition.h"
 #include "widget/draganddrophelper.h"
+#include "widget/wcoverartmenu.h"
 #include "skin/wimagestore.h"
 #include "widget/wlabel.h"
 
@@ -67,6 +70,9 @@ WSpinny::WSpinny(QWidget* pParent,
           m_pVinylControlEnabled(new ControlProxy(this)),
           m_pSignalEnabled(new ControlProxy(this)),
           m_pSlipEnabled(new ControlProxy(this)),
+          // Owned by the turntable, so that it goes with it.
+          m_pCoverDialog(new DlgCoverArtFullSize(this, pPlayer)),
+          m_pCoverMenu(new WCoverArtMenu(this)),
           m_bShowCover(true),
           m_pVCManager(pVinylControlManager),
           m_dInitialPos(0.0),
@@ -92,11 +98,19 @@ WSpinny::WSpinny(QWidget* pParent,
                     << "Valid:" << context()->isValid()
                     << "Sharing:" << context()->isSharing();
 
+    if (CoverArtCache* pCache = CoverArtCache::instance()) {
+        connect(pCache, &CoverArtCache::coverFound, this, &WSpinny::slotCoverFound);
+    }
     if (pPlayer) {
         connect(pPlayer, &BaseTrackPlayer::newTrackLoaded, this, &WSpinny::slotLoadTrack);
         connect(pPlayer, &BaseTrackPlayer::loadingTrack, this, &WSpinny::slotLoadingTrack);
         slotLoadTrack(pPlayer->getLoadedTrack());
     }
+    connect(m_pCoverMenu,
+            &WCoverArtMenu::coverInfoSelected,
+            this,
+            &WSpinny::slotCoverInfoSelected);
+    connect(m_pCoverMenu, &WCoverArtMenu::reloadCoverArt, this, &WSpinny::slotReloadCoverArt);
 
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -271,14 +285,48 @@ void WSpinny::onVinylSignalQualityUpdate(const VinylSignalQualityReport& report)
 }
 
 void WSpinny::slotLoadTrack(TrackPointer pTrack) {
+    if (m_loadedTrack) {
+        disconnect(m_loadedTrack.get(),
+                &Track::coverArtUpdated,
+                this,
+                &WSpinny::slotTrackCoverArtUpdated);
+    }
     m_loadedCover = QPixmap();
     m_loadedCoverScaled = QPixmap();
     m_loadedTrack = pTrack;
+    if (m_loadedTrack) {
+        connect(m_loadedTrack.get(),
+                &Track::coverArtUpdated,
+                this,
+                &WSpinny::slotTrackCoverArtUpdated);
+        CoverArtCache::requestTrackCover(*m_loadedTrack, this);
+    }
+}
+
+void WSpinny::slotTrackCoverArtUpdated() {
+    if (m_loadedTrack) {
+        CoverArtCache::requestTrackCover(*m_loadedTrack, this);
+    }
+}
+
+void WSpinny::slotReloadCoverArt() {
+    if (!m_loadedTrack) {
+        return;
+    }
+    if (CoverArtCache* pCache = CoverArtCache::instance()) {
+        pCache->requestGuessCover(m_loadedTrack);
+    }
 }
 
 void WSpinny::slotLoadingTrack(TrackPointer pNewTrack, TrackPointer pOldTrack) {
     Q_UNUSED(pNewTrack);
     Q_UNUSED(pOldTrack);
+    if (m_loadedTrack) {
+        disconnect(m_loadedTrack.get(),
+                &Track::coverArtUpdated,
+                this,
+                &WSpinny::slotTrackCoverArtUpdated);
+    }
     m_loadedTrack.reset();
     m_loadedCover = QPixmap();
     m_loadedCoverScaled = QPixmap();
@@ -411,9 +459,21 @@ void WSpinny::mousePressEvent(QMouseEvent* pEvent) {
     if (!m_loadedTrack) {
         return;
     }
+    // A press first closes what is open.
+    if (m_pCoverDialog->isVisible()) {
+        m_pCoverDialog->close();
+        return;
+    }
+    if (m_pCoverMenu->isVisible()) {
+        m_pCoverMenu->close();
+        return;
+    }
     if (pEvent->button() != Qt::LeftButton) {
-        // The cover dialog and the cover menu come with the cover art
-        // cache.
+        if (!m_loadedCover.isNull()) {
+            m_pCoverDialog->init(m_loadedTrack);
+        } else {
+            m_pCoverMenu->popup(pEvent->globalPos());
+        }
         return;
     }
     if (m_bVinylActive) {

@@ -18,7 +18,9 @@ class BaseTrackPlayer;
 class ControlProxy;
 class QDomNode;
 class SkinContext;
+class DlgCoverArtFullSize;
 class VinylControlManager;
+class WCoverArtMenu;
 class VisualPlayPosition;
 
 // The turntable of a deck: a platter picture rotated by the deck's visual
@@ -59,6 +61,13 @@ class WSpinny : public QGLWidget,
 
     void onVinylSignalQualityUpdate(const VinylSignalQualityReport& report) override;
 
+    WCoverArtMenu* coverMenu() const {
+        return m_pCoverMenu;
+    }
+    DlgCoverArtFullSize* coverDialog() const {
+        return m_pCoverDialog;
+    }
+
     const QImage& signalImage() const {
         return m_qImage;
     }
@@ -85,6 +94,9 @@ class WSpinny : public QGLWidget,
             bool fromCache);
     // The cover menu's choice for the loaded track.
     void slotCoverInfoSelected(CoverInfoRelative coverInfo);
+    // Guesses the loaded track's cover again.
+    void slotReloadCoverArt();
+    void slotTrackCoverArtUpdated();
 
   protected:
     bool event(QEvent* pEvent) override;
@@ -126,6 +138,8 @@ class WSpinny : public QGLWidget,
     ControlProxy* m_pSignalEnabled;
     ControlProxy* m_pSlipEnabled;
 
+    DlgCoverArtFullSize* m_pCoverDialog;
+    WCoverArtMenu* m_pCoverMenu;
     TrackPointer m_loadedTrack;
     QPixmap m_loadedCover;
     QPixmap m_loadedCoverScaled;

@@ -226,7 +226,9 @@ int PlaylistDAO::getPreviousPlaylist(int currentPlaylistId, HiddenType hidden) c
         LOG_FAILED_QUERY(query);
         return -1;
     }
-    return query.value(0).toInt();
+    // No earlier playlist gives NULL, which is no playlist id.
+    const QVariant previous = query.value(0);
+    return previous.isNull() ? -1 : previous.toInt();
 }
 
 int PlaylistDAO::getMaxPosition(int playlistId) const {

@@ -143,6 +143,7 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseBeatSpinBox(const QDomElement& node);
     QWidget* parseSliderComposed(const QDomElement& node);
     QWidget* parseSpinny(const QDomElement& node);
+    QWidget* parseCoverArt(const QDomElement& node);
     QWidget* parseVuMeter(const QDomElement& node);
     QWidget* parseVisual(const QDomElement& node);
     QWidget* parseOverview(const QDomElement& node);
@@ -159,6 +160,11 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseEffectName(const QDomElement& node);
     QWidget* parseEffectParameterName(const QDomElement& node);
     QWidget* parseEffectButtonParameterName(const QDomElement& node);
+    QWidget* parseLibrary(const QDomElement& node);
+    QWidget* parseLibrarySidebar(const QDomElement& node);
+    QWidget* parseSearchBox(const QDomElement& node);
+    // A library pane, sidebar, search box and cover from one element.
+    QWidget* parseTableView(const QDomElement& node);
     // Elements whose widget or service this program does not have: a skin
     // warning and no widget.
     QWidget* parseUnavailable(const QDomElement& node);

@@ -14,6 +14,7 @@
 #include "widget/wbattery.h"
 #include "widget/wbeatspinbox.h"
 #include "widget/wcombobox.h"
+#include "widget/wcoverart.h"
 #include "widget/wdisplay.h"
 #include "widget/wkey.h"
 #include "widget/wknob.h"
@@ -368,6 +369,21 @@ QWidget* LegacySkinParser::parseSpinny(const QDomElement& node) {
     installEventFilters(pSpinny);
     pSpinny->Init();
     return pSpinny;
+}
+
+QWidget* LegacySkinParser::parseCoverArt(const QDomElement& node) {
+    const QString group = lookupGroup(node);
+    BaseTrackPlayer* pPlayer = playerOfGroup(group);
+    auto* pCoverArt = new WCoverArt(m_pParent, m_pConfig, group, pPlayer);
+    setupBaseWidget(node, pCoverArt);
+    pCoverArt->setup(node, *m_pContext);
+    // Without a group it is the library's cover, which follows the library
+    // hub's selection; the program has no hub to follow yet.
+    if (!group.isEmpty() && pPlayer && m_pPlayerManager) {
+        connect(pCoverArt, &WCoverArt::trackDropped, m_pPlayerManager,
+                &PlayerManager::slotLoadToPlayer);
+    }
+    return pCoverArt;
 }
 
 QWidget* LegacySkinParser::parseVuMeter(const QDomElement& node) {

@@ -11,25 +11,11 @@
 #include "library/coverartcache.h"
 #include "library/trackcollection.h"
 #include "test/librarytest.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/scanlibrary.h"
 #include "track/coverartutils.h"
 
 namespace {
-
-// Runs this thread's events until the condition holds or the time is up.
-template<typename Condition>
-bool waitFor(Condition condition, int timeoutMillis = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMillis) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class CoverArtCacheRequestTest : public testing::Test {
   protected:
@@ -44,7 +30,7 @@ class CoverArtCacheRequestTest : public testing::Test {
     }
     ~CoverArtCacheRequestTest() override {
         // Loads still running answer into the cache before it goes.
-        waitFor([] { return false; }, 100);
+        runEventsFor(100);
         Singleton<CoverArtCache>::destroy();
         QPixmapCache::clear();
     }
@@ -123,13 +109,13 @@ TEST_F(CoverArtCacheRequestTest, AnswersRequests) {
                 EXPECT_EQ(request.expectPixmap, !pixmap.isNull());
             }
             expectedSoFar += c.answersPerRound[round];
-            EXPECT_TRUE(waitFor([&] { return spy.count() >= expectedSoFar; }, 3000));
+            EXPECT_TRUE(waitForEvents([&] { return spy.count() >= expectedSoFar; }, 3000));
             // A stray answer of this round would show before the next.
-            waitFor([] { return false; }, 50);
+            runEventsFor(50);
             EXPECT_EQ(expectedSoFar, spy.count());
         }
         // Nothing more comes.
-        waitFor([] { return false; }, 150);
+        runEventsFor(150);
         ASSERT_EQ(c.answers.size(), spy.count());
 
         QList<Answer> pending = c.answers;
@@ -187,12 +173,12 @@ TEST(CoverArtGuessOnAddTest, GuessesCoverOfAddedTrack) {
         ASSERT_TRUE(pTrack);
         EXPECT_FALSE(alreadyInLibrary);
         if (c.expectedType == CoverInfo::FILE) {
-            EXPECT_TRUE(waitFor([&] { return pTrack->getCoverInfo().type == CoverInfo::FILE; }));
+            EXPECT_TRUE(waitForEvents([&] { return pTrack->getCoverInfo().type == CoverInfo::FILE; }));
             EXPECT_EQ(QStringLiteral("folder.png"), pTrack->getCoverInfo().coverLocation);
             EXPECT_EQ(CoverInfo::GUESSED, pTrack->getCoverInfo().source);
         } else {
             // Long enough for a guess on the pool to show.
-            waitFor([] { return false; }, 300);
+            runEventsFor(300);
             EXPECT_EQ(c.expectedType, pTrack->getCoverInfo().type);
         }
         QThreadPool::globalInstance()->waitForDone();

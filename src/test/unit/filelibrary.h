@@ -46,6 +46,9 @@ class FileLibrary : public GlobalTrackCacheSaver {
     TrackCollection* collection() {
         return &m_collection;
     }
+    UserSettingsPointer config() const {
+        return m_pConfig;
+    }
     QSqlDatabase database() const {
         return m_database;
     }

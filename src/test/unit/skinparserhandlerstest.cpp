@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLayout>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "effects/effectrack.h"
 #include "widget/wbasewidget.h"
+#include "widget/wcoverart.h"
 #include "widget/woverviewhsv.h"
 #include "widget/woverviewlmh.h"
 #include "widget/woverviewrgb.h"
@@ -213,6 +215,36 @@ TEST_F(SkinParserHandlersTest, TrackLabelsFollowTheirPlayer) {
     auto* pAgainText = qobject_cast<WTrackText*>(find("Again"));
     ASSERT_TRUE(pAgainText);
     EXPECT_EQ(pTrack->getInfo(), pAgainText->text());
+}
+
+TEST_F(SkinParserHandlersTest, CoverArtFollowsItsDeckAndTakesDrops) {
+    MessageCapture capture;
+    std::unique_ptr<QWidget> pRoot(parseElements(
+            "<CoverArt><ObjectName>Deck</ObjectName><Group>[Channel1]</Group>"
+            "<BgColor>#102030</BgColor></CoverArt>"
+            "<CoverArt><ObjectName>Library</ObjectName></CoverArt>"));
+    ASSERT_TRUE(pRoot);
+    EXPECT_EQ(0, capture.count(kSkinError)) << capture.messages().join('\n').toStdString();
+    auto* pDeck = qobject_cast<WCoverArt*>(find("Deck"));
+    auto* pLibrary = qobject_cast<WCoverArt*>(find("Library"));
+    ASSERT_TRUE(pDeck);
+    ASSERT_TRUE(pLibrary);
+    EXPECT_EQ(pRoot.get(), pDeck->parentWidget());
+    EXPECT_TRUE(pDeck->acceptDrops());
+    EXPECT_FALSE(pLibrary->acceptDrops());
+    EXPECT_EQ(QColor(0x10, 0x20, 0x30), pDeck->palette().color(pDeck->backgroundRole()));
+
+    // The deck's cover follows its player.
+    const TrackPointer pTrack = loadAndWait(QStringLiteral("[Channel1]"));
+    EXPECT_EQ(pTrack, pDeck->loadedTrack());
+    EXPECT_FALSE(pLibrary->loadedTrack());
+
+    // A file dropped on it goes to the player manager for its deck.
+    QSignalSpy loads(m_pPlayerManager.get(), &PlayerManager::loadLocationToPlayer);
+    emit pDeck->trackDropped(QStringLiteral("/music/a.ogg"), QStringLiteral("[Channel1]"));
+    ASSERT_EQ(1, loads.count());
+    EXPECT_EQ(QStringLiteral("/music/a.ogg"), loads[0][0].toString());
+    EXPECT_EQ(QStringLiteral("[Channel1]"), loads[0][1].toString());
 }
 
 TEST_F(SkinParserHandlersTest, EffectWidgetsWithoutConnectionStayUnattached) {

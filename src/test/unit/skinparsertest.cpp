@@ -105,6 +105,7 @@ TEST_F(SkinParserTest, ElementNamesSelectTheirWidgetClass) {
             {"BeatSpinBox", "WBeatSpinBox"},
             {"WidgetStack", "WWidgetStack"},
             {"SizeAwareStack", "WSizeAwareStack"},
+            {"CoverArt", "WCoverArt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -134,7 +135,6 @@ TEST_F(SkinParserTest, UnknownAndUnavailableElementsGiveNoWidget) {
             {"LibrarySidebar", "not available"},
             {"SearchBox", "not available"},
             {"TableView", "not available"},
-            {"CoverArt", "not available"},
             {"RecordingDuration", "not available"},
     };
     for (const Case& c : cases) {

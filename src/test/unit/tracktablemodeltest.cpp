@@ -6,6 +6,11 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 
 #include <memory>
 #include <vector>
@@ -13,6 +18,8 @@
 #include "library/analysislibrarytablemodel.h"
 #include "library/basetrackcache.h"
 #include "library/columncache.h"
+#include "library/coverartdelegate.h"
+#include "library/parsercsv.h"
 #include "library/crate/crate.h"
 #include "library/cratetablemodel.h"
 #include "library/librarytablemodel.h"
@@ -585,3 +592,137 @@ TEST(ColumnCacheTest, PositionsNamesAndSorts) {
 }
 
 } // namespace
+
+namespace {
+
+QString readText(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+TEST_F(TrackTableModelTest, CsvExportReadsBack) {
+    const int playlistId = createPlaylist("set", {0, 2, 4});
+    PlaylistTableModel model(nullptr, collection(), "tarvo.db.model.playlist");
+    model.setTableModel(playlistId);
+    model.select();
+    // Delimiters, quotes and line ends in a value survive.
+    const TrackPointer pTrack = collection()->getTrackDAO().getTrack(m_trackIds.at(2));
+    ASSERT_TRUE(pTrack);
+    pTrack->setTitle(QStringLiteral("Caf\u00e9, \"live\"\nencore"));
+    model.select();
+
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        bool relative;
+    };
+    for (const Case c : {Case{"absolute", false}, Case{"relative", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("%1.csv").arg(c.name));
+        ASSERT_TRUE(ParserCsv::writeCSVFile(path, &model, c.relative));
+        const QString text = readText(path);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\"\r\n")));
+        const QList<QStringList> rows = ParserCsv::tokenize(text.toUtf8(), ',');
+        ASSERT_EQ(1 + model.rowCount(), rows.size());
+
+        // Shown columns only, under their headers.
+        QStringList header;
+        for (int column = 0; column < model.columnCount(); ++column) {
+            if (!model.isColumnInternal(column) &&
+                    column != model.fieldIndex(ColumnCache::Preview)) {
+                header.append(model.headerData(column, Qt::Horizontal).toString());
+            }
+        }
+        EXPECT_EQ(header, rows.first());
+        const int titleField = header.indexOf(QStringLiteral("Title"));
+        ASSERT_GE(titleField, 0);
+        EXPECT_EQ(pTrack->getTitle(), rows.at(2).at(titleField));
+
+        const int locationField = header.indexOf(QStringLiteral("Location"));
+        ASSERT_GE(locationField, 0);
+        const QString expected = QStringLiteral("/library/track4.mp3");
+        EXPECT_EQ(c.relative ? QDir(dir.path()).relativeFilePath(expected) : expected,
+                rows.at(3).at(locationField));
+    }
+
+    // Unwritable: a failure, and nothing written.
+    EXPECT_FALSE(ParserCsv::writeCSVFile(dir.filePath(QStringLiteral("no/such/dir.csv")), &model,
+            false));
+}
+
+TEST_F(TrackTableModelTest, ReadableTextExport) {
+    // 101 entries: positions from 100 on take three digits.
+    QList<int> entries;
+    for (int i = 0; i < 101; ++i) {
+        entries.append(i % 5);
+    }
+    const int playlistId = createPlaylist("long", entries);
+    PlaylistTableModel model(nullptr, collection(), "tarvo.db.model.playlist");
+    model.setTableModel(playlistId);
+    model.select();
+    ASSERT_EQ(101, model.rowCount());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    ASSERT_TRUE(ParserCsv::writeReadableTextFile(path, &model, false));
+    const QStringList lines = readText(path).split(QLatin1Char('\n'));
+    ASSERT_EQ(102, lines.size());
+    EXPECT_EQ(QStringLiteral("01. beta - Zulu"), lines.at(0));
+    EXPECT_EQ(QStringLiteral("02. Alpha - yankee"), lines.at(1));
+    EXPECT_EQ(QStringLiteral("10. Zed - Asdf two"), lines.at(9));
+    EXPECT_EQ(QStringLiteral("100. Zed - Asdf two"), lines.at(99));
+    EXPECT_EQ(QStringLiteral("101. beta - Zulu"), lines.at(100));
+    EXPECT_TRUE(lines.at(101).isEmpty());
+
+    // With the time added, counted from the first row's.
+    ASSERT_TRUE(ParserCsv::writeReadableTextFile(path, &model, true));
+    const QStringList timed = readText(path).split(QLatin1Char('\n'));
+    ASSERT_EQ(102, timed.size());
+    EXPECT_EQ(QStringLiteral("01. 0:00:00 beta - Zulu"), timed.at(0));
+    const QRegularExpression line(QStringLiteral("^\\d{2,3}\\. \\d:\\d\\d:\\d\\d .+ - .+$"));
+    for (int i = 0; i < 101; ++i) {
+        EXPECT_TRUE(line.match(timed.at(i)).hasMatch()) << qPrintable(timed.at(i));
+    }
+}
+
+TEST_F(TrackTableModelTest, DelegatesForTheirColumns) {
+    LibraryTableModel model(nullptr, collection());
+    model.select();
+    QTableView view;
+    view.setModel(&model);
+    struct Case {
+        ColumnCache::Column column;
+        const char* delegateClass; // null: none
+    };
+    // No preview deck exists here: the preview column has none.
+    for (const Case c : {Case{ColumnCache::Rating, "StarDelegate"},
+                 Case{ColumnCache::Bpm, "BPMDelegate"}, Case{ColumnCache::Preview, nullptr},
+                 Case{ColumnCache::CoverArt, "CoverArtDelegate"},
+                 Case{ColumnCache::Title, nullptr}}) {
+        SCOPED_TRACE(c.column);
+        const int column = model.fieldIndex(c.column);
+        ASSERT_GE(column, 0);
+        QAbstractItemDelegate* pDelegate = model.delegateForColumn(column, &view);
+        if (!c.delegateClass) {
+            EXPECT_FALSE(pDelegate);
+            continue;
+        }
+        ASSERT_TRUE(pDelegate);
+        EXPECT_STREQ(c.delegateClass, pDelegate->metaObject()->className());
+        EXPECT_EQ(&view, pDelegate->parent());
+    }
+
+    // The cover delegate's repaint request becomes a change of that cell.
+    auto* pCover = qobject_cast<CoverArtDelegate*>(
+            model.delegateForColumn(model.fieldIndex(ColumnCache::CoverArt), &view));
+    ASSERT_TRUE(pCover);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const int coverColumn = model.fieldIndex(ColumnCache::CoverArt);
+    emit pCover->coverReadyForCell(2, coverColumn);
+    ASSERT_EQ(1, changed.count());
+    EXPECT_EQ(model.index(2, coverColumn), changed[0][0].toModelIndex());
+    EXPECT_EQ(model.index(2, coverColumn), changed[0][1].toModelIndex());
+}

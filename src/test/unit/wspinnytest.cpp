@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDomDocument>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <memory>
 
 #include "control/controlobject.h"
+#include "library/dlgcoverartfullsize.h"
+#include "widget/wcoverartmenu.h"
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
 #include "track/track.h"
@@ -397,6 +400,43 @@ TEST_F(WSpinnyTest, CoverIsScaledToTheWidget) {
     const qreal ratio = pSpinny->devicePixelRatioF();
     EXPECT_EQ(QSize(qRound(80 * ratio), qRound(80 * ratio)), scaled.size());
     EXPECT_EQ(ratio, scaled.devicePixelRatioF());
+}
+
+TEST_F(WSpinnyTest, PressesOpenTheCoverMenuOrTheCoverWindow) {
+    std::unique_ptr<TestSpinny> pSpinny = makeSpinny();
+    pSpinny->resize(200, 200);
+    pSpinny->show();
+    const QPoint point(100, 100);
+    // Without a track a press does nothing.
+    sendMouse(pSpinny.get(), QEvent::MouseButtonPress, point, Qt::RightButton, Qt::RightButton);
+    EXPECT_FALSE(pSpinny->coverMenu()->isVisible());
+
+    // Without a cover: the menu; the next press only closes it.
+    pSpinny->slotLoadTrack(m_pTrack);
+    sendMouse(pSpinny.get(), QEvent::MouseButtonPress, point, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(pSpinny->coverMenu()->isVisible());
+    sendMouse(pSpinny.get(), QEvent::MouseButtonPress, point, Qt::RightButton, Qt::RightButton);
+    EXPECT_FALSE(pSpinny->coverMenu()->isVisible());
+    EXPECT_FALSE(pSpinny->coverDialog()->isVisible());
+
+    // With a cover: the full-size window, closed by the next press.
+    QPixmap cover(40, 40);
+    cover.fill(Qt::green);
+    pSpinny->slotCoverFound(pSpinny.get(), m_pTrack->getCoverInfo(), cover, false);
+    sendMouse(pSpinny.get(), QEvent::MouseButtonPress, point, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(pSpinny->coverDialog()->isVisible());
+    EXPECT_FALSE(pSpinny->coverMenu()->isVisible());
+    sendMouse(pSpinny.get(), QEvent::MouseButtonPress, point, Qt::RightButton, Qt::RightButton);
+    EXPECT_FALSE(pSpinny->coverDialog()->isVisible());
+    EXPECT_EQ(0.0, control("scratch_position_enable"));
+
+    // The menu's choice is stored on the track.
+    for (QAction* pAction : pSpinny->coverMenu()->actions()) {
+        if (pAction->text() == QStringLiteral("Clear cover")) {
+            pAction->trigger();
+        }
+    }
+    EXPECT_EQ(CoverInfoRelative::USER_SELECTED, m_pTrack->getCoverInfo().source);
 }
 
 // Offscreen there is no OpenGL: the turntable says so where it would be,

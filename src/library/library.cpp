@@ -1,0 +1,298 @@
+#include "library/library.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include "controllers/keyboard/keyboardeventfilter.h"
+#include "library/analysisfeature.h"
+#include "library/dao/directorydao.h"
+#include "library/dao/trackdao.h"
+#include "library/librarycontrol.h"
+#include "library/playlistfeature.h"
+#include "library/setlogfeature.h"
+#include "library/libraryfeature.h"
+#include "library/scanner/libraryscanner.h"
+#include "library/sidebarmodel.h"
+#include "library/tarvolibraryfeature.h"
+#include "library/trackcollection.h"
+#include "library/trackmodel.h"
+#include "util/sandbox.h"
+#include "widget/wlibrary.h"
+#include "widget/wlibrarysidebar.h"
+#include "widget/wtracktableview.h"
+
+namespace {
+
+const ConfigKey kPlaylistDirectoryKey(QStringLiteral("[Playlist]"), QStringLiteral("Directory"));
+const ConfigKey kFontKey(QStringLiteral("[Library]"), QStringLiteral("Font"));
+const ConfigKey kRowHeightKey(QStringLiteral("[Library]"), QStringLiteral("RowHeight"));
+const ConfigKey kSelectedClickKey(
+        QStringLiteral("[Library]"), QStringLiteral("EditMetadataSelectedClick"));
+constexpr int kDefaultRowHeight = 20;
+
+} // namespace
+
+const QString Library::kTrackTableViewName = QStringLiteral("WTrackTableView");
+
+Library::Library(QObject* pParent,
+        UserSettingsPointer pConfig,
+        DbConnectionPoolPtr pDbConnectionPool,
+        TrackCollection* pTrackCollection)
+        : QObject(pParent),
+          m_pConfig(std::move(pConfig)),
+          m_pDbConnectionPool(pDbConnectionPool),
+          m_pTrackCollection(pTrackCollection),
+          m_pSidebarModel(new SidebarModel(this)),
+          m_pLibraryControl(new LibraryControl(this)),
+          m_pScanner(std::make_unique<LibraryScanner>(
+                  std::move(pDbConnectionPool), pTrackCollection, m_pConfig)),
+          m_trackTableRowHeight(kDefaultRowHeight),
+          m_editMetadataSelectedClick(false) {
+    connect(m_pScanner.get(), &LibraryScanner::scanStarted, this, &Library::scanStarted);
+    connect(m_pScanner.get(), &LibraryScanner::scanFinished, this, &Library::scanFinished);
+    // A finished scan may have added tracks to every table.
+    connect(m_pScanner.get(),
+            &LibraryScanner::scanFinished,
+            this,
+            &Library::slotRefreshLibraryModels);
+
+    m_pMainFeature = new TarvoLibraryFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pMainFeature);
+    m_pPlaylistFeature = new PlaylistFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pPlaylistFeature);
+    m_pSetlogFeature = new SetlogFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pSetlogFeature);
+    m_pAnalysisFeature =
+            new AnalysisFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection);
+    addFeature(m_pAnalysisFeature);
+    for (BasePlaylistFeature* pFeature :
+            std::initializer_list<BasePlaylistFeature*>{m_pPlaylistFeature, m_pSetlogFeature}) {
+        connect(pFeature,
+                &BasePlaylistFeature::analyzeTracks,
+                m_pAnalysisFeature,
+                &AnalysisFeature::analyzeTracks);
+    }
+    m_pSidebarModel->setDefaultSelection(0);
+
+    if (m_pConfig) {
+        const QString fontText = m_pConfig->getValueString(kFontKey);
+        if (!fontText.isEmpty()) {
+            m_trackTableFont.fromString(fontText);
+        }
+        m_trackTableRowHeight = m_pConfig->getValue<int>(kRowHeightKey, kDefaultRowHeight);
+        m_editMetadataSelectedClick = m_pConfig->getValue<bool>(kSelectedClickKey, false);
+    }
+}
+
+Library::~Library() {
+    // The scanner stops before the features and the collection it feeds.
+    m_pScanner.reset();
+}
+
+void Library::addFeature(LibraryFeature* pFeature) {
+    m_features.append(pFeature);
+    m_pSidebarModel->addLibraryFeature(pFeature);
+    connect(pFeature, &LibraryFeature::showTrackModel, this, &Library::slotShowTrackModel);
+    connect(pFeature, &LibraryFeature::switchToView, this, &Library::slotSwitchToView);
+    connect(pFeature, &LibraryFeature::loadTrack, this, &Library::slotLoadTrack);
+    connect(pFeature,
+            qOverload<TrackPointer, QString, bool>(&LibraryFeature::loadTrackToPlayer),
+            this,
+            &Library::slotLoadTrackToPlayer);
+    connect(pFeature, &LibraryFeature::restoreSearch, this, &Library::slotRestoreSearch);
+    connect(pFeature, &LibraryFeature::disableSearch, this, &Library::slotDisableSearch);
+    connect(pFeature,
+            &LibraryFeature::enableCoverArtDisplay,
+            this,
+            &Library::enableCoverArtDisplay);
+    connect(pFeature, &LibraryFeature::trackSelected, this, &Library::trackSelected);
+}
+
+void Library::bindSidebarWidget(WLibrarySidebar* pSidebarWidget) {
+    m_pLibraryControl->bindSidebarWidget(pSidebarWidget);
+    pSidebarWidget->setModel(m_pSidebarModel);
+    connect(m_pSidebarModel,
+            &SidebarModel::selectIndex,
+            pSidebarWidget,
+            &WLibrarySidebar::selectIndex);
+    connect(pSidebarWidget, &WLibrarySidebar::pressed, m_pSidebarModel, &SidebarModel::pressed);
+    connect(pSidebarWidget, &WLibrarySidebar::clicked, m_pSidebarModel, &SidebarModel::clicked);
+    connect(pSidebarWidget,
+            &WLibrarySidebar::rightClicked,
+            m_pSidebarModel,
+            &SidebarModel::rightClicked);
+    // Expanding a node is handled as a double click on it.
+    connect(pSidebarWidget,
+            &WLibrarySidebar::expanded,
+            m_pSidebarModel,
+            &SidebarModel::doubleClicked);
+    pSidebarWidget->slotSetFont(m_trackTableFont);
+    connect(this, &Library::setTrackTableFont, pSidebarWidget, &WLibrarySidebar::slotSetFont);
+}
+
+void Library::bindLibraryWidget(WLibrary* pLibraryWidget, KeyboardEventFilter* pKeyboard) {
+    auto* pTrackTableView =
+            new WTrackTableView(pLibraryWidget, m_pConfig, m_pTrackCollection, true);
+    if (pKeyboard) {
+        pTrackTableView->installEventFilter(pKeyboard);
+    }
+    connect(this, &Library::showTrackModel, pTrackTableView, &WTrackTableView::loadTrackModel);
+    connect(pTrackTableView, &WTrackTableView::loadTrack, this, &Library::slotLoadTrack);
+    connect(pTrackTableView,
+            qOverload<TrackPointer, QString, bool>(&WTrackTableView::loadTrackToPlayer),
+            this,
+            &Library::slotLoadTrackToPlayer);
+    pLibraryWidget->registerView(kTrackTableViewName, pTrackTableView);
+
+    connect(this, &Library::switchToView, pLibraryWidget, &WLibrary::switchToView);
+    connect(pTrackTableView, &WTrackTableView::trackSelected, this, &Library::trackSelected);
+    connect(this,
+            &Library::setTrackTableFont,
+            pTrackTableView,
+            &WTrackTableView::setTrackTableFont);
+    connect(this,
+            &Library::setTrackTableRowHeight,
+            pTrackTableView,
+            &WTrackTableView::setTrackTableRowHeight);
+    connect(this, &Library::setSelectedClick, pTrackTableView, &WTrackTableView::setSelectedClick);
+
+    m_pLibraryControl->bindLibraryWidget(pLibraryWidget, pKeyboard);
+    for (LibraryFeature* pFeature : qAsConst(m_features)) {
+        pFeature->bindLibraryWidget(pLibraryWidget, pKeyboard);
+    }
+
+    emit setTrackTableFont(m_trackTableFont);
+    emit setTrackTableRowHeight(m_trackTableRowHeight);
+    emit setSelectedClick(m_editMetadataSelectedClick);
+}
+
+void Library::setFont(const QFont& font) {
+    m_trackTableFont = font;
+    emit setTrackTableFont(font);
+}
+
+void Library::setRowHeight(int rowHeight) {
+    m_trackTableRowHeight = rowHeight;
+    emit setTrackTableRowHeight(rowHeight);
+}
+
+void Library::setEditMetadataSelectedClick(bool enable) {
+    m_editMetadataSelectedClick = enable;
+    emit setSelectedClick(enable);
+}
+
+bool Library::askForDirectoryAccess(const QString& directory) {
+    return Sandbox::createSecurityToken(QDir(directory).canonicalPath(), true);
+}
+
+void Library::slotShowTrackModel(QAbstractItemModel* model) {
+    auto* pTrackModel = dynamic_cast<TrackModel*>(model);
+    if (!pTrackModel) {
+        return;
+    }
+    emit showTrackModel(model);
+    emit switchToView(kTrackTableViewName);
+    emit restoreSearch(pTrackModel->currentSearch());
+}
+
+void Library::slotSwitchToView(const QString& view) {
+    emit switchToView(view);
+}
+
+void Library::slotLoadTrack(TrackPointer pTrack) {
+    emit loadTrack(pTrack);
+}
+
+void Library::slotLoadTrackToPlayer(TrackPointer pTrack, QString group, bool play) {
+    emit loadTrackToPlayer(pTrack, group, play);
+}
+
+void Library::slotLoadLocationToPlayer(QString location, QString group) {
+    const TrackPointer pTrack =
+            m_pTrackCollection->getTrackDAO().getOrAddTrack(location, true, nullptr);
+    if (pTrack) {
+        emit loadTrackToPlayer(pTrack, group, false);
+    }
+}
+
+void Library::slotRestoreSearch(const QString& text) {
+    emit restoreSearch(text);
+}
+
+void Library::slotDisableSearch() {
+    emit disableSearch();
+}
+
+void Library::slotRefreshLibraryModels() {
+    if (m_pMainFeature) {
+        m_pMainFeature->refreshLibraryModels();
+    }
+    if (m_pAnalysisFeature) {
+        m_pAnalysisFeature->reloadAnalysisView();
+    }
+}
+
+void Library::slotCreatePlaylist() {
+    if (m_pPlaylistFeature) {
+        m_pPlaylistFeature->slotCreatePlaylist();
+    }
+}
+
+void Library::slotCreateCrate() {
+    if (m_pCrateFeature) {
+        QMetaObject::invokeMethod(m_pCrateFeature, "slotCreateCrate");
+    }
+}
+
+void Library::slotRequestAddDir(QString directory) {
+    Sandbox::createSecurityToken(QDir(directory).canonicalPath(), true);
+    if (m_pTrackCollection->getDirectoryDAO().addDirectory(directory) ==
+            DirectoryDAO::QUERY_FAILED) {
+        QMessageBox::information(nullptr,
+                tr("Add Directory to Library"),
+                tr("Could not add the directory to your library. Either this "
+                   "directory is already in your library or you are currently "
+                   "rescanning your library."));
+    }
+    if (m_pConfig && m_pConfig->getValueString(kPlaylistDirectoryKey).isEmpty()) {
+        m_pConfig->setValue(kPlaylistDirectoryKey, directory);
+    }
+}
+
+void Library::slotRequestRemoveDir(QString directory, Library::RemovalType removalType) {
+    switch (removalType) {
+    case HideTracks:
+        m_pTrackCollection->getTrackDAO().markTracksAsTarvoDeleted(directory);
+        break;
+    case PurgeTracks:
+        m_pTrackCollection->purgeTracksInDirectory(QDir(directory).path());
+        break;
+    default:
+        break;
+    }
+    m_pTrackCollection->getDirectoryDAO().removeDirectory(directory);
+    if (!m_pConfig) {
+        return;
+    }
+    const QString current = m_pConfig->getValueString(kPlaylistDirectoryKey);
+    if (QDir(current) == QDir(directory)) {
+        const QStringList remaining = m_pTrackCollection->getDirectoryDAO().getDirs();
+        m_pConfig->setValue(kPlaylistDirectoryKey, remaining.isEmpty() ? QString() : remaining.first());
+    }
+}
+
+void Library::slotRequestRelocateDir(QString previousDirectory, QString newDirectory) {
+    m_pTrackCollection->relocateDirectory(previousDirectory, newDirectory);
+    if (m_pConfig && m_pConfig->getValueString(kPlaylistDirectoryKey) == previousDirectory) {
+        m_pConfig->setValue(kPlaylistDirectoryKey, newDirectory);
+    }
+}
+
+void Library::onSkinLoadFinished() {
+    m_pSidebarModel->activateDefaultSelection();
+}
+
+void Library::scan() {
+    m_pScanner->scan();
+}

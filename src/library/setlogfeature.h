@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <list>
+
+#include "library/baseplaylistfeature.h"
+
+class WLibrary;
+
+// The session history: a playlist named after the day for each session,
+// holding every track that starts playing (once within the last six), with
+// the play counted on the track; a history playlist can be joined into
+// the one before it. GUI thread.
+class SetlogFeature : public BasePlaylistFeature {
+    Q_OBJECT
+  public:
+    static constexpr int kRecentTracksCount = 6;
+
+    SetlogFeature(Library* pLibrary, UserSettingsPointer pConfig, TrackCollection* pTrackCollection);
+    ~SetlogFeature() override;
+
+    QVariant title() override;
+    QIcon getIcon() override;
+    void bindLibraryWidget(WLibrary* pLibraryWidget, KeyboardEventFilter* pKeyboard) override;
+
+    int currentPlaylistId() const {
+        return m_playlistId;
+    }
+
+  public slots:
+    void onRightClick(const QPoint& globalPos) override;
+    void onRightClickChild(const QPoint& globalPos, const QModelIndex& index) override;
+    void slotJoinWithPrevious();
+    void slotGetNewPlaylist();
+
+  private slots:
+    void slotPlayingTrackChanged(TrackPointer currentPlayingTrack);
+    void slotPlaylistTableChanged(int playlistId) override;
+    void slotPlaylistContentChanged(QSet<int> playlistIds) override;
+    void slotPlaylistTableRenamed(int playlistId, QString newName) override;
+
+  private:
+    int m_playlistId = -1;
+    std::list<TrackId> m_recentTracks;
+    QPointer<WLibrary> m_pLibraryWidget;
+    QIcon m_icon;
+};

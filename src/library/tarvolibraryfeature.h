@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+
+#include "library/libraryfeature.h"
+
+class LibraryTableModel;
+class LibraryView;
+class TrackCollection;
+
+// The feature that shows the whole track library in the track table.
+// Tracks dropped on it are added to the library.
+class TarvoLibraryFeature : public LibraryFeature {
+    Q_OBJECT
+  public:
+    TarvoLibraryFeature(QObject* pParent,
+            UserSettingsPointer pConfig,
+            TrackCollection* pTrackCollection);
+    ~TarvoLibraryFeature() override;
+
+    QVariant title() override;
+    QIcon getIcon() override;
+    bool dragMoveAccept(QUrl url) override;
+    bool dropAccept(QList<QUrl> urls, QObject* pSource) override;
+    QAbstractItemModel* getChildModel() override {
+        return nullptr;
+    }
+    bool hasTrackTable() override {
+        return true;
+    }
+
+    LibraryTableModel* getTableModel() const {
+        return m_pLibraryTableModel;
+    }
+    // The two further pages of the feature (hidden and missing tracks);
+    // none is registered by default.
+    void setFurtherPages(LibraryView* pFirst, LibraryView* pSecond);
+
+  public slots:
+    void activate() override;
+    void refreshLibraryModels();
+
+  private:
+    TrackCollection* const m_pTrackCollection;
+    LibraryTableModel* m_pLibraryTableModel;
+    LibraryView* m_pFirstPage = nullptr;
+    LibraryView* m_pSecondPage = nullptr;
+    QIcon m_icon;
+};
