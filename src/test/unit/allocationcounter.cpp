@@ -221,6 +221,13 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
     return allocateAligned(size, alignment);
 }
+// Under ThreadSanitizer the runtime's own operator delete stays in place: it
+// takes the address of its caller, so that the frees Qt does for its
+// cross-thread hand-offs (ordered by Qt's locks, which the sanitizer cannot
+// see) fall under the Qt suppressions, while every delete in our code is
+// still checked. A delete of ours would make all of them look like ours.
+// The runtime frees blocks of either allocation function.
+#ifndef TARVO_THREAD_SANITIZER
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -245,3 +252,4 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
+#endif
