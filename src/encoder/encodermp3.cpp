@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 
 #include <QObject>
+#include <algorithm>
 #include <atomic>
+#include <type_traits>
 
 #include "encoder/encodercallback.h"
 #include "encoder/encodermp3settings.h"

@@ -1,5 +1,6 @@
 #include "encoder/encoderwave.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "encoder/encodercallback.h"
