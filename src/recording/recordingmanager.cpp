@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStorageInfo>
 #include <algorithm>
@@ -142,11 +143,22 @@ void RecordingManager::startRecording() {
     }
     m_iNumberSplits = 1;
 
-    const QString dateTime = QDateTime::currentDateTime().toString(
+    QString dateTime = QDateTime::currentDateTime().toString(
             QStringLiteral("yyyy-MM-dd_hh'h'mm'm'ss's'"));
     const QString extension = encodingType.toLower();
-    m_recordingFile = QStringLiteral("%1.%2").arg(dateTime, extension);
     setRecordingDir();
+    // A second start within the same second must not overwrite the
+    // recording of the first.
+    const auto taken = [this, &extension](const QString& name) {
+        const QString base = m_recordingDir + QLatin1Char('/') + name;
+        return QFileInfo::exists(base + QLatin1Char('.') + extension) ||
+                QFileInfo::exists(base + QStringLiteral(".cue"));
+    };
+    const QString stamp = dateTime;
+    for (int n = 2; taken(dateTime); ++n) {
+        dateTime = stamp + QLatin1Char('_') + QString::number(n);
+    }
+    m_recordingFile = QStringLiteral("%1.%2").arg(dateTime, extension);
     m_recording_base_file = m_recordingDir + QLatin1Char('/') + dateTime;
     m_recordingLocation = m_recording_base_file + QLatin1Char('.') + extension;
 

@@ -110,6 +110,26 @@ TEST_F(RecordingManagerTest, StartNamesTheFilesFromTheStartTime) {
     EXPECT_EQ(300, framesOf(base + ".wav"));
 }
 
+TEST_F(RecordingManagerTest, ASecondStartNeverOverwritesTheFirstRecording) {
+    m_pManager->startRecording();
+    const QString first = setting("Path");
+    feedSeconds(1);
+    m_pManager->stopRecording();
+    feedSeconds(1);
+    m_pManager->startRecording();
+    const QString second = setting("Path");
+    EXPECT_NE(first, second);
+    // Within the same second the stamp gets a number.
+    if (QFileInfo(second).fileName().startsWith(QFileInfo(first).completeBaseName())) {
+        EXPECT_EQ(QFileInfo(first).completeBaseName() + "_2.wav", QFileInfo(second).fileName());
+    }
+    feedSeconds(1);
+    m_pManager->stopRecording();
+    feedSeconds(1);
+    EXPECT_EQ(200, framesOf(first));
+    EXPECT_EQ(200, framesOf(second));
+}
+
 TEST_F(RecordingManagerTest, TimeSplitContinuesInPart2AndTheDurationKeepsCounting) {
     config()->setValue(ConfigKey("[Recording]", "FileSize"), QString("60 Minutes"));
     QSignalSpy durations(m_pManager.get(), &RecordingManager::durationRecorded);
