@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "control/controlobject.h"
+#include "library/library.h"
 #include "mixer/playermanager.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
@@ -378,8 +379,17 @@ QWidget* LegacySkinParser::parseCoverArt(const QDomElement& node) {
     setupBaseWidget(node, pCoverArt);
     pCoverArt->setup(node, *m_pContext);
     // Without a group it is the library's cover, which follows the library
-    // hub's selection; the program has no hub to follow yet.
-    if (!group.isEmpty() && pPlayer && m_pPlayerManager) {
+    // hub's selection.
+    if (group.isEmpty()) {
+        if (m_pLibrary) {
+            connect(m_pLibrary, &Library::switchToView, pCoverArt, &WCoverArt::slotReset);
+            connect(m_pLibrary,
+                    &Library::enableCoverArtDisplay,
+                    pCoverArt,
+                    &WCoverArt::slotEnable);
+            connect(m_pLibrary, &Library::trackSelected, pCoverArt, &WCoverArt::slotLoadTrack);
+        }
+    } else if (pPlayer && m_pPlayerManager) {
         connect(pCoverArt, &WCoverArt::trackDropped, m_pPlayerManager,
                 &PlayerManager::slotLoadToPlayer);
     }
