@@ -79,6 +79,11 @@ void SoundManager::dropDevices() {
         m_pBackend->terminate();
         m_paInitialized = false;
     } else if (m_paInitialized) {
+        // Terminating would close that stream, waiting for a callback that
+        // never comes, and the JACK host API then aborts on deactivating a
+        // client whose server went away. Initialising again only counts:
+        // the host API keeps its dead client, so a server started again
+        // cannot be reached from this process.
         kLogger.warning() << "PortAudio holds a stream that ended by itself: it stays initialised";
     }
 }
