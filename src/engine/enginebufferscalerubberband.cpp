@@ -121,12 +121,9 @@ double EngineBufferScaleRubberBand::getLatencyFrames() const {
     // in output frames, measured as the attack of clicks from half to full
     // speed at window sizes 1024 to 4096.
     const double speed = m_dBaseRate * m_dTempoRatio;
-    if (speed <= 0.0) {
-        return 0.0;
-    }
     const double startDelay = static_cast<double>(m_pRubberBand->getStartDelay());
     double held = startDelay + static_cast<double>(m_pRubberBand->getInputIncrement());
-    if (speed < 1.0) {
+    if (speed > 0.0 && speed < 1.0) {
         held += startDelay / 6.0 / speed;
     }
     return held * (speed - 1.0);
