@@ -351,6 +351,9 @@ void SoundDevicePortAudio::abandonGate() {
             timer.elapsed() < kGateWaitMs) {
         QThread::msleep(1);
     }
+    // Kept for the life of the process, as PortAudio keeps the stream.
+    static auto* s_pKeptGates = new std::vector<CallbackGate*>;
+    s_pKeptGates->push_back(m_pGate);
     m_pGate = nullptr;
 }
 
