@@ -112,12 +112,20 @@ void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
 }
 
 double EngineBufferScaleRubberBand::getLatencyFrames() const {
-    // The stretcher holds its start delay and one input increment on both
-    // sides, in input frames on the way in and in output frames on the way
-    // out; at a speed other than 1 the two differ by that much.
+    // Unpadded, the stretcher lets out its first input frame first, so at
+    // speed 1 nothing lies behind. At another speed the output runs on a
+    // line through a point that many input frames into its window: a
+    // transient's phase reset puts the attack there. Speeding up, that is
+    // the start delay (half the window) and one input increment; slowing
+    // down, a further twelfth of the window (a third of the start delay)
+    // in output frames, measured as the attack of clicks from half to full
+    // speed at window sizes 1024 to 4096.
     const double speed = m_dBaseRate * m_dTempoRatio;
-    const double held = static_cast<double>(
-            m_pRubberBand->getStartDelay() + m_pRubberBand->getInputIncrement());
+    const double startDelay = static_cast<double>(m_pRubberBand->getStartDelay());
+    double held = startDelay + static_cast<double>(m_pRubberBand->getInputIncrement());
+    if (speed > 0.0 && speed < 1.0) {
+        held += startDelay / 6.0 / speed;
+    }
     return held * (speed - 1.0);
 }
 

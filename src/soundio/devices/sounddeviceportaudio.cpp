@@ -1,6 +1,8 @@
 #include "soundio/devices/sounddeviceportaudio.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <algorithm>
 
 #include "control/controlobject.h"
@@ -41,14 +43,30 @@ int paV19Callback(const void* pInputBuffer,
         unsigned long framesPerBuffer,
         const PaStreamCallbackTimeInfo* pTimeInfo,
         PaStreamCallbackFlags statusFlags,
-        void* pSoundDevice) {
+        void* pGateData) {
     const tarvo::ScopedRealtimeThread realtime;
-    return (static_cast<SoundDevicePortAudio*>(pSoundDevice)->*method)(framesPerBuffer,
-            static_cast<float*>(pOutputBuffer),
-            static_cast<const float*>(pInputBuffer),
-            pTimeInfo,
-            statusFlags);
+    auto* pGate = static_cast<SoundDevicePortAudio::CallbackGate*>(pGateData);
+    // Entered before the device is read: a close that finds nobody inside
+    // after taking the device away knows no callback reaches it again.
+    pGate->callbacksInside.fetch_add(1, std::memory_order_seq_cst);
+    SoundDevicePortAudio* pDevice = pGate->pDevice.load(std::memory_order_seq_cst);
+    int result = paAbort;
+    if (pDevice) {
+        result = (pDevice->*method)(framesPerBuffer,
+                static_cast<float*>(pOutputBuffer),
+                static_cast<const float*>(pInputBuffer),
+                pTimeInfo,
+                statusFlags);
+    } else if (pOutputBuffer) {
+        SampleUtil::clear(static_cast<float*>(pOutputBuffer),
+                static_cast<SINT>(framesPerBuffer) *
+                        pGate->outputChannels.load(std::memory_order_relaxed));
+    }
+    pGate->callbacksInside.fetch_sub(1, std::memory_order_release);
+    return result;
 }
+
+constexpr int kGateWaitMs = 1000;
 
 // Channels a set of paths needs: the highest channel any path reaches.
 template<class Buffers>
@@ -106,7 +124,9 @@ SoundDevicePortAudio::SoundDevicePortAudio(UserSettingsPointer config,
     m_debugName = m_deviceId.debugName();
 }
 
-SoundDevicePortAudio::~SoundDevicePortAudio() = default;
+SoundDevicePortAudio::~SoundDevicePortAudio() {
+    delete m_pGate;
+}
 
 SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers) {
     kLogger.debug() << "SoundDevicePortAudio::open()" << m_deviceId;
@@ -197,6 +217,11 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
         }
     }
 
+    if (!m_pGate) {
+        m_pGate = new CallbackGate;
+    }
+    m_pGate->outputChannels.store(numOutputChannels, std::memory_order_relaxed);
+    m_pGate->pDevice.store(this, std::memory_order_seq_cst);
     PaStream* pStream = nullptr;
     PaError err = m_pBackend->openStream(&pStream,
             numInputChannels > 0 ? &m_inputParams : nullptr,
@@ -205,7 +230,7 @@ SoundDeviceError SoundDevicePortAudio::open(bool isClkRefDevice, int syncBuffers
             framesPerStreamBuffer,
             paClipOff,
             pCallback,
-            this);
+            m_pGate);
     if (err != paNoError) {
         m_lastError = QString::fromUtf8(m_pBackend->getErrorText(err));
         kLogger.warning() << "Error opening stream:" << m_lastError;
@@ -270,6 +295,7 @@ SoundDeviceError SoundDevicePortAudio::close() {
             m_pStream = nullptr;
             kLogger.warning() << "PortAudio: Stream already stopped:"
                               << m_pBackend->getErrorText(err) << m_deviceId;
+            abandonGate();
             return SOUNDDEVICE_ERROR_ERR;
         }
         if (err == 0 && m_pBackend->isStreamActive(pStream) == 0) {
@@ -279,6 +305,7 @@ SoundDeviceError SoundDevicePortAudio::close() {
             m_pStream = nullptr;
             kLogger.warning() << "PortAudio: the stream ended by itself, it is not closed:"
                               << m_deviceId;
+            abandonGate();
             m_abandonedStream = true;
             m_outputFifo.reset();
             m_inputFifo.reset();
@@ -291,9 +318,11 @@ SoundDeviceError SoundDevicePortAudio::close() {
             // Joins the callback thread: the FIFOs are unused from here on.
             err = m_pBackend->stopStream(pStream);
             if (err != paNoError) {
+                // It may still call back: without the device.
                 m_pStream = nullptr;
                 kLogger.warning() << "PortAudio: Stop stream error:"
                                   << m_pBackend->getErrorText(err) << m_deviceId;
+                abandonGate();
                 return SOUNDDEVICE_ERROR_ERR;
             }
         }
@@ -310,6 +339,22 @@ SoundDeviceError SoundDevicePortAudio::close() {
     m_inputFifo.reset();
     m_bSetupAudioThread = false;
     return SOUNDDEVICE_ERROR_OK;
+}
+
+void SoundDevicePortAudio::abandonGate() {
+    // The stream keeps the gate; a callback of it that still came would
+    // find no device. One inside now leaves within its period.
+    m_pGate->pDevice.store(nullptr, std::memory_order_seq_cst);
+    QElapsedTimer timer;
+    timer.start();
+    while (m_pGate->callbacksInside.load(std::memory_order_acquire) != 0 &&
+            timer.elapsed() < kGateWaitMs) {
+        QThread::msleep(1);
+    }
+    // Kept for the life of the process, as PortAudio keeps the stream.
+    static auto* s_pKeptGates = new std::vector<CallbackGate*>;
+    s_pKeptGates->push_back(m_pGate);
+    m_pGate = nullptr;
 }
 
 QString SoundDevicePortAudio::getError() const {

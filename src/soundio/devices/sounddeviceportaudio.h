@@ -105,6 +105,8 @@ class SoundDevicePortAudio : public SoundDevice {
     QString m_lastError;
     bool m_bSetupAudioThread;
     bool m_abandonedStream = false;
+    // Takes the device out of the gate of a stream left to PortAudio.
+    void abandonGate();
     int m_syncBuffers;
     int m_invalidTimeInfoCount;
     double m_lastCallbackEntrytoDacSecs;
@@ -116,4 +118,18 @@ class SoundDevicePortAudio : public SoundDevice {
     QString m_debugName;
     // One frame of the widest direction, for the blocking drift repairs.
     std::vector<CSAMPLE> m_frame;
+
+  public:
+    // What PortAudio's callback reaches the device through. A stream left
+    // to PortAudio keeps it after the device has let go of it (and may be
+    // gone): the callback then only plays silence.
+    struct CallbackGate {
+        std::atomic<SoundDevicePortAudio*> pDevice{nullptr};
+        std::atomic<int> callbacksInside{0};
+        std::atomic<int> outputChannels{0};
+    };
+
+  private:
+    // Owned, except once given up with an abandoned stream.
+    CallbackGate* m_pGate = nullptr;
 };

@@ -69,6 +69,8 @@ SoundManager::SoundManager(
 
 SoundManager::~SoundManager() {
     dropDevices();
+    delete m_pInputRoutes;
+    delete m_pPublishedInputRoutes.exchange(nullptr, std::memory_order_acquire);
 }
 
 void SoundManager::dropDevices() {
@@ -79,6 +81,11 @@ void SoundManager::dropDevices() {
         m_pBackend->terminate();
         m_paInitialized = false;
     } else if (m_paInitialized) {
+        // Terminating would close that stream, waiting for a callback that
+        // never comes, and the JACK host API then aborts on deactivating a
+        // client whose server went away. Initialising again only counts:
+        // the host API keeps its dead client, so a server started again
+        // cannot be reached from this process.
         kLogger.warning() << "PortAudio holds a stream that ended by itself: it stays initialised";
     }
 }
@@ -377,7 +384,18 @@ void SoundManager::registerInput(const AudioInput& input, AudioDestination* pDes
         kLogger.debug() << "WARNING: AudioInput already registered!";
     }
     m_registeredDestinations.insert(input, pDestination);
+    publishInputRoutes();
     emit inputRegistered(input, pDestination);
+}
+
+void SoundManager::publishInputRoutes() {
+    m_retiredInputRoutes.freeAll();
+    auto* pRoutes = new InputRoutes;
+    pRoutes->destinations = m_registeredDestinations;
+    // Its own nodes: the next registration must not share them.
+    pRoutes->destinations.detach();
+    // One the callback has not taken yet is not in use.
+    delete m_pPublishedInputRoutes.exchange(pRoutes, std::memory_order_acq_rel);
 }
 
 void SoundManager::onDeviceOutputCallback(SINT iFramesPerBuffer) {
@@ -387,10 +405,21 @@ void SoundManager::onDeviceOutputCallback(SINT iFramesPerBuffer) {
 }
 
 void SoundManager::pushInputBuffers(const QList<AudioInputBuffer>& inputs, SINT iFramesPerBuffer) {
+    InputRoutes* pNewest = m_pPublishedInputRoutes.exchange(nullptr, std::memory_order_acq_rel);
+    if (pNewest) {
+        if (m_pInputRoutes) {
+            m_retiredInputRoutes.retire(m_pInputRoutes);
+        }
+        m_pInputRoutes = pNewest;
+    }
+    if (!m_pInputRoutes) {
+        return;
+    }
+    const QMultiHash<AudioInput, AudioDestination*>& destinations = m_pInputRoutes->destinations;
     for (const AudioInputBuffer& in : inputs) {
         // Equal keys are adjacent in the hash: no list is made.
-        for (auto it = m_registeredDestinations.constFind(in);
-                it != m_registeredDestinations.constEnd() && it.key() == in;
+        for (auto it = destinations.constFind(in);
+                it != destinations.constEnd() && it.key() == in;
                 ++it) {
             it.value()->receiveBuffer(in, in.getBuffer(), static_cast<unsigned int>(iFramesPerBuffer));
         }

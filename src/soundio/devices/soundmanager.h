@@ -17,6 +17,7 @@
 #include "soundio/sounddevice.h"
 #include "soundio/sounddevicecatalog.h"
 #include "soundio/soundmanagerconfig.h"
+#include "util/retiredlist.h"
 #include "util/types.h"
 
 class ControlProxy;
@@ -80,7 +81,9 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
 
     // Clock-reference thread. Runs the engine for one buffer.
     void onDeviceOutputCallback(SINT iFramesPerBuffer);
-    // Hands every input path's buffer to its destinations.
+    // Hands every input path's buffer to its destinations. One thread at a
+    // time (the clock reference's callback); takes no lock, allocates
+    // nothing, while inputs are registered on the main thread.
     void pushInputBuffers(const QList<AudioInputBuffer>& inputs, SINT iFramesPerBuffer);
     // The blocking reads and writes of every device.
     void readProcess();
@@ -119,7 +122,19 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
     SoundDevicePointer m_pErrorDevice;
     SoundDevicePointer m_pClkRefDevice;
     QHash<AudioOutput, AudioSource*> m_registeredSources;
+    // Main thread: inputs are registered while the callback delivers them.
     QMultiHash<AudioInput, AudioDestination*> m_registeredDestinations;
+    // The destinations the callback delivers to: a copy of its own, made
+    // on each registration and taken at the callback's next delivery; the
+    // one it let go of is freed by the next registration or the destructor.
+    struct InputRoutes {
+        QMultiHash<AudioInput, AudioDestination*> destinations;
+        InputRoutes* pNextRetired = nullptr;
+    };
+    void publishInputRoutes();
+    InputRoutes* m_pInputRoutes = nullptr; // the delivering thread's
+    std::atomic<InputRoutes*> m_pPublishedInputRoutes{nullptr};
+    RetiredList<InputRoutes> m_retiredInputRoutes;
     QSharedPointer<EngineNetworkStream> m_pNetworkStream;
     std::atomic<int> m_underflowHappened;
     int m_underflowUpdateCount;

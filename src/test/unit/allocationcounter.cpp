@@ -1,11 +1,14 @@
 #include "test/unit/allocationcounter.h"
 
+#include <link.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #if defined(__SANITIZE_THREAD__)
@@ -24,6 +27,12 @@
 #endif
 #endif
 
+
+#ifdef TARVO_THREAD_SANITIZER
+// The sanitizer's runtime has them (its dynamic annotations).
+extern "C" void AnnotateIgnoreWritesBegin(const char* pFile, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* pFile, int line);
+#endif
 
 #ifdef TARVO_ADDRESS_SANITIZER
 // The sanitizer's runtime has it; GCC ships no header for it.
@@ -171,55 +180,138 @@ void* pvalloc(std::size_t size) noexcept {
 // under ThreadSanitizer it counts here.
 namespace {
 
-void* allocate(std::size_t size) {
+#ifdef TARVO_THREAD_SANITIZER
+// Qt's queued calls allocate and free their events and argument copies
+// through these operators: malloc and free are then called from here, not
+// from libQt5Core, and the suppression list's rule for calls made from Qt
+// (whose event-queue mutex the sanitizer cannot see) would not apply. The
+// same rule is applied here: what Qt allocates or frees is not recorded as
+// a write.
+struct CodeRange {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+};
+
+int findQtCore(dl_phdr_info* pInfo, std::size_t, void* pData) {
+    if (!pInfo->dlpi_name || !std::strstr(pInfo->dlpi_name, "libQt5Core.so")) {
+        return 0;
+    }
+    auto* pRange = static_cast<CodeRange*>(pData);
+    for (int i = 0; i < pInfo->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = pInfo->dlpi_phdr[i];
+        if (header.p_type == PT_LOAD && (header.p_flags & PF_X)) {
+            pRange->begin = pInfo->dlpi_addr + header.p_vaddr;
+            pRange->end = pRange->begin + header.p_memsz;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool calledFromQt(const void* pCaller) {
+    // Qt is loaded before any initialiser runs.
+    static const CodeRange s_qtCore = [] {
+        CodeRange range;
+        dl_iterate_phdr(&findQtCore, &range);
+        return range;
+    }();
+    const auto pc = reinterpret_cast<std::uintptr_t>(pCaller);
+    return pc >= s_qtCore.begin && pc < s_qtCore.end;
+}
+
+class IgnoreQtWrites {
+  public:
+    explicit IgnoreQtWrites(const void* pCaller)
+            : m_ignore(calledFromQt(pCaller)) {
+        if (m_ignore) {
+            AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+        }
+    }
+    ~IgnoreQtWrites() {
+        if (m_ignore) {
+            AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        }
+    }
+    IgnoreQtWrites(const IgnoreQtWrites&) = delete;
+    IgnoreQtWrites& operator=(const IgnoreQtWrites&) = delete;
+
+  private:
+    const bool m_ignore;
+};
+#else
+class IgnoreQtWrites {
+  public:
+    explicit IgnoreQtWrites(const void*) {
+    }
+};
+#endif
+
+void* allocate(std::size_t size, const void* pCaller) {
 #ifdef TARVO_THREAD_SANITIZER
     countAllocation();
 #endif
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    void* p;
+    {
+        const IgnoreQtWrites ignore(pCaller);
+        p = std::malloc(size == 0 ? 1 : size);
+    }
+    if (p) {
         return p;
     }
     throw std::bad_alloc();
 }
 
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+void* allocateAligned(std::size_t size, std::align_val_t alignment, const void* pCaller) {
 #ifdef TARVO_THREAD_SANITIZER
     countAllocation();
 #endif
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded)) {
+    void* p;
+    {
+        const IgnoreQtWrites ignore(pCaller);
+        p = std::aligned_alloc(align, rounded);
+    }
+    if (p) {
         return p;
     }
     throw std::bad_alloc();
 }
 
+void release(void* p, const void* pCaller) {
+    const IgnoreQtWrites ignore(pCaller);
+    std::free(p);
+}
+
 } // namespace
 
+#define TARVO_CALLER __builtin_return_address(0)
+
 void* operator new(std::size_t size) {
-    return allocate(size);
+    return allocate(size, TARVO_CALLER);
 }
 void* operator new[](std::size_t size) {
-    return allocate(size);
+    return allocate(size, TARVO_CALLER);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return allocate(size);
+        return allocate(size, TARVO_CALLER);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return allocate(size);
+        return allocate(size, TARVO_CALLER);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocateAligned(size, alignment);
+    return allocateAligned(size, alignment, TARVO_CALLER);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return allocateAligned(size, alignment);
+    return allocateAligned(size, alignment, TARVO_CALLER);
 }
 // Under ThreadSanitizer the runtime's own operator delete stays in place: it
 // takes the address of its caller, so that the frees Qt does for its
@@ -229,27 +321,27 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
 // The runtime frees blocks of either allocation function.
 #ifndef TARVO_THREAD_SANITIZER
 void operator delete(void* p) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    release(p, TARVO_CALLER);
 }
 #endif

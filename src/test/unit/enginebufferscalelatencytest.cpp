@@ -57,6 +57,9 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
         std::vector<double> rates;
         // The most one click may be off, in milliseconds.
         double spreadMs;
+        // Where a click is found: at its strongest sample rather than at
+        // the centre of its energy.
+        bool byAttack;
     };
     const Case cases[] = {
             {{"linear",
@@ -64,19 +67,24 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
                          return std::make_unique<EngineBufferScaleLinear>(p);
                      }},
                     {0.5, 0.75, 1.0, 1.25, 1.5},
-                    0.1},
+                    0.1,
+                    false},
             {{"SoundTouch",
                      [](ReadAheadManager* p) { return std::make_unique<EngineBufferScaleST>(p); }},
                     {0.5, 0.75, 1.0, 1.25, 1.5},
-                    60.0},
-            // Below three quarters of the speed Rubber Band lets clicks out
-            // 5 to 10 ms later than its delays account for.
+                    60.0,
+                    false},
+            // Rubber Band keeps a click's attack where it belongs and, when
+            // it slows down by more than about a third, spreads most of the
+            // click's energy over the window after it: the attack is what is
+            // heard as the click.
             {{"Rubber Band",
                      [](ReadAheadManager* p) {
                          return std::make_unique<EngineBufferScaleRubberBand>(p);
                      }},
-                    {0.75, 1.0, 1.25, 1.5},
-                    60.0},
+                    {0.5, 0.6, 0.75, 1.0, 1.25, 1.5},
+                    5.0,
+                    true},
     };
     for (const Case& c : cases) {
         for (const double rate : c.rates) {
@@ -109,8 +117,9 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
                     expected.push_back(endFrame - (heard - click) / rate);
                 }
             }
-            // Where each comes out: the centre of the energy within half a
-            // spacing of where it is expected.
+            // Where each comes out: the centre of the energy (or the
+            // strongest sample) within half a spacing of where it is
+            // expected.
             double sumError = 0.0;
             double largestError = 0.0;
             int lost = 0;
@@ -121,16 +130,23 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
                         static_cast<long>(frame + halfWindow));
                 double energy = 0.0;
                 double moment = 0.0;
+                double strongest = 0.0;
+                long attack = first;
                 for (long f = first; f <= last; ++f) {
                     const double e = double(output[2 * f]) * output[2 * f];
                     energy += e;
                     moment += e * f;
+                    if (e > strongest) {
+                        strongest = e;
+                        attack = f;
+                    }
                 }
                 if (energy < 0.1) {
                     ++lost;
                     continue;
                 }
-                const double error = moment / energy - frame;
+                const double found = c.byAttack ? attack : moment / energy;
+                const double error = found - frame;
                 sumError += error;
                 largestError = std::max(largestError, std::fabs(error));
             }

@@ -20,12 +20,18 @@ QString serverDir() {
     return qEnvironmentVariable("TARVO_JACK_SERVER_DIR");
 }
 
+// The script's own waits end it on a busy machine too: it gets its
+// longest time, a stop's and two starts', and more.
+constexpr int kScriptTimeoutMs = 300000;
+// A server that runs answers at once; a busy machine may take seconds.
+constexpr int kAnswerTimeoutMs = 60000;
+
 bool runScript(const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QStringLiteral("tools/jack-test-server"), arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-            process.exitCode() == 0;
+    return process.waitForFinished(kScriptTimeoutMs) &&
+            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace
@@ -48,7 +54,7 @@ bool isRunning() {
     QProcess process;
     process.start(QStringLiteral("jack_wait"),
             {QStringLiteral("-s"), serverName(), QStringLiteral("-c")});
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(kAnswerTimeoutMs)) {
         return false;
     }
     return process.readAllStandardOutput().trimmed() == "running";

@@ -369,6 +369,13 @@ TEST_F(SoundDevicePortAudioTest, AStreamThatEndedByItselfIsLeftToPortAudio) {
     EXPECT_TRUE(pDevice->abandonedStream());
     EXPECT_EQ(nullptr, pDevice->outputFifo());
     EXPECT_FALSE(pDevice->isOpen());
+
+    // The stream outlives the device: a callback that still came plays
+    // silence and ends the stream, reaching nothing of the device.
+    pDevice.reset();
+    std::vector<float> output(2 * kFrames, 1.0f);
+    EXPECT_EQ(paAbort, callStream(pStream, output.data(), nullptr));
+    EXPECT_EQ(std::vector<float>(2 * kFrames, 0.0f), output);
 }
 
 TEST_F(SoundDevicePortAudioTest, StreamFailuresKeepTheirText) {

@@ -491,6 +491,46 @@ TEST_F(SoundManagerTest, ASecondCardRunsBesideTheClockReference) {
     }
 }
 
+// Players register their inputs while the callback delivers the inputs
+// of the running devices.
+TEST_F(SoundManagerTest, InputsRegisteredWhileTheCallbackDeliversAreSafeAndReachIt) {
+    makeManager();
+    RecordingDestination mic;
+    const AudioInput micInput(AudioPath::MICROPHONE, 0, 2, 0);
+    m_pManager->registerInput(micInput, &mic);
+    constexpr int kDecks = 200;
+    std::vector<RecordingDestination> decks(kDecks);
+    std::vector<CSAMPLE> buffer(64, 0.25f);
+    const AudioInput lastDeck(AudioPath::VINYLCONTROL, 0, 2, kDecks - 1);
+    const QList<AudioInputBuffer> inputs{AudioInputBuffer(micInput, buffer.data()),
+            AudioInputBuffer(lastDeck, buffer.data())};
+    std::atomic<bool> done{false};
+    std::atomic<int> deliveries{0};
+    std::thread callback([&] {
+        while (!done.load()) {
+            m_pManager->pushInputBuffers(inputs, 32);
+            deliveries.fetch_add(1);
+        }
+    });
+    // Each registration grows the table; some rebuild it whole.
+    for (int i = 0; i < kDecks; ++i) {
+        m_pManager->registerInput(AudioInput(AudioPath::VINYLCONTROL, 0, 2, i), &decks[i]);
+        const int seen = deliveries.load();
+        while (deliveries.load() < seen + 2) {
+            std::this_thread::yield();
+        }
+    }
+    done.store(true);
+    callback.join();
+    EXPECT_EQ(deliveries.load(), mic.m_buffers);
+    // The last one registered reached the deliveries after it.
+    EXPECT_GT(decks[kDecks - 1].m_buffers, 0);
+    EXPECT_EQ(0.25f, decks[kDecks - 1].m_last[63]);
+    for (int i = 0; i < kDecks - 1; ++i) {
+        EXPECT_EQ(0, decks[i].m_buffers) << i;
+    }
+}
+
 TEST_F(SoundManagerTest, AnInputWithTwoDestinationsCountsAsOneMicrophone) {
     makeManager(true);
     RecordingDestination first;
