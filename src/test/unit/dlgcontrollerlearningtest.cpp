@@ -7,8 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <memory>
-#include <vector>
 
 #include "control/controlobject.h"
 #include "control/controlpotmeter.h"
@@ -18,72 +16,13 @@
 #include "controllers/midi/midicontroller.h"
 #include "controllers/picker/controlpickermenu.h"
 #include "test/tarvotest.h"
+#include "test/unit/devicelessmidicontroller.h"
+#include "test/unit/pickercounts.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/screenshot.h"
 #include "util/time.h"
 
 namespace {
-
-// A MIDI controller without a device: the test hands it messages through
-// its receive path, as a device reader would.
-class LearningMidiController : public MidiController {
-  public:
-    LearningMidiController() {
-        setDeviceName(QStringLiteral("Learner"));
-        setInputDevice(true);
-    }
-    ~LearningMidiController() override {
-        if (isOpen()) {
-            close();
-        }
-    }
-
-    int open() override {
-        setOpen(true);
-        startEngine();
-        return 0;
-    }
-    int close() override {
-        if (getEngine()) {
-            stopEngine();
-        }
-        MidiController::close();
-        setOpen(false);
-        return 0;
-    }
-
-    void feed(unsigned char status, unsigned char control, unsigned char value) {
-        receive(status, control, value, tarvo::Duration::fromMillis(1));
-    }
-    const MidiControllerPreset& currentPreset() {
-        return *static_cast<const MidiControllerPreset*>(preset());
-    }
-
-  protected:
-    void send(const QByteArray&) override {
-    }
-    void sendShortMsg(unsigned char, unsigned char, unsigned char) override {
-    }
-};
-
-// The player and effect counts the picker reads: one deck, nothing else.
-class PickerCounts {
-  public:
-    PickerCounts() {
-        const QString master = QStringLiteral("[Master]");
-        for (const char* item : {"num_decks", "num_samplers", "num_preview_decks",
-                     "num_microphones", "num_auxiliaries"}) {
-            m_counts.emplace_back(
-                    std::make_unique<ControlObject>(ConfigKey(master, QString::fromLatin1(item))));
-        }
-        m_counts.front()->set(1.0);
-        m_counts.emplace_back(std::make_unique<ControlObject>(
-                ConfigKey(QStringLiteral("[EffectRack1]"), QStringLiteral("num_effectunits"))));
-    }
-
-  private:
-    std::vector<std::unique_ptr<ControlObject>> m_counts;
-};
 
 const ConfigKey kVolumeKey(QStringLiteral("[Channel1]"), QStringLiteral("volume"));
 const ConfigKey kPlayKey(QStringLiteral("[Channel1]"), QStringLiteral("play"));
@@ -148,7 +87,7 @@ class DlgControllerLearningTest : public TarvoTest {
     PickerCounts m_counts;
     ControlPotmeter m_volume;
     ControlPushButton m_play;
-    LearningMidiController m_controller;
+    DevicelessMidiController m_controller{QStringLiteral("Learner")};
     QPointer<DlgControllerLearning> m_pWizard;
 };
 
