@@ -17,6 +17,18 @@ struct PickerCounts {
     int effectUnits = 4;
     int effectSlots = 3;
     int parameters = 8;
+
+    // One deck and nothing else: a small picker that misses no count.
+    static PickerCounts oneDeck() {
+        PickerCounts counts;
+        counts.decks = 1;
+        counts.samplers = 0;
+        counts.previewDecks = 0;
+        counts.microphones = 0;
+        counts.auxiliaries = 0;
+        counts.effectUnits = 0;
+        return counts;
+    }
 };
 
 // Creates the count controls for the picker; they go with this object.
