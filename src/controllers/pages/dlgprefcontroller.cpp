@@ -13,8 +13,11 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "control/controlobject.h"
 #include "controllers/controller.h"
+#include "controllers/controllerlearningeventfilter.h"
 #include "controllers/controllerpresetfilehandler.h"
+#include "controllers/learning/dlgcontrollerlearning.h"
 #include "controllers/manager/controllermanager.h"
 #include "controllers/models/controllerinputmappingtablemodel.h"
 #include "controllers/models/controlleroutputmappingtablemodel.h"
@@ -603,6 +606,34 @@ void DlgPrefController::showLearningWizard() {
     slotApply();
     // The wizard's mappings will change the preset.
     m_bDirty = true;
+
+    m_pLearningWizard = new DlgControllerLearning(this, m_pController);
+    m_pLearningWizard->show();
+    ControllerLearningEventFilter* pFilter = m_pControllerManager->learningEventFilter();
+    pFilter->startListening();
+    connect(pFilter,
+            &ControllerLearningEventFilter::controlClicked,
+            m_pLearningWizard,
+            &DlgControllerLearning::controlClicked);
+    connect(m_pLearningWizard,
+            &DlgControllerLearning::listenForClicks,
+            pFilter,
+            &ControllerLearningEventFilter::startListening);
+    connect(m_pLearningWizard,
+            &DlgControllerLearning::stopListeningForClicks,
+            pFilter,
+            &ControllerLearningEventFilter::stopListening);
+    connect(m_pLearningWizard, &DlgControllerLearning::stopLearning, this, &DlgPrefController::show);
+    connect(m_pLearningWizard,
+            &DlgControllerLearning::inputMappingsLearned,
+            this,
+            &DlgPrefController::midiInputMappingsLearned);
+
+    emit mappingStarted();
+    connect(m_pLearningWizard,
+            &DlgControllerLearning::stopLearning,
+            this,
+            &DlgPrefController::mappingEnded);
 }
 
 void DlgPrefController::midiInputMappingsLearned(MidiInputMappings mappings) {
