@@ -59,6 +59,8 @@ void DlgPrefControllers::slotOpenLocalFile(QString file) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
+// This page keeps no settings of its own: the dialog drives each
+// controller page through that page's own slots.
 void DlgPrefControllers::slotUpdate() {
 }
 
