@@ -23,6 +23,11 @@ class ControlPickerMenu : public QMenu {
     // Empty for a key that the menu does not offer.
     QString descriptionForConfigKey(ConfigKey key) const;
     QString controlTitleForConfigKey(ConfigKey key) const;
+    // The key of every entry in the order recorded; a control offered in
+    // two submenus stands here twice.
+    const QList<ConfigKey>& controlsAvailable() const {
+        return m_controlsAvailable;
+    }
 
   signals:
     void controlPicked(ConfigKey control);
