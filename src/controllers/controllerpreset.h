@@ -35,6 +35,9 @@ class ControllerPreset {
 
     // Appends one entry; duplicates are kept.
     void addScriptFile(const QString& name, const QString& functionPrefix, bool builtin = false);
+    void clearScriptFiles() {
+        m_scripts.clear();
+    }
     QList<ScriptFileInfo> scriptFiles() const {
         return m_scripts;
     }

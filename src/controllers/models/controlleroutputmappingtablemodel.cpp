@@ -1,0 +1,198 @@
+#include "controllers/models/controlleroutputmappingtablemodel.h"
+
+#include "controllers/delegates/controldelegate.h"
+#include "controllers/delegates/midibytedelegate.h"
+#include "controllers/delegates/midichanneldelegate.h"
+#include "controllers/delegates/midiopcodedelegate.h"
+#include "controllers/midicontrollerpreset.h"
+
+ControllerOutputMappingTableModel::ControllerOutputMappingTableModel(QObject* pParent)
+        : ControllerMappingTableModel(pParent) {
+}
+
+ControllerOutputMappingTableModel::~ControllerOutputMappingTableModel() = default;
+
+void ControllerOutputMappingTableModel::onPresetLoaded() {
+    clear();
+    if (!m_pMidiPreset) {
+        return;
+    }
+    setHeaderData(kChannel, Qt::Horizontal, tr("Channel"));
+    setHeaderData(kOpCode, Qt::Horizontal, tr("Opcode"));
+    setHeaderData(kControl, Qt::Horizontal, tr("Control"));
+    setHeaderData(kOnValue, Qt::Horizontal, tr("On Value"));
+    setHeaderData(kOffValue, Qt::Horizontal, tr("Off Value"));
+    setHeaderData(kAction, Qt::Horizontal, tr("Action"));
+    setHeaderData(kOnRangeMin, Qt::Horizontal, tr("On Range Min"));
+    setHeaderData(kOnRangeMax, Qt::Horizontal, tr("On Range Max"));
+    setHeaderData(kComment, Qt::Horizontal, tr("Comment"));
+
+    const auto& mappings = m_pMidiPreset->outputMappings;
+    if (!mappings.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, mappings.size() - 1);
+        for (auto it = mappings.constBegin(); it != mappings.constEnd(); ++it) {
+            m_midiOutputMappings.append(it.value());
+        }
+        endInsertRows();
+    }
+}
+
+void ControllerOutputMappingTableModel::apply() {
+    if (!m_pMidiPreset) {
+        return;
+    }
+    m_pMidiPreset->outputMappings.clear();
+    for (const MidiOutputMapping& mapping : qAsConst(m_midiOutputMappings)) {
+        m_pMidiPreset->outputMappings.insert(mapping.controlKey, mapping);
+    }
+}
+
+void ControllerOutputMappingTableModel::clear() {
+    if (!m_pMidiPreset || m_midiOutputMappings.isEmpty()) {
+        return;
+    }
+    beginRemoveRows(QModelIndex(), 0, m_midiOutputMappings.size() - 1);
+    m_midiOutputMappings.clear();
+    endRemoveRows();
+}
+
+void ControllerOutputMappingTableModel::removeMappings(const QModelIndexList& indices) {
+    for (int row : rowsHighestFirst(indices)) {
+        if (row < 0 || row >= m_midiOutputMappings.size()) {
+            continue;
+        }
+        beginRemoveRows(QModelIndex(), row, row);
+        m_midiOutputMappings.removeAt(row);
+        endRemoveRows();
+    }
+}
+
+QAbstractItemDelegate* ControllerOutputMappingTableModel::delegateForColumn(
+        int column, QWidget* pParent) {
+    if (!m_pMidiPreset) {
+        return nullptr;
+    }
+    switch (column) {
+    case kChannel:
+        return new MidiChannelDelegate(pParent);
+    case kOpCode:
+        return new MidiOpCodeDelegate(pParent);
+    case kControl:
+    case kOnValue:
+    case kOffValue:
+        return new MidiByteDelegate(pParent);
+    case kAction:
+        return new ControlDelegate(this);
+    default:
+        return nullptr;
+    }
+}
+
+void ControllerOutputMappingTableModel::addEmptyOutputMapping() {
+    if (!m_pMidiPreset) {
+        return;
+    }
+    MidiOutputMapping mapping;
+    mapping.min = 0.0;
+    mapping.max = 0.0;
+    mapping.status = 0;
+    mapping.control = 0;
+    mapping.on = 0;
+    mapping.off = 0;
+    const int row = m_midiOutputMappings.size();
+    beginInsertRows(QModelIndex(), row, row);
+    m_midiOutputMappings.append(mapping);
+    endInsertRows();
+}
+
+int ControllerOutputMappingTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !m_pMidiPreset) {
+        return 0;
+    }
+    return m_midiOutputMappings.size();
+}
+
+int ControllerOutputMappingTableModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !m_pMidiPreset) {
+        return 0;
+    }
+    return kNumColumns;
+}
+
+QVariant ControllerOutputMappingTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() ||
+            (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole) ||
+            !m_pMidiPreset || index.row() >= m_midiOutputMappings.size()) {
+        return QVariant();
+    }
+    const MidiOutputMapping& mapping = m_midiOutputMappings[index.row()];
+    switch (index.column()) {
+    case kChannel:
+        return static_cast<int>(midiChannelFromStatus(mapping.status));
+    case kOpCode:
+        return static_cast<int>(midiOpCodeFromStatus(mapping.status));
+    case kControl:
+        return static_cast<int>(mapping.control);
+    case kOnValue:
+        return static_cast<int>(mapping.on);
+    case kOffValue:
+        return static_cast<int>(mapping.off);
+    case kAction:
+        if (role == Qt::UserRole) {
+            return mapping.controlKey.group + QLatin1Char(',') + mapping.controlKey.item;
+        }
+        return QVariant::fromValue(mapping.controlKey);
+    case kOnRangeMin:
+        return mapping.min;
+    case kOnRangeMax:
+        return mapping.max;
+    case kComment:
+        return mapping.description;
+    default:
+        return QVariant();
+    }
+}
+
+bool ControllerOutputMappingTableModel::setData(
+        const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !m_pMidiPreset ||
+            index.row() >= m_midiOutputMappings.size()) {
+        return false;
+    }
+    MidiOutputMapping& mapping = m_midiOutputMappings[index.row()];
+    const auto byteOf = [&value] { return static_cast<unsigned char>(value.toInt() & 0xFF); };
+    switch (index.column()) {
+    case kChannel:
+        mapping.status = static_cast<unsigned char>(midiOpCodeFromStatus(mapping.status) | byteOf());
+        break;
+    case kOpCode:
+        mapping.status =
+                static_cast<unsigned char>(midiChannelFromStatus(mapping.status) | byteOf());
+        break;
+    case kControl:
+        mapping.control = byteOf();
+        break;
+    case kOnValue:
+        mapping.on = byteOf();
+        break;
+    case kOffValue:
+        mapping.off = byteOf();
+        break;
+    case kAction:
+        mapping.controlKey = value.value<ConfigKey>();
+        break;
+    case kOnRangeMin:
+        mapping.min = value.toDouble();
+        break;
+    case kOnRangeMax:
+        mapping.max = value.toDouble();
+        break;
+    case kComment:
+        mapping.description = value.toString();
+        break;
+    default:
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
+}

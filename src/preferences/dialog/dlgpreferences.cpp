@@ -1,0 +1,179 @@
+#include "preferences/dialog/dlgpreferences.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "preferences/dialog/dlgpreferencepage.h"
+
+DlgPreferences::DlgPreferences(QWidget* pParent, UserSettingsPointer pConfig)
+        : QDialog(pParent),
+          m_pConfig(std::move(pConfig)),
+          m_pTree(new QTreeWidget(this)),
+          m_pPages(new QStackedWidget(this)),
+          m_pButtonBox(new QDialogButtonBox(this)) {
+    setWindowTitle(tr("Preferences"));
+
+    m_pTree->setObjectName(QStringLiteral("contentsTreeWidget"));
+    m_pTree->setHeaderHidden(true);
+    m_pTree->setColumnCount(1);
+    m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTree->setIconSize(QSize(24, 24));
+    m_pTree->setMinimumWidth(180);
+    m_pTree->setMaximumWidth(240);
+    m_pPages->setObjectName(QStringLiteral("pagesWidget"));
+
+    m_pButtonBox->setObjectName(QStringLiteral("buttonBox"));
+    m_pButtonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+            QDialogButtonBox::Apply | QDialogButtonBox::Reset);
+
+    auto* pTop = new QHBoxLayout();
+    pTop->addWidget(m_pTree);
+    pTop->addWidget(m_pPages, 1);
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addLayout(pTop, 1);
+    pLayout->addWidget(m_pButtonBox);
+
+    connect(m_pTree, &QTreeWidget::currentItemChanged, this, &DlgPreferences::changePage);
+    connect(m_pButtonBox, &QDialogButtonBox::clicked, this, &DlgPreferences::slotButtonPressed);
+}
+
+DlgPreferences::~DlgPreferences() = default;
+
+void DlgPreferences::addPageWidget(DlgPreferencePage* pWidget) {
+    // This order gives each page slotShow before slotUpdate.
+    connect(this, &DlgPreferences::showDlg, pWidget, &DlgPreferencePage::slotShow);
+    connect(this, &DlgPreferences::closeDlg, pWidget, &DlgPreferencePage::slotHide);
+    connect(this, &DlgPreferences::showDlg, pWidget, &DlgPreferencePage::slotUpdate);
+    connect(this, &DlgPreferences::applyPreferences, pWidget, &DlgPreferencePage::slotApply);
+    connect(this, &DlgPreferences::cancelPreferences, pWidget, &DlgPreferencePage::slotCancel);
+    connect(this,
+            &DlgPreferences::resetToDefaults,
+            pWidget,
+            &DlgPreferencePage::slotResetToDefaults);
+
+    auto* pScrollArea = new QScrollArea(m_pPages);
+    pScrollArea->setWidgetResizable(true);
+    pScrollArea->setWidget(pWidget);
+    m_pPages->addWidget(pScrollArea);
+
+    const int frame = 2 * pScrollArea->frameWidth();
+    const QSize pageSize = pWidget->sizeHint() + QSize(frame, frame);
+    m_pageSizeHint = m_pageSizeHint.expandedTo(pageSize);
+    if (m_sizedForPages && isVisible()) {
+        applyPageSizeHint();
+    }
+}
+
+void DlgPreferences::removePageWidget(DlgPreferencePage* pWidget) {
+    if (!pWidget || !pWidget->parentWidget()) {
+        return;
+    }
+    m_pPages->removeWidget(pWidget->parentWidget()->parentWidget());
+}
+
+void DlgPreferences::expandTreeItem(QTreeWidgetItem* pItem) {
+    m_pTree->expandItem(pItem);
+}
+
+void DlgPreferences::switchToPage(DlgPreferencePage* pWidget) {
+    if (!pWidget || !pWidget->parentWidget()) {
+        return;
+    }
+    m_pPages->setCurrentWidget(pWidget->parentWidget()->parentWidget());
+}
+
+DlgPreferencePage* DlgPreferences::currentPage() {
+    QObject* pObject = m_pPages->currentWidget();
+    for (int level = 0; level < 2; ++level) {
+        if (!pObject || pObject->children().isEmpty()) {
+            return nullptr;
+        }
+        pObject = pObject->children().first();
+    }
+    return qobject_cast<DlgPreferencePage*>(pObject);
+}
+
+void DlgPreferences::changePage(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    if (!current) {
+        current = previous;
+    }
+    if (!current) {
+        return;
+    }
+    if (current == m_pSoundItem && m_pSoundPage) {
+        switchToPage(m_pSoundPage);
+    }
+}
+
+void DlgPreferences::showSoundHardwarePage() {
+    if (!m_pSoundPage) {
+        return;
+    }
+    switchToPage(m_pSoundPage);
+    m_pTree->setCurrentItem(m_pSoundItem);
+}
+
+void DlgPreferences::slotButtonPressed(QAbstractButton* pButton) {
+    const QDialogButtonBox::ButtonRole role = m_pButtonBox->buttonRole(pButton);
+    DlgPreferencePage* pCurrentPage = currentPage();
+    switch (role) {
+    case QDialogButtonBox::AcceptRole:
+        emit applyPreferences();
+        accept();
+        break;
+    case QDialogButtonBox::RejectRole:
+        emit cancelPreferences();
+        reject();
+        break;
+    case QDialogButtonBox::ResetRole:
+        if (pCurrentPage) {
+            pCurrentPage->slotResetToDefaults();
+        }
+        break;
+    case QDialogButtonBox::ApplyRole:
+        if (pCurrentPage) {
+            pCurrentPage->slotApply();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DlgPreferences::showEvent(QShowEvent* pEvent) {
+    if (!pEvent->spontaneous()) {
+        emit showDlg();
+        if (!m_sizedForPages) {
+            m_sizedForPages = true;
+            applyPageSizeHint();
+        }
+    }
+    QDialog::showEvent(pEvent);
+}
+
+void DlgPreferences::hideEvent(QHideEvent* pEvent) {
+    if (!pEvent->spontaneous()) {
+        emit closeDlg();
+    }
+    QDialog::hideEvent(pEvent);
+}
+
+void DlgPreferences::applyPageSizeHint() {
+    // Grow only by what the page stack lacks; never shrink a size the user chose.
+    const QSize missing = (m_pageSizeHint - m_pPages->size()).expandedTo(QSize(0, 0));
+    QSize wanted = size() + missing;
+    if (const QScreen* pScreen = screen()) {
+        wanted = wanted.boundedTo(pScreen->availableGeometry().size());
+    }
+    resize(wanted.expandedTo(size()));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QSize>
+
+#include "preferences/usersettings.h"
+
+class DlgPreferencePage;
+class QAbstractButton;
+class QDialogButtonBox;
+class QHideEvent;
+class QShowEvent;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The preferences window: a tree of page names, a stack of pages (each in
+// its own scroll area) and the standard buttons. Showing the window asks
+// every page to re-read its settings; OK and Cancel reach every page, Apply
+// and Reset only the page shown. Owns its pages. GUI thread.
+class DlgPreferences : public QDialog {
+    Q_OBJECT
+  public:
+    DlgPreferences(QWidget* pParent, UserSettingsPointer pConfig);
+    ~DlgPreferences() override;
+
+    // Wires the page to the dialog's signals and puts it, wrapped in a
+    // scroll area, at the end of the stack.
+    void addPageWidget(DlgPreferencePage* pWidget);
+    // Takes the page's scroll area off the stack; the caller deletes the page.
+    void removePageWidget(DlgPreferencePage* pWidget);
+    void expandTreeItem(QTreeWidgetItem* pItem);
+    void switchToPage(DlgPreferencePage* pWidget);
+    // The page of the stack's current scroll area, or null.
+    DlgPreferencePage* currentPage();
+
+    // The largest size any added page asked for, scroll-area frame
+    // included; it never shrinks.
+    QSize pageSizeHint() const {
+        return m_pageSizeHint;
+    }
+
+  signals:
+    void closeDlg();
+    void showDlg();
+    void applyPreferences();
+    void cancelPreferences();
+    void resetToDefaults();
+
+  public slots:
+    void changePage(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void showSoundHardwarePage();
+    void slotButtonPressed(QAbstractButton* pButton);
+
+  protected:
+    void showEvent(QShowEvent* pEvent) override;
+    void hideEvent(QHideEvent* pEvent) override;
+
+  private:
+    // Makes the dialog large enough for the largest page, within the screen.
+    void applyPageSizeHint();
+
+    UserSettingsPointer m_pConfig;
+    QTreeWidget* m_pTree;              // child
+    QStackedWidget* m_pPages;          // child
+    QDialogButtonBox* m_pButtonBox;    // child
+
+    DlgPreferencePage* m_pSoundPage = nullptr;
+    QTreeWidgetItem* m_pSoundItem = nullptr;
+
+    QSize m_pageSizeHint;
+    bool m_sizedForPages = false;
+};
