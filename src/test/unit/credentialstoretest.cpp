@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+// GIO names a member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,6 +85,16 @@ class KeychainCredentialStoreServiceTest : public testing::Test {
         s_pKeyring->closeWriteChannel();
     }
     static void TearDownTestSuite() {
+        // The secret service's client keeps the process's session bus
+        // connection, which by default ends the process once the bus
+        // goes: closed here first, quietly.
+        GDBusConnection* pBus =
+                s_pBus ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+        if (pBus) {
+            g_dbus_connection_set_exit_on_close(pBus, FALSE);
+            g_dbus_connection_close_sync(pBus, nullptr, nullptr);
+            g_object_unref(pBus);
+        }
         for (QProcess* pProcess : {s_pKeyring, s_pBus}) {
             if (pProcess) {
                 pProcess->terminate();

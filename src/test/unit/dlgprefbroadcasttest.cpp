@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -19,28 +20,19 @@
 namespace {
 
 // Acts on the next modal message box or input dialog that opens, from
-// inside its own event loop; records its text.
+// inside its own event loop; records its text. A dialog that is still
+// open after five seconds is rejected, so that a test fails instead of
+// hanging.
 class ModalAnswer {
   public:
     enum class Kind { MessageBox, InputDialog };
 
     ModalAnswer(Kind kind, std::function<void(QWidget*)> action)
-            : m_action(std::move(action)) {
+            : m_kind(kind),
+              m_action(std::move(action)) {
+        m_elapsed.start();
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, kind] {
-            QWidget* pModal = QApplication::activeModalWidget();
-            if (!pModal ||
-                    (kind == Kind::MessageBox) != (qobject_cast<QMessageBox*>(pModal) != nullptr)) {
-                return;
-            }
-            m_timer.stop();
-            if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
-                m_text = pBox->text();
-            } else if (auto* pInput = qobject_cast<QInputDialog*>(pModal)) {
-                m_text = pInput->labelText();
-            }
-            m_action(pModal);
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
     }
     QString text() const {
@@ -60,8 +52,35 @@ class ModalAnswer {
     }
 
   private:
+    void poll() {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            if (!pWidget->isVisible() || !pWidget->isModal()) {
+                continue;
+            }
+            auto* pBox = qobject_cast<QMessageBox*>(pWidget);
+            auto* pInput = qobject_cast<QInputDialog*>(pWidget);
+            if ((m_kind == Kind::MessageBox && !pBox) ||
+                    (m_kind == Kind::InputDialog && !pInput)) {
+                continue;
+            }
+            m_timer.stop();
+            m_text = pBox ? pBox->text() : pInput->labelText();
+            m_action(pWidget);
+            return;
+        }
+        if (m_elapsed.elapsed() > 5000) {
+            m_timer.stop();
+            ADD_FAILURE() << "no dialog to answer";
+            if (auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                pDialog->reject();
+            }
+        }
+    }
+
+    const Kind m_kind;
     std::function<void(QWidget*)> m_action;
     QTimer m_timer;
+    QElapsedTimer m_elapsed;
     QString m_text;
 };
 
