@@ -118,6 +118,7 @@ ShoutConnection::~ShoutConnection() {
                       "Ignored but file a bug report if problems rise!";
         wait();
     }
+    { std::lock_guard<std::mutex> lock(m_runMutex); }
     m_pMasterSamplerate.reset();
     if (m_pShoutMetaData) {
         shout_metadata_free(m_pShoutMetaData);
@@ -611,6 +612,13 @@ void ShoutConnection::discardWaitingSamples() {
 }
 
 void ShoutConnection::run() {
+    runConnection();
+    // QThread::wait alone orders nothing that the thread sanitizer sees;
+    // the destructor takes this lock after it.
+    std::lock_guard<std::mutex> lock(m_runMutex);
+}
+
+void ShoutConnection::runConnection() {
     QThread::currentThread()->setObjectName(
             QStringLiteral("ShoutOutput '%1'").arg(m_pProfile->getProfileName()));
     kLogger.debug() << "run: Starting thread";

@@ -8,6 +8,7 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "encoder/encodercallback.h"
 #include "engine/sidechain/networkoutputstreamworker.h"
@@ -103,6 +104,8 @@ class ShoutConnection : public QThread,
     void run() override;
 
   private:
+    // The thread's body: connect, send until told to stop, disconnect.
+    void runConnection();
     void errorDialog(const QString& text, const QString& detailedText);
     bool writeSingle(const unsigned char* data, int length);
     bool waitForRetry();
@@ -163,4 +166,6 @@ class ShoutConnection : public QThread,
 
     QMutex m_enabledMutex;
     QWaitCondition m_waitEnabled;
+    // Released by the thread as its last step.
+    std::mutex m_runMutex;
 };

@@ -120,6 +120,8 @@ class BroadcastFixture : public testing::Test {
     void TearDown() override {
         m_pFeeder.reset();
         m_pManager.reset();
+        // The connections' threads, which relay into them, are gone.
+        m_recorders.clear();
         m_pSettings.reset();
         m_pStream.reset();
         m_pSampleRate.reset();
@@ -144,6 +146,11 @@ class BroadcastFixture : public testing::Test {
         EXPECT_TRUE(m_pSettings->addProfile(profile));
         return profile;
     }
+    // Lives until the connections' threads are joined.
+    StatusRecorder& recordStatuses(BroadcastProfile* pProfile) {
+        m_recorders.push_back(std::make_unique<StatusRecorder>(pProfile));
+        return *m_recorders.back();
+    }
     void startFeeding() {
         m_pFeeder = std::make_unique<NetworkStreamFeeder>(m_pStream.data());
     }
@@ -159,6 +166,7 @@ class BroadcastFixture : public testing::Test {
     std::unique_ptr<BroadcastSettings> m_pSettings;
     std::unique_ptr<BroadcastManager> m_pManager;
     std::unique_ptr<NetworkStreamFeeder> m_pFeeder;
+    std::vector<std::unique_ptr<StatusRecorder>> m_recorders;
 };
 
 class ShoutConnectionIcecastTest : public BroadcastFixture {
@@ -191,7 +199,7 @@ TEST_F(ShoutConnectionIcecastTest, Mp3StreamCarriesTheMixAndTheTitle) {
     BroadcastProfilePtr profile = addProfile("mp3", m_server.port(), "MP3", "live.mp3");
     profile->setMetadataCharset("UTF-8");
     profile->setMetadataFormat("$title by $artist");
-    StatusRecorder recorder(profile.get());
+    StatusRecorder& recorder = recordStatuses(profile.get());
     startFeeding();
     m_pManager->setEnabled(true);
 
@@ -248,7 +256,7 @@ TEST_F(ShoutConnectionIcecastTest, KilledSourceReconnects) {
     profile->setEnableReconnect(true);
     profile->setReconnectFirstDelay(0.0);
     profile->setReconnectPeriod(1.0);
-    StatusRecorder recorder(profile.get());
+    StatusRecorder& recorder = recordStatuses(profile.get());
     m_pManager->addConnection(profile);
     startFeeding();
     m_pManager->setEnabled(true);
@@ -280,7 +288,7 @@ TEST_F(ShoutConnectionIcecastTest, RemovalDuringARetryWaitStopsAtOnce) {
     profile->setEnableReconnect(true);
     profile->setReconnectFirstDelay(60.0);
     profile->setReconnectPeriod(60.0);
-    StatusRecorder recorder(profile.get());
+    StatusRecorder& recorder = recordStatuses(profile.get());
     m_pManager->addConnection(profile);
     startFeeding();
     m_pManager->setEnabled(true);
