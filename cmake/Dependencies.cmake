@@ -32,5 +32,7 @@ pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-libusb)
 pkg_check_modules(SHOUT REQUIRED IMPORTED_TARGET shout)
+# The secret-service tests close their private session bus through GIO.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_library(PORTMIDI_LIBRARY portmidi REQUIRED)
 find_path(PORTMIDI_INCLUDE_DIR portmidi.h REQUIRED)
