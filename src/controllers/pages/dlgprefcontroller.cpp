@@ -13,8 +13,11 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "control/controlobject.h"
 #include "controllers/controller.h"
+#include "controllers/controllerlearningeventfilter.h"
 #include "controllers/controllerpresetfilehandler.h"
+#include "controllers/learning/dlgcontrollerlearning.h"
 #include "controllers/manager/controllermanager.h"
 #include "controllers/models/controllerinputmappingtablemodel.h"
 #include "controllers/models/controlleroutputmappingtablemodel.h"
@@ -262,6 +265,7 @@ void DlgPrefController::showScripts(const ControllerPresetPointer& preset) {
             appendScriptRow(script.name, script.functionPrefix, script.builtin);
         }
     }
+    pTable->resizeColumnsToContents();
     pTable->blockSignals(blocked);
 }
 
@@ -603,6 +607,38 @@ void DlgPrefController::showLearningWizard() {
     slotApply();
     // The wizard's mappings will change the preset.
     m_bDirty = true;
+
+    m_pDlgControllerLearning = new DlgControllerLearning(this, m_pController);
+    m_pDlgControllerLearning->show();
+
+    ControllerLearningEventFilter* pFilter = m_pControllerManager->learningEventFilter();
+    pFilter->startListening();
+    connect(pFilter,
+            &ControllerLearningEventFilter::controlClicked,
+            m_pDlgControllerLearning.data(),
+            &DlgControllerLearning::controlClicked);
+    connect(m_pDlgControllerLearning.data(),
+            &DlgControllerLearning::listenForClicks,
+            pFilter,
+            &ControllerLearningEventFilter::startListening);
+    connect(m_pDlgControllerLearning.data(),
+            &DlgControllerLearning::stopListeningForClicks,
+            pFilter,
+            &ControllerLearningEventFilter::stopListening);
+    connect(m_pDlgControllerLearning.data(),
+            &DlgControllerLearning::stopLearning,
+            this,
+            &QWidget::show);
+    connect(m_pDlgControllerLearning.data(),
+            &DlgControllerLearning::inputMappingsLearned,
+            this,
+            &DlgPrefController::midiInputMappingsLearned);
+
+    emit mappingStarted();
+    connect(m_pDlgControllerLearning.data(),
+            &DlgControllerLearning::stopLearning,
+            this,
+            &DlgPrefController::mappingEnded);
 }
 
 void DlgPrefController::midiInputMappingsLearned(MidiInputMappings mappings) {

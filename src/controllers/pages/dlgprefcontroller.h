@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include "controllers/controllerpreset.h"
@@ -12,6 +13,7 @@ class Controller;
 class ControllerInputMappingTableModel;
 class ControllerManager;
 class ControllerOutputMappingTableModel;
+class DlgControllerLearning;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -84,6 +86,8 @@ class DlgPrefController : public DlgPreferencePage {
     UserSettingsPointer m_pConfig;
     ControllerManager* m_pControllerManager;
     Controller* m_pController;
+    // The wizard deletes itself when closed.
+    QPointer<DlgControllerLearning> m_pDlgControllerLearning;
     ControllerPresetPointer m_pPreset;
     ControllerInputMappingTableModel* m_pInputTableModel;
     QSortFilterProxyModel* m_pInputProxyModel;
