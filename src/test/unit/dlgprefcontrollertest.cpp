@@ -195,11 +195,6 @@ class DlgPrefControllerTest : public TarvoTest {
                     !m_pManager->getControllerList(false, true).isEmpty();
         }));
         m_pController = m_pManager->getControllerList(false, true).first();
-        // Counted on this thread, after the page has seen the preset.
-        QObject::connect(m_pController,
-                &Controller::presetLoaded,
-                &m_guiContext,
-                [this]() { ++m_presetsLoaded; });
     }
     // Waits until the controller has taken over another preset.
     void waitForPresetLoaded(int before) {
@@ -208,6 +203,12 @@ class DlgPrefControllerTest : public TarvoTest {
     void makePage(Controller* pController) {
         m_pPage = std::make_unique<DlgPrefController>(
                 nullptr, pController, m_pManager.get(), config());
+        // Counted on this thread, after the page (connected first) has
+        // shown the preset.
+        QObject::connect(pController,
+                &Controller::presetLoaded,
+                &m_guiContext,
+                [this]() { ++m_presetsLoaded; });
         m_pPage->slotUpdate();
     }
     void startWithPage() {
