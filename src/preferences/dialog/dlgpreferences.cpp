@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QIcon>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -13,9 +14,12 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "preferences/dialog/dlgprefcontrollers.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 
-DlgPreferences::DlgPreferences(QWidget* pParent, UserSettingsPointer pConfig)
+DlgPreferences::DlgPreferences(QWidget* pParent,
+        UserSettingsPointer pConfig,
+        ControllerManager* pControllerManager)
         : QDialog(pParent),
           m_pConfig(std::move(pConfig)),
           m_pTree(new QTreeWidget(this)),
@@ -43,11 +47,32 @@ DlgPreferences::DlgPreferences(QWidget* pParent, UserSettingsPointer pConfig)
     pLayout->addLayout(pTop, 1);
     pLayout->addWidget(m_pButtonBox);
 
+    if (pControllerManager) {
+        m_pControllersItem = createTreeItem(tr("Controllers"),
+                QStringLiteral(":/images/preferences/ic_preferences_controllers.svg"));
+        m_pControllersPage = new DlgPrefControllers(
+                this, m_pConfig, pControllerManager, m_pControllersItem);
+        addPageWidget(m_pControllersPage);
+    }
+
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &DlgPreferences::changePage);
     connect(m_pButtonBox, &QDialogButtonBox::clicked, this, &DlgPreferences::slotButtonPressed);
 }
 
-DlgPreferences::~DlgPreferences() = default;
+QTreeWidgetItem* DlgPreferences::createTreeItem(const QString& text, const QString& iconPath) {
+    auto* pItem = new QTreeWidgetItem(m_pTree, QTreeWidgetItem::Type);
+    pItem->setIcon(0, QIcon(iconPath));
+    pItem->setText(0, text);
+    pItem->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    pItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return pItem;
+}
+
+DlgPreferences::~DlgPreferences() {
+    // The controllers page takes its controller pages off the stack while
+    // the stack still holds them; deleting the children would drop them first.
+    delete m_pControllersPage;
+}
 
 void DlgPreferences::addPageWidget(DlgPreferencePage* pWidget) {
     // This order gives each page slotShow before slotUpdate.
@@ -112,6 +137,10 @@ void DlgPreferences::changePage(QTreeWidgetItem* current, QTreeWidgetItem* previ
     }
     if (current == m_pSoundItem && m_pSoundPage) {
         switchToPage(m_pSoundPage);
+        return;
+    }
+    if (m_pControllersPage && m_pControllersPage->showPageForTreeItem(current)) {
+        return;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "preferences/usersettings.h"
 
+class ControllerManager;
+class DlgPrefControllers;
 class DlgPreferencePage;
 class QAbstractButton;
 class QDialogButtonBox;
@@ -21,7 +23,10 @@ class QTreeWidgetItem;
 class DlgPreferences : public QDialog {
     Q_OBJECT
   public:
-    DlgPreferences(QWidget* pParent, UserSettingsPointer pConfig);
+    // Without a controller manager there is no controllers page.
+    DlgPreferences(QWidget* pParent,
+            UserSettingsPointer pConfig,
+            ControllerManager* pControllerManager);
     ~DlgPreferences() override;
 
     // Wires the page to the dialog's signals and puts it, wrapped in a
@@ -59,6 +64,8 @@ class DlgPreferences : public QDialog {
   private:
     // Makes the dialog large enough for the largest page, within the screen.
     void applyPageSizeHint();
+    // A top-level entry of the page tree.
+    QTreeWidgetItem* createTreeItem(const QString& text, const QString& iconPath);
 
     UserSettingsPointer m_pConfig;
     QTreeWidget* m_pTree;              // child
@@ -67,6 +74,8 @@ class DlgPreferences : public QDialog {
 
     DlgPreferencePage* m_pSoundPage = nullptr;
     QTreeWidgetItem* m_pSoundItem = nullptr;
+    DlgPrefControllers* m_pControllersPage = nullptr;
+    QTreeWidgetItem* m_pControllersItem = nullptr;
 
     QSize m_pageSizeHint;
     bool m_sizedForPages = false;
