@@ -265,6 +265,7 @@ void DlgPrefController::showScripts(const ControllerPresetPointer& preset) {
             appendScriptRow(script.name, script.functionPrefix, script.builtin);
         }
     }
+    pTable->resizeColumnsToContents();
     pTable->blockSignals(blocked);
 }
 
@@ -607,30 +608,34 @@ void DlgPrefController::showLearningWizard() {
     // The wizard's mappings will change the preset.
     m_bDirty = true;
 
-    m_pLearningWizard = new DlgControllerLearning(this, m_pController);
-    m_pLearningWizard->show();
+    m_pDlgControllerLearning = new DlgControllerLearning(this, m_pController);
+    m_pDlgControllerLearning->show();
+
     ControllerLearningEventFilter* pFilter = m_pControllerManager->learningEventFilter();
     pFilter->startListening();
     connect(pFilter,
             &ControllerLearningEventFilter::controlClicked,
-            m_pLearningWizard,
+            m_pDlgControllerLearning.data(),
             &DlgControllerLearning::controlClicked);
-    connect(m_pLearningWizard,
+    connect(m_pDlgControllerLearning.data(),
             &DlgControllerLearning::listenForClicks,
             pFilter,
             &ControllerLearningEventFilter::startListening);
-    connect(m_pLearningWizard,
+    connect(m_pDlgControllerLearning.data(),
             &DlgControllerLearning::stopListeningForClicks,
             pFilter,
             &ControllerLearningEventFilter::stopListening);
-    connect(m_pLearningWizard, &DlgControllerLearning::stopLearning, this, &DlgPrefController::show);
-    connect(m_pLearningWizard,
+    connect(m_pDlgControllerLearning.data(),
+            &DlgControllerLearning::stopLearning,
+            this,
+            &QWidget::show);
+    connect(m_pDlgControllerLearning.data(),
             &DlgControllerLearning::inputMappingsLearned,
             this,
             &DlgPrefController::midiInputMappingsLearned);
 
     emit mappingStarted();
-    connect(m_pLearningWizard,
+    connect(m_pDlgControllerLearning.data(),
             &DlgControllerLearning::stopLearning,
             this,
             &DlgPrefController::mappingEnded);

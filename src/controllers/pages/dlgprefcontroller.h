@@ -12,8 +12,8 @@
 class Controller;
 class ControllerInputMappingTableModel;
 class ControllerManager;
-class DlgControllerLearning;
 class ControllerOutputMappingTableModel;
+class DlgControllerLearning;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -86,8 +86,8 @@ class DlgPrefController : public DlgPreferencePage {
     UserSettingsPointer m_pConfig;
     ControllerManager* m_pControllerManager;
     Controller* m_pController;
-    // The wizard last opened; it deletes itself when closed.
-    QPointer<DlgControllerLearning> m_pLearningWizard;
+    // The wizard deletes itself when closed.
+    QPointer<DlgControllerLearning> m_pDlgControllerLearning;
     ControllerPresetPointer m_pPreset;
     ControllerInputMappingTableModel* m_pInputTableModel;
     QSortFilterProxyModel* m_pInputProxyModel;

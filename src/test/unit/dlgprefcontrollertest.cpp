@@ -14,6 +14,7 @@
 
 #include "controllers/controllerenumerator.h"
 #include "controllers/hid/hidcontroller.h"
+#include "controllers/learning/dlgcontrollerlearning.h"
 #include "controllers/manager/controllermanager.h"
 #include "controllers/midi/portmidicontroller.h"
 #include "controllers/midicontrollerpreset.h"
@@ -194,11 +195,6 @@ class DlgPrefControllerTest : public TarvoTest {
                     !m_pManager->getControllerList(false, true).isEmpty();
         }));
         m_pController = m_pManager->getControllerList(false, true).first();
-        // Counted on this thread, after the page has seen the preset.
-        QObject::connect(m_pController,
-                &Controller::presetLoaded,
-                &m_guiContext,
-                [this]() { ++m_presetsLoaded; });
     }
     // Waits until the controller has taken over another preset.
     void waitForPresetLoaded(int before) {
@@ -207,6 +203,12 @@ class DlgPrefControllerTest : public TarvoTest {
     void makePage(Controller* pController) {
         m_pPage = std::make_unique<DlgPrefController>(
                 nullptr, pController, m_pManager.get(), config());
+        // Counted on this thread, after the page (connected first) has
+        // shown the preset.
+        QObject::connect(pController,
+                &Controller::presetLoaded,
+                &m_guiContext,
+                [this]() { ++m_presetsLoaded; });
         m_pPage->slotUpdate();
     }
     void startWithPage() {
@@ -216,6 +218,9 @@ class DlgPrefControllerTest : public TarvoTest {
 
     Ui::DlgPrefControllerDlg& ui() {
         return m_pPage->m_ui;
+    }
+    DlgControllerLearning* wizard() {
+        return m_pPage->m_pDlgControllerLearning.data();
     }
     bool dirty() const {
         return m_pPage->m_bDirty;
@@ -544,4 +549,43 @@ TEST_F(DlgPrefControllerTest, AHidControllerHasNoMappingTables) {
     ui().controllerTabs->setCurrentWidget(ui().presetInfoTab);
     screenshot("dlgprefcontroller-hid");
     m_pPage.reset();
+}
+
+TEST_F(DlgPrefControllerTest, TheLearningWizardAsksToApplyFirst) {
+    startWithPage();
+    choosePreset(m_userDir.absoluteFilePath("Pad.midi.xml"));
+    ui().chkEnabledDevice->click();
+    QSignalSpy started(m_pPage.get(), &DlgPrefController::mappingStarted);
+    QSignalSpy ended(m_pPage.get(), &DlgPrefController::mappingEnded);
+
+    QString question;
+    answerMessageBox(QMessageBox::Cancel, &question);
+    ui().btnLearningWizard->click();
+    EXPECT_TRUE(question.startsWith("Your settings must be applied before starting"));
+    EXPECT_FALSE(wizard());
+    EXPECT_EQ(0, started.size());
+    EXPECT_TRUE(dirty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_pController->isOpen());
+
+    answerMessageBox(QMessageBox::Ok);
+    ui().btnLearningWizard->click();
+    ASSERT_TRUE(wizard());
+    EXPECT_TRUE(wizard()->isVisible());
+    EXPECT_EQ(1, started.size());
+    EXPECT_TRUE(dirty());
+    waitUntilOpen(true);
+
+    // Learned mappings reach the input table; the end of learning ends
+    // the mapping.
+    QCoreApplication::processEvents();
+    const int rows = inputModel()->rowCount();
+    emit wizard()->inputMappingsLearned(
+            {MidiInputMapping(MidiKey(0xB0, 0x10), MidiOptions(), ConfigKey("[Master]", "gain"))});
+    EXPECT_EQ(rows + 1, inputModel()->rowCount());
+    emit wizard()->stopLearning();
+    EXPECT_EQ(1, ended.size());
+    wizard()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(wizard()) << "the page does not keep a wizard that is gone";
 }
