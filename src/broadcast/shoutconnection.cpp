@@ -1,5 +1,7 @@
 #include "broadcast/shoutconnection.h"
 
+#include "util/projectlinks.h"
+
 #include <shout/shout.h>
 
 #include <QDeadlineTimer>
@@ -347,8 +349,8 @@ void ShoutConnection::updateFromPreferences() {
         errorDialog(tr("Broadcasting at 96kHz with Ogg Vorbis is not currently "
                        "supported. Please try a different sample-rate or switch "
                        "to a different encoding."),
-                tr("See https://bugs.example.org/tarvo/broadcast-ogg-96khz "
-                   "for more information."));
+                tr("See %1 for more information.")
+                        .arg(QString::fromLatin1(tarvo::links::kOggAt96kHzIssue)));
         return;
     }
 

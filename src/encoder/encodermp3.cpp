@@ -1,5 +1,7 @@
 #include "encoder/encodermp3.h"
 
+#include "util/projectlinks.h"
+
 #include <dlfcn.h>
 
 #include <QObject>
@@ -17,7 +19,7 @@ namespace {
 
 const tarvo::Logger kLogger("EncoderMp3");
 
-const QString kHelpUrl = QStringLiteral("https://manual.tarvo.org/live_broadcasting.html");
+const QString kHelpUrl = QString::fromLatin1(tarvo::links::kLiveBroadcastingManual);
 const char kNotSupported[] = "MP3 recording is not supported. Lame could not be initialized";
 
 // The missing-library box is shown once per run, not once per attempt.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/projectlinks.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -10,8 +12,6 @@ class BroadcastProfile;
 typedef std::shared_ptr<BroadcastProfile> BroadcastProfilePtr;
 Q_DECLARE_METATYPE(BroadcastProfilePtr)
 
-// The program's home page; the default stream website.
-#define TARVO_WEBSITE_URL "https://sundra.example.org"
 
 // The settings of one live-broadcasting source connection, stored in a
 // ".bcp.xml" file of its own. Edited on the GUI thread; the streaming

@@ -1,5 +1,7 @@
 #include "controllers/pages/dlgprefcontroller.h"
 
+#include "util/projectlinks.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -31,7 +33,7 @@ namespace {
 const tarvo::Logger kLogger("DlgPrefController");
 
 // The troubleshooting page of the project's web site.
-const QString kProjectWebsite = QStringLiteral("https://tarvo.example");
+const QString kProjectWebsite = QStringLiteral(TARVO_WEBSITE_URL);
 const QString kTroubleshootingPath = QStringLiteral("/wiki/doku.php/midi_scripting");
 
 enum ScriptColumn {

@@ -1,0 +1,18 @@
+#pragma once
+
+// The program's web addresses, in one place. The project has no public
+// site yet: the addresses lie under a reserved example domain until it has.
+
+// The program's home page; also the default stream website.
+#define TARVO_WEBSITE_URL "https://tarvo.example.org"
+
+namespace tarvo {
+namespace links {
+
+// The manual's page on live broadcasting (MP3 encoder help).
+constexpr const char kLiveBroadcastingManual[] = TARVO_WEBSITE_URL "/manual/live_broadcasting.html";
+// Why Ogg Vorbis does not stream at 96 kHz.
+constexpr const char kOggAt96kHzIssue[] = TARVO_WEBSITE_URL "/bugs/broadcast-ogg-96khz";
+
+} // namespace links
+} // namespace tarvo
