@@ -70,21 +70,17 @@ QString PlaylistEntryResolver::resolve(const QString& path) {
 
 bool PlaylistEntryResolver::fileExists(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QStringRef name = path.midRef(slash + 1);
+    const QString name = path.mid(slash + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
         return false;
     }
-    // A file of a folder listed already: one look-up of the whole path.
-    if (m_listedFiles.contains(path)) {
-        return true;
-    }
     // Keyed by the folder as the path names it; a relative one is below
     // the working folder.
-    const QStringRef folderRef = path.leftRef(slash + 1);
-    if (isListed(folderRef)) {
-        return false;
+    const QString folder = path.left(slash + 1);
+    const auto listing = m_listings.constFind(folder);
+    if (listing != m_listings.constEnd()) {
+        return listing->contains(name);
     }
-    const QString folder = folderRef.toString();
     int& lookups = m_lookups[folder];
     ++lookups;
     if (lookups < 2) {
@@ -95,21 +91,5 @@ bool PlaylistEntryResolver::fileExists(const QString& path) {
         absoluteFolder.prepend(QDir::currentPath() + QLatin1Char('/'));
     }
     // No folders, broken links or devices.
-    const QSet<QString> names = listFiles(absoluteFolder);
-    for (const QString& listedName : names) {
-        m_listedFiles.insert(folder + listedName);
-    }
-    m_listedFolders.insert(qHash(folderRef), folder);
-    return names.contains(name.toString());
-}
-
-bool PlaylistEntryResolver::isListed(const QStringRef& folder) const {
-    const uint hash = qHash(folder);
-    for (auto it = m_listedFolders.constFind(hash);
-            it != m_listedFolders.constEnd() && it.key() == hash; ++it) {
-        if (it.value() == folder) {
-            return true;
-        }
-    }
-    return false;
+    return m_listings.insert(folder, listFiles(absoluteFolder))->contains(name);
 }

@@ -22,17 +22,11 @@ class PlaylistEntryResolver final {
 
   private:
     bool fileExists(const QString& path);
-    bool isListed(const QStringRef& folder) const;
 
     QString m_basePath;
     // Per folder as paths name it (with its final "/"; a relative one is
-    // below the working folder): how often it was asked about before it
-    // was listed.
+    // below the working folder): how often it was asked about, and its
+    // file names once it was listed.
     QHash<QString, int> m_lookups;
-    // The listed folders, by the hash of their text, so that a path's
-    // folder is looked up without copying it.
-    QMultiHash<uint, QString> m_listedFolders;
-    // The files of the listed folders, each as its folder's text followed
-    // by its name.
-    QSet<QString> m_listedFiles;
+    QHash<QString, QSet<QString>> m_listings;
 };
