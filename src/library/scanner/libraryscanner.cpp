@@ -261,9 +261,12 @@ void LibraryScanner::slotStartScan() {
     kLogger.debug() << "Recursively scanning library.";
 
     // The extra count keeps allTasksDone back while the roots are queued.
+    // Queued even when the count ends on this thread: the tasks' reports
+    // (folders unchanged or hashed, tracks found) wait in this thread's
+    // queue, and the scan must only finish after them.
     pContext->watchTask();
     connect(pContext.get(), &TaskWatcher::allTasksDone, this,
-            &LibraryScanner::slotFinishHashedScan);
+            &LibraryScanner::slotFinishHashedScan, Qt::QueuedConnection);
     for (const QString& dirPath : qAsConst(m_rootDirectories)) {
         MDir dir(dirPath);
         if (!pContext->isDirectoryVisited(dir.dir())) {
@@ -341,7 +344,7 @@ void LibraryScanner::slotFinishHashedScan() {
     }
     pContext->watchTask();
     connect(pContext.get(), &TaskWatcher::allTasksDone, this,
-            &LibraryScanner::slotFinishUnhashedScan);
+            &LibraryScanner::slotFinishUnhashedScan, Qt::QueuedConnection);
     for (const DeferredDirectory& dir : deferred) {
         queueTask(new RecursiveScanDirectoryTask(this, pContext, dir.dir, dir.token, true));
     }

@@ -223,12 +223,10 @@ int dataVersion(const ScanLibrary& library) {
 }
 
 // Scans of an unchanged tree and of a changed one both leave every
-// location verified, and the one that finds a change commits it.
-// Disabled: a rescan started right after the first scan sometimes marks
-// every location of the tree missing (with debug logging on, or a few
-// queries between the scans, it does not); run it with
-// --gtest_also_run_disabled_tests once that is mended.
-TEST_F(ScannerTreeTest, DISABLED_RescansLeaveEveryLocationVerified) {
+// location verified, and the one that finds a change commits it. A rescan
+// right after a scan finishes its tasks quickly: it must still count every
+// folder it found unchanged, or all their tracks would be marked missing.
+TEST_F(ScannerTreeTest, RescansLeaveEveryLocationVerified) {
     ASSERT_TRUE(m_library.writeTree(10, 5));
     ASSERT_TRUE(m_library.scanAndWait());
     ASSERT_EQ(50, m_library.queryInt("SELECT COUNT(*) FROM library"));
