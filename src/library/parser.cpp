@@ -5,6 +5,8 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <cstring>
+
 #include "library/playlistentryresolver.h"
 #include "util/logger.h"
 
@@ -55,6 +57,18 @@ int utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
         return within(1, 0x80, 0x8F) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
     }
     return 0;
+}
+
+// Whether all of the 8 bytes at p are printable ASCII (0x20 to 0x7E).
+bool isPrintableAscii8(const unsigned char* p) {
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    quint64 word;
+    std::memcpy(&word, p, sizeof(word));
+    // A byte below 0x20, or one above 0x7E (0x7F and every byte from 0x80).
+    const quint64 below = (word - kOnes * 0x20) & ~word & kHighBits;
+    const quint64 above = ((word + kOnes) | word) & kHighBits;
+    return (below | above) == 0;
 }
 
 } // namespace
@@ -117,6 +131,10 @@ bool Parser::isUtf8(const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + qstrlen(text);
     while (p < end) {
+        if (end - p >= 8 && isPrintableAscii8(p)) {
+            p += 8;
+            continue;
+        }
         if ((*p >= 0x20 && *p <= 0x7E) || *p == '\n') {
             ++p;
             continue;
@@ -131,14 +149,14 @@ bool Parser::isUtf8(const char* text) {
 }
 
 QString Parser::decodePlaylistText(QByteArray bytes) {
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0) {
-        bytes.truncate(zero);
+    const int length = static_cast<int>(qstrnlen(bytes.constData(), bytes.size()));
+    if (length < bytes.size()) {
+        bytes.truncate(length);
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);
     }
-    if (bytes.contains('\r') && !bytes.contains("\r\n")) {
+    if (std::memchr(bytes.constData(), '\r', bytes.size()) && !bytes.contains("\r\n")) {
         bytes.replace('\r', '\n');
     }
     const char* codecName = isUtf8(bytes.constData()) ? "UTF-8" : "windows-1252";

@@ -449,7 +449,7 @@ void SoundSourceProxy::updateTrackFromSource(ImportTrackMetadataMode importTrack
                     coverInfo.source == CoverInfoRelative::GUESSED) &&
             (coverInfo.type == CoverInfoRelative::NONE ||
                     coverInfo.type == CoverInfoRelative::METADATA);
-    if (!importCoverImage) {
+    if (!importCoverImage && kLogger.debugEnabled()) {
         kLogger.debug() << "Skip importing of embedded cover art from file" << m_url.toString();
     }
 
@@ -473,15 +473,17 @@ void SoundSourceProxy::updateTrackFromSource(ImportTrackMetadataMode importTrack
         if (imported.first != tarvo::MetadataSource::ImportResult::Succeeded) {
             return;
         }
-        if (importCoverImage) {
-            kLogger.debug() << "Updating track metadata"
-                            << "and embedded cover art"
-                            << "from file" << m_url.toString();
-        } else {
-            kLogger.debug() << "Updating track metadata"
-                            << "from file" << m_url.toString();
+        if (kLogger.debugEnabled()) {
+            if (importCoverImage) {
+                kLogger.debug() << "Updating track metadata"
+                                << "and embedded cover art"
+                                << "from file" << m_url.toString();
+            } else {
+                kLogger.debug() << "Updating track metadata"
+                                << "from file" << m_url.toString();
+            }
         }
-    } else {
+    } else if (kLogger.debugEnabled()) {
         kLogger.debug() << "Initializing track metadata and embedded cover art from file"
                         << m_url.toString();
     }
@@ -489,7 +491,9 @@ void SoundSourceProxy::updateTrackFromSource(ImportTrackMetadataMode importTrack
     QDateTime metadataSynchronizedAt = imported.second;
     if (trackMetadata.getTrackInfo().getArtist().isEmpty() ||
             trackMetadata.getTrackInfo().getTitle().isEmpty()) {
-        kLogger.info() << "Adding missing artist/title from file name" << m_url.toString();
+        if (kLogger.infoEnabled()) {
+            kLogger.info() << "Adding missing artist/title from file name" << m_url.toString();
+        }
         const QFileInfo fileInfo = m_pTrack->getFileInfo();
         if (parseArtistAndTitleFromFileName(&trackMetadata.refTrackInfo(), fileInfo.fileName()) &&
                 metadataSynchronizedAt.isValid()) {
@@ -505,8 +509,10 @@ void SoundSourceProxy::updateTrackFromSource(ImportTrackMetadataMode importTrack
             importedCoverInfo.source = CoverInfoRelative::GUESSED;
             importedCoverInfo.type = CoverInfoRelative::METADATA;
             importedCoverInfo.hash = CoverArtUtils::calculateHash(coverImage);
-            kLogger.debug() << "Embedded cover art found in file" << m_url.toString();
-        } else {
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "Embedded cover art found in file" << m_url.toString();
+            }
+        } else if (kLogger.debugEnabled()) {
             kLogger.debug() << "No embedded cover art found in file" << m_url.toString();
         }
         m_pTrack->setCoverInfo(importedCoverInfo);

@@ -33,7 +33,8 @@ bool isChildOrEqual(const QString& a, const QString& b) {
 } // namespace
 
 int DirectoryDAO::addDirectory(const QString& newDir) {
-    SqlTransaction transaction(m_database);
+    // Reads the list before it writes.
+    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return QUERY_FAILED;
     }

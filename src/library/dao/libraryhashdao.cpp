@@ -60,13 +60,18 @@ void LibraryHashDAO::updateDirectoryStatuses(
         const QStringList& dirPaths, bool deleted, bool verified) {
     const FieldEscaper escaper(m_database);
     QSqlQuery query(m_database);
+    // Rows that hold the values already are not written again.
     query.prepare(QStringLiteral("UPDATE LibraryHashes "
                                  "SET directory_deleted=:directory_deleted, "
                                  "needs_verification=:needs_verification "
-                                 "WHERE directory_path IN (%1)")
+                                 "WHERE directory_path IN (%1) AND "
+                                 "(directory_deleted IS NOT :old_directory_deleted OR "
+                                 "needs_verification IS NOT :old_needs_verification)")
                           .arg(escaper.joinEscapedStrings(dirPaths)));
     query.bindValue(":directory_deleted", deleted ? 1 : 0);
     query.bindValue(":needs_verification", verified ? 0 : 1);
+    query.bindValue(":old_directory_deleted", deleted ? 1 : 0);
+    query.bindValue(":old_needs_verification", verified ? 0 : 1);
     if (!query.exec()) {
         LOG_FAILED_QUERY(query) << "Updating directory status failed.";
     }
@@ -76,6 +81,18 @@ void LibraryHashDAO::invalidateAllDirectories() {
     QSqlQuery query(m_database);
     query.prepare("UPDATE LibraryHashes SET needs_verification=1");
     if (!query.exec()) {
+        LOG_FAILED_QUERY(query)
+                << "Couldn't mark directories previously hashed as needing verification.";
+    }
+}
+
+void LibraryHashDAO::invalidateDirectoriesExcept(const QStringList& dirPaths) {
+    const FieldEscaper escaper(m_database);
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("UPDATE LibraryHashes SET needs_verification=1 "
+                                   "WHERE needs_verification IS NOT 1 AND "
+                                   "directory_path NOT IN (%1)")
+                            .arg(escaper.joinEscapedStrings(dirPaths)))) {
         LOG_FAILED_QUERY(query)
                 << "Couldn't mark directories previously hashed as needing verification.";
     }

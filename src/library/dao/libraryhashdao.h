@@ -23,6 +23,10 @@ class LibraryHashDAO : public DAO {
     void updateDirectoryHash(const QString& dirPath, int newHash, int dirDeleted);
     void updateDirectoryStatuses(const QStringList& dirPaths, bool deleted, bool verified);
     void invalidateAllDirectories();
+    // As invalidateAllDirectories, but leaves the given directories and the
+    // rows that are marked already untouched: a scan that finds nothing
+    // changed writes nothing.
+    void invalidateDirectoriesExcept(const QStringList& dirPaths);
     void markUnverifiedDirectoriesAsDeleted();
     void removeDeletedDirectoryHashes();
     QStringList getDeletedDirectories();

@@ -414,6 +414,7 @@ bool TrackDAO::addTracksPrepare() {
         return false;
     }
     m_pTransaction = std::move(pTransaction);
+    m_tracksAddedWithoutEmbeddedCover.clear();
 
     m_pQueryTrackLocationInsert = std::make_unique<QSqlQuery>(m_database);
     m_pQueryTrackLocationSelect = std::make_unique<QSqlQuery>(m_database);
@@ -463,6 +464,8 @@ bool TrackDAO::addTracksFinish(bool rollback) {
                 GlobalTrackCacheLocker().purgeTrackId(trackId);
             }
             m_tracksAddedSet.clear();
+            // Their ids will be handed out again.
+            m_tracksAddedWithoutEmbeddedCover.clear();
         }
     }
     m_pQueryTrackLocationInsert.reset();
@@ -595,6 +598,10 @@ TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove
         kLogger.warning() << "TrackDAO::addTracksAddFile:"
                           << "Failed to parse track metadata from file" << pTrack->getLocation();
     }
+    // The reading looked for an embedded cover and found none.
+    const CoverInfoRelative coverInfo = pTrack->getCoverInfo();
+    const bool withoutEmbeddedCover = coverInfo.source == CoverInfoRelative::UNKNOWN &&
+            coverInfo.type == CoverInfoRelative::NONE;
     const TrackId newTrackId = addTracksAddTrack(pTrack, unremove);
     if (!newTrackId.isValid()) {
         kLogger.warning() << "TrackDAO::addTracksAddTrack:"
@@ -607,6 +614,9 @@ TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove
         // Written from this very track, cues and analyses included: nothing
         // left to save.
         pTrack->markClean();
+    }
+    if (withoutEmbeddedCover && m_tracksAddedSet.contains(newTrackId)) {
+        m_tracksAddedWithoutEmbeddedCover.insert(newTrackId);
     }
     return pTrack;
 }
@@ -934,11 +944,39 @@ void TrackDAO::invalidateTrackLocationsInLibrary() {
     }
 }
 
+void TrackDAO::invalidateTrackLocationsExcept(qint64 lastLocationId,
+        const QStringList& verifiedDirectories, const QStringList& verifiedLocations) {
+    const FieldEscaper escaper(m_database);
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("UPDATE track_locations SET needs_verification=1 "
+                                 "WHERE needs_verification IS NOT 1 AND id <= :id AND "
+                                 "(directory IS NULL OR directory NOT IN (%1)) AND "
+                                 "(location IS NULL OR location NOT IN (%2))")
+                          .arg(escaper.joinEscapedStrings(verifiedDirectories),
+                                  escaper.joinEscapedStrings(verifiedLocations)));
+    query.bindValue(":id", lastLocationId);
+    if (!query.exec()) {
+        LOG_FAILED_QUERY(query) << "Couldn't mark tracks in library as needing verification.";
+    }
+}
+
+qint64 TrackDAO::lastTrackLocationId() const {
+    QSqlQuery query(m_database);
+    if (!query.exec("SELECT MAX(id) FROM track_locations") || !query.next()) {
+        LOG_FAILED_QUERY(query) << "Couldn't find the last track location.";
+        return -1;
+    }
+    const QVariant id = query.value(0);
+    return id.isNull() ? -1 : id.toLongLong();
+}
+
 void TrackDAO::markTrackLocationsAsVerified(const QStringList& locations) {
     const FieldEscaper escaper(m_database);
     QSqlQuery query(m_database);
+    // Rows that hold the values already are not written again.
     if (!query.exec(QStringLiteral("UPDATE track_locations SET needs_verification=0, "
-                                   "fs_deleted=0 WHERE location IN (%1)")
+                                   "fs_deleted=0 WHERE location IN (%1) AND "
+                                   "(needs_verification IS NOT 0 OR fs_deleted IS NOT 0)")
                             .arg(escaper.joinEscapedStrings(locations)))) {
         LOG_FAILED_QUERY(query) << "Couldn't mark track locations as verified.";
     }
@@ -948,7 +986,7 @@ void TrackDAO::markTracksInDirectoriesAsVerified(const QStringList& directories)
     const FieldEscaper escaper(m_database);
     QSqlQuery query(m_database);
     if (!query.exec(QStringLiteral("UPDATE track_locations SET needs_verification=0 "
-                                   "WHERE directory IN (%1)")
+                                   "WHERE directory IN (%1) AND needs_verification IS NOT 0")
                             .arg(escaper.joinEscapedStrings(directories)))) {
         LOG_FAILED_QUERY(query) << "Couldn't mark tracks in" << directories.size()
                                 << "directories as verified.";
@@ -1033,15 +1071,10 @@ bool TrackDAO::detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
     }
     // The added paths come from the file system: quoted as literals by the
     // driver, so a quote in a file name is just a character.
-    const FieldEscaper escaper(m_database);
+    // Prepared once the first missing track turns up: the statement names
+    // every added track, and a scan that lost nothing needs none of it.
     QSqlQuery newTrackQuery(m_database);
-    newTrackQuery.prepare(
-            QStringLiteral("SELECT library.id as track_id, track_locations.id as location_id, "
-                           "track_locations.location FROM library INNER JOIN track_locations "
-                           "ON library.location=track_locations.id WHERE "
-                           "track_locations.location IN (%1) AND filename=:filename AND "
-                           "ABS(duration - :duration) < 1 AND fs_deleted=0")
-                    .arg(escaper.joinEscapedStrings(addedTracks)));
+    bool newTrackQueryPrepared = false;
 
     QSqlQuery deletedTrackQuery(m_database);
     if (!deletedTrackQuery.exec(
@@ -1069,6 +1102,17 @@ bool TrackDAO::detectMovedTracks(QSet<TrackId>* pTracksMovedSetOld,
         const double duration = deletedTrackQuery.value(durationColumn).toDouble();
         kLogger.info() << "detectMovedTracks: Looking for substitute of missing track location" << oldTrackLocation;
 
+        if (!newTrackQueryPrepared) {
+            const FieldEscaper escaper(m_database);
+            newTrackQuery.prepare(QStringLiteral(
+                    "SELECT library.id as track_id, track_locations.id as location_id, "
+                    "track_locations.location FROM library INNER JOIN track_locations "
+                    "ON library.location=track_locations.id WHERE "
+                    "track_locations.location IN (%1) AND filename=:filename AND "
+                    "ABS(duration - :duration) < 1 AND fs_deleted=0")
+                                          .arg(escaper.joinEscapedStrings(addedTracks)));
+            newTrackQueryPrepared = true;
+        }
         newTrackQuery.bindValue(":filename", filename);
         newTrackQuery.bindValue(":duration", duration);
         if (!newTrackQuery.exec()) {
@@ -1157,8 +1201,8 @@ bool isCancelled(const std::atomic<bool>* pCancel) {
 
 } // namespace
 
-void TrackDAO::detectCoverArtForTracksWithoutCover(
-        const std::atomic<bool>* pCancel, QSet<TrackId>* pTracksChanged) {
+void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
+        QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover) {
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
     query.prepare("SELECT  library.id,  track_locations.location,  track_locations.directory,  "
@@ -1202,7 +1246,9 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(
         if (!trackInfo.exists()) {
             continue;
         }
-        const QImage image = CoverArtUtils::extractEmbeddedCover(trackInfo);
+        const QImage image = tracksWithoutEmbeddedCover.contains(track.trackId)
+                ? QImage()
+                : CoverArtUtils::extractEmbeddedCover(trackInfo);
         if (!image.isNull()) {
             updateQuery.bindValue(":coverart_type", static_cast<int>(CoverInfo::METADATA));
             updateQuery.bindValue(":coverart_source", static_cast<int>(CoverInfo::GUESSED));

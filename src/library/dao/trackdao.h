@@ -94,6 +94,15 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
             bool* pOk = nullptr);
 
     void invalidateTrackLocationsInLibrary();
+    // As invalidateTrackLocationsInLibrary for the locations up to the id
+    // lastLocationId, but leaves those in the verified directories, the
+    // verified locations and the rows marked already untouched: a scan
+    // that finds nothing changed writes nothing.
+    void invalidateTrackLocationsExcept(qint64 lastLocationId,
+            const QStringList& verifiedDirectories, const QStringList& verifiedLocations);
+    // The highest id of "track_locations", -1 for none: rows added later
+    // have higher ids.
+    qint64 lastTrackLocationId() const;
     void markTrackLocationsAsVerified(const QStringList& locations);
     void markTracksInDirectoriesAsVerified(const QStringList& directories);
     bool verifyRemainingTracks(const QStringList& libraryRootDirs,
@@ -103,8 +112,18 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
             QSet<TrackId>* pTracksMovedSetNew, const QStringList& addedTracks,
             const std::atomic<bool>* pCancel);
 
-    void detectCoverArtForTracksWithoutCover(
-            const std::atomic<bool>* pCancel, QSet<TrackId>* pTracksChanged);
+    // The files of tracksWithoutEmbeddedCover are known to hold no cover
+    // of their own: they are not read again, only their folders are
+    // searched.
+    void detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
+            QSet<TrackId>* pTracksChanged,
+            const QSet<TrackId>& tracksWithoutEmbeddedCover = QSet<TrackId>());
+
+    // The tracks that the batches since the last addTracksPrepare stored
+    // from a reading of their file that found no embedded cover.
+    const QSet<TrackId>& tracksAddedWithoutEmbeddedCover() const {
+        return m_tracksAddedWithoutEmbeddedCover;
+    }
 
   signals:
     void trackDirty(TrackId trackId);
@@ -151,6 +170,7 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
     // Added rows whose cues or analyses could not be saved: their tracks
     // stay dirty.
     QSet<TrackId> m_tracksAddedIncompletely;
+    QSet<TrackId> m_tracksAddedWithoutEmbeddedCover;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TrackDAO::ResolveTrackIdFlags)

@@ -32,7 +32,9 @@ void ImportFilesTask::run() {
         if (m_pContext->isKnownTrackLocation(location)) {
             emit trackExists(location);
         } else if (file.exists()) {
-            kLogger.debug() << "Importing track" << location;
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "Importing track" << location;
+            }
             emit addNewTrack(location);
         } else {
             kLogger.warning() << "ImportFilesTask: Skipping inaccessible file" << location;

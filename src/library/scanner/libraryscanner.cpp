@@ -133,6 +133,7 @@ void LibraryScanner::run() {
         if (m_pScanContext) {
             // Shut down in the middle of a scan: keep what was added, as a
             // cancel does.
+            invalidateUnverified(false);
             m_trackDao.addTracksFinish(false);
             QMutexLocker locker(&m_scanContextMutex);
             m_pScanContext.reset();
@@ -251,17 +252,21 @@ void LibraryScanner::slotStartScan() {
     }
 
     emit scanStarted();
-    // The add batch opens first so that the marks below are written in its
-    // transaction rather than each committed by itself.
+    // Everything the scan writes goes into the add batch's transaction.
+    // The marks of what is to be verified are written only when the scan
+    // ends (invalidateUnverified): nothing reads them before, and a scan
+    // that finds nothing changed then writes nothing at all.
+    pContext->lastTrackLocationId = m_trackDao.lastTrackLocationId();
     m_trackDao.addTracksPrepare();
-    m_libraryHashDao.invalidateAllDirectories();
-    m_trackDao.invalidateTrackLocationsInLibrary();
     kLogger.debug() << "Recursively scanning library.";
 
     // The extra count keeps allTasksDone back while the roots are queued.
+    // Queued even when the count ends on this thread: the tasks' reports
+    // (folders unchanged or hashed, tracks found) wait in this thread's
+    // queue, and the scan must only finish after them.
     pContext->watchTask();
     connect(pContext.get(), &TaskWatcher::allTasksDone, this,
-            &LibraryScanner::slotFinishHashedScan);
+            &LibraryScanner::slotFinishHashedScan, Qt::QueuedConnection);
     for (const QString& dirPath : qAsConst(m_rootDirectories)) {
         MDir dir(dirPath);
         if (!pContext->isDirectoryVisited(dir.dir())) {
@@ -280,6 +285,7 @@ void LibraryScanner::slotDirectoryHashedAndScanned(
         return;
     }
     ++m_pScanContext->hashedDirectoryCount;
+    m_pScanContext->hashedDirectories.append(directoryPath);
     if (newDirectory) {
         m_libraryHashDao.saveDirectoryHash(directoryPath, hash);
     } else {
@@ -338,7 +344,7 @@ void LibraryScanner::slotFinishHashedScan() {
     }
     pContext->watchTask();
     connect(pContext.get(), &TaskWatcher::allTasksDone, this,
-            &LibraryScanner::slotFinishUnhashedScan);
+            &LibraryScanner::slotFinishUnhashedScan, Qt::QueuedConnection);
     for (const DeferredDirectory& dir : deferred) {
         queueTask(new RecursiveScanDirectoryTask(this, pContext, dir.dir, dir.token, true));
     }
@@ -364,15 +370,22 @@ void LibraryScanner::slotFinishUnhashedScan() {
     }
 
     const bool cleanUp = !cancelled && clean;
+    const bool rollback = !cancelled && !clean;
     QSet<TrackId> tracksMovedSetOld;
     QSet<TrackId> tracksMovedSetNew;
+    QSet<TrackId> coverArtTracksChanged;
     if (cleanUp) {
         cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
+        detectCoverArt(&coverArtTracksChanged);
+    } else if (!rollback) {
+        // The batch is kept: with the marks of a scan that did not verify.
+        invalidateUnverified(false);
     }
-    m_trackDao.addTracksFinish(!cancelled && !clean);
+    // One commit for the adds, the clean-up and the covers.
+    m_trackDao.addTracksFinish(rollback);
     if (cleanUp) {
         emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
-        detectCoverArt();
+        emit tracksChanged(coverArtTracksChanged);
         kLogger.debug() << "Scan finished cleanly";
     } else {
         kLogger.debug() << "Scan cancelled";
@@ -414,9 +427,12 @@ void LibraryScanner::cleanUpScan(QSet<TrackId>* pTracksMovedSetOld,
     const auto rollBack = [this, pTracksMovedSetOld, pTracksMovedSetNew] {
         execSavepointStatement(QStringLiteral("ROLLBACK TO SAVEPOINT scan_cleanup"));
         execSavepointStatement(QStringLiteral("RELEASE SAVEPOINT scan_cleanup"));
+        invalidateUnverified(false);
         pTracksMovedSetOld->clear();
         pTracksMovedSetNew->clear();
     };
+
+    invalidateUnverified(true);
 
     kLogger.debug() << "Marking tracks in changed directories as verified";
     m_trackDao.markTrackLocationsAsVerified(pContext->confirmedTracks);
@@ -448,19 +464,29 @@ void LibraryScanner::cleanUpScan(QSet<TrackId>* pTracksMovedSetOld,
     execSavepointStatement(QStringLiteral("RELEASE SAVEPOINT scan_cleanup"));
 }
 
-void LibraryScanner::detectCoverArt() {
+void LibraryScanner::detectCoverArt(QSet<TrackId>* pTracksChanged) {
     const ScanContextPointer pContext = m_pScanContext;
     kLogger.debug() << "Detecting cover art for unscanned files";
-    QSet<TrackId> coverArtTracksChanged;
-    {
-        // A transaction of its own: one commit for all tracks rather than
-        // one for each. What was written before a cancel is kept.
-        SqlTransaction transaction(m_database);
-        m_trackDao.detectCoverArtForTracksWithoutCover(
-                &pContext->cancelRequested, &coverArtTracksChanged);
-        transaction.commit();
+    // In the add batch after the clean-up: what was written before a cancel
+    // is kept with it. The files this scan added were read just now.
+    m_trackDao.detectCoverArtForTracksWithoutCover(&pContext->cancelRequested, pTracksChanged,
+            m_trackDao.tracksAddedWithoutEmbeddedCover());
+}
+
+void LibraryScanner::invalidateUnverified(bool exceptVerified) {
+    const ScanContextPointer pContext = m_pScanContext;
+    // What the scan hashed or added is verified in any case, as it was
+    // written after the marks would have been.
+    if (exceptVerified) {
+        m_libraryHashDao.invalidateDirectoriesExcept(
+                pContext->hashedDirectories + pContext->unchangedDirectories);
+        m_trackDao.invalidateTrackLocationsExcept(pContext->lastTrackLocationId,
+                pContext->unchangedDirectories, pContext->confirmedTracks);
+    } else {
+        m_libraryHashDao.invalidateDirectoriesExcept(pContext->hashedDirectories);
+        m_trackDao.invalidateTrackLocationsExcept(
+                pContext->lastTrackLocationId, QStringList(), QStringList());
     }
-    emit tracksChanged(coverArtTracksChanged);
 }
 
 void LibraryScanner::cancelScanContext() {

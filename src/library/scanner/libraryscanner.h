@@ -111,7 +111,11 @@ class LibraryScanner : public QThread {
     // Verifies, marks what is gone and detects moves, inside the open add
     // batch; nothing of it stays when verifying or move detection stops.
     void cleanUpScan(QSet<TrackId>* pTracksMovedSetOld, QSet<TrackId>* pTracksMovedSetNew);
-    void detectCoverArt();
+    void detectCoverArt(QSet<TrackId>* pTracksChanged);
+    // Marks what is left to verify at the end of a scan: the directories
+    // and track locations that were there at its start, except those it
+    // hashed, and with exceptVerified also those it verified.
+    void invalidateUnverified(bool exceptVerified);
     bool execSavepointStatement(const QString& statement);
     static QStringList skippedDirectoryList();
 

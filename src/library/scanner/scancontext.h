@@ -51,6 +51,10 @@ class ScanContext : public TaskWatcher {
 
     // Scanner thread only.
     QStringList unchangedDirectories;
+    // The directories whose hash this scan stored.
+    QStringList hashedDirectories;
+    // The highest track location id when the scan started.
+    qint64 lastTrackLocationId = -1;
     QStringList confirmedTracks;
     QStringList newTrackPaths;
     int hashedDirectoryCount = 0;

@@ -11,16 +11,18 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <chrono>
 #include <memory>
 
+#include "test/unit/alternatetiming.h"
 #include "test/unit/scanlibrary.h"
 
 // The scanner on a tree of 2,000 small WAVs in 100 folders, against what
 // it cannot do without: a first scan against reading every file's tags
 // with TagLib plus the same two inserts per file on the raw SQLite handle
 // in one transaction; a second scan of the unchanged tree against a plain
-// recursive walk. Compare BM_Scan_First with BM_Scan_TagsAndRawInserts,
-// and BM_Scan_Second with BM_Scan_DirWalk.
+// recursive walk. Each scan benchmark times its baseline alternately with
+// it and reports the ratio.
 namespace {
 
 constexpr int kFolders = 100;
@@ -75,104 +77,156 @@ QString fromTagLib(const TagLib::String& text) {
     return QString::fromStdWString(text.toWString());
 }
 
+using Clock = std::chrono::steady_clock;
+
+double toMs(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Reads every file's tags with TagLib and writes the location and library
+// rows of each on the raw SQLite handle, in one transaction. False when a
+// row is missing afterwards.
+bool tagsAndRawInserts(const Tree& tree, ScanLibrary* pLibrary) {
+    sqlite3* pDb = rawHandle(pLibrary->database());
+    sqlite3_exec(pDb, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* pLocation = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "INSERT INTO track_locations (location,directory,filename,filesize,fs_deleted,"
+            "needs_verification) VALUES (:location,:directory,:filename,:filesize,"
+            ":fs_deleted,:needs_verification)",
+            -1, &pLocation, nullptr);
+    sqlite3_stmt* pLibraryInsert = nullptr;
+    sqlite3_prepare_v2(pDb,
+            "INSERT INTO library (artist,title,album,album_artist,year,genre,tracknumber,"
+            "tracktotal,composer,grouping,filetype,location,comment,url,duration,rating,"
+            "key,key_id,bitrate,samplerate,cuepoint,bpm,replaygain,replaygain_peak,"
+            "wavesummaryhex,timesplayed,played,channels,tarvo_deleted,header_parsed,"
+            "beats_version,beats_sub_version,beats,bpm_lock,keys_version,keys_sub_version,"
+            "keys,coverart_source,coverart_type,coverart_location,coverart_hash,"
+            "datetime_added) VALUES (:artist,:title,:album,:album_artist,:year,:genre,"
+            ":tracknumber,:tracktotal,:composer,:grouping,:filetype,:location,:comment,"
+            ":url,:duration,:rating,:key,:key_id,:bitrate,:samplerate,:cuepoint,:bpm,"
+            ":replaygain,:replaygain_peak,:wavesummaryhex,:timesplayed,:played,:channels,"
+            ":tarvo_deleted,:header_parsed,:beats_version,:beats_sub_version,:beats,"
+            ":bpm_lock,:keys_version,:keys_sub_version,:keys,:coverart_source,"
+            ":coverart_type,:coverart_location,:coverart_hash,:datetime_added)",
+            -1, &pLibraryInsert, nullptr);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    for (const QFileInfo& file : tree.files()) {
+        const QByteArray path = QFile::encodeName(file.absoluteFilePath());
+        TagLib::FileRef ref(path.constData());
+        const TagLib::Tag* pTag = ref.tag();
+        const TagLib::AudioProperties* pProperties = ref.audioProperties();
+
+        sqlite3_reset(pLocation);
+        bindText(pLocation, ":location", file.absoluteFilePath());
+        bindText(pLocation, ":directory", file.absolutePath());
+        bindText(pLocation, ":filename", file.fileName());
+        bindInt(pLocation, ":filesize", file.size());
+        bindInt(pLocation, ":fs_deleted", 0);
+        bindInt(pLocation, ":needs_verification", 0);
+        sqlite3_step(pLocation);
+        const qint64 locationId = sqlite3_last_insert_rowid(pDb);
+
+        sqlite3_reset(pLibraryInsert);
+        sqlite3_clear_bindings(pLibraryInsert);
+        if (pTag) {
+            bindText(pLibraryInsert, ":artist", fromTagLib(pTag->artist()));
+            bindText(pLibraryInsert, ":title", fromTagLib(pTag->title()));
+            bindText(pLibraryInsert, ":album", fromTagLib(pTag->album()));
+            bindText(pLibraryInsert, ":genre", fromTagLib(pTag->genre()));
+            bindText(pLibraryInsert, ":comment", fromTagLib(pTag->comment()));
+        }
+        if (pProperties) {
+            bindInt(pLibraryInsert, ":bitrate", pProperties->bitrate());
+            bindInt(pLibraryInsert, ":samplerate", pProperties->sampleRate());
+            bindInt(pLibraryInsert, ":channels", pProperties->channels());
+            bindInt(pLibraryInsert, ":duration", pProperties->lengthInMilliseconds() / 1000);
+        }
+        bindText(pLibraryInsert, ":filetype", file.suffix());
+        bindInt(pLibraryInsert, ":location", locationId);
+        bindInt(pLibraryInsert, ":tarvo_deleted", 0);
+        bindText(pLibraryInsert, ":datetime_added", now);
+        sqlite3_step(pLibraryInsert);
+    }
+    sqlite3_finalize(pLocation);
+    sqlite3_finalize(pLibraryInsert);
+    sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr);
+    return pLibrary->queryInt("SELECT COUNT(*) FROM library") == kFolders * kTracksPerFolder;
+}
+
+// The files found by a recursive walk of the tree.
+int dirWalk(const Tree& tree) {
+    int files = 0;
+    QDirIterator it(tree.root(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isFile()) {
+            ++files;
+        }
+    }
+    return files;
+}
+
+// A first scan into a fresh library and, alternately in the same
+// iteration, the same files' tags read and inserted raw into another fresh
+// library. The iteration time is the scan's; "ratio" is scan / raw.
 void BM_Scan_First(benchmark::State& state) {
     const Tree& tree = Tree::instance();
+    Clock::duration scanTime{};
+    Clock::duration rawTime{};
     for (auto _ : state) {
-        state.PauseTiming();
         auto pLibrary = std::make_unique<ScanLibrary>();
         pLibrary->watch(tree.root());
-        state.ResumeTiming();
-        if (!pLibrary->scanAndWait()) {
+        const auto scanStart = Clock::now();
+        const bool finished = pLibrary->scanAndWait();
+        const auto scanEnd = Clock::now();
+        if (!finished) {
             state.SkipWithError("scan did not finish");
             return;
         }
-        state.PauseTiming();
         if (pLibrary->queryInt("SELECT COUNT(*) FROM library") != kFolders * kTracksPerFolder) {
             state.SkipWithError("not every file was added");
             return;
         }
         pLibrary.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_Scan_First)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+        pLibrary = std::make_unique<ScanLibrary>();
+        pLibrary->destroyScanner();
+        const auto rawStart = Clock::now();
+        const bool inserted = tagsAndRawInserts(tree, pLibrary.get());
+        const auto rawEnd = Clock::now();
+        if (!inserted) {
+            state.SkipWithError("not every file was inserted");
+            return;
+        }
+        pLibrary.reset();
+
+        scanTime += scanEnd - scanStart;
+        rawTime += rawEnd - rawStart;
+        state.SetIterationTime(std::chrono::duration<double>(scanEnd - scanStart).count());
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["scan_ms"] = toMs(scanTime) / iterations;
+    state.counters["raw_ms"] = toMs(rawTime) / iterations;
+    state.counters["ratio"] = rawTime.count() > 0
+            ? static_cast<double>(scanTime.count()) / static_cast<double>(rawTime.count())
+            : 0.0;
+}
+BENCHMARK(BM_Scan_First)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The raw half of BM_Scan_First by itself.
 void BM_Scan_TagsAndRawInserts(benchmark::State& state) {
     const Tree& tree = Tree::instance();
     for (auto _ : state) {
         state.PauseTiming();
         auto pLibrary = std::make_unique<ScanLibrary>();
         pLibrary->destroyScanner();
-        sqlite3* pDb = rawHandle(pLibrary->database());
         state.ResumeTiming();
-
-        sqlite3_exec(pDb, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* pLocation = nullptr;
-        sqlite3_prepare_v2(pDb,
-                "INSERT INTO track_locations (location,directory,filename,filesize,fs_deleted,"
-                "needs_verification) VALUES (:location,:directory,:filename,:filesize,"
-                ":fs_deleted,:needs_verification)",
-                -1, &pLocation, nullptr);
-        sqlite3_stmt* pLibraryInsert = nullptr;
-        sqlite3_prepare_v2(pDb,
-                "INSERT INTO library (artist,title,album,album_artist,year,genre,tracknumber,"
-                "tracktotal,composer,grouping,filetype,location,comment,url,duration,rating,"
-                "key,key_id,bitrate,samplerate,cuepoint,bpm,replaygain,replaygain_peak,"
-                "wavesummaryhex,timesplayed,played,channels,tarvo_deleted,header_parsed,"
-                "beats_version,beats_sub_version,beats,bpm_lock,keys_version,keys_sub_version,"
-                "keys,coverart_source,coverart_type,coverart_location,coverart_hash,"
-                "datetime_added) VALUES (:artist,:title,:album,:album_artist,:year,:genre,"
-                ":tracknumber,:tracktotal,:composer,:grouping,:filetype,:location,:comment,"
-                ":url,:duration,:rating,:key,:key_id,:bitrate,:samplerate,:cuepoint,:bpm,"
-                ":replaygain,:replaygain_peak,:wavesummaryhex,:timesplayed,:played,:channels,"
-                ":tarvo_deleted,:header_parsed,:beats_version,:beats_sub_version,:beats,"
-                ":bpm_lock,:keys_version,:keys_sub_version,:keys,:coverart_source,"
-                ":coverart_type,:coverart_location,:coverart_hash,:datetime_added)",
-                -1, &pLibraryInsert, nullptr);
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-        for (const QFileInfo& file : tree.files()) {
-            const QByteArray path = QFile::encodeName(file.absoluteFilePath());
-            TagLib::FileRef ref(path.constData());
-            const TagLib::Tag* pTag = ref.tag();
-            const TagLib::AudioProperties* pProperties = ref.audioProperties();
-
-            sqlite3_reset(pLocation);
-            bindText(pLocation, ":location", file.absoluteFilePath());
-            bindText(pLocation, ":directory", file.absolutePath());
-            bindText(pLocation, ":filename", file.fileName());
-            bindInt(pLocation, ":filesize", file.size());
-            bindInt(pLocation, ":fs_deleted", 0);
-            bindInt(pLocation, ":needs_verification", 0);
-            sqlite3_step(pLocation);
-            const qint64 locationId = sqlite3_last_insert_rowid(pDb);
-
-            sqlite3_reset(pLibraryInsert);
-            sqlite3_clear_bindings(pLibraryInsert);
-            if (pTag) {
-                bindText(pLibraryInsert, ":artist", fromTagLib(pTag->artist()));
-                bindText(pLibraryInsert, ":title", fromTagLib(pTag->title()));
-                bindText(pLibraryInsert, ":album", fromTagLib(pTag->album()));
-                bindText(pLibraryInsert, ":genre", fromTagLib(pTag->genre()));
-                bindText(pLibraryInsert, ":comment", fromTagLib(pTag->comment()));
-            }
-            if (pProperties) {
-                bindInt(pLibraryInsert, ":bitrate", pProperties->bitrate());
-                bindInt(pLibraryInsert, ":samplerate", pProperties->sampleRate());
-                bindInt(pLibraryInsert, ":channels", pProperties->channels());
-                bindInt(pLibraryInsert, ":duration", pProperties->lengthInMilliseconds() / 1000);
-            }
-            bindText(pLibraryInsert, ":filetype", file.suffix());
-            bindInt(pLibraryInsert, ":location", locationId);
-            bindInt(pLibraryInsert, ":tarvo_deleted", 0);
-            bindText(pLibraryInsert, ":datetime_added", now);
-            sqlite3_step(pLibraryInsert);
-        }
-        sqlite3_finalize(pLocation);
-        sqlite3_finalize(pLibraryInsert);
-        sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr);
-
+        const bool inserted = tagsAndRawInserts(tree, pLibrary.get());
         state.PauseTiming();
-        if (pLibrary->queryInt("SELECT COUNT(*) FROM library") != kFolders * kTracksPerFolder) {
+        if (!inserted) {
             state.SkipWithError("not every file was inserted");
             return;
         }
@@ -182,6 +236,8 @@ void BM_Scan_TagsAndRawInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_Scan_TagsAndRawInserts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A scan of the unchanged tree and, alternately, a plain recursive walk of
+// it. The iteration time is the scan's; "ratio" is scan / walk.
 void BM_Scan_Second(benchmark::State& state) {
     const Tree& tree = Tree::instance();
     ScanLibrary library;
@@ -190,28 +246,34 @@ void BM_Scan_Second(benchmark::State& state) {
         state.SkipWithError("first scan did not finish");
         return;
     }
-    for (auto _ : state) {
-        if (!library.scanAndWait()) {
-            state.SkipWithError("scan did not finish");
-            return;
-        }
+    int files = 0;
+    bool finished = true;
+    const AlternateTimes times = timeAlternately(state,
+            [&] { finished = finished && library.scanAndWait(); },
+            [&] {
+                files = dirWalk(tree);
+                benchmark::DoNotOptimize(files);
+            });
+    if (!finished) {
+        state.SkipWithError("scan did not finish");
+        return;
     }
+    if (files != kFolders * kTracksPerFolder ||
+            library.queryInt("SELECT COUNT(*) FROM library") != kFolders * kTracksPerFolder) {
+        state.SkipWithError("files missing");
+        return;
+    }
+    state.counters["scan_ms"] = times.firstNs / 1e6;
+    state.counters["walk_ms"] = times.secondNs / 1e6;
+    state.counters["ratio"] = times.secondNs > 0 ? times.firstNs / times.secondNs : 0.0;
 }
-BENCHMARK(BM_Scan_Second)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scan_Second)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The walk of BM_Scan_Second by itself.
 void BM_Scan_DirWalk(benchmark::State& state) {
     const Tree& tree = Tree::instance();
     for (auto _ : state) {
-        int files = 0;
-        QDirIterator it(tree.root(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            if (it.fileInfo().isFile()) {
-                ++files;
-            }
-        }
-        benchmark::DoNotOptimize(files);
+        benchmark::DoNotOptimize(dirWalk(tree));
     }
 }
 BENCHMARK(BM_Scan_DirWalk)->Unit(benchmark::kMillisecond)->UseRealTime();

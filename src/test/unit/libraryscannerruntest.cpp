@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMap>
@@ -61,6 +62,17 @@ QMap<QString, int> directoryHashes(const ScanLibrary& library) {
         hashes.insert(query.value(0).toString(), query.value(1).toInt());
     }
     return hashes;
+}
+
+// The verification mark of each directory hash.
+QMap<QString, int> directoryMarks(const ScanLibrary& library) {
+    QMap<QString, int> marks;
+    QSqlQuery query(library.database());
+    query.exec("SELECT directory_path, needs_verification FROM LibraryHashes");
+    while (query.next()) {
+        marks.insert(query.value(0).toString(), query.value(1).toInt());
+    }
+    return marks;
 }
 
 // Locations of the stored tracks whose file was found, and of the missing.
@@ -202,6 +214,93 @@ TEST_F(ScannerTreeTest, CancelKeepsAddedTracksAndScansAgain) {
         EXPECT_FALSE(addedBeforeCancel.contains(location)) << qPrintable(location);
     }
     EXPECT_EQ(kFolders * kTracksPerFolder, m_library.queryInt("SELECT COUNT(*) FROM library"));
+}
+
+// The version number of the database file as the test's connection sees
+// it: it changes with every commit of another connection that wrote.
+int dataVersion(const ScanLibrary& library) {
+    return library.queryInt("PRAGMA data_version");
+}
+
+// Scans of an unchanged tree and of a changed one both leave every
+// location verified, and the one that finds a change commits it. A rescan
+// right after a scan finishes its tasks quickly: it must still count every
+// folder it found unchanged, or all their tracks would be marked missing.
+TEST_F(ScannerTreeTest, RescansLeaveEveryLocationVerified) {
+    ASSERT_TRUE(m_library.writeTree(10, 5));
+    ASSERT_TRUE(m_library.scanAndWait());
+    ASSERT_EQ(50, m_library.queryInt("SELECT COUNT(*) FROM library"));
+    const int afterFirst = dataVersion(m_library);
+
+    ASSERT_TRUE(m_library.scanAndWait());
+    EXPECT_EQ(0, m_library.queryInt("SELECT COUNT(*) FROM track_locations "
+                                    "WHERE needs_verification IS NOT 0 OR fs_deleted IS NOT 0"));
+
+    ASSERT_TRUE(writeTinyWav(m_library.folderPath(3) + "/new.wav", 4242));
+    ASSERT_TRUE(m_library.scanAndWait());
+    EXPECT_NE(afterFirst, dataVersion(m_library));
+    EXPECT_EQ(51, m_library.queryInt("SELECT COUNT(*) FROM track_locations "
+                                     "WHERE needs_verification=0 AND fs_deleted=0"));
+}
+
+// A scan cancelled while adding leaves what it did not verify marked as
+// such: the locations it found at its start and the folders it did not
+// hash. The next complete scan verifies them without losing any.
+TEST_F(ScannerTreeTest, CancelledScanLeavesTheRestMarkedForVerification) {
+    ASSERT_TRUE(m_library.writeTree(10, 5));
+    ASSERT_TRUE(m_library.scanAndWait());
+    const int lastIdBefore = m_library.queryInt("SELECT MAX(id) FROM track_locations");
+    ASSERT_EQ(50, m_library.queryInt("SELECT COUNT(*) FROM track_locations"));
+
+    // Ten unchanged folders and 40 new ones of 20 files each.
+    for (int folder = 10; folder < 50; ++folder) {
+        ASSERT_TRUE(QDir().mkpath(m_library.folderPath(folder)));
+        for (int track = 0; track < 20; ++track) {
+            ASSERT_TRUE(writeTinyWav(m_library.trackPath(folder, track), track));
+        }
+    }
+    LibraryScanner* pScanner = m_library.scanner();
+    AddedTracks added(pScanner);
+    added.setOnAdded([pScanner](int count) {
+        if (count == 50) {
+            QMetaObject::invokeMethod(
+                    qApp, [pScanner] { pScanner->slotCancel(); }, Qt::QueuedConnection);
+        }
+    });
+    ASSERT_TRUE(m_library.scanAndWait());
+    added.setOnAdded(nullptr);
+    const int addedCount = added.take().size();
+    ASSERT_GE(addedCount, 50);
+    ASSERT_LT(addedCount, 800);
+
+    // Each query is finished at once: an open read would keep the next
+    // scan's commit out.
+    const auto countAround = [this, lastIdBefore](const char* statement) {
+        QSqlQuery query(m_library.database());
+        query.prepare(statement);
+        query.bindValue(":id", lastIdBefore);
+        return query.exec() && query.next() ? query.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(0, countAround("SELECT COUNT(*) FROM track_locations WHERE id <= :id AND "
+                             "needs_verification IS NOT 1"))
+            << "old locations left unmarked";
+    EXPECT_EQ(0, countAround("SELECT COUNT(*) FROM track_locations WHERE id > :id AND "
+                             "needs_verification IS NOT 0"))
+            << "added locations marked";
+    const QMap<QString, int> marks = directoryMarks(m_library);
+    for (int folder = 0; folder < 10; ++folder) {
+        EXPECT_EQ(1, marks.value(m_library.folderPath(folder), -1)) << folder;
+    }
+    EXPECT_TRUE(locations(m_library, true).isEmpty());
+
+    ASSERT_TRUE(m_library.scanAndWait());
+    EXPECT_EQ(800 - addedCount, added.take().size());
+    EXPECT_EQ(850, m_library.queryInt("SELECT COUNT(*) FROM library"));
+    EXPECT_TRUE(locations(m_library, true).isEmpty());
+    EXPECT_EQ(0, m_library.queryInt(
+                         "SELECT COUNT(*) FROM track_locations WHERE needs_verification<>0"));
+    EXPECT_EQ(0, m_library.queryInt(
+                         "SELECT COUNT(*) FROM LibraryHashes WHERE needs_verification<>0"));
 }
 
 // Cancels and shut-downs at any moment: none of them blocks, and after a

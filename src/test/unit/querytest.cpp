@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "test/unit/messagecapture.h"
 #include "util/db/dbconnectionpool.h"
@@ -287,6 +290,87 @@ TEST_F(QueryOnConnectionTest, SelectResultReleasesItsQuery) {
     FwdSqlQuerySelectResult empty;
     EXPECT_FALSE(empty.next());
     EXPECT_FALSE(empty.release());
+}
+
+// Another connection on the same file holds an uncommitted write for a
+// moment. A transaction that reads before it writes fails on its write
+// when deferred, at once and without waiting; an immediate one waits for
+// the other commit and then succeeds.
+TEST(SqlTransactionLockTest, ImmediateWaitsForAnotherWriterWhereDeferredFails) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString filePath = dir.filePath("locks.sqlite");
+    const QString name = QStringLiteral("SqlTransactionLockTest");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name);
+        database.setDatabaseName(filePath);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec("CREATE TABLE t (x INTEGER)"));
+
+        // Joined however the test ends.
+        struct JoinedThread {
+            std::thread thread;
+            ~JoinedThread() {
+                if (thread.joinable()) {
+                    thread.join();
+                }
+            }
+        };
+        // Returns once the other connection holds its write.
+        const auto startOtherWriter = [&filePath](JoinedThread* pThread) {
+            std::promise<bool> writing;
+            std::future<bool> written = writing.get_future();
+            pThread->thread = std::thread([&filePath, writing = std::move(writing)]() mutable {
+                const QString otherName = QStringLiteral("SqlTransactionLockTestOther");
+                {
+                    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", otherName);
+                    other.setDatabaseName(filePath);
+                    QSqlQuery otherQuery(other);
+                    const bool ok = other.open() && otherQuery.exec("BEGIN") &&
+                            otherQuery.exec("INSERT INTO t VALUES (1)");
+                    writing.set_value(ok);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    otherQuery.exec("COMMIT");
+                    otherQuery.clear();
+                    other.close();
+                }
+                QSqlDatabase::removeDatabase(otherName);
+            });
+            return written.get();
+        };
+
+        JoinedThread otherWriter;
+        ASSERT_TRUE(startOtherWriter(&otherWriter));
+        {
+            SqlTransaction deferred(database);
+            ASSERT_TRUE(deferred.isActive());
+            ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM t"));
+            query.finish();
+            EXPECT_FALSE(query.exec("INSERT INTO t VALUES (2)"));
+        }
+        otherWriter.thread.join();
+
+        ASSERT_TRUE(startOtherWriter(&otherWriter));
+        {
+            SqlTransaction immediate(database, SqlTransaction::Mode::Immediate);
+            EXPECT_TRUE(immediate.isActive());
+            ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM t"));
+            ASSERT_TRUE(query.next());
+            // The other write is committed by now.
+            EXPECT_EQ(2, query.value(0).toInt());
+            query.finish();
+            EXPECT_TRUE(query.exec("INSERT INTO t VALUES (3)"));
+            EXPECT_TRUE(immediate.commit());
+        }
+        otherWriter.thread.join();
+        ASSERT_TRUE(query.exec("SELECT COUNT(*) FROM t"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(3, query.value(0).toInt());
+        query.clear();
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // anonymous namespace

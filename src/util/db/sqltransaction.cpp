@@ -1,5 +1,8 @@
 #include "util/db/sqltransaction.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include "util/logger.h"
 
 namespace {
@@ -8,10 +11,10 @@ const tarvo::Logger kLogger("SqlTransaction");
 
 } // anonymous namespace
 
-SqlTransaction::SqlTransaction(const QSqlDatabase& database)
+SqlTransaction::SqlTransaction(const QSqlDatabase& database, Mode mode)
         : m_database(database),
           m_active(false) {
-    m_active = begin();
+    m_active = begin(mode);
 }
 
 SqlTransaction::~SqlTransaction() {
@@ -20,13 +23,24 @@ SqlTransaction::~SqlTransaction() {
     }
 }
 
-bool SqlTransaction::begin() {
+bool SqlTransaction::begin(Mode mode) {
     if (!m_database.isOpen()) {
         kLogger.warning() << "Failed to begin SQL database transaction on"
                           << m_database.connectionName();
         return false;
     }
-    if (m_database.transaction()) {
+    bool begun = false;
+    if (mode == Mode::Immediate) {
+        // The driver's commit and rollback end it like one it began.
+        QSqlQuery query(m_database);
+        begun = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!begun) {
+            kLogger.warning() << "BEGIN IMMEDIATE failed:" << query.lastError().text();
+        }
+    } else {
+        begun = m_database.transaction();
+    }
+    if (begun) {
         if (kLogger.debugEnabled()) {
             kLogger.debug() << "Started new SQL database transaction on"
                             << m_database.connectionName();

@@ -7,7 +7,17 @@
 // that owns the connection.
 class SqlTransaction final {
   public:
-    explicit SqlTransaction(const QSqlDatabase& database);
+    enum class Mode {
+        Deferred,
+        // Takes the write lock at the start, waiting for other writers as
+        // long as the connection's busy time-out allows. For a transaction
+        // that reads before it writes: a deferred one that holds a read
+        // would fail at once on its first write while another connection
+        // commits.
+        Immediate,
+    };
+
+    explicit SqlTransaction(const QSqlDatabase& database, Mode mode = Mode::Deferred);
     ~SqlTransaction();
 
     SqlTransaction(const SqlTransaction&) = delete;
@@ -21,7 +31,7 @@ class SqlTransaction final {
     bool rollback();
 
   private:
-    bool begin();
+    bool begin(Mode mode);
     // Commits or rolls back; the texts name the operation in the log.
     bool finish(bool (QSqlDatabase::*pFinish)(), const char* noConnectionMessage,
             const char* successMessage, const char* failureMessage);
