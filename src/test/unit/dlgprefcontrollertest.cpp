@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -160,7 +161,25 @@ void chooseFile(const QString& path) {
     onNextModal([path](QWidget* pModal) {
         auto* pDialog = qobject_cast<QFileDialog*>(pModal);
         ASSERT_TRUE(pDialog);
-        pDialog->selectFile(path);
+        // Typed into the name field: a selection the dialog's folder model
+        // makes while it loads cannot take its place.
+        auto* pNameEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(pNameEdit);
+        pNameEdit->setText(path);
+        // A question the dialog asks while accepting (a file it does not
+        // find) is answered too, so that the test fails instead of waiting.
+        // The watch lives with the file dialog.
+        auto* pWatch = new QTimer(pDialog);
+        pWatch->setInterval(10);
+        QObject::connect(pWatch, &QTimer::timeout, [pDialog] {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (pBox && pBox->parentWidget() == pDialog) {
+                ADD_FAILURE() << "the file dialog asked: " << pBox->text().toStdString();
+                pBox->done(QMessageBox::Ok);
+                pDialog->reject();
+            }
+        });
+        pWatch->start();
         static_cast<QDialog*>(pDialog)->accept();
     });
 }

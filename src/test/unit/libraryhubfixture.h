@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -108,7 +109,13 @@ class DialogAnswerer {
             if (!filter.isEmpty()) {
                 pFiles->selectNameFilter(filter);
             }
-            pFiles->selectFile(files);
+            // Typed into the name field: a selection the dialog's folder
+            // model makes while it loads cannot take its place.
+            if (auto* pNameEdit = pFiles->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                pNameEdit->setText(files);
+            } else {
+                pFiles->selectFile(files);
+            }
             QMetaObject::invokeMethod(pFiles, "accept");
         } else if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
             m_boxes.append(pBox->windowTitle() + QStringLiteral(": ") + pBox->text());
