@@ -47,21 +47,21 @@ int countOfClass(const QObject* pRoot, const char* className, Derived derived) {
     return count;
 }
 
-// The elements whose widgets wait for services this program does not have
-// yet: the library hub (library, sidebar, search box). Their handlers
-// report them as unavailable or unknown; no other skin error is accepted.
+// The elements whose widgets need the library hub, which these tests do not
+// make (the library pane and its sidebar). Their handlers report that they
+// need it; no other skin error is accepted.
 const QStringList kAwaitedElements = {QStringLiteral("Library"),
-        QStringLiteral("LibrarySidebar"), QStringLiteral("SearchBox")};
+        QStringLiteral("LibrarySidebar")};
 
 // Sorts the skin errors into the awaited elements that were reported as
-// unavailable and the other errors.
+// needing the library and the other errors.
 QStringList otherSkinErrors(const QStringList& messages, QSet<QString>* pAwaited) {
     QStringList others;
     for (const QString& message : messages.filter(QStringLiteral("SKIN ERROR"))) {
         bool awaited = false;
         for (const QString& element : kAwaitedElements) {
             if (message.contains(QStringLiteral("<%1>:").arg(element)) &&
-                    (message.contains(QStringLiteral("is not available in this program")) ||
+                    (message.contains(QStringLiteral("needs the library; it gives no widget")) ||
                             message.contains(QStringLiteral("Invalid node name in skin:")))) {
                 pAwaited->insert(element);
                 awaited = true;

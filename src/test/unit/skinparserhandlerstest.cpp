@@ -356,11 +356,11 @@ TEST_F(SkinParserHandlersTest, TheProjectSkinParses) {
     std::unique_ptr<QWidget> pSkin(parser.parseSkin(skinPath, &m_parent));
     ASSERT_TRUE(pSkin);
     EXPECT_FALSE(m_parent.findChildren<WTrackText*>().isEmpty());
-    // The only skin errors are the elements whose widgets come later (the
-    // library panes) and the splitter that misses those panes.
+    // The only skin errors are the library panes, which need the library
+    // hub this test does not make, and the splitter that misses them.
     for (const QString& message : capture.messages().filter(kSkinError)) {
         SCOPED_TRACE(message.toStdString());
-        EXPECT_TRUE(message.contains(QStringLiteral("is not available in this program")) ||
+        EXPECT_TRUE(message.contains(QStringLiteral("needs the library; it gives no widget")) ||
                 message.contains(QStringLiteral("does not match the number of children nodes")));
     }
 }

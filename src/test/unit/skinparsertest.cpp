@@ -131,10 +131,9 @@ TEST_F(SkinParserTest, UnknownAndUnavailableElementsGiveNoWidget) {
             // Names are case-sensitive.
             {"pushbutton", "Invalid node name in skin: pushbutton"},
             {"Nonsense", "Invalid node name in skin: Nonsense"},
-            {"Library", "not available"},
-            {"LibrarySidebar", "not available"},
-            {"SearchBox", "not available"},
-            {"TableView", "not available"},
+            // Without the library hub.
+            {"Library", "needs the library"},
+            {"LibrarySidebar", "needs the library"},
             {"RecordingDuration", "not available"},
     };
     for (const Case& c : cases) {
