@@ -86,6 +86,13 @@ ErrorDialogHandler* ErrorDialogHandler::instance() {
     ErrorDialogHandler* pInstance = s_pInstance.load(std::memory_order_acquire);
     if (!pInstance) {
         auto* pNew = new ErrorDialogHandler();
+        // The boxes are shown on the main thread, whichever thread asks
+        // first (a streaming connection's thread reporting a failure).
+        if (QCoreApplication* pApp = QCoreApplication::instance()) {
+            if (pNew->thread() != pApp->thread()) {
+                pNew->moveToThread(pApp->thread());
+            }
+        }
         if (s_pInstance.compare_exchange_strong(pInstance, pNew)) {
             pInstance = pNew;
         } else {
