@@ -257,6 +257,9 @@ TEST_F(LibraryHubTest, KnobStepsBecomeKeyPresses) {
     QApplication::setActiveWindow(&recorder);
     recorder.setFocus();
     ASSERT_EQ(&recorder, QApplication::focusWidget());
+    // No modifier an earlier test's key event left held.
+    QKeyEvent reset(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(&recorder, &reset);
 
     struct Case {
         const char* item;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <QKeyEvent>
+
 #include <QFont>
 #include <algorithm>
 #include <QHeaderView>
@@ -120,6 +124,9 @@ TEST(WLibraryTableViewTest, MoveSelectionStopsAtTheEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startRow << " by " << c.delta);
         FakeTableView view;
+        // No modifier an earlier key event left held widens the selection.
+        QKeyEvent release(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        QApplication::sendEvent(&view, &release);
         view.moveSelectionBy(1);  // without a model nothing happens
         view.setModel(&model);
         if (c.startRow >= 0) {
