@@ -198,26 +198,43 @@ void DlgPrefController::showPresetHeader(const ControllerPresetPointer& preset) 
     m_ui.labelLoadedPresetSupportLinks->setText(links.join(QStringLiteral("&nbsp;")));
 }
 
-void DlgPrefController::showInputMappings(const ControllerPresetPointer& preset) {
-    auto* pModel = new ControllerInputMappingTableModel(this);
-    connect(pModel, &QAbstractItemModel::dataChanged, this, &DlgPrefController::slotDirty);
-    connect(pModel, &QAbstractItemModel::rowsInserted, this, &DlgPrefController::slotDirty);
-    connect(pModel, &QAbstractItemModel::rowsRemoved, this, &DlgPrefController::slotDirty);
+namespace {
+
+// Shows the preset's mappings in the model, behind a sorting proxy in the
+// view, with the model's editors per column; every change calls dirty.
+template<class Model, class Dirty>
+QSortFilterProxyModel* showMappings(Model* pModel,
+        const ControllerPresetPointer& preset,
+        QTableView* pView,
+        DlgPrefController* pPage,
+        Dirty dirty) {
+    QObject::connect(pModel, &QAbstractItemModel::dataChanged, pPage, dirty);
+    QObject::connect(pModel, &QAbstractItemModel::rowsInserted, pPage, dirty);
+    QObject::connect(pModel, &QAbstractItemModel::rowsRemoved, pPage, dirty);
     pModel->setPreset(preset);
 
-    auto* pProxy = new QSortFilterProxyModel(this);
+    auto* pProxy = new QSortFilterProxyModel(pPage);
     pProxy->setSortRole(Qt::UserRole);
     pProxy->setSourceModel(pModel);
-    m_ui.m_pInputMappingTableView->setModel(pProxy);
+    pView->setModel(pProxy);
     for (int column = 0; column < pModel->columnCount(); ++column) {
-        QAbstractItemDelegate* pDelegate =
-                pModel->delegateForColumn(column, m_ui.m_pInputMappingTableView);
-        if (pDelegate) {
-            kLogger.debug() << "Setting input delegate for column" << column;
-            m_ui.m_pInputMappingTableView->setItemDelegateForColumn(column, pDelegate);
+        if (QAbstractItemDelegate* pDelegate = pModel->delegateForColumn(column, pView)) {
+            kLogger.debug() << "Setting delegate for column" << column << "of" << pView;
+            pView->setItemDelegateForColumn(column, pDelegate);
         }
     }
+    return pProxy;
+}
 
+} // namespace
+
+void DlgPrefController::showInputMappings(const ControllerPresetPointer& preset) {
+    auto* pModel = new ControllerInputMappingTableModel(this);
+    QSortFilterProxyModel* pProxy = showMappings(pModel,
+            preset,
+            m_ui.m_pInputMappingTableView,
+            this,
+            [this] { slotDirty(); });
     delete m_pInputProxyModel;
     delete m_pInputTableModel;
     m_pInputProxyModel = pProxy;
@@ -226,24 +243,11 @@ void DlgPrefController::showInputMappings(const ControllerPresetPointer& preset)
 
 void DlgPrefController::showOutputMappings(const ControllerPresetPointer& preset) {
     auto* pModel = new ControllerOutputMappingTableModel(this);
-    connect(pModel, &QAbstractItemModel::dataChanged, this, &DlgPrefController::slotDirty);
-    connect(pModel, &QAbstractItemModel::rowsInserted, this, &DlgPrefController::slotDirty);
-    connect(pModel, &QAbstractItemModel::rowsRemoved, this, &DlgPrefController::slotDirty);
-    pModel->setPreset(preset);
-
-    auto* pProxy = new QSortFilterProxyModel(this);
-    pProxy->setSortRole(Qt::UserRole);
-    pProxy->setSourceModel(pModel);
-    m_ui.m_pOutputMappingTableView->setModel(pProxy);
-    for (int column = 0; column < pModel->columnCount(); ++column) {
-        QAbstractItemDelegate* pDelegate =
-                pModel->delegateForColumn(column, m_ui.m_pOutputMappingTableView);
-        if (pDelegate) {
-            kLogger.debug() << "Setting output delegate for column" << column;
-            m_ui.m_pOutputMappingTableView->setItemDelegateForColumn(column, pDelegate);
-        }
-    }
-
+    QSortFilterProxyModel* pProxy = showMappings(pModel,
+            preset,
+            m_ui.m_pOutputMappingTableView,
+            this,
+            [this] { slotDirty(); });
     delete m_pOutputProxyModel;
     delete m_pOutputTableModel;
     m_pOutputProxyModel = pProxy;
