@@ -19,6 +19,9 @@
 #include "controllers/controller.h"
 #include "controllers/controllerlearningeventfilter.h"
 #include "controllers/controllerpresetfilehandler.h"
+#include "controllers/controllerpresetvisitor.h"
+#include "controllers/hidcontrollerpreset.h"
+#include "controllers/midicontrollerpreset.h"
 #include "controllers/learning/dlgcontrollerlearning.h"
 #include "controllers/manager/controllermanager.h"
 #include "controllers/models/controllerinputmappingtablemodel.h"
@@ -44,6 +47,28 @@ enum ScriptColumn {
 
 QString anchor(const QString& link, const QString& text) {
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+// A copy of a preset of either kind: the controller's thread takes its
+// own, while this page goes on editing the one it shows.
+class PresetCopier : public ConstControllerPresetVisitor {
+  public:
+    void visit(const HidControllerPreset* pPreset) override {
+        m_pCopy = ControllerPresetPointer(new HidControllerPreset(*pPreset));
+    }
+    void visit(const MidiControllerPreset* pPreset) override {
+        m_pCopy = ControllerPresetPointer(new MidiControllerPreset(*pPreset));
+    }
+    ControllerPresetPointer m_pCopy;
+};
+
+ControllerPresetPointer copyOf(const ControllerPresetPointer& pPreset) {
+    if (!pPreset) {
+        return pPreset;
+    }
+    PresetCopier copier;
+    pPreset->accept(&copier);
+    return copier.m_pCopy;
 }
 
 } // namespace
@@ -402,7 +427,7 @@ void DlgPrefController::slotApply() {
                     pBuiltin && pBuiltin->checkState() == Qt::Checked);
         }
     }
-    emit loadPreset(m_pController, m_pPreset);
+    emit loadPreset(m_pController, copyOf(m_pPreset));
     m_ui.comboBoxPreset->setCurrentIndex(0);
 
     const bool enabled = m_ui.chkEnabledDevice->isChecked();
@@ -652,3 +677,4 @@ void DlgPrefController::midiInputMappingsLearned(MidiInputMappings mappings) {
         m_pInputTableModel->addMappings(mappings);
     }
 }
+
