@@ -116,6 +116,9 @@ void StatsManager::processIncomingStatReports() {
     {
         std::lock_guard<std::mutex> locker(pipeMutex());
         updated = drainPipesLocked();
+        if (m_emitAllStats.exchange(false)) {
+            updated = m_stats.values();
+        }
     }
     emitUpdated(updated);
 }

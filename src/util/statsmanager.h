@@ -56,6 +56,17 @@ class StatsManager : public QThread, public Singleton<StatsManager> {
     // Drains all pipes, then removes the pipe from the list.
     static void onStatsPipeDestroyed(StatsPipe* pPipe);
 
+    // Any thread: the next drain announces every statistic once, changed
+    // or not.
+    void requestEmitAllStats() {
+        m_emitAllStats.store(true);
+    }
+    // Any thread: the manager's thread drains now instead of at its next
+    // second.
+    void wake() {
+        m_statsPipeCondition.notify_all();
+    }
+
     // Snapshots, any thread.
     QMap<QString, Stat> getStats() const;
     QMap<QString, Stat> getBaseStats() const;
@@ -96,4 +107,5 @@ class StatsManager : public QThread, public Singleton<StatsManager> {
     QList<StatsPipe*> m_statsPipes;
     std::condition_variable m_statsPipeCondition;
     bool m_quit; // guarded by pipeMutex()
+    std::atomic<bool> m_emitAllStats{false};
 };
