@@ -1,9 +1,9 @@
 #include "preferences/dialog/dlgprefcrossfader.h"
 
+#include <QEvent>
 #include <QGraphicsScene>
 #include <QPen>
 #include <QSignalBlocker>
-#include <QtMath>
 #include <cmath>
 
 #include "control/controlobject.h"
@@ -39,9 +39,11 @@ int sliderOfTransform(double transform, int minimum, int maximum) {
             maximum);
 }
 
-// The mixer's controls; nothing without a mixer.
+// The mixer's controls; nothing (and no warning) without a mixer.
 void setControl(const ConfigKey& key, double value) {
-    ControlObject::set(key, value);
+    if (ControlObject* pControl = ControlObject::getControl(key, false)) {
+        pControl->set(value);
+    }
 }
 
 } // namespace
@@ -54,6 +56,7 @@ DlgPrefCrossfader::DlgPrefCrossfader(QWidget* pParent, UserSettingsPointer pConf
           m_transform(kTransformMin),
           m_cal(EngineXfader::getPowerCalibration(kTransformMin)) {
     setupUi(this);
+    graphicsViewXfader->installEventFilter(this);
 
     connect(SliderXFader, &QSlider::valueChanged, this, &DlgPrefCrossfader::slotUpdateXFader);
     connect(checkBoxReverse, &QCheckBox::toggled, this, &DlgPrefCrossfader::slotUpdateXFader);
@@ -72,6 +75,13 @@ DlgPrefCrossfader::DlgPrefCrossfader(QWidget* pParent, UserSettingsPointer pConf
 
 DlgPrefCrossfader::~DlgPrefCrossfader() {
     delete m_pxfScene;
+}
+
+bool DlgPrefCrossfader::eventFilter(QObject* pObject, QEvent* pEvent) {
+    if (pObject == graphicsViewXfader && pEvent->type() == QEvent::Resize) {
+        drawXfaderDisplay();
+    }
+    return DlgPreferencePage::eventFilter(pObject, pEvent);
 }
 
 void DlgPrefCrossfader::setModeFromButtons() {

@@ -44,6 +44,10 @@ class DlgPrefCrossfader : public DlgPreferencePage, public Ui::DlgPrefCrossfader
     void slotUpdate() override;
     void slotResetToDefaults() override;
 
+  protected:
+    // Redraws the display when its view changes size.
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+
   private:
     void drawXfaderDisplay();
     void setModeFromButtons();

@@ -17,9 +17,10 @@ class DlgPrefEffects : public DlgPreferencePage, public Ui::DlgPrefEffectsDlg {
     DlgPrefEffects(QWidget* pParent, EffectsManager* pEffectsManager);
     ~DlgPrefEffects() override;
 
-  public slots:
     // Lists the manager's effects again.
     void slotUpdate() override;
+
+  public slots:
     void availableEffectsListItemSelected(QModelIndex selected);
 
   private:

@@ -26,6 +26,13 @@ constexpr bool kDefaultAnalyzerEnabled = true;
 constexpr int kDefaultAnalyzerVersion = 2;
 constexpr bool kDefaultReanalyze = false;
 
+// The decks' controls; nothing (and no warning) without an engine.
+void setControl(const ConfigKey& key, double value) {
+    if (ControlObject* pControl = ControlObject::getControl(key, false)) {
+        pControl->set(value);
+    }
+}
+
 // The stored boost when it is a number the slider can show, else the
 // default.
 int storedBoost(const UserSettingsPointer& pConfig,
@@ -127,10 +134,10 @@ void DlgPrefReplayGain::slotApply() {
     m_rgSettings.setReplayGainAnalyzerEnabled(analyzerEnabled);
     m_rgSettings.setReplayGainAnalyzerVersion(radioButtonRG1->isChecked() ? 1 : 2);
     m_rgSettings.setReplayGainReanalyze(checkBoxReanalyze->isChecked());
-    // The decks' pre-gain follows at once; nothing without an engine.
-    ControlObject::set(kBoostControlKey, SliderReplayGainBoost->value());
-    ControlObject::set(kDefaultBoostControlKey, SliderDefaultBoost->value());
-    ControlObject::set(kEnabledControlKey, EnableGain->isChecked() ? 1.0 : 0.0);
+    // The decks' pre-gain follows at once.
+    setControl(kBoostControlKey, SliderReplayGainBoost->value());
+    setControl(kDefaultBoostControlKey, SliderDefaultBoost->value());
+    setControl(kEnabledControlKey, EnableGain->isChecked() ? 1.0 : 0.0);
 }
 
 void DlgPrefReplayGain::slotUpdateReplayGainBoost() {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsLineItem>
+#include <algorithm>
+#include <cmath>
 #include <QGraphicsScene>
 #include <QPen>
 #include <memory>
@@ -196,15 +198,27 @@ TEST_F(DlgPrefCrossfaderTest, TheCurvesStartAtTheGainsOfTheLeftEnd) {
     // The last point is at x = width - 4, fully right.
     EXPECT_DOUBLE_EQ(101.0, totals.last().x2());
     EXPECT_NEAR((1.0 - 0.71) * 120 - 3, totals.last().y2(), 1e-9);
+}
 
+TEST_F(DlgPrefCrossfaderTest, TheDisplayFollowsTheSizeOfItsView) {
+    DlgPrefCrossfader page(nullptr, config());
     page.resize(560, 360);
     page.show();
     page.radioButtonConstantPower->setChecked(true);
-    page.graphicsViewXfader->setMinimumWidth(0);
-    page.graphicsViewXfader->setMaximumWidth(QWIDGETSIZE_MAX);
-    page.graphicsViewXfader->setFixedHeight(120);
-    page.slotUpdateXFader();
+    page.SliderXFader->setValue(700);
+    const int width = page.graphicsViewXfader->width();
+    ASSERT_GT(width, 300);
+    EXPECT_EQ(qreal(width), page.scene()->sceneRect().width());
+    EXPECT_EQ(width - 5, lines(page.scene(), Qt::red).size());
     saveScreenshot(page.grab().toImage(), "dlgprefcrossfader");
+
+    // Shown wider, it is drawn again for the new width.
+    page.resize(760, 360);
+    page.grab();
+    const int wider = page.graphicsViewXfader->width();
+    ASSERT_GT(wider, width);
+    EXPECT_EQ(qreal(wider), page.scene()->sceneRect().width());
+    EXPECT_EQ(wider - 5, lines(page.scene(), Qt::red).size());
 }
 
 } // namespace
