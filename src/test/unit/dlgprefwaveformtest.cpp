@@ -193,7 +193,7 @@ TEST_F(DlgPrefWaveformTest, ShowsTheFactorysSettingsAndSafeEntriesForBadOnes) {
     }
 }
 
-TEST_F(DlgPrefWaveformTest, ApplyWritesThePagesOwnKeys) {
+TEST_F(DlgPrefWaveformTest, ApplyWritesThePagesOwnKeysAndCancelNone) {
     DlgPrefWaveform page(nullptr, config(), m_pLibrary.get());
     const SettingsFileSnapshot before = snapshot();
     page.slotApply();
@@ -201,6 +201,10 @@ TEST_F(DlgPrefWaveformTest, ApplyWritesThePagesOwnKeys) {
             snapshot().changedSince(before));
     EXPECT_EQ(QString("2"), waveform("WaveformOverviewType"));
     EXPECT_EQ(QString::number(m_factory->getBeatGridAlpha()), waveform("beatGridAlpha"));
+    // Nothing waits for Apply, so Cancel has nothing to undo.
+    const SettingsFileSnapshot applied = snapshot();
+    page.slotCancel();
+    EXPECT_EQ(QStringList(), snapshot().changedSince(applied));
 }
 
 TEST_F(DlgPrefWaveformTest, ResetGivesTheDefaults) {
