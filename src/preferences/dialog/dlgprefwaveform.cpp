@@ -154,7 +154,7 @@ void DlgPrefWaveform::slotUpdate() {
                 qBound(0, pFactory->getDefaultZoom() - 1, defaultZoomComboBox->count() - 1));
         synchronizeZoomCheckBox->setChecked(pFactory->isZoomSync());
         playMarkerPositionSlider->setValue(
-                static_cast<int>(qRound(pFactory->getPlayMarkerPosition() * 100.0)));
+                qRound(pFactory->getPlayMarkerPosition() * 100.0));
         beatGridAlphaSpinBox->setValue(pFactory->getBeatGridAlpha());
         endOfTrackWarningTimeSpinBox->setValue(pFactory->getEndOfTrackWarningTime());
         allVisualGain->setValue(pFactory->getVisualGain(0));
