@@ -1,0 +1,37 @@
+#pragma once
+
+#include "preferences/dialog/dlgpreferencepage.h"
+#include "preferences/usersettings.h"
+#include "track/replaygainsettings.h"
+#include "ui_dlgprefreplaygaindlg.h"
+
+// The normalisation page: whether ReplayGain is applied, the target
+// loudness, the boost of tracks without ReplayGain and which ReplayGain
+// analyzer runs. Every change is stored and applied to the playback
+// controls at once. GUI thread.
+class DlgPrefReplayGain : public DlgPreferencePage, public Ui::DlgPrefReplayGainDlg {
+    Q_OBJECT
+  public:
+    DlgPrefReplayGain(QWidget* pParent, UserSettingsPointer pConfig);
+    ~DlgPrefReplayGain() override;
+
+  signals:
+    // Declared for the dialog's connections; this page does not emit it.
+    void apply(const QString&);
+
+  public slots:
+    void slotUpdateReplayGainBoost();
+    void slotUpdateDefaultBoost();
+    void slotSetRGEnabled();
+    void slotSetRGAnalyzerChanged();
+    void slotSetReanalyze();
+    void slotApply() override;
+    void slotUpdate() override;
+    void slotResetToDefaults() override;
+
+  private:
+    void setLabelCurrentReplayGainBoost(int value);
+
+    UserSettingsPointer m_pConfig;
+    ReplayGainSettings m_rgSettings;
+};
