@@ -9,6 +9,13 @@
 namespace tarvo {
 namespace links {
 
+// The start-up popups and the product's About box.
+constexpr const char kTutorialPage[] = TARVO_WEBSITE_URL "/tutorial";
+constexpr const char kPrivacyPolicyPage[] = TARVO_WEBSITE_URL "/privacy";
+constexpr const char kSourceDownload[] = TARVO_WEBSITE_URL "/download/source";
+// A public copy of the GNU GPL version 2.
+constexpr const char kLicenceCopy[] = TARVO_WEBSITE_URL "/licenses/gpl-2.0.txt";
+
 // The manual's page on live broadcasting (MP3 encoder help).
 constexpr const char kLiveBroadcastingManual[] = TARVO_WEBSITE_URL "/manual/live_broadcasting.html";
 // Why Ogg Vorbis does not stream at 96 kHz.
