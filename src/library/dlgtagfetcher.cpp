@@ -81,7 +81,7 @@ void DlgTagFetcher::slotClientKeyMissing(QString app) {
     m_pending = false;
     m_networkFailure = NetworkFailure::NO_CLIENT_KEY;
     cantConnectMessage->setText(
-            tr("Tarvo has no client key for %1, so nothing was sent. "
+            tr("Tarvo has no client key for %1, so nothing was sent.\n"
                "Set one as AcoustIdClientKey in the [TagFetcher] group of the settings.")
                     .arg(app));
     refreshPage();
