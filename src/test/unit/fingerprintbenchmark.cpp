@@ -5,21 +5,15 @@
 //   tarvo-unit-tests --benchmark --benchmark_filter=BM_Fingerprint
 
 #include <benchmark/benchmark.h>
-#include <chromaprint.h>
 #include <sndfile.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <vector>
 
 #include "musicbrainz/chromaprinter.h"
-#include "sources/soundsourceproxy.h"
 #include "test/unit/alternatetiming.h"
 #include "test/unit/fingerprinttestaudio.h"
 #include "track/track.h"
-#include "util/samplebuffer.h"
-#include "util/sampleutil.h"
 
 namespace {
 
@@ -49,24 +43,6 @@ class BenchmarkTrack {
     bool m_ok = false;
 };
 
-// Decoding and fingerprinting without the fingerprinter.
-QString floorFingerprint(const QString& path) {
-    SoundSourceProxy proxy(QUrl::fromLocalFile(path));
-    const tarvo::AudioSourcePointer pSource = proxy.openAudioSource();
-    if (!pSource) {
-        return QString();
-    }
-    const tarvo::IndexRange range = pSource->frameIndexRange();
-    tarvo::SampleBuffer buffer(pSource->frames2samples(range.length()));
-    const tarvo::ReadableSampleFrames read = pSource->readSampleFrames(
-            tarvo::WritableSampleFrames(range, tarvo::SampleBuffer::WritableSlice(buffer)));
-    const SINT samples = read.readableLength();
-    std::vector<int16_t> s16(static_cast<size_t>(samples));
-    SampleUtil::convertFloat32ToS16(s16.data(), read.readableData(), samples);
-    return rawFingerprint(s16.data(), static_cast<int>(samples),
-            static_cast<int>(pSource->channelCount()), static_cast<int>(pSource->sampleRate()));
-}
-
 void BM_FingerprintTwoMinutes(benchmark::State& state) {
     const BenchmarkTrack& track = BenchmarkTrack::instance();
     if (!track.ok()) {
@@ -82,7 +58,7 @@ void BM_FingerprintTwoMinutes(benchmark::State& state) {
                 ChromaPrinter printer;
                 fingerprint = printer.getFingerprint(pTrack);
             },
-            [&] { floor = floorFingerprint(track.path()); });
+            [&] { floor = decodeAndFingerprint(track.path()); });
     if (fingerprint.isEmpty() || fingerprint != floor) {
         state.SkipWithError("the fingerprints differ");
         return;

@@ -3,7 +3,12 @@
 #include <chromaprint.h>
 #include <sndfile.h>
 
+#include <QUrl>
 #include <cmath>
+
+#include "sources/soundsourceproxy.h"
+#include "util/samplebuffer.h"
+#include "util/sampleutil.h"
 
 namespace fingerprinttestaudio {
 
@@ -75,6 +80,23 @@ QString rawFingerprint(const int16_t* pSamples, int sampleCount, int channels, i
     chromaprint_dealloc(pEncoded);
     chromaprint_free(pContext);
     return fingerprint;
+}
+
+QString decodeAndFingerprint(const QString& path) {
+    SoundSourceProxy proxy(QUrl::fromLocalFile(path));
+    const tarvo::AudioSourcePointer pSource = proxy.openAudioSource();
+    if (!pSource) {
+        return QString();
+    }
+    const tarvo::IndexRange range = pSource->frameIndexRange();
+    tarvo::SampleBuffer buffer(pSource->frames2samples(range.length()));
+    const tarvo::ReadableSampleFrames read = pSource->readSampleFrames(
+            tarvo::WritableSampleFrames(range, tarvo::SampleBuffer::WritableSlice(buffer)));
+    const SINT samples = read.readableLength();
+    std::vector<int16_t> s16(static_cast<size_t>(samples));
+    SampleUtil::convertFloat32ToS16(s16.data(), read.readableData(), samples);
+    return rawFingerprint(s16.data(), static_cast<int>(samples),
+            static_cast<int>(pSource->channelCount()), static_cast<int>(pSource->sampleRate()));
 }
 
 } // namespace fingerprinttestaudio

@@ -23,4 +23,9 @@ bool writeFile(const QString& path, const std::vector<int16_t>& samples, int cha
 QString rawFingerprint(const int16_t* pSamples, int sampleCount, int channels,
         int sampleRate = kSampleRate);
 
+// The floor of the fingerprinter's work: the whole file decoded through
+// the sound-source proxy in one read, converted to 16 bits and handed to
+// Chromaprint directly. Empty when the file does not open.
+QString decodeAndFingerprint(const QString& path);
+
 } // namespace fingerprinttestaudio
