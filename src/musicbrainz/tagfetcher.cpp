@@ -41,7 +41,8 @@ void TagFetcher::startFetch(TrackPointer pTrack) {
     }
     m_tracks = {pTrack};
 
-    const QFuture<QString> future = QtConcurrent::mapped(m_tracks, fingerprintOfTrack);
+    // One track: a single pool task, whose result is the one at index 0.
+    const QFuture<QString> future = QtConcurrent::run(fingerprintOfTrack, pTrack);
     m_pFingerprintWatcher = new QFutureWatcher<QString>(this);
     connect(m_pFingerprintWatcher, &QFutureWatcher<QString>::resultReadyAt, this,
             &TagFetcher::fingerprintFound);
