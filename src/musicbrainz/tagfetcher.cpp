@@ -1,6 +1,8 @@
 #include "musicbrainz/tagfetcher.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent>
+#include <memory>
 
 #include "musicbrainz/chromaprinter.h"
 #include "track/track.h"
@@ -10,6 +12,16 @@ namespace {
 QString fingerprintOfTrack(TrackPointer pTrack) {
     ChromaPrinter printer;
     return printer.getFingerprint(pTrack);
+}
+
+// A pool task's reference to a track is dropped on the GUI thread: when
+// the fetch was cancelled meanwhile it may be the last one, and the track
+// belongs to the GUI thread.
+void releaseOnGuiThread(TrackPointer pTrack) {
+    if (QCoreApplication* pApplication = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+                pApplication, [pTrack = std::move(pTrack)] {}, Qt::QueuedConnection);
+    }
 }
 
 } // namespace
@@ -42,7 +54,16 @@ void TagFetcher::startFetch(TrackPointer pTrack) {
     m_tracks = {pTrack};
 
     // One track: a single pool task, whose result is the one at index 0.
-    const QFuture<QString> future = QtConcurrent::run(fingerprintOfTrack, pTrack);
+    // The task takes the track out of the holder, so that only it and the
+    // GUI thread ever own it.
+    auto pHeldTrack = std::make_shared<TrackPointer>(pTrack);
+    const QFuture<QString> future = QtConcurrent::run([pHeldTrack]() -> QString {
+        TrackPointer pTaskTrack;
+        pTaskTrack.swap(*pHeldTrack);
+        const QString fingerprint = fingerprintOfTrack(pTaskTrack);
+        releaseOnGuiThread(std::move(pTaskTrack));
+        return fingerprint;
+    });
     m_pFingerprintWatcher = new QFutureWatcher<QString>(this);
     connect(m_pFingerprintWatcher, &QFutureWatcher<QString>::resultReadyAt, this,
             &TagFetcher::fingerprintFound);
