@@ -1,0 +1,46 @@
+#include "musicbrainz/webservicesettings.h"
+
+#include "musicbrainz/networktimeouts.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("[TagFetcher]");
+
+QUrl urlOrDefault(const QString& text, const char* defaultUrl) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
+        return url;
+    }
+    return QUrl(QString::fromLatin1(defaultUrl));
+}
+
+} // namespace
+
+const ConfigKey WebServiceSettings::kAcoustidUrlKey(kGroup, QStringLiteral("AcoustIdUrl"));
+const ConfigKey WebServiceSettings::kAcoustidClientKeyKey(
+        kGroup, QStringLiteral("AcoustIdClientKey"));
+const ConfigKey WebServiceSettings::kMusicBrainzUrlKey(kGroup, QStringLiteral("MusicBrainzUrl"));
+const ConfigKey WebServiceSettings::kTimeoutMillisKey(kGroup, QStringLiteral("NetworkTimeoutMs"));
+
+const char WebServiceSettings::kDefaultAcoustidUrl[] = "https://api.acoustid.org/v2/lookup";
+const char WebServiceSettings::kDefaultMusicBrainzUrl[] = "https://musicbrainz.org/ws/2/recording/";
+
+WebServiceSettings WebServiceSettings::read(const UserSettingsPointer& pConfig) {
+    WebServiceSettings settings;
+    settings.timeoutMillis = NetworkTimeouts::kDefaultTimeoutMillis;
+    if (!pConfig) {
+        settings.acoustidUrl = QUrl(QString::fromLatin1(kDefaultAcoustidUrl));
+        settings.musicBrainzUrl = QUrl(QString::fromLatin1(kDefaultMusicBrainzUrl));
+        return settings;
+    }
+    settings.acoustidUrl = urlOrDefault(pConfig->getValueString(kAcoustidUrlKey), kDefaultAcoustidUrl);
+    settings.acoustidClientKey = pConfig->getValueString(kAcoustidClientKeyKey).trimmed();
+    settings.musicBrainzUrl =
+            urlOrDefault(pConfig->getValueString(kMusicBrainzUrlKey), kDefaultMusicBrainzUrl);
+    bool ok = false;
+    const int timeoutMillis = pConfig->getValueString(kTimeoutMillisKey).trimmed().toInt(&ok);
+    if (ok && timeoutMillis > 0) {
+        settings.timeoutMillis = timeoutMillis;
+    }
+    return settings;
+}
