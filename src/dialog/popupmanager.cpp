@@ -12,10 +12,10 @@ namespace {
 const tarvo::Logger kLogger("PopupManager");
 
 const QString kGroup = QStringLiteral("Popup");
-const QString kFirstLaunch = QStringLiteral("FirstLaunch");
-const QString kLastPopupType = QStringLiteral("LastPopupType");
-const QString kShowHelpAgain = QStringLiteral("ShowHelpAgain");
-const QString kShowReviewAgain = QStringLiteral("ShowReviewAgain");
+const QString kFirstLaunchKey = QStringLiteral("FirstLaunch");
+const QString kLastPopupTypeKey = QStringLiteral("LastPopupType");
+const QString kShowHelpAgainKey = QStringLiteral("ShowHelpAgain");
+const QString kShowReviewAgainKey = QStringLiteral("ShowReviewAgain");
 
 // The name by which the platform knows the store-review library.
 const char kStoreReviewLibraryName[] = "Vestrel.dll";
@@ -77,14 +77,14 @@ PopupManager* PopupManager::instance() {
 
 int PopupManager::nextPopupType() {
     PopupSettings settings;
-    const int lastType = settings.value(kLastPopupType, kRate);
-    const int firstLaunch = settings.value(kFirstLaunch, 1);
-    const bool showHelp = settings.value(kShowHelpAgain, 1) != 0;
-    const bool showReview = settings.value(kShowReviewAgain, 1) != 0;
+    const int lastType = settings.value(kLastPopupTypeKey, kRate);
+    const int firstLaunch = settings.value(kFirstLaunchKey, 1);
+    const bool showHelp = settings.value(kShowHelpAgainKey, 1) != 0;
+    const bool showReview = settings.value(kShowReviewAgainKey, 1) != 0;
 
     if (firstLaunch != 0) {
-        settings.setValue(kFirstLaunch, 0);
-        settings.setValue(kLastPopupType, kRate);
+        settings.setValue(kFirstLaunchKey, 0);
+        settings.setValue(kLastPopupTypeKey, kRate);
         return kFirstLaunch;
     }
     // The popups alternate; one declined for good is skipped.
@@ -106,22 +106,22 @@ int PopupManager::nextPopupType() {
         return kNone;
     }
     if (showFirst) {
-        settings.setValue(kLastPopupType, first);
+        settings.setValue(kLastPopupTypeKey, first);
         return first;
     }
     if (showSecond) {
-        settings.setValue(kLastPopupType, second);
+        settings.setValue(kLastPopupTypeKey, second);
         return second;
     }
     return kNone;
 }
 
 void PopupManager::setShowHelpAgain(bool show) {
-    PopupSettings().setValue(kShowHelpAgain, show ? 1 : 0);
+    PopupSettings().setValue(kShowHelpAgainKey, show ? 1 : 0);
 }
 
 void PopupManager::setShowReviewAgain(bool show) {
-    PopupSettings().setValue(kShowReviewAgain, show ? 1 : 0);
+    PopupSettings().setValue(kShowReviewAgainKey, show ? 1 : 0);
 }
 
 bool PopupManager::openTutorial() {

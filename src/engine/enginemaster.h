@@ -134,6 +134,10 @@ class EngineMaster : public QObject, public AudioSource {
     EngineSync* getEngineSync() const {
         return m_pEngineSync;
     }
+    // Null when the master was made without one.
+    EngineSideChain* getSideChain() const {
+        return m_pEngineSideChain;
+    }
 
     const CSAMPLE* buffer(AudioOutput output) const override;
     void onOutputConnected(AudioOutput output) override;

@@ -1,0 +1,568 @@
+#include "tarvomainwindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QSqlDatabase>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "broadcast/broadcastmanager.h"
+#include "control/controlobject.h"
+#include "control/controlproxy.h"
+#include "controllers/keyboard/keyboardeventfilter.h"
+#include "dialog/aboutmedialog.h"
+#include "dialog/dlgabout.h"
+#include "dialog/dlgdevelopertools.h"
+#include "dialog/helpwelcome.h"
+#include "dialog/popupmanager.h"
+#include "dialog/rateus.h"
+#include "effects/effectsmanager.h"
+#include "engine/channelhandle.h"
+#include "engine/enginemaster.h"
+#include "library/library.h"
+#include "library/tarvodb.h"
+#include "library/trackcollection.h"
+#include "mixer/playerinfo.h"
+#include "mixer/playermanager.h"
+#include "preferences/broadcastsettings.h"
+#include "preferences/dialog/dlgpreferences.h"
+#include "preferences/dialog/dlgprefinterface.h"
+#include "preferences/dialog/dlgprefwaveform.h"
+#include "recording/recordingmanager.h"
+#include "skin/legacy/skinloader.h"
+#include "soundio/devices/soundmanager.h"
+#include "sources/soundsourceproxy.h"
+#include "track/globaltrackcache.h"
+#include "track/track.h"
+#include "util/db/dbconnectionpooled.h"
+#include "util/db/dbconnectionpooler.h"
+#include "util/logger.h"
+#include "util/sandbox.h"
+#include "util/screensaverhelper.h"
+#include "util/versioninfo.h"
+#include "vinylcontrol/vinylcontrolmanager.h"
+#include "waveform/waveformwidgetfactory.h"
+#include "widget/shellservices.h"
+#include "widget/wmainmenubar.h"
+
+namespace {
+
+const tarvo::Logger kLogger("TarvoMainWindow");
+
+const ConfigKey kScreenSaverKey(QStringLiteral("[Config]"), QStringLiteral("InhibitScreensaver"));
+const ConfigKey kKeyboardEnabledKey(QStringLiteral("[Keyboard]"), QStringLiteral("Enabled"));
+const ConfigKey kPlaylistDirectoryKey(QStringLiteral("[Playlist]"), QStringLiteral("Directory"));
+
+// The user's keyboard mapping in the settings folder; none when absent.
+const QString kKeyboardMappingFile = QStringLiteral("Custom.kbd.cfg");
+
+// The players the project skin shows.
+constexpr int kDecks = 2;
+constexpr int kSamplers = 4;
+
+class DesktopShellDialogs : public ShellDialogs {
+  public:
+    QString getOpenFileName(QWidget* pParent,
+            const QString& caption,
+            const QString& directory,
+            const QString& filter) override {
+        return QFileDialog::getOpenFileName(pParent, caption, directory, filter);
+    }
+    QMessageBox::StandardButton showMessage(QWidget* pParent,
+            QMessageBox::Icon icon,
+            const QString& title,
+            const QString& text,
+            QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton defaultButton) override {
+        QMessageBox box(icon, title, text, buttons, pParent);
+        box.setDefaultButton(defaultButton);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+    bool openUrl(const QUrl& url) override {
+        return QDesktopServices::openUrl(url);
+    }
+};
+
+} // namespace
+
+// What the window keeps out of its header: the library's database and
+// track cache saver, and the services the menu bar asks for.
+class TarvoMainWindow::Services : public ShellServices, public GlobalTrackCacheSaver {
+  public:
+    explicit Services(QWidget* pWindow)
+            : m_pWindow(pWindow) {
+    }
+
+    QDialog* createAboutMeDialog(QWidget* pParent) override {
+        return new AboutMeDialog(pParent ? pParent : m_pWindow);
+    }
+    void openPrivacyPolicy() override {
+        PopupManager::instance()->openPrivacyPolicy();
+    }
+    quint8 showStoreReview(const QString& storeIdentifier) override {
+        return PopupManager::instance()->showStoreReview(storeIdentifier.toUtf8().constData())
+                ? 1
+                : 0;
+    }
+
+    // Cache thread, with the cache locked.
+    void saveEvictedTrack(Track* pEvictedTrack) noexcept override {
+        if (m_pCollection) {
+            m_pCollection->saveTrack(pEvictedTrack);
+        }
+    }
+
+    QWidget* const m_pWindow;
+    ChannelHandleFactory m_channelHandleFactory;
+    std::unique_ptr<TarvoDb> m_pDb;
+    DbConnectionPooler m_dbPooler;
+    QSqlDatabase m_database;
+    std::unique_ptr<TrackCollection> m_pCollection;
+    PopupManager::UrlOpener m_previousUrlOpener;
+};
+
+TarvoMainWindow::TarvoMainWindow(UserSettingsPointer pConfig, const Seams& seams)
+        : QMainWindow(nullptr),
+          m_pConfig(std::move(pConfig)),
+          m_pOwnDialogs(seams.pDialogs ? nullptr : std::make_unique<DesktopShellDialogs>()),
+          m_pDialogs(seams.pDialogs ? seams.pDialogs : m_pOwnDialogs.get()),
+          m_pServices(std::make_unique<Services>(this)) {
+    setWindowTitle(VersionInfo::applicationTitle());
+    // The popups open their pages through the window's desktop.
+    ShellDialogs* pDialogs = m_pDialogs;
+    m_pServices->m_previousUrlOpener = PopupManager::instance()->setUrlOpener(
+            [pDialogs](const QUrl& url) { return pDialogs->openUrl(url); });
+
+    createManagers(seams);
+
+    m_pMenuBar = new WMainMenuBar(this, m_pConfig);
+    m_pMenuBar->setShellServices(m_pServices.get());
+    setMenuBar(m_pMenuBar);
+    connectMenuBar();
+
+    DlgPreferences::Managers managers;
+    managers.pSoundManager = m_pSoundManager.get();
+    managers.pPlayerManager = m_pPlayerManager.get();
+    managers.pControllerManager = m_pControllerManager.get();
+    managers.pVinylControlManager = m_pVCManager.get();
+    managers.pEffectsManager = m_pEffectsManager.get();
+    managers.pSkinLoader = m_pSkinLoader.get();
+    managers.pLibrary = m_pLibrary.get();
+    managers.pBroadcastSettings = m_pBroadcastSettings.get();
+    managers.pMainWindow = this;
+    managers.settingsPages = true;
+    m_pPrefDlg = new DlgPreferences(this, m_pConfig, managers);
+    // Pages whose changes the skin's widgets are built from.
+    if (DlgPrefWaveform* pWaveformPage = m_pPrefDlg->waveformPage()) {
+        connect(pWaveformPage, &DlgPrefWaveform::rebootTarvoView, this,
+                &TarvoMainWindow::rebootTarvoView);
+    }
+    if (DlgPrefInterface* pInterfacePage = m_pPrefDlg->interfacePage()) {
+        connect(pInterfacePage, &DlgPrefInterface::rebootTarvoView, this,
+                &TarvoMainWindow::rebootTarvoView);
+    }
+    m_pPrefDlg->setWindowIcon(QIcon(QStringLiteral(":/images/tarvo_icon.svg")));
+    m_pPrefDlg->hide();
+
+    m_inhibitScreensaver = m_pConfig->getValue<int>(kScreenSaverKey, 0);
+    connect(&PlayerInfo::instance(), &PlayerInfo::currentPlayingDeckChanged, this,
+            &TarvoMainWindow::slotChangedPlayingDeck);
+    connect(&PlayerInfo::instance(), &PlayerInfo::currentPlayingTrackChanged, this,
+            &TarvoMainWindow::slotUpdateWindowTitle);
+
+    rebootTarvoView();
+
+    m_pPopupTimer = new QTimer(this);
+    m_pPopupTimer->setSingleShot(true);
+    m_pPopupTimer->setInterval(kPopupDelayMillis);
+    connect(m_pPopupTimer, &QTimer::timeout, this, &TarvoMainWindow::onTimeOut);
+    m_pPopupTimer->start();
+}
+
+void TarvoMainWindow::createManagers(const Seams& seams) {
+    // Made by the program before any skin is loaded; widgets look it up.
+    m_pTouchShift = std::make_unique<ControlObject>(
+            ConfigKey(QStringLiteral("[Controls]"), QStringLiteral("touch_shift")));
+    if (!WaveformWidgetFactory::instanceIfCreated()) {
+        WaveformWidgetFactory::createInstance(m_pConfig);
+        m_ownsWaveformFactory = true;
+    }
+
+    m_pEffectsManager = std::make_unique<EffectsManager>(
+            nullptr, m_pConfig, &m_pServices->m_channelHandleFactory);
+    m_pEngineMaster = std::make_unique<EngineMaster>(m_pConfig, QStringLiteral("[Master]"),
+            m_pEffectsManager.get(), &m_pServices->m_channelHandleFactory, true);
+    m_pSoundManager = std::make_unique<SoundManager>(
+            m_pConfig, m_pEngineMaster.get(), seams.pSoundBackend);
+    m_pPlayerManager = std::make_unique<PlayerManager>(m_pConfig, m_pSoundManager.get(),
+            m_pEffectsManager.get(), m_pEngineMaster.get());
+    m_pEffectsManager->addStandardEffectRack();
+    for (int i = 0; i < kDecks; ++i) {
+        m_pPlayerManager->addDeck();
+    }
+    for (int i = 0; i < kSamplers; ++i) {
+        m_pPlayerManager->addSampler();
+    }
+    m_pPlayerManager->addPreviewDeck();
+    m_pPlayerManager->addMicrophone();
+    m_pPlayerManager->addAuxiliary();
+    connect(m_pPlayerManager.get(), &PlayerManager::noMicrophoneInputConfigured, this,
+            &TarvoMainWindow::slotNoMicrophoneInputConfigured);
+    connect(m_pPlayerManager.get(), &PlayerManager::noDeckPassthroughInputConfigured, this,
+            &TarvoMainWindow::slotNoDeckPassthroughInputConfigured);
+    connect(m_pPlayerManager.get(), &PlayerManager::noVinylControlInputConfigured, this,
+            &TarvoMainWindow::slotNoVinylControlInputConfigured);
+
+    createLibrary();
+
+    m_pControllerManager =
+            std::make_unique<ControllerManager>(m_pConfig, seams.controllerEnumerators);
+    emit m_pControllerManager->requestSetUpDevices();
+    m_pVCManager = std::make_unique<VinylControlManager>(nullptr, m_pConfig);
+    m_pRecordingManager =
+            std::make_unique<RecordingManager>(m_pConfig, m_pEngineMaster->getSideChain());
+    m_pBroadcastSettings = std::make_unique<BroadcastSettings>(m_pConfig);
+    m_pBroadcastManager = std::make_unique<BroadcastManager>(
+            m_pBroadcastSettings.get(), m_pConfig, m_pSoundManager->getNetworkStream());
+
+    m_pKbdConfig = std::make_unique<ConfigObject<ConfigValueKeyboard>>(
+            QDir(m_pConfig->getSettingsPath()).filePath(kKeyboardMappingFile));
+    m_pKbdConfigEmpty = std::make_unique<ConfigObject<ConfigValueKeyboard>>(QString());
+    const bool keyboardEnabled = m_pConfig->getValue<bool>(kKeyboardEnabledKey, true);
+    m_pKeyboard = std::make_unique<KeyboardEventFilter>(
+            keyboardEnabled ? m_pKbdConfig.get() : m_pKbdConfigEmpty.get());
+    installEventFilter(m_pKeyboard.get());
+
+    m_pSkinLoader = std::make_unique<SkinLoader>(m_pConfig);
+}
+
+void TarvoMainWindow::createLibrary() {
+    Services& services = *m_pServices;
+    services.m_pDb = std::make_unique<TarvoDb>(m_pConfig, false);
+    services.m_dbPooler = DbConnectionPooler(services.m_pDb->connectionPool());
+    services.m_database = DbConnectionPooled(services.m_pDb->connectionPool());
+    if (!TarvoDb::initDatabaseSchema(services.m_database)) {
+        kLogger.warning() << "The library database has no usable schema";
+    }
+    services.m_pCollection = std::make_unique<TrackCollection>(m_pConfig);
+    services.m_pCollection->connectDatabase(services.m_database);
+    GlobalTrackCache::createInstance(&services, [](Track* pTrack) { delete pTrack; });
+    m_pLibrary = std::make_unique<Library>(nullptr, m_pConfig,
+            services.m_pDb->connectionPool(), services.m_pCollection.get());
+    connect(m_pLibrary.get(), &Library::loadTrackToPlayer, m_pPlayerManager.get(),
+            qOverload<TrackPointer, QString, bool>(&PlayerManager::slotLoadTrackToPlayer));
+    // Locations to load become tracks in the library.
+    connect(m_pPlayerManager.get(), &PlayerManager::loadLocationToPlayer, m_pLibrary.get(),
+            &Library::slotLoadLocationToPlayer);
+    connect(m_pLibrary.get(), &Library::loadTrack, m_pPlayerManager.get(),
+            &PlayerManager::slotLoadTrackIntoNextAvailableDeck);
+    connect(this, &TarvoMainWindow::newSkinLoaded, m_pLibrary.get(),
+            &Library::onSkinLoadFinished);
+}
+
+void TarvoMainWindow::connectMenuBar() {
+    WMainMenuBar* pMenu = m_pMenuBar;
+    connect(pMenu, &WMainMenuBar::loadTrackToDeck, this,
+            &TarvoMainWindow::slotFileLoadSongPlayer);
+    connect(pMenu, &WMainMenuBar::reloadSkin, this, &TarvoMainWindow::rebootTarvoView);
+    connect(pMenu, &WMainMenuBar::showAbout, this, &TarvoMainWindow::slotHelpAbout);
+    connect(pMenu, &WMainMenuBar::showPreferences, this,
+            &TarvoMainWindow::slotOptionsPreferences);
+    connect(pMenu, &WMainMenuBar::toggleDeveloperTools, this,
+            &TarvoMainWindow::slotDeveloperTools);
+    connect(pMenu, &WMainMenuBar::toggleFullScreen, this,
+            &TarvoMainWindow::slotViewFullScreen);
+    connect(pMenu, &WMainMenuBar::toggleKeyboardShortcuts, this,
+            &TarvoMainWindow::slotOptionsKeyboard);
+    connect(pMenu, &WMainMenuBar::toggleVinylControl, m_pVCManager.get(),
+            &VinylControlManager::toggleVinylControl);
+    connect(pMenu, &WMainMenuBar::rescanLibrary, m_pLibrary.get(), &Library::scan);
+    connect(pMenu, &WMainMenuBar::createPlaylist, m_pLibrary.get(),
+            &Library::slotCreatePlaylist);
+    connect(pMenu, &WMainMenuBar::createCrate, m_pLibrary.get(), &Library::slotCreateCrate);
+    connect(pMenu, &WMainMenuBar::toggleRecording, m_pRecordingManager.get(),
+            [this](bool enable) {
+                if (enable) {
+                    m_pRecordingManager->startRecording();
+                } else {
+                    m_pRecordingManager->stopRecording();
+                }
+            });
+    m_pBroadcastEnabled = new ControlProxy(
+            QStringLiteral("[Shoutcast]"), QStringLiteral("enabled"), this);
+    connect(pMenu, &WMainMenuBar::toggleBroadcasting, this,
+            [this](bool enable) { m_pBroadcastEnabled->set(enable ? 1.0 : 0.0); });
+    m_pBroadcastEnabled->connectValueChanged(this, [pMenu](double value) {
+        pMenu->onBroadcastingStateChange(value > 0.0);
+    });
+    connect(pMenu, &WMainMenuBar::quit, this, &QWidget::close);
+
+    connect(this, &TarvoMainWindow::fullScreenChanged, pMenu,
+            &WMainMenuBar::onFullScreenStateChange);
+    connect(this, &TarvoMainWindow::newSkinLoaded, pMenu, &WMainMenuBar::onNewSkinLoaded);
+    connect(m_pPlayerManager.get(), &PlayerManager::numberOfDecksChanged, pMenu,
+            &WMainMenuBar::onNumberOfDecksChanged);
+    connect(m_pVCManager.get(), &VinylControlManager::vinylControlDeckEnabled, pMenu,
+            &WMainMenuBar::onVinylControlDeckEnabledStateChange);
+    connect(m_pRecordingManager.get(), &RecordingManager::isRecording, pMenu,
+            &WMainMenuBar::onRecordingStateChange);
+    connect(m_pLibrary.get(), &Library::scanStarted, pMenu,
+            &WMainMenuBar::onLibraryScanStarted);
+    connect(m_pLibrary.get(), &Library::scanFinished, pMenu,
+            &WMainMenuBar::onLibraryScanFinished);
+    pMenu->onNumberOfDecksChanged(static_cast<int>(m_pPlayerManager->numberOfDecks()));
+}
+
+TarvoMainWindow::~TarvoMainWindow() {
+    m_pPopupTimer->stop();
+    // The dialogs first: their pages and tables watch the managers.
+    delete m_pDeveloperToolsDlg;
+    delete m_pAboutDlg.data();
+    delete m_pPrefDlg;
+    m_pPrefDlg = nullptr;
+    m_pMenuBar->setShellServices(nullptr);
+    destroySkinView();
+    if (m_inhibitScreensaver == kScreenSaverWhilePlaying) {
+        tarvo::ScreenSaverHelper::uninhibitInternal();
+    }
+    removeEventFilter(m_pKeyboard.get());
+
+    m_pLibrary.reset();
+    m_pVCManager.reset();
+    m_pRecordingManager.reset();
+    m_pBroadcastManager.reset();
+    m_pBroadcastSettings.reset();
+    m_pControllerManager.reset();
+    m_pPlayerManager.reset();
+    m_pSoundManager.reset();
+    m_pEngineMaster.reset();
+    m_pEffectsManager.reset();
+    // Every track has gone back to the cache: it saves what it still holds.
+    GlobalTrackCache::destroyInstance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_pServices->m_pCollection->disconnectDatabase();
+    m_pServices->m_database = QSqlDatabase();
+    if (m_ownsWaveformFactory) {
+        WaveformWidgetFactory::destroy();
+    }
+    PopupManager::instance()->setUrlOpener(m_pServices->m_previousUrlOpener);
+}
+
+void TarvoMainWindow::destroySkinView() {
+    if (!m_pWidgetParent) {
+        return;
+    }
+    m_pWidgetParent->hide();
+    if (WaveformWidgetFactory* pFactory = WaveformWidgetFactory::instanceIfCreated()) {
+        pFactory->destroyWidgets();
+    }
+    delete m_pWidgetParent;
+    m_pWidgetParent = nullptr;
+}
+
+void TarvoMainWindow::rebootTarvoView() {
+    kLogger.debug() << "Now in rebootTarvoView...";
+    const QPoint initPosition = pos();
+    QSize initSize(-1, -1);
+    if (QWidget* pCentral = centralWidget()) {
+        initSize = pCentral->rect().size();
+    }
+    m_pMenuBar->onNewSkinAboutToLoad();
+    destroySkinView();
+
+    const bool wasFullScreen = isFullScreen();
+    if (wasFullScreen) {
+        showNormal();
+        emit fullScreenChanged(false);
+    }
+
+    m_pWidgetParent = m_pSkinLoader->loadConfiguredSkin(this,
+            m_pKeyboard.get(),
+            m_pPlayerManager.get(),
+            m_pControllerManager.get(),
+            m_pLibrary.get(),
+            m_pVCManager.get(),
+            m_pEffectsManager.get(),
+            m_pRecordingManager.get());
+    if (!m_pWidgetParent) {
+        m_pDialogs->showMessage(this, QMessageBox::Critical, tr("Error in skin file"),
+                tr("The selected skin cannot be loaded."), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    setCentralWidget(m_pWidgetParent);
+    adjustSize();
+    // The layout places the view now, so that its size is known before
+    // the window is shown.
+    layout()->activate();
+
+    if (wasFullScreen && !isFullScreen()) {
+        showFullScreen();
+        emit fullScreenChanged(true);
+    } else if (initSize.width() >= 1 && initSize.height() >= 1) {
+        const int newWidth = m_pWidgetParent->width();
+        const int newHeight = m_pWidgetParent->height();
+        int x = initPosition.x() + (initSize.width() - newWidth) / 2;
+        int y = initPosition.y() + (initSize.height() - newHeight) / 2;
+        const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+        x = std::max(0, std::min(x, desktop.width() - newWidth));
+        y = std::max(0, std::min(y, desktop.height() - newHeight));
+        move(x, y);
+    }
+    kLogger.debug() << "rebootTarvoView DONE";
+    emit newSkinLoaded();
+}
+
+void TarvoMainWindow::slotFileLoadSongPlayer(int deck) {
+    const QString group = PlayerManager::deckGroupName(deck - 1);
+    if (ControlObject::get(ConfigKey(group, QStringLiteral("play"))) > 0.0) {
+        const QString text = tr("Deck %1 is currently playing a track.").arg(deck) +
+                QLatin1Char('\n') + tr("Are you sure you want to load a new track?");
+        if (m_pDialogs->showMessage(this, QMessageBox::Warning, VersionInfo::applicationName(),
+                    text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+                QMessageBox::Yes) {
+            return;
+        }
+    }
+    const QString filter =
+            tr("Audio (%1)").arg(SoundSourceProxy::getSupportedFileNamePatterns().join(' '));
+    const QString location = m_pDialogs->getOpenFileName(this,
+            tr("Load track to Deck %1").arg(deck),
+            m_pConfig->getValueString(kPlaylistDirectoryKey), filter);
+    if (location.isNull()) {
+        return;
+    }
+    Sandbox::askForAccess(QFileInfo(location).canonicalFilePath());
+    m_pPlayerManager->slotLoadToDeck(location, deck);
+}
+
+void TarvoMainWindow::slotOptionsKeyboard(bool toggle) {
+    m_pKeyboard->setKeyboardMapping(toggle ? m_pKbdConfig.get() : m_pKbdConfigEmpty.get());
+    m_pConfig->setValue(kKeyboardEnabledKey, toggle ? 1 : 0);
+}
+
+void TarvoMainWindow::slotOptionsPreferences() {
+    m_pPrefDlg->show();
+    m_pPrefDlg->raise();
+    m_pPrefDlg->activateWindow();
+}
+
+void TarvoMainWindow::slotHelpAbout() {
+    // One About dialog at a time; it deletes itself when closed.
+    if (!m_pAboutDlg) {
+        m_pAboutDlg = new DlgAbout(this);
+        m_pAboutDlg->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_pAboutDlg->show();
+    m_pAboutDlg->raise();
+    m_pAboutDlg->activateWindow();
+}
+
+void TarvoMainWindow::slotViewFullScreen(bool toggle) {
+    if (isFullScreen() == toggle) {
+        return;
+    }
+    if (toggle) {
+        showFullScreen();
+    } else {
+        showNormal();
+    }
+    emit fullScreenChanged(toggle);
+}
+
+void TarvoMainWindow::slotDeveloperTools(bool enable) {
+    if (!enable) {
+        emit closeDeveloperToolsDlgChecked(0);
+        return;
+    }
+    if (!m_pDeveloperToolsDlg) {
+        m_pDeveloperToolsDlg = new DlgDeveloperTools(this, m_pConfig);
+        connect(m_pDeveloperToolsDlg, &QObject::destroyed, this,
+                &TarvoMainWindow::slotDeveloperToolsClosed);
+        connect(this, &TarvoMainWindow::closeDeveloperToolsDlgChecked, m_pDeveloperToolsDlg,
+                &QDialog::done);
+        connect(m_pDeveloperToolsDlg, &QObject::destroyed, m_pMenuBar,
+                &WMainMenuBar::onDeveloperToolsHidden);
+    }
+    m_pMenuBar->onDeveloperToolsShown();
+    m_pDeveloperToolsDlg->show();
+    m_pDeveloperToolsDlg->activateWindow();
+}
+
+void TarvoMainWindow::slotDeveloperToolsClosed() {
+    m_pDeveloperToolsDlg = nullptr;
+}
+
+void TarvoMainWindow::slotUpdateWindowTitle(TrackPointer pTrack) {
+    QString title = VersionInfo::applicationTitle();
+    if (pTrack) {
+        const QString trackInfo = pTrack->getInfo();
+        if (!trackInfo.isEmpty()) {
+            title = QStringLiteral("%1 | %2").arg(trackInfo, title);
+        }
+    }
+    setWindowTitle(title);
+}
+
+void TarvoMainWindow::slotChangedPlayingDeck(int deck) {
+    if (m_inhibitScreensaver != kScreenSaverWhilePlaying) {
+        return;
+    }
+    if (deck == -1) {
+        tarvo::ScreenSaverHelper::uninhibitInternal();
+    } else {
+        tarvo::ScreenSaverHelper::inhibitInternal();
+    }
+}
+
+void TarvoMainWindow::warnNoInput(const QString& text) {
+    if (m_pDialogs->showMessage(this, QMessageBox::Warning, VersionInfo::applicationName(),
+                text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+            QMessageBox::Ok) {
+        m_pPrefDlg->show();
+        m_pPrefDlg->showSoundHardwarePage();
+    }
+}
+
+void TarvoMainWindow::slotNoMicrophoneInputConfigured() {
+    warnNoInput(tr("There is no input device selected for this microphone.\n"
+                   "Please select an input device in the sound hardware preferences first."));
+}
+
+void TarvoMainWindow::slotNoDeckPassthroughInputConfigured() {
+    warnNoInput(tr("There is no input device selected for this passthrough control.\n"
+                   "Please select an input device in the sound hardware preferences first."));
+}
+
+void TarvoMainWindow::slotNoVinylControlInputConfigured() {
+    warnNoInput(tr("There is no input device selected for this vinyl control.\n"
+                   "Please select an input device in the sound hardware preferences first."));
+}
+
+void TarvoMainWindow::onTimeOut() {
+    if (m_pPopupTimer) {
+        m_pPopupTimer->stop();
+    }
+    QDialog* pPopup = nullptr;
+    switch (PopupManager::instance()->nextPopupType()) {
+    case PopupManager::kWelcome:
+        pPopup = new HelpWelcome(this);
+        break;
+    case PopupManager::kRate:
+        pPopup = new RateUS(this, RateUS::kNormal);
+        break;
+    case PopupManager::kFirstLaunch:
+        pPopup = new RateUS(this, RateUS::kFirstLaunch);
+        break;
+    default:
+        return;
+    }
+    pPopup->setAttribute(Qt::WA_DeleteOnClose);
+    pPopup->show();
+}
