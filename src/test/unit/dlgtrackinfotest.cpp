@@ -2,20 +2,26 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "library/dlgtrackinfo.h"
+#include "library/coverartcache.h"
 #include "test/tarvotest.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/screenshot.h"
 #include "track/beatfactory.h"
 #include "track/beatmap.h"
+#include "track/coverartutils.h"
 #include "track/cue.h"
 #include "track/keyfactory.h"
 #include "track/keyutils.h"
@@ -564,6 +570,21 @@ TEST_F(DlgTrackInfoTest, LoadingAnotherTrackDropsEdits) {
     EXPECT_EQ(QStringLiteral("The Band"), m_dialog.txtArtist->text());
 }
 
+TEST_F(DlgTrackInfoTest, ImportFromFileFillsTheFieldsUntilApply) {
+    m_pTrack = Track::createUncached(
+            QFileInfo(QStringLiteral("src/test/id3-test-data/artist.mp3")));
+    m_pTrack->setArtist(QStringLiteral("Someone"));
+    m_dialog.loadTrack(m_pTrack);
+    ASSERT_EQ(QStringLiteral("Someone"), m_dialog.txtArtist->text());
+
+    m_dialog.btnImportMetadataFromFile->click();
+    EXPECT_EQ(QStringLiteral("Test Artist"), m_dialog.txtArtist->text());
+    EXPECT_EQ(QStringLiteral("Someone"), m_pTrack->getArtist());
+
+    m_dialog.btnApply->click();
+    EXPECT_EQ(QStringLiteral("Test Artist"), m_pTrack->getArtist());
+}
+
 TEST_F(DlgTrackInfoTest, MusicBrainzButtonAsksForTheTagFetcher) {
     m_dialog.loadTrack(m_pTrack);
     QSignalSpy spy(&m_dialog, &DlgTrackInfo::showTagFetcher);
@@ -601,6 +622,79 @@ TEST_F(DlgTrackInfoTest, Screenshot) {
         ASSERT_FALSE(image.isNull());
         saveScreenshot(image, QStringLiteral("dlgtrackinfo-") + pTab->objectName());
     }
+}
+
+// A track folder with a red and a blue cover image, and the cover cache,
+// which is made before the dialog so that the dialog hears it.
+class DlgTrackInfoCoverTest : public TarvoTest {
+  protected:
+    DlgTrackInfoCoverTest()
+            : m_pCache(Singleton<CoverArtCache>::createInstance()) {
+        QPixmapCache::clear();
+        qRegisterMetaType<CoverInfoRelative>();
+        m_pTrack = Track::createUncached(QFileInfo(m_dir.filePath(QStringLiteral("track.ogg"))));
+        m_red = makeCover(QStringLiteral("red.png"), Qt::red);
+        m_blue = makeCover(QStringLiteral("blue.png"), Qt::blue);
+        m_pTrack->setCoverInfo(m_red);
+        m_pDialog = std::make_unique<DlgTrackInfo>();
+        m_pLabel = m_pDialog->findChild<WCoverArtLabel*>();
+    }
+    ~DlgTrackInfoCoverTest() override {
+        m_pDialog.reset();
+        runEventsFor(50);
+        Singleton<CoverArtCache>::destroy();
+        QPixmapCache::clear();
+    }
+
+    CoverInfoRelative makeCover(const QString& name, QColor color) {
+        QImage image(QSize(64, 64), QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        CoverInfoRelative info;
+        info.source = CoverInfoRelative::USER_SELECTED;
+        info.type = CoverInfoRelative::FILE;
+        info.coverLocation = path;
+        info.hash = CoverArtUtils::calculateHash(QImage(path));
+        return info;
+    }
+
+    QColor shownColor() const {
+        const QPixmap* pPixmap = m_pLabel->pixmap();
+        if (!pPixmap || pPixmap->isNull()) {
+            return QColor();
+        }
+        const QImage image = pPixmap->toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+
+    QTemporaryDir m_dir;
+    CoverArtCache* m_pCache;
+    TrackPointer m_pTrack;
+    CoverInfoRelative m_red;
+    CoverInfoRelative m_blue;
+    std::unique_ptr<DlgTrackInfo> m_pDialog;
+    WCoverArtLabel* m_pLabel;
+};
+
+TEST_F(DlgTrackInfoCoverTest, ShowsTheCoverAndKeepsAChosenOneUntilApply) {
+    m_pDialog->loadTrack(m_pTrack);
+    ASSERT_TRUE(waitForEvents([&] { return shownColor() == QColor(Qt::red); }));
+
+    emit m_pLabel->coverInfoSelected(m_blue);
+    ASSERT_TRUE(waitForEvents([&] { return shownColor() == QColor(Qt::blue); }));
+    EXPECT_EQ(m_red, m_pTrack->getCoverInfo());
+
+    // Answers for other requestors or for a cover no longer shown change
+    // nothing.
+    QPixmap green(QSize(64, 64));
+    green.fill(Qt::green);
+    emit m_pCache->coverFound(m_pLabel, m_blue, green, false);
+    emit m_pCache->coverFound(m_pDialog.get(), m_red, green, false);
+    EXPECT_EQ(QColor(Qt::blue), shownColor());
+
+    m_pDialog->btnApply->click();
+    EXPECT_EQ(m_blue, m_pTrack->getCoverInfo());
 }
 
 // Counts the message boxes that open while it lives and closes each.
