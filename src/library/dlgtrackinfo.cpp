@@ -287,15 +287,18 @@ void DlgTrackInfo::slotOpenInFileBrowser() {
     if (!m_pLoadedTrack) {
         return;
     }
+    // An empty path would name the working directory, not a folder of the
+    // track's; it counts as not found.
+    const auto exists = [](const QString& path) {
+        return !path.isEmpty() && QDir(path).exists();
+    };
     QStringList parts = m_pLoadedTrack->getDirectory().split(QChar('/'));
-    QDir folder(parts.join(QChar('/')));
-    while (!folder.exists() && !parts.isEmpty()) {
+    QString path = parts.join(QChar('/'));
+    while (!exists(path) && !parts.isEmpty()) {
         parts.removeLast();
-        folder = QDir(parts.join(QChar('/')));
+        path = parts.join(QChar('/'));
     }
-    if (parts.isEmpty() || !folder.exists()) {
-        folder = QDir::home();
-    }
+    const QDir folder = exists(path) ? QDir(path) : QDir::home();
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absolutePath()));
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
 #include <QPixmapCache>
 #include <QSignalSpy>
@@ -8,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -67,7 +70,8 @@ class DlgTrackInfoTest : public TarvoTest {
     }
 
     static TrackPointer makeTrack(int sampleRate = kSampleRate) {
-        TrackPointer pTrack = Track::createUncached(QFileInfo(QStringLiteral("/music/set/one.mp3")));
+        TrackPointer pTrack =
+                Track::createUncached(QFileInfo(QStringLiteral("/music/set/one.mp3")));
         pTrack->setSampleRate(sampleRate);
         pTrack->setChannels(2);
         pTrack->setDuration(180.0);
@@ -585,6 +589,50 @@ TEST_F(DlgTrackInfoTest, ImportFromFileFillsTheFieldsUntilApply) {
     EXPECT_EQ(QStringLiteral("Test Artist"), m_pTrack->getArtist());
 }
 
+// Takes the local folders that the desktop is asked to open.
+class FolderCatcher : public QObject {
+    Q_OBJECT
+  public:
+    FolderCatcher() {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+    }
+    ~FolderCatcher() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+    QStringList m_folders;
+
+  public slots:
+    void open(const QUrl& url) {
+        m_folders.append(url.toLocalFile());
+    }
+};
+
+TEST_F(DlgTrackInfoTest, OpenInFileBrowserShowsTheNearestExistingFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("artist/album")));
+    struct Case {
+        QString trackLocation;
+        QString expectedFolder;
+    };
+    const Case cases[] = {
+            {dir.filePath(QStringLiteral("artist/album/track.mp3")),
+                    dir.filePath(QStringLiteral("artist/album"))},
+            {dir.filePath(QStringLiteral("artist/gone/deeper/track.mp3")),
+                    dir.filePath(QStringLiteral("artist"))},
+            // Nothing of the path exists: the home folder, not the
+            // program's working directory.
+            {QStringLiteral("/no-such-folder-here/sub/track.mp3"), QDir::homePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trackLocation.toStdString());
+        FolderCatcher catcher;
+        m_dialog.loadTrack(Track::createUncached(QFileInfo(c.trackLocation)));
+        m_dialog.btnOpenFileBrowser->click();
+        ASSERT_EQ(1, catcher.m_folders.size());
+        EXPECT_EQ(QDir(c.expectedFolder).absolutePath(), catcher.m_folders.first());
+    }
+}
+
 TEST_F(DlgTrackInfoTest, MusicBrainzButtonAsksForTheTagFetcher) {
     m_dialog.loadTrack(m_pTrack);
     QSignalSpy spy(&m_dialog, &DlgTrackInfo::showTagFetcher);
@@ -741,3 +789,5 @@ TEST(DlgTrackMetadataExportDeathTest, NoticeShowsOncePerRun) {
 }
 
 } // namespace
+
+#include "dlgtrackinfotest.moc"
