@@ -659,7 +659,9 @@ TEST_F(DlgTrackInfoTest, CoverChosenInTheMenuIsSavedOnApply) {
 
 TEST_F(DlgTrackInfoTest, Screenshot) {
     setGrid(124.0);
-    addCues({{Cue::kTypeCue, 30.0 * kSamplesPerSecond, 0, "drop"}});
+    addCues({{Cue::kTypeMainCue, 0.5 * kSamplesPerSecond, -1, ""},
+            {Cue::kTypeCue, 30.0 * kSamplesPerSecond, 0, "drop"},
+            {Cue::kTypeCue, 95.25 * kSamplesPerSecond, 1, "break"}});
     m_dialog.loadTrack(m_pTrack);
     m_dialog.resize(m_dialog.sizeHint());
     m_dialog.show();
