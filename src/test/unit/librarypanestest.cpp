@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 
 #include "library/dlghidden.h"
 #include "library/dlgmissing.h"
@@ -17,10 +18,13 @@
 #include "library/hiddentablemodel.h"
 #include "library/missingtablemodel.h"
 #include "library/recordingfeature.h"
+#include "library/tarvolibraryfeature.h"
+#include "library/treeitemmodel.h"
 #include "library/trackcollection.h"
 #include "library/trackmodelproxy.h"
 #include "recording/recordingmanager.h"
 #include "test/unit/libraryhubfixture.h"
+#include "test/unit/screenshot.h"
 #include "track/track.h"
 #include "widget/wlibrary.h"
 #include "widget/wtracktableview.h"
@@ -139,6 +143,42 @@ TEST_F(HiddenMissingPanesTest, MissingTracksThatAreNotHiddenArePurged) {
     EXPECT_TRUE(isInLibrary(m_trackIds.at(4)));
 }
 
+// The main feature's children show the two pages, which it selects again
+// when the library's models are refreshed, and which may go before it.
+TEST_F(HiddenMissingPanesTest, TheMainFeaturesChildrenShowThePages) {
+    TarvoLibraryFeature* pMain = m_pLibrary->mainFeature();
+    auto* pChildren = static_cast<TreeItemModel*>(pMain->getChildModel());
+    ASSERT_EQ(2, pChildren->rowCount());
+    auto libraryWidget = std::make_unique<WLibrary>(nullptr);
+    m_pLibrary->bindLibraryWidget(libraryWidget.get(), nullptr);
+    auto* pHidden = libraryWidget->findChild<DlgHidden*>();
+    auto* pMissing = libraryWidget->findChild<DlgMissing*>();
+    ASSERT_NE(nullptr, pHidden);
+    ASSERT_NE(nullptr, pMissing);
+
+    for (int row = 0; row < pChildren->rowCount(); ++row) {
+        const QModelIndex index = pChildren->index(row, 0);
+        pMain->activateChild(index);
+        const QString label = pChildren->data(index).toString();
+        QWidget* pShown = dynamic_cast<QWidget*>(libraryWidget->getActiveView());
+        EXPECT_EQ(label == QStringLiteral("Hidden Tracks") ? static_cast<QWidget*>(pHidden)
+                                                           : static_cast<QWidget*>(pMissing),
+                pShown)
+                << label.toStdString();
+    }
+    EXPECT_EQ(2, pHidden->tableModel()->rowCount());
+    collection()->unhideTracks({m_trackIds.at(0)});
+    m_pLibrary->slotRefreshLibraryModels();
+    EXPECT_EQ(1, pHidden->tableModel()->rowCount());
+
+    pHidden->resize(640, 240);
+    pHidden->selectAll();
+    saveScreenshot(pHidden->grab().toImage(), QStringLiteral("hidden-tracks-pane"));
+    libraryWidget.reset();
+    // Without its pages the refresh still works.
+    m_pLibrary->slotRefreshLibraryModels();
+}
+
 // The file browser's model for the recording pane: the names of a
 // folder's files, one a row, with the searches it was asked for.
 class FolderFilesModel : public QStandardItemModel, public TrackModel {
@@ -255,6 +295,8 @@ TEST_F(RecordingPaneTest, TheButtonStartsAndStopsAndTheLabelFollowsTheRecorder) 
                           .arg(fileName, c.size, duration),
                 pane.statusLabel()->text());
     }
+    pane.resize(720, 200);
+    saveScreenshot(pane.grab().toImage(), QStringLiteral("recording-pane"));
 
     // Stopping empties and disables the label and lists the new file.
     pane.recordButton()->click();
