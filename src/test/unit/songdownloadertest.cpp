@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QNetworkProxy>
 #include <QSignalSpy>
@@ -171,6 +172,11 @@ TEST_F(SongDownloaderTest, AWholeFileGetsItsDecodedNameAndProgressIsReportedOnce
     EXPECT_EQ(0, m_pErrors->count());
     EXPECT_EQ(QStringList{QStringLiteral("My Song.mp3")}, files());
     EXPECT_EQ(content, readAll(QStringLiteral("My Song.mp3")));
+    // Stored only: nobody may run it.
+    EXPECT_EQ(QFileDevice::Permissions(),
+            QFileInfo(QStringLiteral("My Song.mp3")).permissions() &
+                    (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
+                            QFileDevice::ExeUser));
     // Each report once: no report follows an equal one, and the last tells
     // the whole size.
     ASSERT_FALSE(m_pProgress->isEmpty());
