@@ -52,7 +52,8 @@ bool SongDownloader::downloadSongFromURL(const QUrl& url) {
 }
 
 bool SongDownloader::startNextDownload() {
-    if (m_downloadQueue.isEmpty()) {
+    // One download at a time: the running one starts the next.
+    if (m_pReply || m_downloadQueue.isEmpty()) {
         return false;
     }
     const QUrl url = m_downloadQueue.dequeue();

@@ -27,8 +27,9 @@ class SongDownloader : public QObject {
     // Queues the URL; starts it at once when nothing is being fetched.
     // False when it was to start at once and could not.
     bool downloadSongFromURL(const QUrl& url);
-    // Starts the first queued URL. False, without any signal, when its
-    // file cannot be created or its name is taken.
+    // Starts the first queued URL. False, without any signal, when a
+    // download runs, or when the URL's file cannot be created or its name
+    // is taken (the URL is dropped then).
     bool startNextDownload();
 
     bool isDownloading() const {

@@ -268,7 +268,9 @@ TEST_F(SongDownloaderTest, QueuedDownloadsRunOneAfterTheOther) {
     ASSERT_TRUE(m_pDownloader->downloadSongFromURL(m_server.url(QStringLiteral("/three.flac"))));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.m_requests.isEmpty(); }, 5000));
     QTest::qWait(50);
-    // One at a time.
+    // One at a time: nothing else starts while it runs.
+    EXPECT_FALSE(m_pDownloader->startNextDownload());
+    QTest::qWait(20);
     EXPECT_EQ(1, m_server.m_requests.size());
     m_server.release();
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_pFinished->count() + m_pErrors->count() == 4; },
