@@ -380,6 +380,16 @@ TEST_F(CrateFeatureTest, ImportedFilesGetFreeNamesFromTheirBaseNames) {
     EXPECT_EQ(QDir(folder.path()).absolutePath(),
             config()->getValueString(ConfigKey(QStringLiteral("[Library]"),
                     QStringLiteral("LastImportExportCrateDirectory"))));
+
+    // Imported into the shown crate, locked or not.
+    const CrateId mix = readCrate(QStringLiteral("mix")).getId();
+    pick(mix);
+    call("slotToggleCrateLock");
+    answerer.setAnswers({QStringLiteral("mix.m3u"), QString()});
+    call("slotImportPlaylist");
+    EXPECT_EQ(QList<TrackId>{pTrack->getId()}, crateTracks(mix));
+    EXPECT_EQ(mix, m_pFeature->tableModel()->selectedCrate());
+    EXPECT_EQ(1, m_pFeature->tableModel()->rowCount());
 }
 
 TEST_F(CrateFeatureTest, ExportsWriteEveryTrackByTheNamesEnding) {
