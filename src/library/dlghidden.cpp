@@ -33,9 +33,15 @@ DlgHidden::DlgHidden(
     pLayout->addWidget(m_pTrackTableView, 1);
 
     m_pTrackTableView->loadTrackModel(m_pTableModel);
-    connect(m_pUnhideButton, &QPushButton::clicked, m_pTrackTableView, &WTrackTableView::slotUnhide);
+    connect(m_pUnhideButton,
+            &QPushButton::clicked,
+            m_pTrackTableView,
+            &WTrackTableView::slotUnhide);
     connect(m_pUnhideButton, &QPushButton::clicked, this, &DlgHidden::clicked);
-    connect(m_pPurgeButton, &QPushButton::clicked, m_pTrackTableView, &WTrackTableView::slotPurge);
+    connect(m_pPurgeButton,
+            &QPushButton::clicked,
+            m_pTrackTableView,
+            &WTrackTableView::slotPurge);
     connect(m_pPurgeButton, &QPushButton::clicked, this, &DlgHidden::clicked);
     connect(m_pSelectAllButton, &QPushButton::clicked, this, &DlgHidden::selectAll);
     connect(m_pTrackTableView->selectionModel(),
@@ -79,7 +85,8 @@ void DlgHidden::selectAll() {
     m_pTrackTableView->selectAll();
 }
 
-void DlgHidden::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void DlgHidden::selectionChanged(
+        const QItemSelection& selected, const QItemSelection& deselected) {
     Q_UNUSED(deselected);
     const bool enabled = !selected.indexes().isEmpty();
     m_pUnhideButton->setEnabled(enabled);

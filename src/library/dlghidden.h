@@ -12,7 +12,8 @@ class QPushButton;
 class TrackCollection;
 class WTrackTableView;
 
-// The tracks hidden from the library, with buttons to unhide or purge the selected ones. GUI thread.
+// The tracks hidden from the library, with buttons to unhide or purge the
+// selected ones. GUI thread.
 class DlgHidden : public QWidget, public virtual LibraryView {
     Q_OBJECT
   public:

@@ -29,7 +29,10 @@ DlgMissing::DlgMissing(
     pLayout->addWidget(m_pTrackTableView, 1);
 
     m_pTrackTableView->loadTrackModel(m_pTableModel);
-    connect(m_pPurgeButton, &QPushButton::clicked, m_pTrackTableView, &WTrackTableView::slotPurge);
+    connect(m_pPurgeButton,
+            &QPushButton::clicked,
+            m_pTrackTableView,
+            &WTrackTableView::slotPurge);
     connect(m_pPurgeButton, &QPushButton::clicked, this, &DlgMissing::clicked);
     connect(m_pSelectAllButton, &QPushButton::clicked, this, &DlgMissing::selectAll);
     connect(m_pTrackTableView->selectionModel(),
@@ -73,7 +76,8 @@ void DlgMissing::selectAll() {
     m_pTrackTableView->selectAll();
 }
 
-void DlgMissing::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void DlgMissing::selectionChanged(
+        const QItemSelection& selected, const QItemSelection& deselected) {
     Q_UNUSED(deselected);
     const bool enabled = !selected.indexes().isEmpty();
     m_pPurgeButton->setEnabled(enabled);

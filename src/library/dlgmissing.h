@@ -12,7 +12,8 @@ class QPushButton;
 class TrackCollection;
 class WTrackTableView;
 
-// The library's tracks whose files are missing, with a button to purge the selected ones. GUI thread.
+// The library's tracks whose files are missing, with a button to purge the
+// selected ones. GUI thread.
 class DlgMissing : public QWidget, public virtual LibraryView {
     Q_OBJECT
   public:

@@ -44,9 +44,12 @@ void RecordingFeature::bindLibraryWidget(
     connect(this, &RecordingFeature::requestRestoreSearch, pView, &DlgRecording::slotRestoreSearch);
     connect(pView, &DlgRecording::restoreSearch, this, &RecordingFeature::restoreSearch);
     connect(pView, &DlgRecording::loadTrack, this, &RecordingFeature::loadTrack);
-    connect(pView, &DlgRecording::loadTrackToPlayer, this, [this](TrackPointer pTrack, QString group, bool play) {
-        emit loadTrackToPlayer(pTrack, group, play);
-    });
+    connect(pView,
+            &DlgRecording::loadTrackToPlayer,
+            this,
+            [this](TrackPointer pTrack, QString group, bool play) {
+                emit loadTrackToPlayer(pTrack, group, play);
+            });
     pLibraryWidget->registerView(kViewName, pView);
     m_pRecordingView = pView;
 }

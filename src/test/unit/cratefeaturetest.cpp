@@ -96,7 +96,8 @@ class CrateFeatureTest : public LibraryHubFixture {
     }
 
     const TreeItem* itemOf(CrateId crateId) const {
-        return static_cast<const TreeItem*>(m_pFeature->indexFromCrateId(crateId).internalPointer());
+        return static_cast<const TreeItem*>(
+                m_pFeature->indexFromCrateId(crateId).internalPointer());
     }
 
     // A menu action of the feature.
@@ -250,7 +251,8 @@ TEST_F(CrateFeatureTest, RenamingRefusesTakenNamesItsOwnIncluded) {
         QString name;
         QStringList boxes;
     };
-    const QString taken = QStringLiteral("Renaming Crate Failed: A crate by that name already exists.");
+    const QString taken =
+            QStringLiteral("Renaming Crate Failed: A crate by that name already exists.");
     const QList<Case> cases = {
             {{QStringLiteral("House"), QStringLiteral("Techno"), QString()},
                     QStringLiteral("House"), {taken, taken}},

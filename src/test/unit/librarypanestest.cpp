@@ -350,7 +350,8 @@ TEST_F(RecordingPaneTest, TheFeatureShowsItsPaneAndRelaysItsSearch) {
     RecordingFeature feature(nullptr, config(), collection(), &m_manager,
             [this](QObject*) { return browseModel(); });
     WLibrary libraryWidget(nullptr);
-    QObject::connect(&feature, &LibraryFeature::switchToView, &libraryWidget, &WLibrary::switchToView);
+    QObject::connect(
+            &feature, &LibraryFeature::switchToView, &libraryWidget, &WLibrary::switchToView);
     feature.bindLibraryWidget(&libraryWidget, nullptr);
     ASSERT_NE(nullptr, feature.recordingView());
     const int shownBefore = m_files.m_shown;

@@ -43,7 +43,9 @@ class LoopbackHttpServer : public QObject {
         return m_listening;
     }
     QUrl url(const QString& encodedPath) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(encodedPath));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                            .arg(m_server.serverPort())
+                            .arg(encodedPath));
     }
     void setReply(const QString& path, Reply reply) {
         m_replies.insert(path, std::move(reply));
@@ -123,7 +125,8 @@ class SongDownloaderTest : public ::testing::Test {
         m_pDownloader = std::make_unique<SongDownloader>(nullptr, 500);
         m_pFinished = std::make_unique<QSignalSpy>(
                 m_pDownloader.get(), &SongDownloader::downloadFinished);
-        m_pErrors = std::make_unique<QSignalSpy>(m_pDownloader.get(), &SongDownloader::downloadError);
+        m_pErrors = std::make_unique<QSignalSpy>(
+                m_pDownloader.get(), &SongDownloader::downloadError);
         m_pProgress = std::make_unique<QSignalSpy>(
                 m_pDownloader.get(), &SongDownloader::downloadProgress);
     }
@@ -163,7 +166,8 @@ class SongDownloaderTest : public ::testing::Test {
 TEST_F(SongDownloaderTest, AWholeFileGetsItsDecodedNameAndProgressIsReportedOnce) {
     const QByteArray content = body(1300);
     m_server.setReply(QStringLiteral("/songs/My%20Song.mp3"), {200, content, -1, false, false});
-    ASSERT_TRUE(m_pDownloader->downloadSongFromURL(m_server.url(QStringLiteral("/songs/My%20Song.mp3"))));
+    ASSERT_TRUE(m_pDownloader->downloadSongFromURL(
+            m_server.url(QStringLiteral("/songs/My%20Song.mp3"))));
     // Written under the temporary name while it arrives.
     EXPECT_EQ(QStringList{QStringLiteral("My Song.mp3.tmp")}, files());
     ASSERT_TRUE(waitUntilIdle());
@@ -188,8 +192,11 @@ TEST_F(SongDownloaderTest, AWholeFileGetsItsDecodedNameAndProgressIsReportedOnce
 
     ASSERT_EQ(1, m_server.m_requests.size());
     const QByteArray agent = "User-Agent: " +
-            QStringLiteral("%1 %2").arg(VersionInfo::applicationName(), VersionInfo::version()).toUtf8();
-    EXPECT_TRUE(m_server.m_requests.first().contains(agent)) << m_server.m_requests.first().toStdString();
+            QStringLiteral("%1 %2")
+                    .arg(VersionInfo::applicationName(), VersionInfo::version())
+                    .toUtf8();
+    EXPECT_TRUE(m_server.m_requests.first().contains(agent))
+            << m_server.m_requests.first().toStdString();
 }
 
 TEST_F(SongDownloaderTest, FailuresLeaveNoFileAndAreNoSuccess) {
