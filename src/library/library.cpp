@@ -2,10 +2,11 @@
 
 #include <QDir>
 #include <QMessageBox>
-#include <QMetaObject>
 
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "library/analysisfeature.h"
+#include "library/cratefeature.h"
+#include "library/cratefeaturehelper.h"
 #include "library/dao/directorydao.h"
 #include "library/dao/trackdao.h"
 #include "library/librarycontrol.h"
@@ -61,6 +62,8 @@ Library::Library(QObject* pParent,
     addFeature(m_pMainFeature);
     m_pPlaylistFeature = new PlaylistFeature(this, m_pConfig, m_pTrackCollection);
     addFeature(m_pPlaylistFeature);
+    m_pCrateFeature = new CrateFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pCrateFeature);
     m_pSetlogFeature = new SetlogFeature(this, m_pConfig, m_pTrackCollection);
     addFeature(m_pSetlogFeature);
     m_pAnalysisFeature =
@@ -73,6 +76,10 @@ Library::Library(QObject* pParent,
                 m_pAnalysisFeature,
                 &AnalysisFeature::analyzeTracks);
     }
+    connect(m_pCrateFeature,
+            &CrateFeature::analyzeTracks,
+            m_pAnalysisFeature,
+            &AnalysisFeature::analyzeTracks);
     m_pSidebarModel->setDefaultSelection(0);
 
     if (m_pConfig) {
@@ -137,6 +144,9 @@ void Library::bindLibraryWidget(WLibrary* pLibraryWidget, KeyboardEventFilter* p
     if (pKeyboard) {
         pTrackTableView->installEventFilter(pKeyboard);
     }
+    pTrackTableView->setCreateEmptyCrate([this] {
+        return CrateFeatureHelper(m_pTrackCollection, m_pConfig).createEmptyCrate();
+    });
     connect(this, &Library::showTrackModel, pTrackTableView, &WTrackTableView::loadTrackModel);
     connect(pTrackTableView, &WTrackTableView::loadTrack, this, &Library::slotLoadTrack);
     connect(pTrackTableView,
@@ -241,7 +251,7 @@ void Library::slotCreatePlaylist() {
 
 void Library::slotCreateCrate() {
     if (m_pCrateFeature) {
-        QMetaObject::invokeMethod(m_pCrateFeature, "slotCreateCrate");
+        m_pCrateFeature->slotCreateCrate();
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "util/db/dbconnectionpool.h"
 
 class AnalysisFeature;
+class CrateFeature;
 class PlaylistFeature;
 class SetlogFeature;
 class KeyboardEventFilter;
@@ -79,6 +79,9 @@ class Library : public QObject {
     SetlogFeature* setlogFeature() const {
         return m_pSetlogFeature;
     }
+    CrateFeature* crateFeature() const {
+        return m_pCrateFeature;
+    }
     AnalysisFeature* analysisFeature() const {
         return m_pAnalysisFeature;
     }
@@ -138,9 +141,7 @@ class Library : public QObject {
     TarvoLibraryFeature* m_pMainFeature = nullptr;
     PlaylistFeature* m_pPlaylistFeature = nullptr;
     SetlogFeature* m_pSetlogFeature = nullptr;
-    // The crate feature is not part of this library yet: a request to it
-    // is dropped while it is missing.
-    QPointer<LibraryFeature> m_pCrateFeature;
+    CrateFeature* m_pCrateFeature = nullptr;
     AnalysisFeature* m_pAnalysisFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
