@@ -16,8 +16,10 @@
 
 #include "preferences/dialog/dlgprefbroadcast.h"
 #include "preferences/dialog/dlgprefcontrollers.h"
+#include "preferences/dialog/dlgprefdeck.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/dialog/dlgprefrecord.h"
+#include "preferences/dialog/dlgprefsound.h"
 
 namespace {
 
@@ -57,11 +59,21 @@ DlgPreferences::DlgPreferences(
     pLayout->addWidget(m_pButtonBox);
 
     // The tree lists the pages in this order.
+    if (managers.pSoundManager) {
+        m_pSoundItem = createTreeItem(tr("Sound Hardware"), iconPath("soundhardware"));
+        m_pSoundPage = new DlgPrefSound(this, managers.pSoundManager, m_pConfig);
+        addPage(m_pSoundPage, m_pSoundItem);
+    }
     if (managers.pControllerManager) {
         m_pControllersItem = createTreeItem(tr("Controllers"), iconPath("controllers"));
         m_pControllersPage = new DlgPrefControllers(
                 this, m_pConfig, managers.pControllerManager, m_pControllersItem);
         addPageWidget(m_pControllersPage);
+    }
+    if (managers.pPlayerManager) {
+        m_pDeckItem = createTreeItem(tr("Decks"), iconPath("decks"));
+        m_pDeckPage = new DlgPrefDeck(this, m_pConfig);
+        addPage(m_pDeckPage, m_pDeckItem);
     }
     if (managers.pBroadcastSettings) {
         m_pBroadcastItem = createTreeItem(tr("Live Broadcasting"), iconPath("broadcast"));
