@@ -70,7 +70,7 @@ DlgPreferences::DlgPreferences(
                 this, m_pConfig, managers.pControllerManager, m_pControllersItem);
         addPageWidget(m_pControllersPage);
     }
-    if (managers.pPlayerManager) {
+    if (managers.settingsPages) {
         m_pDeckItem = createTreeItem(tr("Decks"), iconPath("decks"));
         m_pDeckPage = new DlgPrefDeck(this, m_pConfig);
         addPage(m_pDeckPage, m_pDeckItem);

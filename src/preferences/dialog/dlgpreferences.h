@@ -48,8 +48,8 @@ class DlgPreferences : public QDialog {
         Library* pLibrary = nullptr;
         BroadcastSettings* pBroadcastSettings = nullptr;
         TarvoMainWindow* pMainWindow = nullptr;
-        // The pages that need only the settings store (recording and the
-        // like); the main window asks for them.
+        // The pages that need only the settings store and controls
+        // (decks, recording and the like); the main window asks for them.
         bool settingsPages = false;
     };
 
