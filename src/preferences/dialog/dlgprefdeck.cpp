@@ -358,13 +358,14 @@ void DlgPrefDeck::setRateDirectionForAllDecks(bool inverted) {
         return;
     }
     const double newDirection = inverted ? -1.0 : 1.0;
-    const double oldDirection = m_rateDirectionControls.first()->get();
-    for (ControlProxy* pControl : qAsConst(m_rateDirectionControls)) {
-        pControl->set(newDirection);
-    }
-    if (newDirection != oldDirection) {
-        for (ControlProxy* pControl : qAsConst(m_rateControls)) {
-            pControl->set(-pControl->get());
+    // Each player compares its own direction: one added after the others
+    // were inverted flips too.
+    for (int i = 0; i < m_rateDirectionControls.size(); ++i) {
+        ControlProxy* pDirection = m_rateDirectionControls.at(i);
+        if (pDirection->get() != newDirection) {
+            pDirection->set(newDirection);
+            ControlProxy* pRate = m_rateControls.at(i);
+            pRate->set(-pRate->get());
         }
     }
 }

@@ -396,7 +396,11 @@ void DlgPrefSound::sampleRateChanged(int index) {
     }
     m_config.setSampleRate(sampleRateComboBox->itemData(index).toUInt());
     m_bLatencyChanged = true;
-    checkLatencyCompensation();
+    // While a setup loads, the rows still show the old one: writing them
+    // back would replace the loaded paths. Loading checks at its end.
+    if (!m_loading) {
+        checkLatencyCompensation();
+    }
 }
 
 void DlgPrefSound::audioBufferChanged(int index) {
@@ -405,7 +409,9 @@ void DlgPrefSound::audioBufferChanged(int index) {
     }
     m_config.setAudioBufferSizeIndex(audioBufferComboBox->itemData(index).toUInt());
     m_bLatencyChanged = true;
-    checkLatencyCompensation();
+    if (!m_loading) {
+        checkLatencyCompensation();
+    }
 }
 
 void DlgPrefSound::updateAudioBufferSizes(int sampleRateIndex) {

@@ -349,7 +349,8 @@ TEST_F(DlgPrefSoundTest, ApplyHandsOverCancelKeepsAndResetLoadsDefaults) {
     EXPECT_EQ(44100u, applied.getSampleRate());
     EXPECT_EQ(4u, applied.getAudioBufferSizeIndex());
     ASSERT_EQ(1, applied.getOutputs().size());
-    EXPECT_EQ(QStringLiteral("Four Channels (hw:2,0)"), applied.getOutputs().begin().key().name);
+    EXPECT_EQ(QStringLiteral("Four Channels"), applied.getOutputs().begin().key().name);
+    EXPECT_EQ(QStringLiteral("hw:2,0"), applied.getOutputs().begin().key().alsaHwDevice);
     EXPECT_EQ(AudioPath::MASTER, applied.getOutputs().begin().value().getType());
     EXPECT_EQ(2, applied.getOutputs().begin().value().getChannelGroup().getChannelBase());
     EXPECT_EQ(2, applied.getOutputs().begin().value().getChannelGroup().getChannelCount());
@@ -368,7 +369,7 @@ TEST_F(DlgPrefSoundTest, ApplyHandsOverCancelKeepsAndResetLoadsDefaults) {
     EXPECT_EQ(QStringLiteral("Stereo Card (hw:0,0)"), pMaster->deviceComboBox->currentText());
     EXPECT_EQ(0.0, ControlObject::get(ConfigKey("[Master]", "delay")));
     pPage->slotApply();
-    EXPECT_EQ(QStringLiteral("Stereo Card (hw:0,0)"),
+    EXPECT_EQ(QStringLiteral("Stereo Card"),
             m_pManager->getConfig().getOutputs().begin().key().name);
 }
 
