@@ -17,6 +17,7 @@
 #include "preferences/dialog/dlgprefbroadcast.h"
 #include "preferences/dialog/dlgprefcontrollers.h"
 #include "preferences/dialog/dlgprefdeck.h"
+#include "preferences/dialog/dlgprefeq.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/dialog/dlgprefrecord.h"
 #include "preferences/dialog/dlgprefsound.h"
@@ -74,6 +75,11 @@ DlgPreferences::DlgPreferences(
         m_pDeckItem = createTreeItem(tr("Decks"), iconPath("decks"));
         m_pDeckPage = new DlgPrefDeck(this, m_pConfig);
         addPage(m_pDeckPage, m_pDeckItem);
+    }
+    if (managers.pEffectsManager) {
+        m_pEqItem = createTreeItem(tr("Equalizers"), iconPath("equalizers"));
+        m_pEqPage = new DlgPrefEQ(this, managers.pEffectsManager, m_pConfig);
+        addPage(m_pEqPage, m_pEqItem);
     }
     if (managers.pBroadcastSettings) {
         m_pBroadcastItem = createTreeItem(tr("Live Broadcasting"), iconPath("broadcast"));
