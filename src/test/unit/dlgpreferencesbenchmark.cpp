@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "control/controlobject.h"
+#include "effects/effectrack.h"
+#include "effects/effectsmanager.h"
 #include "engine/channelhandle.h"
 #include "preferences/dialog/dlgpreferences.h"
 #include "soundio/devices/soundmanager.h"
 #include "test/testenginemaster.h"
+#include "test/unit/effectstesthelpers.h"
 #include "test/unit/fakeportaudiobackend.h"
 
 namespace {
@@ -42,7 +45,8 @@ std::vector<std::unique_ptr<ControlObject>> makePlayerControls() {
 
 // Opening the preferences with 4 decks and 64 samplers: every page shows
 // and re-reads its settings (the sound page its devices and all its path
-// rows) and the dialog lays out and paints once. GUI thread.
+// rows, the equaliser page a row per deck) and the dialog lays out and
+// paints once. GUI thread.
 void BM_PreferencesOpen(benchmark::State& state) {
     QTemporaryDir dir;
     const UserSettingsPointer pConfig(new UserSettings(dir.filePath("bench.cfg")));
@@ -67,8 +71,18 @@ void BM_PreferencesOpen(benchmark::State& state) {
     setup.loadDefaults(pManager.get(), SoundManagerConfig::ALL);
     pManager->setConfig(setup);
 
+    EffectsManager effects(nullptr, pConfig, &factory);
+    effects.addEffectsBackend(new InvertingBackend());
+    const EqualizerRackPointer pEqRack = effects.addEqualizerEffectRack();
+    const QuickEffectRackPointer pQuickRack = effects.addQuickEffectRack();
+    for (int i = 0; i < kDecks; ++i) {
+        pEqRack->setupForGroup(QStringLiteral("[Channel%1]").arg(i + 1));
+        pQuickRack->setupForGroup(QStringLiteral("[Channel%1]").arg(i + 1));
+    }
+
     DlgPreferences::Managers managers;
     managers.pSoundManager = pManager.get();
+    managers.pEffectsManager = &effects;
     managers.settingsPages = true;
     DlgPreferences dialog(nullptr, pConfig, managers);
     for (auto _ : state) {
