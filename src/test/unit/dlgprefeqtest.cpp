@@ -202,8 +202,9 @@ TEST_F(DlgPrefEQTest, DecksGetTheirEffectsAndFallBackToTheDefaults) {
     EXPECT_EQ(kDefaultQuick, setting("QuickEffectForGroup_[Channel2]"));
     EXPECT_EQ(1.0, ControlObject::get(ConfigKey("[Channel1]", "filterWaveformEnable")));
 
-    // Only equalisers by default; the quick boxes hold the linked filter.
-    EXPECT_EQ(QStringList({"Full Kill EQ", "Band EQ", "None"}), texts(boxes(1).at(0)));
+    // Only equalisers by default, by name; the quick boxes hold the linked
+    // filter.
+    EXPECT_EQ(QStringList({"Band EQ", "Full Kill EQ", "None"}), texts(boxes(1).at(0)));
     EXPECT_EQ(QStringList({"Filter", "None"}), texts(boxes(2).at(0)));
     saveScreenshot(pPage->grab().toImage(), QStringLiteral("DlgPrefEQ"));
 
@@ -221,7 +222,7 @@ TEST_F(DlgPrefEQTest, ANonEqEffectStaysWhenOnlyEqualisersAreOffered) {
     setDecks(1);
     DlgPrefEQ* pPage = makePage();
     QComboBox* pBox = boxes(1).at(0);
-    EXPECT_EQ(QStringList({"Full Kill EQ", "Band EQ", "Filter", "Echo", "None"}), texts(pBox));
+    EXPECT_EQ(QStringList({"Band EQ", "Echo", "Filter", "Full Kill EQ", "None"}), texts(pBox));
     pBox->setCurrentIndex(pBox->findData(kEcho));
     pPage->slotApply();
     EXPECT_EQ(kEcho, loaded(m_pEqRack.data(), 1));
@@ -229,7 +230,7 @@ TEST_F(DlgPrefEQTest, ANonEqEffectStaysWhenOnlyEqualisersAreOffered) {
 
     pPage->CheckBoxEqOnly->setChecked(true);
     EXPECT_EQ("yes", setting("EQsOnly"));
-    EXPECT_EQ(QStringList({"Full Kill EQ", "Band EQ", "None", "Echo"}), texts(pBox));
+    EXPECT_EQ(QStringList({"Band EQ", "Full Kill EQ", "None", "Echo"}), texts(pBox));
     EXPECT_EQ(kEcho, pBox->currentData().toString());
 }
 
@@ -315,6 +316,8 @@ TEST_F(DlgPrefEQTest, ApplyCancelAndResetOnTheSettings) {
     EXPECT_EQ("0", setting("EqAutoReset"));
     EXPECT_EQ("5000", setting("HiEQFrequency"));
 
+    pPage->CheckBoxBypass->setChecked(true);
+    EXPECT_EQ("no", setting("EnableEQs"));
     pPage->slotResetToDefaults();
     EXPECT_EQ(kDefaultEq, loaded(m_pEqRack.data(), 1));
     EXPECT_EQ("2500", setting("HiEQFrequency"));
@@ -353,8 +356,8 @@ TEST_F(DlgPrefEQTest, TheMainEqualiserChoiceAndStoredOddValues) {
     }
     // The main output offers the equalisers; no main rack builds no sliders.
     DlgPrefEQ* pPage = m_pPage.get();
-    EXPECT_EQ(QStringList({"None", "Full Kill EQ", "Band EQ"}), texts(pPage->comboBoxMasterEq));
-    pPage->comboBoxMasterEq->setCurrentIndex(2);
+    EXPECT_EQ(QStringList({"None", "Band EQ", "Full Kill EQ"}), texts(pPage->comboBoxMasterEq));
+    pPage->comboBoxMasterEq->setCurrentIndex(pPage->comboBoxMasterEq->findData(kBandEq));
     EXPECT_FALSE(pPage->pbResetMasterEq->isHidden());
     EXPECT_EQ(kBandEq, setting("EffectForGroup_[Master]"));
     EXPECT_TRUE(pPage->findChildren<QSlider*>().size() == 2);
