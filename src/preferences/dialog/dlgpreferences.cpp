@@ -1,5 +1,20 @@
-#include "preferences/dialog/dlgpreferences.h"
 
+
+#include "preferences/dialog/dlgprefautodj.h"
+#include "preferences/dialog/dlgprefbeats.h"
+#include "preferences/dialog/dlgprefbroadcast.h"
+#include "preferences/dialog/dlgprefcontrollers.h"
+#include "preferences/dialog/dlgprefcrossfader.h"
+#include "preferences/dialog/dlgprefdeck.h"
+#include "preferences/dialog/dlgprefeffects.h"
+#include "preferences/dialog/dlgprefeq.h"
+#include "preferences/dialog/dlgpreferencepage.h"
+#include "preferences/dialog/dlgpreferences.h"
+#include "preferences/dialog/dlgprefkey.h"
+#include "preferences/dialog/dlgprefrecord.h"
+#include "preferences/dialog/dlgprefreplaygain.h"
+#include "preferences/dialog/dlgprefsound.h"
+#include "preferences/dialog/dlgprefwaveform.h"
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -13,14 +28,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
-
-#include "preferences/dialog/dlgprefbroadcast.h"
-#include "preferences/dialog/dlgprefcontrollers.h"
-#include "preferences/dialog/dlgprefdeck.h"
-#include "preferences/dialog/dlgprefeq.h"
-#include "preferences/dialog/dlgpreferencepage.h"
-#include "preferences/dialog/dlgprefrecord.h"
-#include "preferences/dialog/dlgprefsound.h"
+#include "waveform/waveformwidgetfactory.h"
 
 namespace {
 
@@ -71,6 +79,11 @@ DlgPreferences::DlgPreferences(
                 this, m_pConfig, managers.pControllerManager, m_pControllersItem);
         addPageWidget(m_pControllersPage);
     }
+    // The waveform page draws with the waveform widget factory.
+    if (managers.settingsPages && WaveformWidgetFactory::instanceIfCreated()) {
+        m_pWaveformPage = new DlgPrefWaveform(this, m_pConfig, managers.pLibrary);
+        addPage(m_pWaveformPage, createTreeItem(tr("Waveforms"), iconPath("waveforms")));
+    }
     if (managers.settingsPages) {
         m_pDeckItem = createTreeItem(tr("Decks"), iconPath("decks"));
         m_pDeckPage = new DlgPrefDeck(this, m_pConfig);
@@ -81,6 +94,18 @@ DlgPreferences::DlgPreferences(
         m_pEqPage = new DlgPrefEQ(this, managers.pEffectsManager, m_pConfig);
         addPage(m_pEqPage, m_pEqItem);
     }
+    if (managers.settingsPages) {
+        addPage(new DlgPrefCrossfader(this, m_pConfig),
+                createTreeItem(tr("Crossfader"), iconPath("crossfader")));
+    }
+    if (managers.pEffectsManager) {
+        addPage(new DlgPrefEffects(this, managers.pEffectsManager),
+                createTreeItem(tr("Effects"), iconPath("effects")));
+    }
+    if (managers.settingsPages) {
+        addPage(new DlgPrefAutoDJ(this, m_pConfig),
+                createTreeItem(tr("Auto DJ"), iconPath("autodj")));
+    }
     if (managers.pBroadcastSettings) {
         m_pBroadcastItem = createTreeItem(tr("Live Broadcasting"), iconPath("broadcast"));
         m_pBroadcastPage = new DlgPrefBroadcast(this, managers.pBroadcastSettings);
@@ -90,6 +115,14 @@ DlgPreferences::DlgPreferences(
         m_pRecordItem = createTreeItem(tr("Recording"), iconPath("recording"));
         m_pRecordPage = new DlgPrefRecord(this, m_pConfig);
         addPage(m_pRecordPage, m_pRecordItem);
+    }
+    if (managers.settingsPages) {
+        addPage(new DlgPrefBeats(this, m_pConfig),
+                createTreeItem(tr("Beat Detection"), iconPath("bpmdetect")));
+        addPage(new DlgPrefKey(this, m_pConfig),
+                createTreeItem(tr("Key Detection"), iconPath("keydetect")));
+        addPage(new DlgPrefReplayGain(this, m_pConfig),
+                createTreeItem(tr("Normalization"), iconPath("replaygain")));
     }
 
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &DlgPreferences::changePage);

@@ -13,6 +13,7 @@ class DlgPrefBroadcast;
 class DlgPrefControllers;
 class DlgPreferencePage;
 class DlgPrefRecord;
+class DlgPrefWaveform;
 class EffectsManager;
 class Library;
 class PlayerManager;
@@ -79,6 +80,11 @@ class DlgPreferences : public QDialog {
     void cancelPreferences();
     void resetToDefaults();
 
+    // The waveform page, which asks for the view's reload; null without one.
+    DlgPrefWaveform* waveformPage() const {
+        return m_pWaveformPage;
+    }
+
   public slots:
     void changePage(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void showSoundHardwarePage();
@@ -113,6 +119,7 @@ class DlgPreferences : public QDialog {
     QTreeWidgetItem* m_pBroadcastItem = nullptr;
     DlgPrefRecord* m_pRecordPage = nullptr;
     QTreeWidgetItem* m_pRecordItem = nullptr;
+    DlgPrefWaveform* m_pWaveformPage = nullptr;
     // Every page with a tree entry of its own, for changePage.
     QList<QPair<QTreeWidgetItem*, DlgPreferencePage*>> m_itemPages;
 
