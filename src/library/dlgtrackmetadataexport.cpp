@@ -1,0 +1,23 @@
+#include "library/dlgtrackmetadataexport.h"
+
+#include <QMessageBox>
+
+namespace tarvo {
+
+bool DlgTrackMetadataExport::s_bShownDlgOnce = false;
+
+// static
+void DlgTrackMetadataExport::showExportMetadataNoticeOnce() {
+    if (s_bShownDlgOnce) {
+        return;
+    }
+    QMessageBox::information(nullptr,
+            tr("Export Modified Track Metadata"),
+            tr("Tarvo may wait to modify files until they are not loaded to any decks or "
+               "samplers. If you do not see changed metadata in other programs immediately, "
+               "eject the track from all decks and samplers or shutdown Tarvo."),
+            QMessageBox::Ok);
+    s_bShownDlgOnce = true;
+}
+
+} // namespace tarvo
