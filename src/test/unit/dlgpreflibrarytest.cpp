@@ -85,6 +85,34 @@ void answerDirectory(QWidget* pModal, const QString& folder, QString* pStartFold
     QMetaObject::invokeMethod(pDialog, "accept");
 }
 
+// Sets an environment variable for its lifetime.
+class EnvironmentGuard {
+  public:
+    EnvironmentGuard(const char* name, const QByteArray& value)
+            : m_name(name),
+              m_previous(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~EnvironmentGuard() {
+        if (m_previous.isNull()) {
+            qunsetenv(m_name);
+        } else {
+            qputenv(m_name, m_previous);
+        }
+    }
+
+  private:
+    const char* const m_name;
+    const QByteArray m_previous;
+};
+
+void writeUserDirs(const QString& path, const QString& music) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("XDG_MUSIC_DIR=\"" + music.toUtf8() + "\"\n");
+}
+
 class DlgPrefLibraryTest : public LibraryHubFixture {
   protected:
     DlgPrefLibraryTest() {
@@ -291,11 +319,17 @@ TEST_F(DlgPrefLibraryTest, RelinkingStartsWhereTheFolderWas) {
     DlgPrefLibrary page(nullptr, config(), m_pLibrary.get());
     QSignalSpy relocations(&page, &DlgPrefLibrary::requestRelocateDir);
 
+    // The user's music folder, as the desktop names it.
+    const QString music = root.filePath("Music");
+    ASSERT_TRUE(QDir().mkpath(music));
+    const EnvironmentGuard configHome("XDG_CONFIG_HOME", root.filePath("config").toUtf8());
+    writeUserDirs(root.filePath("config/user-dirs.dirs"), music);
+    ASSERT_EQ(music, QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+
     struct Case {
         QString folder;
         QString start;
     };
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     for (const Case& c : {Case{kept, kept}, Case{gone, root.path()}, Case{orphan, music}}) {
         SCOPED_TRACE(qPrintable(c.folder));
         selectDir(&page, c.folder);
@@ -308,13 +342,7 @@ TEST_F(DlgPrefLibraryTest, RelinkingStartsWhereTheFolderWas) {
         page.slotRelocateDir();
         EXPECT_EQ(1, handler.handled());
         EXPECT_EQ(QString("Relink music directory to new location"), title);
-        if (QDir(c.start).exists()) {
-            EXPECT_EQ(QDir(c.start).absolutePath(), start);
-        } else {
-            // A music folder that does not exist cannot be shown; the
-            // folder that went missing is not shown either.
-            EXPECT_NE(QDir(c.folder).absolutePath(), start);
-        }
+        EXPECT_EQ(QDir(c.start).absolutePath(), start);
     }
     EXPECT_EQ(0, relocations.count());
 
