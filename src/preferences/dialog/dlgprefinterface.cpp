@@ -119,6 +119,9 @@ void DlgPrefInterface::fillLocales() {
     const QStringList files = translations.entryList({QStringLiteral("tarvo_*.qm")}, QDir::Files);
     for (const QString& file : files) {
         const QString code = QFileInfo(file).completeBaseName().mid(6);
+        if (code.contains(QLatin1Char('.'))) {
+            continue; // a second encoding of a listed language
+        }
         const QLocale locale(QString(code).replace(QLatin1Char('-'), QLatin1Char('_')));
         QString name = locale.nativeLanguageName();
         if (name.isEmpty()) {
@@ -234,7 +237,7 @@ void DlgPrefInterface::slotApply() {
     m_skinOnUpdate = m_skin;
     if (m_bRebootTarvoView) {
         m_bRebootTarvoView = false;
-        emit reloadUserInterface();
+        emit rebootTarvoView();
     }
 }
 

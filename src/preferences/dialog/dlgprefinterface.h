@@ -40,9 +40,9 @@ class DlgPrefInterface : public DlgPreferencePage, public Ui::DlgPrefInterfaceDl
     }
 
   signals:
-    // Apply changed what the skin's widgets are built from; the main window
-    // builds its view again.
-    void reloadUserInterface();
+    // Apply changed what the skin's widgets are built from: the main window
+    // must rebuild its view (connect to its rebootTarvoView()).
+    void rebootTarvoView();
 
   public slots:
     void slotUpdate() override;

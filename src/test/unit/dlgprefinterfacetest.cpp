@@ -214,7 +214,7 @@ TEST_F(DlgPrefInterfaceTest, OnlyARealChangeAsksForARebuild) {
     setSetting("Scheme", "Slate");
     setSetting("ScaleFactorAuto", "0");
     DlgPrefInterface page(nullptr, m_pConfig, m_pLoader.get());
-    QSignalSpy reloads(&page, &DlgPrefInterface::reloadUserInterface);
+    QSignalSpy reloads(&page, &DlgPrefInterface::rebootTarvoView);
 
     // The same skin again.
     page.slotSetSkin(page.ComboBoxSkinconf->currentIndex());
