@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 #include <memory>
 #include <vector>
@@ -342,6 +343,58 @@ TEST_F(DlgPrefVinylTest, TheSignalPicturesListenWhileThePageIsShown) {
     page.slotShow();
     EXPECT_FLOAT_EQ(0.0f, page.signalWidgets().at(1)->quality());
     page.slotHide();
+}
+
+TEST(VinylControlSignalWidgetTest, PaintsTheScopeAndTheQualityOfItsDeck) {
+    VinylControlSignalWidget widget(nullptr, 2);
+    widget.resize(widget.sizeHint());
+    constexpr int kScope = VinylSignalQualityReport::kScopeSize;
+    auto paint = [&widget] {
+        QImage image(widget.size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        widget.render(&image);
+        return image;
+    };
+    // The bar beside the scope: its filled height from the bottom.
+    auto barHeight = [](const QImage& image) {
+        int filled = 0;
+        for (int y = kScope - 2; y > 0; --y) {
+            const QColor color = image.pixelColor(kScope + 9, y);
+            if (color.green() < 100) {
+                break;
+            }
+            ++filled;
+        }
+        return filled;
+    };
+
+    VinylSignalQualityReport report;
+    report.deck = 2;
+    report.timecodeQuality = 1.0f;
+    // Top half bright, bottom half dark.
+    for (int i = 0; i < kScope * kScope / 2; ++i) {
+        report.scope[i] = 255;
+    }
+    widget.onVinylSignalQualityUpdate(report);
+    QImage image = paint();
+    EXPECT_EQ(QColor(Qt::white), image.pixelColor(kScope / 2, kScope / 4));
+    EXPECT_EQ(QColor(Qt::black), image.pixelColor(kScope / 2, kScope * 3 / 4));
+    EXPECT_GE(barHeight(image), kScope - 3);
+
+    report.timecodeQuality = 0.5f;
+    widget.onVinylSignalQualityUpdate(report);
+    EXPECT_NEAR(kScope / 2, barHeight(paint()), 2);
+
+    // Another deck's report changes nothing.
+    report.deck = 1;
+    report.timecodeQuality = 0.0f;
+    widget.onVinylSignalQualityUpdate(report);
+    EXPECT_FLOAT_EQ(0.5f, widget.quality());
+
+    widget.resetWidget();
+    image = paint();
+    EXPECT_EQ(0, barHeight(image));
+    EXPECT_EQ(QColor(Qt::black), image.pixelColor(kScope / 2, kScope / 4));
 }
 
 TEST(DlgPrefNoVinylTest, SaysThereIsNoVinylControl) {
