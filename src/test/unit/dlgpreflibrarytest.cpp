@@ -294,9 +294,11 @@ TEST_F(DlgPrefLibraryTest, AFirstMusicFolderIsAddedAndScannedWhenTheDialogCloses
     EXPECT_EQ(0, scans.count());
     saveScreenshot(grabLaidOut(&page), "dlgpreflibrary-one-folder");
 
-    // Closing the dialog scans once.
+    // Closing the dialog scans once, and the library carries it out.
+    QSignalSpy scanned(m_pLibrary.get(), &Library::scanFinished);
     page.slotHide();
     EXPECT_EQ(1, scans.count());
+    EXPECT_TRUE(scanned.count() > 0 || scanned.wait(20000));
     EXPECT_FALSE(page.directoryAdded());
     page.slotHide();
     EXPECT_EQ(1, scans.count());
