@@ -10,10 +10,14 @@
 #include "preferences/dialog/dlgprefeq.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/dialog/dlgpreferences.h"
+#include "preferences/dialog/dlgprefinterface.h"
 #include "preferences/dialog/dlgprefkey.h"
+#include "preferences/dialog/dlgpreflibrary.h"
+#include "preferences/dialog/dlgprefnovinyl.h"
 #include "preferences/dialog/dlgprefrecord.h"
 #include "preferences/dialog/dlgprefreplaygain.h"
 #include "preferences/dialog/dlgprefsound.h"
+#include "preferences/dialog/dlgprefvinyl.h"
 #include "preferences/dialog/dlgprefwaveform.h"
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -79,6 +83,14 @@ DlgPreferences::DlgPreferences(
                 this, m_pConfig, managers.pControllerManager, m_pControllersItem);
         addPageWidget(m_pControllersPage);
     }
+    if (managers.pLibrary) {
+        addPage(new DlgPrefLibrary(this, m_pConfig, managers.pLibrary),
+                createTreeItem(tr("Library"), iconPath("library")));
+    }
+    if (managers.pSkinLoader) {
+        m_pInterfacePage = new DlgPrefInterface(this, m_pConfig, managers.pSkinLoader);
+        addPage(m_pInterfacePage, createTreeItem(tr("Interface"), iconPath("interface")));
+    }
     // The waveform page draws with the waveform widget factory.
     if (managers.settingsPages && WaveformWidgetFactory::instanceIfCreated()) {
         m_pWaveformPage = new DlgPrefWaveform(this, m_pConfig, managers.pLibrary);
@@ -123,6 +135,14 @@ DlgPreferences::DlgPreferences(
                 createTreeItem(tr("Key Detection"), iconPath("keydetect")));
         addPage(new DlgPrefReplayGain(this, m_pConfig),
                 createTreeItem(tr("Normalization"), iconPath("replaygain")));
+    }
+    // Without a vinyl-control manager the page says that vinyl control is
+    // not available.
+    if (managers.pVinylControlManager) {
+        addPage(new DlgPrefVinyl(this, managers.pVinylControlManager, m_pConfig),
+                createTreeItem(tr("Vinyl Control"), iconPath("vinyl")));
+    } else if (managers.settingsPages) {
+        addPage(new DlgPrefNoVinyl(this), createTreeItem(tr("Vinyl Control"), iconPath("vinyl")));
     }
 
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &DlgPreferences::changePage);

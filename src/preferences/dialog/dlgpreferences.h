@@ -12,6 +12,7 @@ class ControllerManager;
 class DlgPrefBroadcast;
 class DlgPrefControllers;
 class DlgPreferencePage;
+class DlgPrefInterface;
 class DlgPrefRecord;
 class DlgPrefWaveform;
 class EffectsManager;
@@ -80,9 +81,12 @@ class DlgPreferences : public QDialog {
     void cancelPreferences();
     void resetToDefaults();
 
-    // The waveform page, which asks for the view's reload; null without one.
+    // The pages that ask for the view's reload; null without them.
     DlgPrefWaveform* waveformPage() const {
         return m_pWaveformPage;
+    }
+    DlgPrefInterface* interfacePage() const {
+        return m_pInterfacePage;
     }
 
   public slots:
@@ -120,6 +124,7 @@ class DlgPreferences : public QDialog {
     DlgPrefRecord* m_pRecordPage = nullptr;
     QTreeWidgetItem* m_pRecordItem = nullptr;
     DlgPrefWaveform* m_pWaveformPage = nullptr;
+    DlgPrefInterface* m_pInterfacePage = nullptr;
     // Every page with a tree entry of its own, for changePage.
     QList<QPair<QTreeWidgetItem*, DlgPreferencePage*>> m_itemPages;
 
