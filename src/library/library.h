@@ -12,6 +12,7 @@
 #include "util/db/dbconnectionpool.h"
 
 class AnalysisFeature;
+class BrowseFeature;
 class PlaylistFeature;
 class SetlogFeature;
 class KeyboardEventFilter;
@@ -82,6 +83,9 @@ class Library : public QObject {
     AnalysisFeature* analysisFeature() const {
         return m_pAnalysisFeature;
     }
+    BrowseFeature* browseFeature() const {
+        return m_pBrowseFeature;
+    }
     DbConnectionPoolPtr dbConnectionPool() const {
         return m_pDbConnectionPool;
     }
@@ -142,6 +146,7 @@ class Library : public QObject {
     // is dropped while it is missing.
     QPointer<LibraryFeature> m_pCrateFeature;
     AnalysisFeature* m_pAnalysisFeature = nullptr;
+    BrowseFeature* m_pBrowseFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
     int m_trackTableRowHeight;
