@@ -34,19 +34,20 @@ void BaseExternalTrackModel::setPlaylist(int playlistId) {
         return;
     }
     m_playlistId = playlistId;
+    // Both kinds of view have the same columns, so that the sort columns
+    // keep their meaning from one to the other.
+    const QStringList columns = {
+            QStringLiteral("id"), QStringLiteral("position"), QStringLiteral("preview")};
     QString viewName;
     QString statement;
-    QStringList columns;
     if (playlistId < 0) {
         viewName = m_trackTable + QStringLiteral("_view");
-        columns = QStringList{QStringLiteral("id"), QStringLiteral("preview")};
         statement = QStringLiteral(
-                "CREATE TEMPORARY VIEW IF NOT EXISTS %1 AS SELECT id, '' AS preview FROM %2")
+                "CREATE TEMPORARY VIEW IF NOT EXISTS %1 AS SELECT id, id AS position, '' AS "
+                "preview FROM %2")
                             .arg(viewName, m_trackTable);
     } else {
         viewName = QStringLiteral("%1_view_%2").arg(m_playlistTracksTable).arg(playlistId);
-        columns = QStringList{
-                QStringLiteral("id"), QStringLiteral("position"), QStringLiteral("preview")};
         statement = QStringLiteral(
                 "CREATE TEMPORARY VIEW IF NOT EXISTS %1 AS SELECT %2.track_id AS id, "
                 "%2.position AS position, '' AS preview FROM %2 INNER JOIN %3 ON "
@@ -66,6 +67,7 @@ void BaseExternalTrackModel::setPlaylist(int playlistId) {
         setDefaultSort(fieldIndex(ColumnCache::PlaylistPosition), Qt::AscendingOrder);
     }
     setSort(defaultSortColumn(), defaultSortOrder());
+    select();
 }
 
 TrackPointer BaseExternalTrackModel::getTrack(const QModelIndex& index) const {

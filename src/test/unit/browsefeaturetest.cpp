@@ -245,7 +245,8 @@ TEST_F(BrowseFeatureTest, AFolderShowsItsAudioFilesWithTheirPreviewMark) {
             column(pModel, BrowseTableModel::kFileNameColumn));
     EXPECT_EQ((QStringList{"0", "0", "0"}), column(pModel, BrowseTableModel::kPreviewColumn));
     EXPECT_EQ(path("House/b.wav"), pModel->getTrackLocation(pModel->index(1, 5)));
-    EXPECT_EQ("0:30", pModel->index(0, BrowseTableModel::kDurationColumn).data().toString());
+    // The test file plays 10 s.
+    EXPECT_EQ("00:10", pModel->index(0, BrowseTableModel::kDurationColumn).data().toString());
 
     const QString preview = PlayerManager::previewDeckGroupName(0);
     TrackPointer pB = Track::createUncached(QFileInfo(path("House/b.wav")));

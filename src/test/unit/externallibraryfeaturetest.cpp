@@ -50,6 +50,18 @@ class ExternalLibraryFeatureTest : public LibraryHubFixture {
         ASSERT_TRUE(finished.wait(30000));
     }
 
+    // The tracks of an own playlist in its order.
+    QList<TrackId> playlistTracks(int playlistId) const {
+        QList<TrackId> ids;
+        for (const QStringList& row :
+                select(QStringLiteral("SELECT track_id FROM PlaylistTracks WHERE playlist_id "
+                                      "= %1 ORDER BY position")
+                                .arg(playlistId))) {
+            ids.append(TrackId(row.first().toInt()));
+        }
+        return ids;
+    }
+
     Rows select(const QString& statement) const {
         QSqlQuery query(dbConnection());
         EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
@@ -312,17 +324,17 @@ TEST_F(ExternalLibraryFeatureTest, APlaylistGoesToAutoDJOrBecomesAnOwnPlaylist) 
 
     runOnChild(pFeature.get(), {"Lost"}, "slotAddToAutoDJ");
     runOnChild(pFeature.get(), {"Lost"}, "slotImportAsTarvoPlaylist");
-    EXPECT_TRUE(playlists.getTrackIds(autoDJ).isEmpty());
+    EXPECT_TRUE(playlistTracks(autoDJ).isEmpty());
     EXPECT_EQ(-1, playlists.getPlaylistIdFromName("Lost"));
 
     runOnChild(pFeature.get(), {"Set"}, "slotImportAsTarvoPlaylist");
-    const QList<TrackId> ids = playlists.getTrackIds(playlists.getPlaylistIdFromName("Set"));
+    const QList<TrackId> ids = playlistTracks(playlists.getPlaylistIdFromName("Set"));
     ASSERT_EQ(2, ids.size());
     TrackDAO& tracks = collection()->getTrackDAO();
     EXPECT_EQ(folder + "/b c.wav", tracks.getTrack(ids.at(0))->getLocation());
     EXPECT_EQ(folder + "/a.wav", tracks.getTrack(ids.at(1))->getLocation());
     runOnChild(pFeature.get(), {"Set"}, "slotAddToAutoDJTop");
-    EXPECT_EQ(ids, playlists.getTrackIds(autoDJ));
+    EXPECT_EQ(ids, playlistTracks(autoDJ));
 
     // Loading an imported row adds its file to the library.
     pFeature->activateChild(childIndex(pFeature.get(), {"Set"}));
@@ -436,7 +448,7 @@ TEST_F(ExternalLibraryFeatureTest, BansheeIsReadWithoutBeingChanged) {
     runOnChild(pFeature.get(), {"Set"}, "slotImportAsTarvoPlaylist");
     PlaylistDAO& ownPlaylists = collection()->getPlaylistDAO();
     EXPECT_EQ(QList<TrackId>{pTrack->getId()},
-            ownPlaylists.getTrackIds(ownPlaylists.getPlaylistIdFromName("Set")));
+            playlistTracks(ownPlaylists.getPlaylistIdFromName("Set")));
     runOnChild(pFeature.get(), {"Lost"}, "slotImportAsTarvoPlaylist");
     EXPECT_EQ(-1, ownPlaylists.getPlaylistIdFromName("Lost"));
     pFeature.reset();

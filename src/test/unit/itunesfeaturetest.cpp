@@ -71,6 +71,18 @@ class ITunesFeatureTest : public LibraryHubFixture {
         ASSERT_TRUE(finished.wait(30000));
     }
 
+    // The tracks of an own playlist in its order.
+    QList<TrackId> playlistTracks(int playlistId) const {
+        QList<TrackId> ids;
+        for (const QStringList& row :
+                select(QStringLiteral("SELECT track_id FROM PlaylistTracks WHERE playlist_id "
+                                      "= %1 ORDER BY position")
+                                .arg(playlistId))) {
+            ids.append(TrackId(row.first().toInt()));
+        }
+        return ids;
+    }
+
     Rows select(const QString& statement) const {
         QSqlQuery query(dbConnection());
         EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
@@ -337,13 +349,13 @@ TEST_F(ITunesFeatureTest, PlaylistsGoToAutoDJAndBecomeOwnPlaylists) {
     // The tracks of a missing file give no ids: nothing changes.
     runOnPlaylist("Lost", "slotAddToAutoDJ");
     runOnPlaylist("Lost", "slotImportAsTarvoPlaylist");
-    EXPECT_TRUE(playlists.getTrackIds(autoDJ).isEmpty());
+    EXPECT_TRUE(playlistTracks(autoDJ).isEmpty());
     EXPECT_EQ(-1, playlists.getPlaylistIdFromName("Lost"));
 
     runOnPlaylist("Set", "slotImportAsTarvoPlaylist");
     const int own = playlists.getPlaylistIdFromName("Set");
     ASSERT_NE(-1, own);
-    const QList<TrackId> ids = playlists.getTrackIds(own);
+    const QList<TrackId> ids = playlistTracks(own);
     ASSERT_EQ(2, ids.size());
     TrackDAO& tracks = collection()->getTrackDAO();
     EXPECT_EQ(m_mediaFolder + "/b.wav", tracks.getTrack(ids.at(0))->getLocation());
@@ -358,7 +370,7 @@ TEST_F(ITunesFeatureTest, PlaylistsGoToAutoDJAndBecomeOwnPlaylists) {
     runOnPlaylist("Set #4", "slotAddToAutoDJTop");
     const TrackId a = ids.at(1);
     const TrackId b = ids.at(0);
-    EXPECT_EQ((QList<TrackId>{b, a, a, b, a}), playlists.getTrackIds(autoDJ));
+    EXPECT_EQ((QList<TrackId>{b, a, a, b, a}), playlistTracks(autoDJ));
 }
 
 // The import writes on a connection of its own while the GUI thread
