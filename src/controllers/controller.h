@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -139,7 +141,8 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     QString m_category;
     bool m_isOutputDevice;
     bool m_isInputDevice;
-    bool m_isOpen;
+    // Set on the controller thread, read by the preference pages too.
+    std::atomic<bool> m_isOpen;
     bool m_isLearning;
     QElapsedTimer m_userActivityTimer;
 };

@@ -10,12 +10,25 @@
 #include "track/trackpointer.h"
 #include "util/duration.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include "test/tsanqtordering.h"
+#endif
+
 TarvoApplication::TarvoApplication(int& argc, char** argv)
         : QApplication(argc, argv) {
     registerMetaTypes();
 }
 
 TarvoApplication::~TarvoApplication() = default;
+
+#if defined(__SANITIZE_THREAD__)
+bool TarvoApplication::notify(QObject* pReceiver, QEvent* pEvent) {
+    tarvo::tsan::beforeDelivery(pReceiver, pEvent);
+    const bool result = QApplication::notify(pReceiver, pEvent);
+    tarvo::tsan::afterDelivery(pReceiver, pEvent);
+    return result;
+}
+#endif
 
 void TarvoApplication::registerMetaTypes() {
     // Value types that travel through queued connections and QVariants;

@@ -11,6 +11,10 @@ class TarvoApplication : public QApplication {
     TarvoApplication(int& argc, char** argv);
     ~TarvoApplication() override;
 
+#if defined(__SANITIZE_THREAD__)
+    bool notify(QObject* pReceiver, QEvent* pEvent) override;
+#endif
+
   private:
     void registerMetaTypes();
 };

@@ -154,9 +154,15 @@ TEST_F(DlgPrefControllersTest, EntriesSortedByNameAndRebuiltOnRescan) {
 
     // The manager's next rescan makes new controllers: one entry and one
     // page for each again, none left of the old ones.
-    QSignalSpy changed(m_pManager.get(), &ControllerManager::devicesChanged);
+    // The announcement comes from the manager's thread: counted here, on
+    // this one (a signal spy is not safe across threads).
+    int changes = 0;
+    QObject context;
+    QObject::connect(m_pManager.get(), &ControllerManager::devicesChanged, &context, [&changes]() {
+        ++changes;
+    });
     emit m_pManager->requestSetUpDevices();
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&changes]() { return changes > 0; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([this]() {
         return m_pStack->count() == 4 && m_pControllersItem->childCount() == 3;
     }));
