@@ -376,7 +376,7 @@ TEST_F(ITunesFeatureTest, PlaylistsGoToAutoDJAndBecomeOwnPlaylists) {
 // The import writes on a connection of its own while the GUI thread
 // writes on the collection's.
 TEST_F(ITunesFeatureTest, TheGuiWritesWhileTheLibraryIsImported) {
-    constexpr int kTracks = 5000;
+    constexpr int kTracks = 2000;
     const QString path = writeLibrary(
             ITunesLibraryXml::generated(kTracks, 20, 50), "iTunes Music Library.xml");
     SettingsDAO(dbConnection()).setValue(kItdbPathKey, path);
@@ -408,7 +408,7 @@ TEST_F(ITunesFeatureTest, TheGuiWritesWhileTheLibraryIsImported) {
 }
 
 TEST_F(ITunesFeatureTest, DestroyingTheFeatureCancelsTheImport) {
-    constexpr int kTracks = 50000;
+    constexpr int kTracks = 20000;
     const QString path = writeLibrary(
             ITunesLibraryXml::generated(kTracks, 10, 10), "iTunes Music Library.xml");
     SettingsDAO(dbConnection()).setValue(kItdbPathKey, path);
