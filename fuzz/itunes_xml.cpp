@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdlib>
 
 #include "fuzzsupport.h"
@@ -18,7 +19,7 @@ const QString kConnectionName = QStringLiteral("fuzz-itunes");
 void check(const QSqlDatabase& database, const TreeItem* pRoot) {
     QSqlQuery query(database);
     QStringList names;
-    query.exec(QStringLiteral("SELECT name FROM itunes_playlists ORDER BY rowid"));
+    query.exec(QStringLiteral("SELECT name FROM itunes_playlists"));
     while (query.next()) {
         names.append(query.value(0).toString());
     }
@@ -29,6 +30,9 @@ void check(const QSqlDatabase& database, const TreeItem* pRoot) {
     for (const TreeItem* pChild : pRoot->children()) {
         labels.append(pChild->getLabel());
     }
+    // The ids, not the order of insertion, order the table.
+    std::sort(labels.begin(), labels.end());
+    std::sort(names.begin(), names.end());
     if (labels != names) {
         abort();
     }
