@@ -76,7 +76,7 @@ BansheePlaylistModel::BansheePlaylistModel(QObject* pParent,
     connect(&m_watcher,
             &QFutureWatcher<QList<BansheeDbConnection::Track>>::finished,
             this,
-            &BansheePlaylistModel::slotEntriesRead);
+            &BansheePlaylistModel::entriesRead);
 }
 
 BansheePlaylistModel::~BansheePlaylistModel() {
@@ -93,7 +93,7 @@ void BansheePlaylistModel::setTableModel(int playlistId) {
     connect(&m_watcher,
             &QFutureWatcher<QList<BansheeDbConnection::Track>>::finished,
             this,
-            &BansheePlaylistModel::slotEntriesRead);
+            &BansheePlaylistModel::entriesRead);
     m_future = QtConcurrent::run([databaseFile, playlistId] {
         BansheeDbConnection database(databaseFile);
         return database.getPlaylistEntries(playlistId);
@@ -101,7 +101,7 @@ void BansheePlaylistModel::setTableModel(int playlistId) {
     m_watcher.setFuture(m_future);
 }
 
-void BansheePlaylistModel::slotEntriesRead() {
+void BansheePlaylistModel::entriesRead() {
     const QList<BansheeDbConnection::Track> tracks = m_future.result();
     {
         SqlTransaction transaction(m_database);

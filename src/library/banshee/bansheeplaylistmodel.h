@@ -43,9 +43,9 @@ class BansheePlaylistModel : public BaseSqlTableModel {
   private slots:
     void tracksChanged(QSet<TrackId> trackIds) override;
     void trackLoaded(QString group, TrackPointer pTrack) override;
-    void slotEntriesRead();
 
   private:
+    void entriesRead();
     void markPreviewRow();
 
     const QString m_databaseFile;
