@@ -222,7 +222,11 @@ void TraktorImporter::parsePlaylists(QXmlStreamReader& xml, TreeItem* pRoot) {
             QStringList fullPath = path;
             fullPath.append(name);
             fullPath.removeAll(QString());
-            const QString storedName = fullPath.join(QLatin1Char('/'));
+            QString storedName = fullPath.join(QLatin1Char('/'));
+            if (storedName.isNull()) {
+                // A nameless playlist at the top is still no folder.
+                storedName = QStringLiteral("");
+            }
             playlistQuery.bindValue(QStringLiteral(":name"), storedName);
             if (!playlistQuery.exec()) {
                 logFailedQuery(playlistQuery);

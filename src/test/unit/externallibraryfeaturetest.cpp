@@ -234,6 +234,24 @@ TEST_F(ExternalLibraryFeatureTest, ABrokenTraktorCollectionShowsTheBoxAndKeepsNo
     EXPECT_TRUE(select("SELECT id FROM traktor_library").isEmpty());
 }
 
+// A playlist without a name at the top is a playlist, not a folder.
+TEST_F(ExternalLibraryFeatureTest, ANamelessTraktorPlaylistCanBeShown) {
+    auto pFeature = std::make_unique<TraktorFeature>(nullptr, config(), dbConnectionPool(),
+            collection(),
+            write("nameless.nml",
+                    "<NML><COLLECTION><ENTRY TITLE=\"a\"><LOCATION DIR=\"/:\" FILE=\"a.mp3\" "
+                    "VOLUME=\"C:\"/></ENTRY></COLLECTION><PLAYLISTS><NODE TYPE=\"FOLDER\" "
+                    "NAME=\"$ROOT\"><SUBNODES><NODE TYPE=\"PLAYLIST\" NAME=\"\"><PLAYLIST>"
+                    "<ENTRY><PRIMARYKEY TYPE=\"TRACK\" KEY=\"C:/:a.mp3\"/></ENTRY></PLAYLIST>"
+                    "</NODE></SUBNODES></NODE></PLAYLISTS></NML>"));
+    load(pFeature.get());
+    ASSERT_EQ(QStringList{""}, labels(pFeature.get()));
+    QSignalSpy shown(pFeature.get(), &LibraryFeature::showTrackModel);
+    pFeature->activateChild(childIndex(pFeature.get(), {""}));
+    EXPECT_EQ(1, shown.count());
+    EXPECT_EQ(QStringList{"C:/a.mp3"}, locations(pFeature->trackModel()));
+}
+
 QByteArray rhythmboxDatabase(const QString& folder) {
     const QByteArray url = QUrl::fromLocalFile(folder).toEncoded();
     return R"(<?xml version="1.0" standalone="yes"?>
