@@ -65,9 +65,12 @@ class ITunesFeatureTest : public LibraryHubFixture {
     }
 
     void activateAndWait(bool forceReload) {
+        QSignalSpy loading(m_pFeature.get(), &LibraryFeature::featureIsLoading);
         QSignalSpy finished(m_pFeature.get(), &LibraryFeature::featureLoadingFinished);
         m_pFeature->activate(forceReload);
-        ASSERT_TRUE(m_pFeature->isImporting());
+        // A small file may be imported already; its end is reported through
+        // the event loop all the same.
+        ASSERT_EQ(1, loading.count());
         ASSERT_TRUE(finished.wait(30000));
     }
 
