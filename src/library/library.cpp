@@ -7,10 +7,14 @@
 #include "library/analysisfeature.h"
 #include "library/cratefeature.h"
 #include "library/cratefeaturehelper.h"
+#include "library/banshee/bansheefeature.h"
+#include "library/browse/browsefeature.h"
 #include "library/dao/directorydao.h"
 #include "library/dao/trackdao.h"
+#include "library/itunes/itunesfeature.h"
 #include "library/librarycontrol.h"
 #include "library/playlistfeature.h"
+#include "library/rhythmbox/rhythmboxfeature.h"
 #include "library/setlogfeature.h"
 #include "library/libraryfeature.h"
 #include "library/scanner/libraryscanner.h"
@@ -18,6 +22,7 @@
 #include "library/tarvolibraryfeature.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
+#include "library/traktor/traktorfeature.h"
 #include "util/sandbox.h"
 #include "widget/wlibrary.h"
 #include "widget/wlibrarysidebar.h"
@@ -80,6 +85,28 @@ Library::Library(QObject* pParent,
             &CrateFeature::analyzeTracks,
             m_pAnalysisFeature,
             &AnalysisFeature::analyzeTracks);
+    m_pBrowseFeature = new BrowseFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pBrowseFeature);
+    connect(m_pBrowseFeature, &BrowseFeature::requestAddDir, this, &Library::slotRequestAddDir);
+    connect(m_pBrowseFeature, &BrowseFeature::scanLibrary, this, &Library::scan);
+    connect(this, &Library::scanStarted, m_pBrowseFeature, &BrowseFeature::slotLibraryScanStarted);
+    connect(this,
+            &Library::scanFinished,
+            m_pBrowseFeature,
+            &BrowseFeature::slotLibraryScanFinished);
+    // Other players' libraries: the iTunes one asks for its file, the
+    // others are shown where their files are found.
+    addFeature(new ITunesFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection));
+    if (TraktorFeature::isSupported()) {
+        addFeature(new TraktorFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection));
+    }
+    if (RhythmboxFeature::isSupported()) {
+        addFeature(
+                new RhythmboxFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection));
+    }
+    if (BansheeFeature::isSupported()) {
+        addFeature(new BansheeFeature(this, m_pConfig, m_pTrackCollection));
+    }
     m_pSidebarModel->setDefaultSelection(0);
 
     if (m_pConfig) {

@@ -12,6 +12,7 @@
 
 class AnalysisFeature;
 class CrateFeature;
+class BrowseFeature;
 class PlaylistFeature;
 class SetlogFeature;
 class KeyboardEventFilter;
@@ -85,6 +86,9 @@ class Library : public QObject {
     AnalysisFeature* analysisFeature() const {
         return m_pAnalysisFeature;
     }
+    BrowseFeature* browseFeature() const {
+        return m_pBrowseFeature;
+    }
     DbConnectionPoolPtr dbConnectionPool() const {
         return m_pDbConnectionPool;
     }
@@ -143,6 +147,7 @@ class Library : public QObject {
     SetlogFeature* m_pSetlogFeature = nullptr;
     CrateFeature* m_pCrateFeature = nullptr;
     AnalysisFeature* m_pAnalysisFeature = nullptr;
+    BrowseFeature* m_pBrowseFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
     int m_trackTableRowHeight;
