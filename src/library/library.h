@@ -12,12 +12,14 @@
 #include "util/db/dbconnectionpool.h"
 
 class AnalysisFeature;
+class AutoDJFeature;
 class PlaylistFeature;
 class SetlogFeature;
 class KeyboardEventFilter;
 class LibraryControl;
 class LibraryFeature;
 class LibraryScanner;
+class PlayerManagerInterface;
 class QAbstractItemModel;
 class SidebarModel;
 class TarvoLibraryFeature;
@@ -89,6 +91,14 @@ class Library : public QObject {
         return m_pLibraryControl;
     }
 
+    // The Auto DJ entry plays through the players, which the library does
+    // not know: their owner adds it, before the widgets are bound. Once;
+    // later calls return the entry made first.
+    AutoDJFeature* addAutoDJFeature(PlayerManagerInterface* pPlayerManager);
+    AutoDJFeature* autoDJFeature() const {
+        return m_pAutoDJFeature;
+    }
+
     // Keeps access to the directory across sessions where the platform
     // asks for it.
     static bool askForDirectoryAccess(const QString& directory);
@@ -142,6 +152,7 @@ class Library : public QObject {
     // is dropped while it is missing.
     QPointer<LibraryFeature> m_pCrateFeature;
     AnalysisFeature* m_pAnalysisFeature = nullptr;
+    AutoDJFeature* m_pAutoDJFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
     int m_trackTableRowHeight;
