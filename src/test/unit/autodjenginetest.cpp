@@ -16,6 +16,8 @@
 #include "library/autodj/autodjprocessor.h"
 #include "library/dao/playlistdao.h"
 #include "library/dao/trackdao.h"
+#include "mixer/deck.h"
+#include "mixer/playerinfo.h"
 #include "test/unit/autodjtesthelpers.h"
 #include "test/unit/damagedfile.h"
 #include "test/unit/filelibrary.h"
@@ -44,9 +46,14 @@ double toneFrequency(int track) {
     return kToneBins.at(track) * static_cast<double>(kSampleRate) / kFrames;
 }
 
+// The engine publishes a deck's play position this often, not on every
+// callback: the processor hears a threshold crossing that late at most.
+constexpr double kIndicatorSeconds = 1.0 / 15;
+
 // What one engine callback did, with the processor's answer to it.
 struct Step {
-    std::array<double, 2> position;
+    std::array<double, 2> position; // as published to the controls
+    std::array<double, 2> exact;    // of this callback
     std::array<bool, 2> playing;
     std::array<double, kTracks> power;
     double crossfader; // after the processor's answer
@@ -86,8 +93,15 @@ class AutoDJEngineTest : public PlayerManagerFixture {
     ~AutoDJEngineTest() override {
         m_pProcessor.reset();
         m_positionWatchers = {};
-        // The players let their tracks go while the library's cache exists.
+        // The players and the decks' engine buffers let their tracks go
+        // while the library's cache exists.
         m_pPlayerManager.reset();
+        m_pSoundManager.reset();
+        m_pMaster.reset();
+        // The process-wide player information keeps the last loaded ones.
+        for (int deck = 0; deck < 2; ++deck) {
+            PlayerInfo::instance().setTrackInfo(PlayerManager::deckGroupName(deck), TrackPointer());
+        }
         m_library.reset();
     }
 
@@ -127,6 +141,10 @@ class AutoDJEngineTest : public PlayerManagerFixture {
         }
         for (int deck = 0; deck < 2; ++deck) {
             result.position[deck] = deckControl(deck, "playposition");
+            result.exact[deck] = m_pPlayerManager->getDeck(deck + 1)
+                                         ->getEngineDeck()
+                                         ->getEngineBuffer()
+                                         ->getVisualPlayPos();
             result.playing[deck] = deckControl(deck, "play") > 0.0;
         }
         QElapsedTimer timer;
@@ -233,16 +251,24 @@ TEST_F(AutoDJEngineTest, PlaysTheQueueEndToEnd) {
         const int start = fadeStarts[n];
         const int out = n % 2;
         const int in = 1 - out;
-        // Started on the first report at or past the threshold: within one
-        // callback of it.
+        // Started in the callback whose published position first reached
+        // the threshold.
         EXPECT_GE(steps[start].position[out], threshold);
         EXPECT_LT(steps[start - 1].position[out], threshold);
-        const double lateMs = (steps[start].position[out] - threshold) * kTrackSeconds * 1000;
-        EXPECT_LE(lateMs, kCallbackSeconds * 1000);
-        std::printf("[ AutoDJ   ] transition %d starts %.2f ms after its threshold "
-                    "(one callback: %.2f ms)\n",
+        // The callback in which the deck passed its threshold.
+        int passed = start;
+        while (passed > 0 && steps[passed - 1].exact[out] >= threshold) {
+            --passed;
+        }
+        const int reactionCallbacks = start - passed;
+        const double lateMs = (steps[start].exact[out] - threshold) * kTrackSeconds * 1000;
+        EXPECT_GE(lateMs, 0.0);
+        EXPECT_LE(lateMs, (kIndicatorSeconds + kCallbackSeconds) * 1000);
+        std::printf("[ AutoDJ   ] transition %d starts %.2f ms (%d callbacks of %.2f ms) "
+                    "after its threshold; in the callback that published it\n",
                 n + 1,
                 lateMs,
+                reactionCallbacks,
                 kCallbackSeconds * 1000);
         std::fflush(stdout);
 
@@ -252,7 +278,7 @@ TEST_F(AutoDJEngineTest, PlaysTheQueueEndToEnd) {
             ++end;
         }
         const double fadeSeconds = (end - start) * kCallbackSeconds;
-        EXPECT_NEAR(kTransitionSeconds, fadeSeconds, 2 * kCallbackSeconds);
+        EXPECT_NEAR(kTransitionSeconds, fadeSeconds, kIndicatorSeconds + 2 * kCallbackSeconds);
         // The crossfader only moves towards the incoming deck.
         const double direction = in == 1 ? 1.0 : -1.0;
         for (int i = start; i < end && i + 1 < static_cast<int>(steps.size()); ++i) {

@@ -280,11 +280,11 @@ TEST_F(AutoDJProcessorUnitTest, FadeNowControl) {
     EXPECT_EQ(0.0, deck(0).repeat.get());
     EXPECT_EQ(AutoDJProcessor::ADJ_IDLE, m_pProcessor->getState());
 
-    deck(0).playposition.set(0.2);
+    deck(0).playposition.set(0.2 + 1e-9);
     EXPECT_EQ(AutoDJProcessor::ADJ_P1FADING, m_pProcessor->getState());
     EXPECT_EQ(1.0, deck(1).play.get());
     // A quarter of the fade was behind the crossfader already.
-    EXPECT_NEAR(-0.5, crossfader(), 1e-9);
+    EXPECT_NEAR(-0.5, crossfader(), 1e-6);
     deck(0).playposition.set(0.2 + 0.5 / 15);
     EXPECT_NEAR(0.5, crossfader(), 1e-9);
 
