@@ -358,6 +358,7 @@ AutoDJProcessor::AutoDJError AutoDJProcessor::toggleAutoDJ(bool enable) {
         // Auto DJ plays across two decks; nothing has been touched yet.
         kLogger.warning() << "Auto DJ needs two decks, found" << m_decks.size();
         setEnabledControl(0.0);
+        emitAutoDJStateChanged(m_eState);
         return ADJ_TOO_FEW_DECKS;
     }
     bool leftPlaying = pLeft->playing();
@@ -632,7 +633,10 @@ bool AutoDJProcessor::nextTrackLoaded() {
 }
 
 void AutoDJProcessor::controlEnable(double value) {
-    toggleAutoDJ(value > 0.0);
+    // A refusal leaves Auto DJ off: the control must not read on.
+    if (toggleAutoDJ(value > 0.0) != ADJ_OK) {
+        setEnabledControl(0.0);
+    }
 }
 
 void AutoDJProcessor::controlFadeNow(double value) {

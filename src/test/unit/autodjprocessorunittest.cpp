@@ -124,7 +124,9 @@ TEST_F(AutoDJProcessorUnitTest, FewerThanTwoDecksAreRefusedUntouched) {
         EXPECT_EQ(AutoDJProcessor::ADJ_OFF, m_pProcessor->getState());
         EXPECT_FALSE(m_pProcessor->nextTrackLoaded());
         EXPECT_TRUE(m_pProcessor->loads.empty());
-        EXPECT_TRUE(m_pProcessor->states.empty());
+        // The unchanged state is announced, as for the other refusals.
+        EXPECT_EQ(std::vector<AutoDJProcessor::AutoDJState>{AutoDJProcessor::ADJ_OFF},
+                m_pProcessor->states);
         EXPECT_DOUBLE_EQ(0.3, crossfader());
         EXPECT_EQ(rows, queueIds().size());
         EXPECT_EQ(0.0, ControlObject::get(kEnabled));
@@ -334,6 +336,53 @@ TEST_F(AutoDJProcessorUnitTest, MissingFilesAreDropped) {
     enableWithDeck1Playing(trackOfLength(30.0));
     EXPECT_EQ(pHere, m_pProcessor->loads.back().pTrack);
     EXPECT_EQ((QList<TrackId>{pHere->getId()}), queueIds());
+}
+
+// Switched on through its control while it must refuse, Auto DJ leaves the
+// control off again.
+TEST_F(AutoDJProcessorUnitTest, RefusedEnableControlReadsOff) {
+    makeProcessor(4);
+    const TrackPointer pA = addTrack(QStringLiteral("a"));
+    ASSERT_TRUE(queue()->appendTrack(pA->getId()));
+    struct Case {
+        const char* name;
+        std::vector<int> playing;
+    };
+    for (const Case& c : {Case{"both decks play", {0, 1}}, Case{"deck 3 plays", {2}}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 4; ++i) {
+            deck(i).play.set(0.0);
+        }
+        for (const int i : c.playing) {
+            deck(i).play.set(1.0);
+        }
+        ControlObject::set(kEnabled, 1.0);
+        EXPECT_EQ(AutoDJProcessor::ADJ_OFF, m_pProcessor->getState());
+        EXPECT_EQ(0.0, ControlObject::get(kEnabled));
+        EXPECT_TRUE(m_pProcessor->loads.empty());
+    }
+    // Through the control it switches on and off.
+    deck(2).play.set(0.0);
+    ControlObject::set(kEnabled, 1.0);
+    EXPECT_EQ(AutoDJProcessor::ADJ_ENABLE_P1LOADED, m_pProcessor->getState());
+    EXPECT_EQ(1.0, ControlObject::get(kEnabled));
+    ControlObject::set(kEnabled, 0.0);
+    EXPECT_EQ(AutoDJProcessor::ADJ_OFF, m_pProcessor->getState());
+}
+
+// With "Requeue" set, a track taken off the head goes to the end again.
+TEST_F(AutoDJProcessorUnitTest, RequeueAppendsTheTakenTrack) {
+    config()->set(ConfigKey("[Auto DJ]", "Requeue"), ConfigValue("1"));
+    makeProcessor(2);
+    const TrackPointer pA = addTrack(QStringLiteral("a"));
+    const TrackPointer pB = addTrack(QStringLiteral("b"));
+    ASSERT_TRUE(queue()->appendTrack(pA->getId()));
+    ASSERT_TRUE(queue()->appendTrack(pB->getId()));
+    enableWithDeck1Playing(trackOfLength(30.0));
+    deck(1).loaded(pA, false);
+    deck(0).playposition.set(1.0);
+    ASSERT_EQ(AutoDJProcessor::ADJ_P1FADING, m_pProcessor->getState());
+    EXPECT_EQ((QList<TrackId>{pB->getId(), pA->getId()}), queueIds());
 }
 
 // A queue that runs dry switches Auto DJ off and ejects the deck that asked.
