@@ -45,8 +45,9 @@ class AutoDJFeatureTest : public LibraryTest {
   protected:
     AutoDJFeatureTest()
             : m_deck1("[Channel1]"),
-              m_deck2("[Channel2]") {
-        m_players.decks = {&m_deck1, &m_deck2};
+              m_deck2("[Channel2]"),
+              m_deck3("[Channel3]") {
+        m_players.decks = {&m_deck1, &m_deck2, &m_deck3};
         m_pFeature = std::make_unique<AutoDJFeature>(nullptr, config(), &m_players, collection());
     }
 
@@ -83,6 +84,29 @@ class AutoDJFeatureTest : public LibraryTest {
         return labels;
     }
 
+    // Opens the child's menu and picks the action with the text, in the
+    // menu or one of its submenus.
+    void chooseFromChildMenu(const QModelIndex& index, const QString& text) {
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [text] {
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!pMenu) {
+                return;
+            }
+            QList<QAction*> actions = pMenu->actions();
+            for (int i = 0; i < actions.size(); ++i) {
+                if (actions.at(i)->menu()) {
+                    actions.append(actions.at(i)->menu()->actions());
+                } else if (actions.at(i)->text() == text) {
+                    actions.at(i)->trigger();
+                }
+            }
+            pMenu->close();
+        });
+        answerer.start(10);
+        m_pFeature->onRightClickChild(QPoint(10, 10), index);
+    }
+
     QList<TrackId> queueIds() {
         return collection()->getPlaylistDAO().getTrackIds(m_pFeature->autoDJPlaylistId());
     }
@@ -97,6 +121,7 @@ class AutoDJFeatureTest : public LibraryTest {
     FakeMaster m_master;
     FakeDeck m_deck1;
     FakeDeck m_deck2;
+    FakeDeck m_deck3;
     FakePlayerManager m_players;
     std::unique_ptr<AutoDJFeature> m_pFeature;
     std::unique_ptr<WLibrary> m_pLibraryWidget;
@@ -108,7 +133,11 @@ TEST_F(AutoDJFeatureTest, SourceCratesFollowTheStore) {
     const CrateId folk = addCrate("Folk");
     EXPECT_TRUE(sourceCrateLabels().isEmpty());
 
-    m_pFeature->slotAddCrateToAutoDj(rock.value());
+    // Chosen from the menu of the item under which the sources appear.
+    const QModelIndex cratesIndex = m_pFeature->getChildModel()->index(0, 0);
+    EXPECT_EQ("Crates", cratesIndex.data().toString());
+    chooseFromChildMenu(cratesIndex, "Rock");
+    EXPECT_EQ((QStringList{"Rock"}), sourceCrateLabels());
     m_pFeature->slotAddCrateToAutoDj(jazz.value());
     m_pFeature->slotAddCrateToAutoDj(folk.value());
     EXPECT_EQ((QStringList{"Rock", "Jazz", "Folk"}), sourceCrateLabels());
@@ -122,22 +151,8 @@ TEST_F(AutoDJFeatureTest, SourceCratesFollowTheStore) {
     EXPECT_EQ("Cool Jazz", m_pFeature->sourceCrates().at(1).getName());
 
     // Taken off the sources through the child's menu, then deleted.
-    const QModelIndex cratesIndex = m_pFeature->getChildModel()->index(0, 0);
     const QModelIndex rockIndex = m_pFeature->getChildModel()->index(0, 0, cratesIndex);
-    QTimer menuAnswerer;
-    QObject::connect(&menuAnswerer, &QTimer::timeout, [] {
-        if (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* pAction : pMenu->actions()) {
-                if (pAction->text() == "Remove Crate as Track Source") {
-                    pAction->trigger();
-                }
-            }
-            pMenu->close();
-        }
-    });
-    menuAnswerer.start(10);
-    m_pFeature->onRightClickChild(QPoint(10, 10), rockIndex);
-    menuAnswerer.stop();
+    chooseFromChildMenu(rockIndex, "Remove Crate as Track Source");
     EXPECT_EQ((QStringList{"Cool Jazz", "Folk"}), sourceCrateLabels());
     ASSERT_TRUE(collection()->crates().readCrateById(rock, &crate));
     EXPECT_FALSE(crate.isAutoDjSource());
@@ -234,25 +249,40 @@ TEST_F(AutoDJFeatureTest, PaneRefusesWhileBothDecksPlay) {
     const TrackPointer pTrack = addTrack("queued");
     collection()->getPlaylistDAO().appendTrackToPlaylist(
             pTrack->getId(), m_pFeature->autoDJPlaylistId());
-    m_deck1.play.set(1.0);
-    m_deck2.play.set(1.0);
     m_master.crossfader.set(0.25);
+    struct Case {
+        std::vector<FakeDeck*> playing;
+        const char* box;
+    };
+    const Case cases[] = {
+            {{&m_deck1, &m_deck2}, "Auto DJ: One deck must be stopped to enable Auto DJ mode."},
+            {{&m_deck3}, "Auto DJ: Decks 3 and 4 must be stopped to enable Auto DJ mode."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        for (FakeDeck* pDeck : {&m_deck1, &m_deck2, &m_deck3}) {
+            pDeck->play.set(0.0);
+        }
+        for (FakeDeck* pDeck : c.playing) {
+            pDeck->play.set(1.0);
+        }
+        DialogAnswerer answerer;
+        pPane->toggleButton()->click();
+        EXPECT_EQ(QStringList{c.box}, answerer.m_boxes);
+        EXPECT_FALSE(pPane->toggleButton()->isChecked());
+        EXPECT_EQ("Enable Auto DJ", pPane->toggleButton()->text());
+        EXPECT_EQ(AutoDJProcessor::ADJ_OFF, m_pFeature->processor()->getState());
+        EXPECT_DOUBLE_EQ(0.25, m_master.crossfader.get());
+        EXPECT_FALSE(pPane->fadeButton()->isEnabled());
+        EXPECT_FALSE(pPane->skipButton()->isEnabled());
+    }
 
+    // With deck 1 alone playing it switches on.
+    m_deck3.play.set(0.0);
+    m_deck1.play.set(1.0);
     DialogAnswerer answerer;
     pPane->toggleButton()->click();
-    EXPECT_EQ(QStringList{"Auto DJ: One deck must be stopped to enable Auto DJ mode."},
-            answerer.m_boxes);
-    EXPECT_FALSE(pPane->toggleButton()->isChecked());
-    EXPECT_EQ("Enable Auto DJ", pPane->toggleButton()->text());
-    EXPECT_EQ(AutoDJProcessor::ADJ_OFF, m_pFeature->processor()->getState());
-    EXPECT_DOUBLE_EQ(0.25, m_master.crossfader.get());
-    EXPECT_FALSE(pPane->fadeButton()->isEnabled());
-    EXPECT_FALSE(pPane->skipButton()->isEnabled());
-
-    // With a deck stopped it switches on.
-    m_deck2.play.set(0.0);
-    pPane->toggleButton()->click();
-    EXPECT_EQ(1, answerer.m_boxes.size());
+    EXPECT_TRUE(answerer.m_boxes.isEmpty());
     EXPECT_TRUE(pPane->toggleButton()->isChecked());
     EXPECT_EQ("Disable Auto DJ", pPane->toggleButton()->text());
     EXPECT_EQ("Disable Auto DJ", pPane->toggleButton()->toolTip());
