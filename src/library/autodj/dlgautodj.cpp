@@ -77,7 +77,7 @@ DlgAutoDJ::DlgAutoDJ(QWidget* pParent,
     pLayout->addLayout(pControls);
     pLayout->addWidget(m_pTrackTableView, 1);
 
-    m_pTrackTableView->loadTrackModel(m_pAutoDJTableModel);
+    m_pTrackTableView->loadTrackModel(pProcessor->getQueueModel());
 
     connect(m_pShuffleButton, &QPushButton::clicked, this, &DlgAutoDJ::shufflePlaylistButton);
     connect(m_pSkipButton, &QPushButton::clicked, this, &DlgAutoDJ::skipNextButton);
@@ -90,11 +90,11 @@ DlgAutoDJ::DlgAutoDJ(QWidget* pParent,
             qOverload<int>(&QSpinBox::valueChanged),
             this,
             &DlgAutoDJ::transitionSliderChanged);
-    connect(m_pAutoDJProcessor,
+    connect(pProcessor,
             &AutoDJProcessor::transitionTimeChanged,
             this,
             &DlgAutoDJ::transitionTimeChanged);
-    connect(m_pAutoDJProcessor,
+    connect(pProcessor,
             &AutoDJProcessor::autoDJStateChanged,
             this,
             &DlgAutoDJ::autoDJStateChanged);
@@ -104,7 +104,7 @@ DlgAutoDJ::DlgAutoDJ(QWidget* pParent,
             &DlgAutoDJ::updateSelectionInfo);
     // The table's model resets when the queue changes, which drops the
     // selection without a selection signal.
-    connect(m_pAutoDJTableModel,
+    connect(pProcessor->getQueueModel(),
             &QAbstractItemModel::modelReset,
             this,
             &DlgAutoDJ::updateSelectionInfo);
@@ -115,14 +115,16 @@ DlgAutoDJ::DlgAutoDJ(QWidget* pParent,
             &DlgAutoDJ::loadTrackToPlayer);
     connect(m_pTrackTableView, &WTrackTableView::trackSelected, this, &DlgAutoDJ::trackSelected);
 
-    autoDJStateChanged(m_pAutoDJProcessor->getState());
+    autoDJStateChanged(pProcessor->getState());
     updateSelectionInfo();
 }
 
 DlgAutoDJ::~DlgAutoDJ() = default;
 
 void DlgAutoDJ::activateView() {
-    m_pAutoDJTableModel->select();
+    if (m_pAutoDJTableModel) {
+        m_pAutoDJTableModel->select();
+    }
 }
 
 bool DlgAutoDJ::isViewFocused() const {
@@ -147,18 +149,31 @@ void DlgAutoDJ::installEventFilter(QObject* pFilter) {
 }
 
 void DlgAutoDJ::shufflePlaylistButton(bool) {
+    if (!m_pAutoDJProcessor) {
+        return;
+    }
     m_pAutoDJProcessor->shufflePlaylist(m_pTrackTableView->selectionModel()->selectedRows(0));
 }
 
 void DlgAutoDJ::skipNextButton(bool) {
+    if (!m_pAutoDJProcessor) {
+        return;
+    }
     m_pAutoDJProcessor->skipNext();
 }
 
 void DlgAutoDJ::fadeNowButton(bool) {
+    if (!m_pAutoDJProcessor) {
+        return;
+    }
     m_pAutoDJProcessor->fadeNow();
 }
 
 void DlgAutoDJ::toggleAutoDJButton(bool enable) {
+    if (!m_pAutoDJProcessor) {
+        m_pEnableButton->setChecked(false);
+        return;
+    }
     const AutoDJProcessor::AutoDJError error = m_pAutoDJProcessor->toggleAutoDJ(enable);
     QString message;
     switch (error) {
@@ -180,6 +195,9 @@ void DlgAutoDJ::transitionTimeChanged(int time) {
 }
 
 void DlgAutoDJ::transitionSliderChanged(int value) {
+    if (!m_pAutoDJProcessor) {
+        return;
+    }
     m_pAutoDJProcessor->setTransitionTime(value);
 }
 
@@ -203,7 +221,7 @@ void DlgAutoDJ::autoDJStateChanged(AutoDJProcessor::AutoDJState state) {
 
 void DlgAutoDJ::updateSelectionInfo() {
     const QModelIndexList rows = m_pTrackTableView->selectionModel()->selectedRows(0);
-    if (rows.isEmpty()) {
+    if (rows.isEmpty() || !m_pAutoDJTableModel) {
         m_pSelectionLabel->setText(QString());
         m_pSelectionLabel->setEnabled(false);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "library/autodj/autodjprocessor.h"
@@ -75,9 +76,10 @@ class DlgAutoDJ : public QWidget, public virtual LibraryView {
     void trackSelected(TrackPointer pTrack);
 
   private:
-    AutoDJProcessor* const m_pAutoDJProcessor;
+    // Owned by the feature, which may go before the library pane.
+    const QPointer<AutoDJProcessor> m_pAutoDJProcessor;
     WTrackTableView* m_pTrackTableView;
-    PlaylistTableModel* m_pAutoDJTableModel;
+    const QPointer<PlaylistTableModel> m_pAutoDJTableModel;
     QPushButton* m_pEnableButton;
     QPushButton* m_pFadeNowButton;
     QPushButton* m_pSkipButton;

@@ -379,3 +379,25 @@ TEST_F(AutoDJHubTest, TheEntryIsAddedOnceAndItsLoadsReachThePlayers) {
 }
 
 } // namespace
+
+namespace {
+
+// The library pane may outlive the entry that owns the processor.
+TEST_F(AutoDJFeatureTest, PaneOutlivesTheFeature) {
+    DlgAutoDJ* pPane = bindPane();
+    ASSERT_NE(nullptr, pPane);
+    m_pFeature.reset();
+    pPane->activateView();
+    pPane->toggleButton()->click();
+    EXPECT_FALSE(pPane->toggleButton()->isChecked());
+    pPane->fadeButton()->setEnabled(true);
+    pPane->fadeButton()->click();
+    pPane->skipButton()->setEnabled(true);
+    pPane->skipButton()->click();
+    pPane->shuffleButton()->click();
+    pPane->transitionSpinBox()->setValue(5);
+    pPane->updateSelectionInfo();
+    EXPECT_FALSE(pPane->selectionLabel()->isEnabled());
+}
+
+} // namespace
