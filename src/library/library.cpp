@@ -9,6 +9,7 @@
 #include "library/cratefeaturehelper.h"
 #include "library/banshee/bansheefeature.h"
 #include "library/browse/browsefeature.h"
+#include "library/autodj/autodjfeature.h"
 #include "library/dao/directorydao.h"
 #include "library/dao/trackdao.h"
 #include "library/itunes/itunesfeature.h"
@@ -117,6 +118,15 @@ Library::Library(QObject* pParent,
         m_trackTableRowHeight = m_pConfig->getValue<int>(kRowHeightKey, kDefaultRowHeight);
         m_editMetadataSelectedClick = m_pConfig->getValue<bool>(kSelectedClickKey, false);
     }
+}
+
+AutoDJFeature* Library::addAutoDJFeature(PlayerManagerInterface* pPlayerManager) {
+    if (!m_pAutoDJFeature && pPlayerManager) {
+        m_pAutoDJFeature =
+                new AutoDJFeature(this, m_pConfig, pPlayerManager, m_pTrackCollection);
+        addFeature(m_pAutoDJFeature);
+    }
+    return m_pAutoDJFeature;
 }
 
 Library::~Library() {

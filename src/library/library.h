@@ -13,12 +13,14 @@
 class AnalysisFeature;
 class CrateFeature;
 class BrowseFeature;
+class AutoDJFeature;
 class PlaylistFeature;
 class SetlogFeature;
 class KeyboardEventFilter;
 class LibraryControl;
 class LibraryFeature;
 class LibraryScanner;
+class PlayerManagerInterface;
 class QAbstractItemModel;
 class SidebarModel;
 class TarvoLibraryFeature;
@@ -96,6 +98,14 @@ class Library : public QObject {
         return m_pLibraryControl;
     }
 
+    // The Auto DJ entry plays through the players, which the library does
+    // not know: their owner adds it, before the widgets are bound. Once;
+    // later calls return the entry made first.
+    AutoDJFeature* addAutoDJFeature(PlayerManagerInterface* pPlayerManager);
+    AutoDJFeature* autoDJFeature() const {
+        return m_pAutoDJFeature;
+    }
+
     // Keeps access to the directory across sessions where the platform
     // asks for it.
     static bool askForDirectoryAccess(const QString& directory);
@@ -148,6 +158,7 @@ class Library : public QObject {
     CrateFeature* m_pCrateFeature = nullptr;
     AnalysisFeature* m_pAnalysisFeature = nullptr;
     BrowseFeature* m_pBrowseFeature = nullptr;
+    AutoDJFeature* m_pAutoDJFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
     int m_trackTableRowHeight;
