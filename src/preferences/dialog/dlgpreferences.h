@@ -74,13 +74,6 @@ class DlgPreferences : public QDialog {
         return m_pageSizeHint;
     }
 
-  signals:
-    void closeDlg();
-    void showDlg();
-    void applyPreferences();
-    void cancelPreferences();
-    void resetToDefaults();
-
     // The pages that ask for the view's reload; null without them.
     DlgPrefWaveform* waveformPage() const {
         return m_pWaveformPage;
@@ -88,6 +81,13 @@ class DlgPreferences : public QDialog {
     DlgPrefInterface* interfacePage() const {
         return m_pInterfacePage;
     }
+
+  signals:
+    void closeDlg();
+    void showDlg();
+    void applyPreferences();
+    void cancelPreferences();
+    void resetToDefaults();
 
   public slots:
     void changePage(QTreeWidgetItem* current, QTreeWidgetItem* previous);
