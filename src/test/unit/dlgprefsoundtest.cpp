@@ -419,7 +419,12 @@ TEST_F(DlgPrefSoundTest, TheDialogShowsTheSoundPageFromItsTreeAndOnRequest) {
     for (int i = 0; i < pTree->topLevelItemCount(); ++i) {
         entries.append(pTree->topLevelItem(i)->text(0));
     }
-    EXPECT_EQ(QStringList({"Sound Hardware", "Decks", "Recording"}), entries);
+    // The pages that need only the settings, in the tree's order; those of
+    // the missing managers are left out (no vinyl-control manager: the page
+    // that says so).
+    EXPECT_EQ(QStringList({"Sound Hardware", "Decks", "Crossfader", "Auto DJ", "Recording",
+                      "Beat Detection", "Key Detection", "Normalization", "Vinyl Control"}),
+            entries);
 
     pTree->setCurrentItem(pTree->topLevelItem(1));
     EXPECT_EQ(QStringLiteral("DlgPrefDeck"), dialog.currentPage()->metaObject()->className());
