@@ -209,6 +209,14 @@ StandardEffectRackPointer EffectsManager::getStandardEffectRack(int i) {
     return m_pEffectChainManager->getStandardEffectRack(i);
 }
 
+EqualizerRackPointer EffectsManager::addEqualizerEffectRack() {
+    return m_pEffectChainManager->addEqualizerEffectRack();
+}
+
+QuickEffectRackPointer EffectsManager::addQuickEffectRack() {
+    return m_pEffectChainManager->addQuickEffectRack();
+}
+
 EqualizerRackPointer EffectsManager::getEqualizerEffectRack(int i) {
     return m_pEffectChainManager->getEqualizerEffectRack(i);
 }

@@ -67,6 +67,10 @@ class EffectsManager : public QObject {
     EffectPointer instantiateEffect(const QString& effectId);
 
     StandardEffectRackPointer addStandardEffectRack();
+    // The per-deck racks of the equalizers and of the quick effects,
+    // numbered after the existing ones of their kind.
+    EqualizerRackPointer addEqualizerEffectRack();
+    QuickEffectRackPointer addQuickEffectRack();
     EffectRackPointer getEffectRack(const QString& group);
     StandardEffectRackPointer getStandardEffectRack(int i);
     EqualizerRackPointer getEqualizerEffectRack(int i);

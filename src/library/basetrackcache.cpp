@@ -151,6 +151,14 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
     return true;
 }
 
+bool BaseTrackCache::buildIndex() {
+    m_trackInfo.clear();
+    m_dirtyTracks.clear();
+    resetRecentTrack();
+    return updateIndexWithQuery(
+            QStringLiteral("SELECT %1 FROM %2").arg(m_columnsJoined, m_tableName));
+}
+
 void BaseTrackCache::updateTracksInIndex(const QSet<TrackId>& trackIds) {
     if (trackIds.isEmpty()) {
         return;

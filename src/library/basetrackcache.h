@@ -52,6 +52,9 @@ class BaseTrackCache : public QObject {
     }
 
     bool updateIndexWithQuery(const QString& queryText);
+    // Drops every held record and reads the whole table again, for a
+    // table whose content was replaced.
+    bool buildIndex();
     void updateTracksInIndex(const QSet<TrackId>& trackIds);
     bool updateTrackInIndex(const TrackPointer& pTrack);
     void getTrackValueForColumn(const TrackPointer& pTrack, int column, QVariant& trackValue) const;

@@ -2,14 +2,20 @@
 
 #include <QDir>
 #include <QMessageBox>
-#include <QMetaObject>
 
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "library/analysisfeature.h"
+#include "library/cratefeature.h"
+#include "library/cratefeaturehelper.h"
+#include "library/banshee/bansheefeature.h"
+#include "library/browse/browsefeature.h"
+#include "library/autodj/autodjfeature.h"
 #include "library/dao/directorydao.h"
 #include "library/dao/trackdao.h"
+#include "library/itunes/itunesfeature.h"
 #include "library/librarycontrol.h"
 #include "library/playlistfeature.h"
+#include "library/rhythmbox/rhythmboxfeature.h"
 #include "library/setlogfeature.h"
 #include "library/libraryfeature.h"
 #include "library/scanner/libraryscanner.h"
@@ -17,6 +23,7 @@
 #include "library/tarvolibraryfeature.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
+#include "library/traktor/traktorfeature.h"
 #include "util/sandbox.h"
 #include "widget/wlibrary.h"
 #include "widget/wlibrarysidebar.h"
@@ -61,6 +68,8 @@ Library::Library(QObject* pParent,
     addFeature(m_pMainFeature);
     m_pPlaylistFeature = new PlaylistFeature(this, m_pConfig, m_pTrackCollection);
     addFeature(m_pPlaylistFeature);
+    m_pCrateFeature = new CrateFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pCrateFeature);
     m_pSetlogFeature = new SetlogFeature(this, m_pConfig, m_pTrackCollection);
     addFeature(m_pSetlogFeature);
     m_pAnalysisFeature =
@@ -73,6 +82,32 @@ Library::Library(QObject* pParent,
                 m_pAnalysisFeature,
                 &AnalysisFeature::analyzeTracks);
     }
+    connect(m_pCrateFeature,
+            &CrateFeature::analyzeTracks,
+            m_pAnalysisFeature,
+            &AnalysisFeature::analyzeTracks);
+    m_pBrowseFeature = new BrowseFeature(this, m_pConfig, m_pTrackCollection);
+    addFeature(m_pBrowseFeature);
+    connect(m_pBrowseFeature, &BrowseFeature::requestAddDir, this, &Library::slotRequestAddDir);
+    connect(m_pBrowseFeature, &BrowseFeature::scanLibrary, this, &Library::scan);
+    connect(this, &Library::scanStarted, m_pBrowseFeature, &BrowseFeature::slotLibraryScanStarted);
+    connect(this,
+            &Library::scanFinished,
+            m_pBrowseFeature,
+            &BrowseFeature::slotLibraryScanFinished);
+    // Other players' libraries: the iTunes one asks for its file, the
+    // others are shown where their files are found.
+    addFeature(new ITunesFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection));
+    if (TraktorFeature::isSupported()) {
+        addFeature(new TraktorFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection));
+    }
+    if (RhythmboxFeature::isSupported()) {
+        addFeature(
+                new RhythmboxFeature(this, m_pConfig, m_pDbConnectionPool, m_pTrackCollection));
+    }
+    if (BansheeFeature::isSupported()) {
+        addFeature(new BansheeFeature(this, m_pConfig, m_pTrackCollection));
+    }
     m_pSidebarModel->setDefaultSelection(0);
 
     if (m_pConfig) {
@@ -83,6 +118,15 @@ Library::Library(QObject* pParent,
         m_trackTableRowHeight = m_pConfig->getValue<int>(kRowHeightKey, kDefaultRowHeight);
         m_editMetadataSelectedClick = m_pConfig->getValue<bool>(kSelectedClickKey, false);
     }
+}
+
+AutoDJFeature* Library::addAutoDJFeature(PlayerManagerInterface* pPlayerManager) {
+    if (!m_pAutoDJFeature && pPlayerManager) {
+        m_pAutoDJFeature =
+                new AutoDJFeature(this, m_pConfig, pPlayerManager, m_pTrackCollection);
+        addFeature(m_pAutoDJFeature);
+    }
+    return m_pAutoDJFeature;
 }
 
 Library::~Library() {
@@ -137,6 +181,9 @@ void Library::bindLibraryWidget(WLibrary* pLibraryWidget, KeyboardEventFilter* p
     if (pKeyboard) {
         pTrackTableView->installEventFilter(pKeyboard);
     }
+    pTrackTableView->setCreateEmptyCrate([this] {
+        return CrateFeatureHelper(m_pTrackCollection, m_pConfig).createEmptyCrate();
+    });
     connect(this, &Library::showTrackModel, pTrackTableView, &WTrackTableView::loadTrackModel);
     connect(pTrackTableView, &WTrackTableView::loadTrack, this, &Library::slotLoadTrack);
     connect(pTrackTableView,
@@ -241,7 +288,7 @@ void Library::slotCreatePlaylist() {
 
 void Library::slotCreateCrate() {
     if (m_pCrateFeature) {
-        QMetaObject::invokeMethod(m_pCrateFeature, "slotCreateCrate");
+        m_pCrateFeature->slotCreateCrate();
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -12,12 +11,16 @@
 #include "util/db/dbconnectionpool.h"
 
 class AnalysisFeature;
+class CrateFeature;
+class BrowseFeature;
+class AutoDJFeature;
 class PlaylistFeature;
 class SetlogFeature;
 class KeyboardEventFilter;
 class LibraryControl;
 class LibraryFeature;
 class LibraryScanner;
+class PlayerManagerInterface;
 class QAbstractItemModel;
 class SidebarModel;
 class TarvoLibraryFeature;
@@ -79,14 +82,28 @@ class Library : public QObject {
     SetlogFeature* setlogFeature() const {
         return m_pSetlogFeature;
     }
+    CrateFeature* crateFeature() const {
+        return m_pCrateFeature;
+    }
     AnalysisFeature* analysisFeature() const {
         return m_pAnalysisFeature;
+    }
+    BrowseFeature* browseFeature() const {
+        return m_pBrowseFeature;
     }
     DbConnectionPoolPtr dbConnectionPool() const {
         return m_pDbConnectionPool;
     }
     LibraryControl* libraryControl() const {
         return m_pLibraryControl;
+    }
+
+    // The Auto DJ entry plays through the players, which the library does
+    // not know: their owner adds it, before the widgets are bound. Once;
+    // later calls return the entry made first.
+    AutoDJFeature* addAutoDJFeature(PlayerManagerInterface* pPlayerManager);
+    AutoDJFeature* autoDJFeature() const {
+        return m_pAutoDJFeature;
     }
 
     // Keeps access to the directory across sessions where the platform
@@ -138,10 +155,10 @@ class Library : public QObject {
     TarvoLibraryFeature* m_pMainFeature = nullptr;
     PlaylistFeature* m_pPlaylistFeature = nullptr;
     SetlogFeature* m_pSetlogFeature = nullptr;
-    // The crate feature is not part of this library yet: a request to it
-    // is dropped while it is missing.
-    QPointer<LibraryFeature> m_pCrateFeature;
+    CrateFeature* m_pCrateFeature = nullptr;
     AnalysisFeature* m_pAnalysisFeature = nullptr;
+    BrowseFeature* m_pBrowseFeature = nullptr;
+    AutoDJFeature* m_pAutoDJFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
     int m_trackTableRowHeight;

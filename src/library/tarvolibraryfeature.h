@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "library/libraryfeature.h"
+#include "library/treeitemmodel.h"
 
 class LibraryTableModel;
 class LibraryView;
@@ -23,9 +24,12 @@ class TarvoLibraryFeature : public LibraryFeature {
     QIcon getIcon() override;
     bool dragMoveAccept(QUrl url) override;
     bool dropAccept(QList<QUrl> urls, QObject* pSource) override;
+    // Two children: the hidden and the missing tracks.
     QAbstractItemModel* getChildModel() override {
-        return nullptr;
+        return &m_childModel;
     }
+    // Registers the pages of the hidden and the missing tracks.
+    void bindLibraryWidget(WLibrary* pLibraryWidget, KeyboardEventFilter* pKeyboard) override;
     bool hasTrackTable() override {
         return true;
     }
@@ -37,8 +41,13 @@ class TarvoLibraryFeature : public LibraryFeature {
     // none is registered by default.
     void setFurtherPages(LibraryView* pFirst, LibraryView* pSecond);
 
+    static const QString kHiddenViewName;
+    static const QString kMissingViewName;
+
   public slots:
     void activate() override;
+    // Shows the page of the child.
+    void activateChild(const QModelIndex& index) override;
     void refreshLibraryModels();
 
   private:
@@ -46,5 +55,6 @@ class TarvoLibraryFeature : public LibraryFeature {
     LibraryTableModel* m_pLibraryTableModel;
     LibraryView* m_pFirstPage = nullptr;
     LibraryView* m_pSecondPage = nullptr;
+    TreeItemModel m_childModel;
     QIcon m_icon;
 };

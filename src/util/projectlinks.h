@@ -20,6 +20,8 @@ constexpr const char kLicenceCopy[] = TARVO_WEBSITE_URL "/licenses/gpl-2.0.txt";
 constexpr const char kLiveBroadcastingManual[] = TARVO_WEBSITE_URL "/manual/live_broadcasting.html";
 // Why Ogg Vorbis does not stream at 96 kHz.
 constexpr const char kOggAt96kHzIssue[] = TARVO_WEBSITE_URL "/bugs/broadcast-ogg-96khz";
+// The add-ons page (sound-format plug-ins), from the library preferences.
+constexpr const char kAddOnsPage[] = TARVO_WEBSITE_URL "/addons";
 
 } // namespace links
 } // namespace tarvo

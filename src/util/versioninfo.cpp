@@ -18,6 +18,11 @@ QString VersionInfo::version() {
 }
 
 // static
+QString VersionInfo::branchName() {
+    return QString();
+}
+
+// static
 QString VersionInfo::buildDetails() {
     return QString();
 }

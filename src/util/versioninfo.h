@@ -11,6 +11,8 @@ class VersionInfo final {
     static QString applicationTitle();
     // "2.0.1"
     static QString version();
+    // Empty: this build records no development branch.
+    static QString branchName();
     // Empty: this build records no further details.
     static QString buildDetails();
 

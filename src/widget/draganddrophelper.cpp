@@ -6,11 +6,16 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QWidget>
+#include <memory>
 
 #include "control/controlobject.h"
+#include "library/parserm3u.h"
+#include "library/parserpls.h"
 #include "mixer/playermanager.h"
+#include "sources/soundsourceproxy.h"
 #include "track/track.h"
 #include "util/logger.h"
+#include "util/sandbox.h"
 #include "widget/trackdroptarget.h"
 
 namespace {
@@ -25,15 +30,54 @@ DragAndDropHelper::FilesFromUrls& resolver() {
     return s_resolver;
 }
 
+// Keeps access to the file and appends it when it exists and a sound
+// source reads it; a folder that carries a track's name is no file.
+void addFileIfSupported(const QString& path, QList<QFileInfo>* pFiles) {
+    const QFileInfo file(path);
+    Sandbox::createSecurityToken(file.absoluteFilePath(), file.isDir());
+    if (file.isFile() && SoundSourceProxy::isFileSupported(file)) {
+        pFiles->append(file);
+    }
+}
+
 } // namespace
 
 QList<QFileInfo> DragAndDropHelper::filesFromUrls(
         const QList<QUrl>& urls, bool firstOnly, bool acceptPlaylists) {
     const FilesFromUrls& resolve = resolver();
-    if (!resolve) {
-        return {};
+    if (resolve) {
+        return resolve(urls, firstOnly, acceptPlaylists);
     }
-    return resolve(urls, firstOnly, acceptPlaylists);
+    QList<QFileInfo> files;
+    for (const QUrl& url : urls) {
+        QString candidate = url.toLocalFile();
+        if (candidate.isEmpty()) {
+            candidate = url.toString();
+        }
+        if (candidate.isEmpty()) {
+            continue;
+        }
+        std::unique_ptr<Parser> pParser;
+        if (acceptPlaylists) {
+            if (candidate.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive) ||
+                    candidate.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive)) {
+                pParser = std::make_unique<ParserM3u>();
+            } else if (candidate.endsWith(QLatin1String(".pls"), Qt::CaseInsensitive)) {
+                pParser = std::make_unique<ParserPls>();
+            }
+        }
+        if (pParser) {
+            for (const QString& location : pParser->parse(candidate)) {
+                addFileIfSupported(location, &files);
+            }
+        } else {
+            addFileIfSupported(candidate, &files);
+        }
+        if (firstOnly && !files.isEmpty()) {
+            break;
+        }
+    }
+    return files;
 }
 
 DragAndDropHelper::FilesFromUrls DragAndDropHelper::setFilesFromUrls(FilesFromUrls resolve) {

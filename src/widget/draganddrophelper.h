@@ -26,14 +26,15 @@ class DragAndDropHelper final {
     using FilesFromUrls = std::function<QList<QFileInfo>(
             const QList<QUrl>& urls, bool firstOnly, bool acceptPlaylists)>;
 
-    // The supported track files that the URLs name, in order; with
-    // acceptPlaylists a playlist contributes its entries, with firstOnly
-    // the list ends after the first URL that yielded a file. Resolving
-    // files and playlists is the library's job: it installs the resolver
-    // once at start. Without one no URL yields a file.
+    // The existing files (not folders) that a sound source reads, named by the URLs in
+    // order (a URL without a local path by its text); with acceptPlaylists
+    // an M3U, M3U8 or PLS file contributes its entries instead, and with
+    // firstOnly the list ends after the first URL that yielded a file.
+    // Duplicates stay.
     static QList<QFileInfo> filesFromUrls(
             const QList<QUrl>& urls, bool firstOnly, bool acceptPlaylists);
-    // Replaces the resolver; returns the previous one.
+    // Tests put a resolver of their own in the place of the rules above
+    // (an empty one restores them); returns the previous one.
     static FilesFromUrls setFilesFromUrls(FilesFromUrls resolver);
 
     // Reads the group's "play" control.

@@ -16,6 +16,7 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "library/dlgtrackinfo.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
 #include "mixer/playermanager.h"
@@ -115,7 +116,10 @@ WTrackTableView::~WTrackTableView() {
     if (pHeader) {
         pHeader->saveHeaderState();
     }
-    // Actions, menus and mappers are children of the view.
+    // Actions, menus and mappers are children of the view; the dialogs
+    // have no parent.
+    delete m_pTrackInfo;
+    delete m_pTagFetcher;
 }
 
 void WTrackTableView::setCreateEmptyCrate(CreateEmptyCrate createEmptyCrate) {

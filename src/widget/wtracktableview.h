@@ -17,6 +17,8 @@
 #include "widget/wlibrarytableview.h"
 
 class ControlProxy;
+class DlgTagFetcher;
+class DlgTrackInfo;
 class QAction;
 class QDrag;
 class QDragEnterEvent;
@@ -170,6 +172,10 @@ class WTrackTableView : public WLibraryTableView {
     const UserSettingsPointer m_pConfig;
     TrackCollection* const m_pTrackCollection;
     CreateEmptyCrate m_createEmptyCrate;
+
+    // Owned; created on first use, deleted once it is finished.
+    DlgTrackInfo* m_pTrackInfo = nullptr;
+    DlgTagFetcher* m_pTagFetcher = nullptr;
 
     // The row last shown in the track dialogs; persistent, so that it
     // never outlives its model's rows.

@@ -18,6 +18,8 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "library/dlgtagfetcher.h"
+#include "library/dlgtrackinfo.h"
 #include "library/crate/cratesummary.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
@@ -542,8 +544,7 @@ void WTrackTableView::slotExportTrackMetadataIntoFileTags() {
     if (!modelHasCapabilities(TrackModel::CapEditMetadata)) {
         return;
     }
-    // The once-per-run notice about delayed writing comes with the track
-    // dialogs.
+    tarvo::DlgTrackMetadataExport::showExportMetadataNoticeOnce();
     for (const TrackPointer& pTrack : selectedTracks()) {
         pTrack->markForMetadataExport();
     }
@@ -650,9 +651,6 @@ void WTrackTableView::slotUnlockBpm() {
     lockBpm(false);
 }
 
-// The track information and tag fetcher dialogs are not part of this
-// program yet: the view keeps the row they would show and steps it.
-
 void WTrackTableView::slotShowTrackInfo() {
     const QModelIndexList indices = selectedRowIndices();
     if (!indices.isEmpty()) {
@@ -661,11 +659,29 @@ void WTrackTableView::slotShowTrackInfo() {
 }
 
 void WTrackTableView::showTrackInfo(const QModelIndex& index) {
-    if (!getTrackModel()) {
+    const TrackModel* pTrackModel = getTrackModel();
+    if (!pTrackModel) {
         return;
     }
+    if (!m_pTrackInfo) {
+        m_pTrackInfo = new DlgTrackInfo(nullptr);
+        connect(m_pTrackInfo, &DlgTrackInfo::next, this, &WTrackTableView::slotNextTrackInfo);
+        connect(m_pTrackInfo,
+                &DlgTrackInfo::previous,
+                this,
+                &WTrackTableView::slotPrevTrackInfo);
+        connect(m_pTrackInfo,
+                &DlgTrackInfo::showTagFetcher,
+                this,
+                &WTrackTableView::slotShowTrackInTagFetcher);
+        connect(m_pTrackInfo,
+                &QDialog::finished,
+                this,
+                &WTrackTableView::slotTrackInfoClosed);
+    }
+    m_pTrackInfo->loadTrack(pTrackModel->getTrack(index));
     m_selectedTrackIndex = index;
-    kLogger.warning() << "No track information dialog for row" << index.row();
+    m_pTrackInfo->show();
 }
 
 void WTrackTableView::slotShowDlgTagFetcher() {
@@ -685,7 +701,20 @@ void WTrackTableView::showDlgTagFetcher(const QModelIndex& index) {
 }
 
 void WTrackTableView::slotShowTrackInTagFetcher(TrackPointer pTrack) {
-    kLogger.warning() << "No tag fetcher dialog for" << (pTrack ? pTrack->getLocation() : QString());
+    if (!m_pTagFetcher) {
+        m_pTagFetcher = new DlgTagFetcher(nullptr, m_pConfig);
+        connect(m_pTagFetcher, &DlgTagFetcher::next, this, &WTrackTableView::slotNextDlgTagFetcher);
+        connect(m_pTagFetcher,
+                &DlgTagFetcher::previous,
+                this,
+                &WTrackTableView::slotPrevDlgTagFetcher);
+        connect(m_pTagFetcher,
+                &QDialog::finished,
+                this,
+                &WTrackTableView::slotTagFetcherClosed);
+    }
+    m_pTagFetcher->loadTrack(pTrack);
+    m_pTagFetcher->show();
 }
 
 void WTrackTableView::slotNextTrackInfo() {
@@ -716,10 +745,18 @@ void WTrackTableView::slotPrevDlgTagFetcher() {
     }
 }
 
-// Called by the dialogs when they close; there is nothing to release
-// until they exist.
+// Called by the dialogs when they are finished; the next request makes a
+// new one.
 void WTrackTableView::slotTrackInfoClosed() {
+    if (m_pTrackInfo) {
+        m_pTrackInfo->deleteLater();
+        m_pTrackInfo = nullptr;
+    }
 }
 
 void WTrackTableView::slotTagFetcherClosed() {
+    if (m_pTagFetcher) {
+        m_pTagFetcher->deleteLater();
+        m_pTagFetcher = nullptr;
+    }
 }

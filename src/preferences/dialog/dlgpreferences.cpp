@@ -1,5 +1,24 @@
-#include "preferences/dialog/dlgpreferences.h"
 
+
+#include "preferences/dialog/dlgprefautodj.h"
+#include "preferences/dialog/dlgprefbeats.h"
+#include "preferences/dialog/dlgprefbroadcast.h"
+#include "preferences/dialog/dlgprefcontrollers.h"
+#include "preferences/dialog/dlgprefcrossfader.h"
+#include "preferences/dialog/dlgprefdeck.h"
+#include "preferences/dialog/dlgprefeffects.h"
+#include "preferences/dialog/dlgprefeq.h"
+#include "preferences/dialog/dlgpreferencepage.h"
+#include "preferences/dialog/dlgpreferences.h"
+#include "preferences/dialog/dlgprefinterface.h"
+#include "preferences/dialog/dlgprefkey.h"
+#include "preferences/dialog/dlgpreflibrary.h"
+#include "preferences/dialog/dlgprefnovinyl.h"
+#include "preferences/dialog/dlgprefrecord.h"
+#include "preferences/dialog/dlgprefreplaygain.h"
+#include "preferences/dialog/dlgprefsound.h"
+#include "preferences/dialog/dlgprefvinyl.h"
+#include "preferences/dialog/dlgprefwaveform.h"
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -13,13 +32,18 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
+#include "waveform/waveformwidgetfactory.h"
 
-#include "preferences/dialog/dlgprefcontrollers.h"
-#include "preferences/dialog/dlgpreferencepage.h"
+namespace {
 
-DlgPreferences::DlgPreferences(QWidget* pParent,
-        UserSettingsPointer pConfig,
-        ControllerManager* pControllerManager)
+QString iconPath(const char* name) {
+    return QStringLiteral(":/images/preferences/ic_preferences_%1.svg").arg(QLatin1String(name));
+}
+
+} // namespace
+
+DlgPreferences::DlgPreferences(
+        QWidget* pParent, UserSettingsPointer pConfig, const Managers& managers)
         : QDialog(pParent),
           m_pConfig(std::move(pConfig)),
           m_pTree(new QTreeWidget(this)),
@@ -47,12 +71,78 @@ DlgPreferences::DlgPreferences(QWidget* pParent,
     pLayout->addLayout(pTop, 1);
     pLayout->addWidget(m_pButtonBox);
 
-    if (pControllerManager) {
-        m_pControllersItem = createTreeItem(tr("Controllers"),
-                QStringLiteral(":/images/preferences/ic_preferences_controllers.svg"));
+    // The tree lists the pages in this order.
+    if (managers.pSoundManager) {
+        m_pSoundItem = createTreeItem(tr("Sound Hardware"), iconPath("soundhardware"));
+        m_pSoundPage = new DlgPrefSound(this, managers.pSoundManager, m_pConfig);
+        addPage(m_pSoundPage, m_pSoundItem);
+    }
+    if (managers.pControllerManager) {
+        m_pControllersItem = createTreeItem(tr("Controllers"), iconPath("controllers"));
         m_pControllersPage = new DlgPrefControllers(
-                this, m_pConfig, pControllerManager, m_pControllersItem);
+                this, m_pConfig, managers.pControllerManager, m_pControllersItem);
         addPageWidget(m_pControllersPage);
+    }
+    if (managers.pLibrary) {
+        addPage(new DlgPrefLibrary(this, m_pConfig, managers.pLibrary),
+                createTreeItem(tr("Library"), iconPath("library")));
+    }
+    if (managers.pSkinLoader) {
+        m_pInterfacePage = new DlgPrefInterface(this, m_pConfig, managers.pSkinLoader);
+        addPage(m_pInterfacePage, createTreeItem(tr("Interface"), iconPath("interface")));
+    }
+    // The waveform page draws with the waveform widget factory.
+    if (managers.settingsPages && WaveformWidgetFactory::instanceIfCreated()) {
+        m_pWaveformPage = new DlgPrefWaveform(this, m_pConfig, managers.pLibrary);
+        addPage(m_pWaveformPage, createTreeItem(tr("Waveforms"), iconPath("waveforms")));
+    }
+    if (managers.settingsPages) {
+        m_pDeckItem = createTreeItem(tr("Decks"), iconPath("decks"));
+        m_pDeckPage = new DlgPrefDeck(this, m_pConfig);
+        addPage(m_pDeckPage, m_pDeckItem);
+    }
+    if (managers.pEffectsManager) {
+        m_pEqItem = createTreeItem(tr("Equalizers"), iconPath("equalizers"));
+        m_pEqPage = new DlgPrefEQ(this, managers.pEffectsManager, m_pConfig);
+        addPage(m_pEqPage, m_pEqItem);
+    }
+    if (managers.settingsPages) {
+        addPage(new DlgPrefCrossfader(this, m_pConfig),
+                createTreeItem(tr("Crossfader"), iconPath("crossfader")));
+    }
+    if (managers.pEffectsManager) {
+        addPage(new DlgPrefEffects(this, managers.pEffectsManager),
+                createTreeItem(tr("Effects"), iconPath("effects")));
+    }
+    if (managers.settingsPages) {
+        addPage(new DlgPrefAutoDJ(this, m_pConfig),
+                createTreeItem(tr("Auto DJ"), iconPath("autodj")));
+    }
+    if (managers.pBroadcastSettings) {
+        m_pBroadcastItem = createTreeItem(tr("Live Broadcasting"), iconPath("broadcast"));
+        m_pBroadcastPage = new DlgPrefBroadcast(this, managers.pBroadcastSettings);
+        addPage(m_pBroadcastPage, m_pBroadcastItem);
+    }
+    if (managers.settingsPages) {
+        m_pRecordItem = createTreeItem(tr("Recording"), iconPath("recording"));
+        m_pRecordPage = new DlgPrefRecord(this, m_pConfig);
+        addPage(m_pRecordPage, m_pRecordItem);
+    }
+    if (managers.settingsPages) {
+        addPage(new DlgPrefBeats(this, m_pConfig),
+                createTreeItem(tr("Beat Detection"), iconPath("bpmdetect")));
+        addPage(new DlgPrefKey(this, m_pConfig),
+                createTreeItem(tr("Key Detection"), iconPath("keydetect")));
+        addPage(new DlgPrefReplayGain(this, m_pConfig),
+                createTreeItem(tr("Normalization"), iconPath("replaygain")));
+    }
+    // Without a vinyl-control manager the page says that vinyl control is
+    // not available.
+    if (managers.pVinylControlManager) {
+        addPage(new DlgPrefVinyl(this, managers.pVinylControlManager, m_pConfig),
+                createTreeItem(tr("Vinyl Control"), iconPath("vinyl")));
+    } else if (managers.settingsPages) {
+        addPage(new DlgPrefNoVinyl(this), createTreeItem(tr("Vinyl Control"), iconPath("vinyl")));
     }
 
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &DlgPreferences::changePage);
@@ -66,6 +156,11 @@ QTreeWidgetItem* DlgPreferences::createTreeItem(const QString& text, const QStri
     pItem->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     pItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return pItem;
+}
+
+void DlgPreferences::addPage(DlgPreferencePage* pPage, QTreeWidgetItem* pItem) {
+    addPageWidget(pPage);
+    m_itemPages.append(qMakePair(pItem, pPage));
 }
 
 DlgPreferences::~DlgPreferences() {
@@ -141,6 +236,12 @@ void DlgPreferences::changePage(QTreeWidgetItem* current, QTreeWidgetItem* previ
     }
     if (m_pControllersPage && m_pControllersPage->showPageForTreeItem(current)) {
         return;
+    }
+    for (const auto& itemPage : qAsConst(m_itemPages)) {
+        if (itemPage.first == current) {
+            switchToPage(itemPage.second);
+            return;
+        }
     }
 }
 

@@ -1,13 +1,27 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QSize>
 
 #include "preferences/usersettings.h"
 
+class BroadcastSettings;
 class ControllerManager;
+class DlgPrefBroadcast;
 class DlgPrefControllers;
 class DlgPreferencePage;
+class DlgPrefInterface;
+class DlgPrefRecord;
+class DlgPrefWaveform;
+class EffectsManager;
+class Library;
+class PlayerManager;
+class SkinLoader;
+class SoundManager;
+class TarvoMainWindow;
+class VinylControlManager;
 class QAbstractButton;
 class QDialogButtonBox;
 class QHideEvent;
@@ -23,10 +37,25 @@ class QTreeWidgetItem;
 class DlgPreferences : public QDialog {
     Q_OBJECT
   public:
-    // Without a controller manager there is no controllers page.
-    DlgPreferences(QWidget* pParent,
-            UserSettingsPointer pConfig,
-            ControllerManager* pControllerManager);
+    // What the pages work on. The main window passes everything; a page
+    // whose manager is null is left out (tests build the dialog with only
+    // what they need).
+    struct Managers {
+        SoundManager* pSoundManager = nullptr;
+        PlayerManager* pPlayerManager = nullptr;
+        ControllerManager* pControllerManager = nullptr;
+        VinylControlManager* pVinylControlManager = nullptr;
+        EffectsManager* pEffectsManager = nullptr;
+        SkinLoader* pSkinLoader = nullptr;
+        Library* pLibrary = nullptr;
+        BroadcastSettings* pBroadcastSettings = nullptr;
+        TarvoMainWindow* pMainWindow = nullptr;
+        // The pages that need only the settings store and controls
+        // (decks, recording and the like); the main window asks for them.
+        bool settingsPages = false;
+    };
+
+    DlgPreferences(QWidget* pParent, UserSettingsPointer pConfig, const Managers& managers);
     ~DlgPreferences() override;
 
     // Wires the page to the dialog's signals and puts it, wrapped in a
@@ -43,6 +72,14 @@ class DlgPreferences : public QDialog {
     // included; it never shrinks.
     QSize pageSizeHint() const {
         return m_pageSizeHint;
+    }
+
+    // The pages that ask for the view's reload; null without them.
+    DlgPrefWaveform* waveformPage() const {
+        return m_pWaveformPage;
+    }
+    DlgPrefInterface* interfacePage() const {
+        return m_pInterfacePage;
     }
 
   signals:
@@ -66,6 +103,8 @@ class DlgPreferences : public QDialog {
     void applyPageSizeHint();
     // A top-level entry of the page tree.
     QTreeWidgetItem* createTreeItem(const QString& text, const QString& iconPath);
+    // Adds the page with its tree entry, which changePage then shows it for.
+    void addPage(DlgPreferencePage* pPage, QTreeWidgetItem* pItem);
 
     UserSettingsPointer m_pConfig;
     QTreeWidget* m_pTree;              // child
@@ -76,6 +115,18 @@ class DlgPreferences : public QDialog {
     QTreeWidgetItem* m_pSoundItem = nullptr;
     DlgPrefControllers* m_pControllersPage = nullptr;
     QTreeWidgetItem* m_pControllersItem = nullptr;
+    DlgPreferencePage* m_pDeckPage = nullptr;
+    QTreeWidgetItem* m_pDeckItem = nullptr;
+    DlgPreferencePage* m_pEqPage = nullptr;
+    QTreeWidgetItem* m_pEqItem = nullptr;
+    DlgPrefBroadcast* m_pBroadcastPage = nullptr;
+    QTreeWidgetItem* m_pBroadcastItem = nullptr;
+    DlgPrefRecord* m_pRecordPage = nullptr;
+    QTreeWidgetItem* m_pRecordItem = nullptr;
+    DlgPrefWaveform* m_pWaveformPage = nullptr;
+    DlgPrefInterface* m_pInterfacePage = nullptr;
+    // Every page with a tree entry of its own, for changePage.
+    QList<QPair<QTreeWidgetItem*, DlgPreferencePage*>> m_itemPages;
 
     QSize m_pageSizeHint;
     bool m_sizedForPages = false;

@@ -74,6 +74,13 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
 
     void registerOutput(const AudioOutput& output, AudioSource* pSource);
     void registerInput(const AudioInput& input, AudioDestination* pDestination);
+    // The paths registered so far, each once.
+    QList<AudioOutput> registeredOutputs() const {
+        return m_registeredSources.keys();
+    }
+    QList<AudioInput> registeredInputs() const {
+        return m_registeredDestinations.uniqueKeys();
+    }
 
     QSharedPointer<EngineNetworkStream> getNetworkStream() const {
         return m_pNetworkStream;

@@ -65,7 +65,9 @@ class DlgPrefControllersTest : public TarvoTest {
             return QList<ControllerEnumerator*>{new NamedControllerEnumerator(names)};
         });
         emit m_pManager->requestInitialize();
-        m_pDialog = std::make_unique<DlgPreferences>(nullptr, config(), m_pManager.get());
+        DlgPreferences::Managers managers;
+        managers.pControllerManager = m_pManager.get();
+        m_pDialog = std::make_unique<DlgPreferences>(nullptr, config(), managers);
         m_pTree = m_pDialog->findChild<QTreeWidget*>(QStringLiteral("contentsTreeWidget"));
         m_pStack = m_pDialog->findChild<QStackedWidget*>(QStringLiteral("pagesWidget"));
         ASSERT_TRUE(m_pTree && m_pStack);

@@ -66,7 +66,7 @@ class LoggingPage : public DlgPreferencePage {
 class DlgPreferencesTest : public TarvoTest {
   protected:
     DlgPreferencesTest()
-            : m_dialog(nullptr, config(), nullptr) {
+            : m_dialog(nullptr, config(), DlgPreferences::Managers()) {
     }
 
     LoggingPage* addPage(const QString& name, QSize hint = QSize(200, 100)) {
@@ -121,7 +121,7 @@ TEST_F(DlgPreferencesTest, OkAndCancelReachEveryPageAndCloseTheDialog) {
                  Case{QDialogButtonBox::Cancel, "cancel", QDialog::Rejected}}) {
         SCOPED_TRACE(c.slot);
         m_log.clear();
-        DlgPreferences dialog(nullptr, config(), nullptr);
+        DlgPreferences dialog(nullptr, config(), DlgPreferences::Managers());
         auto* pFirst = new LoggingPage("A", &m_log);
         dialog.addPageWidget(pFirst);
         dialog.addPageWidget(new LoggingPage("B", &m_log));

@@ -283,7 +283,7 @@ TEST_F(DragAndDropHelperTest, UrlDragOfSeveralFilesAndEmptyDrags) {
     EXPECT_TRUE(source.findChildren<QDrag*>().isEmpty());
 }
 
-TEST(DragAndDropHelperResolverTest, NoResolverYieldsNoFiles) {
+TEST(DragAndDropHelperResolverTest, WithoutResolverAMissingFileYieldsNothing) {
     const DragAndDropHelper::FilesFromUrls previous = DragAndDropHelper::setFilesFromUrls({});
     EXPECT_TRUE(DragAndDropHelper::filesFromUrls(
             {QUrl::fromLocalFile(QStringLiteral("/music/a.ogg"))}, false, true)

@@ -82,6 +82,8 @@ class DialogAnswerer {
     }
 
     QStringList m_boxes;
+    // The text each text dialog proposed when it opened.
+    QStringList m_defaults;
     int m_questions = 0;
 
   private:
@@ -89,6 +91,7 @@ class DialogAnswerer {
         QWidget* pModal = QApplication::activeModalWidget();
         if (auto* pInput = qobject_cast<QInputDialog*>(pModal)) {
             ++m_questions;
+            m_defaults.append(pInput->textValue());
             const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
             if (answer.isNull()) {
                 pInput->reject();

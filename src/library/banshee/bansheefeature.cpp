@@ -1,0 +1,103 @@
+#include "library/banshee/bansheefeature.h"
+
+#include <QFileInfo>
+#include <QtConcurrentRun>
+
+#include "library/banshee/bansheeplaylistmodel.h"
+#include "library/trackcollection.h"
+#include "library/treeitem.h"
+#include "library/treeitemmodel.h"
+
+BansheeFeature::BansheeFeature(QObject* pParent,
+        UserSettingsPointer pConfig,
+        TrackCollection* pTrackCollection,
+        const QString& databaseFile)
+        : BaseExternalLibraryFeature(pParent, std::move(pConfig), pTrackCollection),
+          m_databaseFile(databaseFile.isEmpty() ? BansheeDbConnection::getDatabaseFile()
+                                                : databaseFile),
+          m_pBansheePlaylistModel(
+                  new BansheePlaylistModel(this, pTrackCollection, m_databaseFile)),
+          m_pChildModel(new TreeItemModel(this)),
+          m_icon(QStringLiteral(":/images/library/ic_library_banshee.svg")) {
+    m_pChildModel->setRootItem(new TreeItem(this, QString(), QVariant()));
+    connect(&m_watcher,
+            &QFutureWatcher<QList<BansheeDbConnection::Playlist>>::finished,
+            this,
+            &BansheeFeature::slotPlaylistsRead);
+}
+
+BansheeFeature::~BansheeFeature() {
+    m_watcher.disconnect(this);
+    m_future.waitForFinished();
+}
+
+bool BansheeFeature::isSupported() {
+    return !BansheeDbConnection::getDatabaseFile().isEmpty();
+}
+
+QVariant BansheeFeature::title() {
+    return tr("Banshee");
+}
+
+QIcon BansheeFeature::getIcon() {
+    return m_icon;
+}
+
+QAbstractItemModel* BansheeFeature::getChildModel() {
+    return m_pChildModel;
+}
+
+void BansheeFeature::activate() {
+    if (!m_isActivated && QFileInfo(m_databaseFile).isFile()) {
+        m_isActivated = true;
+        const QString databaseFile = m_databaseFile;
+        m_future = QtConcurrent::run([databaseFile] {
+            BansheeDbConnection database(databaseFile);
+            return database.getPlaylists();
+        });
+        m_watcher.setFuture(m_future);
+    }
+    m_pBansheePlaylistModel->setTableModel(-1);
+    emit showTrackModel(m_pBansheePlaylistModel);
+    emit enableCoverArtDisplay(false);
+}
+
+void BansheeFeature::slotPlaylistsRead() {
+    auto* pRoot = new TreeItem(this, QString(), QVariant());
+    for (const BansheeDbConnection::Playlist& playlist : m_future.result()) {
+        pRoot->appendChild(playlist.name, playlist.id);
+    }
+    m_pChildModel->setRootItem(pRoot);
+    emit playlistsLoaded();
+}
+
+void BansheeFeature::activateChild(const QModelIndex& index) {
+    const TreeItem* pItem = index.isValid() ? m_pChildModel->itemFromIndex(index) : nullptr;
+    if (!pItem) {
+        return;
+    }
+    m_pBansheePlaylistModel->setTableModel(pItem->getData().toInt());
+    emit showTrackModel(m_pBansheePlaylistModel);
+    emit enableCoverArtDisplay(false);
+}
+
+void BansheeFeature::collectRightClickedTracks(QList<TrackId>* trackIds, QString* playlistName) {
+    const QModelIndex& index = lastRightClickedIndex();
+    const TreeItem* pItem = index.isValid() ? m_pChildModel->itemFromIndex(index) : nullptr;
+    if (!pItem) {
+        return;
+    }
+    *playlistName = pItem->getLabel();
+    // One playlist's entries: a short read-only query.
+    BansheeDbConnection database(m_databaseFile);
+    QList<QString> locations;
+    for (const BansheeDbConnection::Track& track :
+            database.getPlaylistEntries(pItem->getData().toInt())) {
+        if (QFileInfo(track.location).isFile()) {
+            locations.append(track.location);
+        }
+    }
+    if (!locations.isEmpty()) {
+        *trackIds = m_pTrackCollection->resolveTrackIdsFromLocations(locations);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+#include "library/banshee/bansheedbconnection.h"
+#include "library/baseexternallibraryfeature.h"
+
+class BansheePlaylistModel;
+class TreeItemModel;
+
+// A Banshee library, read from its database without changing it: the
+// whole library and each playlist are shown through the playlist model,
+// the playlists are the feature's children. GUI thread.
+class BansheeFeature : public BaseExternalLibraryFeature {
+    Q_OBJECT
+  public:
+    // Without a file the user's Banshee database is read.
+    BansheeFeature(QObject* pParent,
+            UserSettingsPointer pConfig,
+            TrackCollection* pTrackCollection,
+            const QString& databaseFile = QString());
+    ~BansheeFeature() override;
+
+    static bool isSupported();
+
+    QVariant title() override;
+    QIcon getIcon() override;
+    QAbstractItemModel* getChildModel() override;
+    bool hasTrackTable() override {
+        return true;
+    }
+
+    BansheePlaylistModel* playlistModel() const {
+        return m_pBansheePlaylistModel;
+    }
+
+  signals:
+    // The playlists are in the tree.
+    void playlistsLoaded();
+
+  public slots:
+    void activate() override;
+    void activateChild(const QModelIndex& index) override;
+
+  protected:
+    void collectRightClickedTracks(QList<TrackId>* trackIds, QString* playlistName) override;
+
+  private:
+    void slotPlaylistsRead();
+
+    const QString m_databaseFile;
+    BansheePlaylistModel* m_pBansheePlaylistModel;
+    TreeItemModel* m_pChildModel;
+    bool m_isActivated = false;
+    QFuture<QList<BansheeDbConnection::Playlist>> m_future;
+    QFutureWatcher<QList<BansheeDbConnection::Playlist>> m_watcher;
+    QIcon m_icon;
+};

@@ -1,0 +1,151 @@
+#include "library/browse/browsethread.h"
+
+#include <QDirIterator>
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QWeakPointer>
+
+#include "library/browse/browsetablemodel.h"
+#include "sources/soundsourceproxy.h"
+#include "track/track.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("BrowseThread");
+
+QMutex s_instanceMutex;
+std::weak_ptr<BrowseThread> s_weakInstanceRef;
+
+QStandardItem* newItem(const QString& text, const QString& toolTip = QString()) {
+    auto* pItem = new QStandardItem(text);
+    pItem->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    pItem->setEditable(false);
+    return pItem;
+}
+
+QStandardItem* newNumberItem(const QVariant& value, const QString& text) {
+    auto* pItem = newItem(text);
+    // Sorts by the value, shows the text.
+    pItem->setData(value, Qt::UserRole);
+    return pItem;
+}
+
+QList<QStandardItem*> rowOfFile(const QFileInfo& fileInfo, const SecurityTokenPointer& pToken) {
+    const TrackPointer pTrack = SoundSourceProxy::importUncachedTrack(fileInfo, pToken);
+    QList<QStandardItem*> row;
+    row.reserve(BrowseTableModel::kNumColumns);
+    for (int column = 0; column < BrowseTableModel::kNumColumns; ++column) {
+        row.append(nullptr);
+    }
+    const QString location = fileInfo.absoluteFilePath();
+    row[BrowseTableModel::kPreviewColumn] = newItem(QStringLiteral("0"));
+    row[BrowseTableModel::kFileNameColumn] = newItem(fileInfo.fileName());
+    row[BrowseTableModel::kArtistColumn] = newItem(pTrack ? pTrack->getArtist() : QString());
+    row[BrowseTableModel::kTitleColumn] = newItem(pTrack ? pTrack->getTitle() : QString());
+    row[BrowseTableModel::kAlbumColumn] = newItem(pTrack ? pTrack->getAlbum() : QString());
+    row[BrowseTableModel::kTrackNumberColumn] =
+            newItem(pTrack ? pTrack->getTrackNumber() : QString());
+    row[BrowseTableModel::kYearColumn] = newItem(pTrack ? pTrack->getYear() : QString());
+    row[BrowseTableModel::kGenreColumn] = newItem(pTrack ? pTrack->getGenre() : QString());
+    row[BrowseTableModel::kCommentColumn] = newItem(pTrack ? pTrack->getComment() : QString());
+    const double duration = pTrack ? pTrack->getDuration(Track::DurationRounding::NONE) : 0.0;
+    row[BrowseTableModel::kDurationColumn] = newNumberItem(duration,
+            pTrack ? pTrack->getDurationText(tarvo::Duration::Precision::SECONDS) : QString());
+    const double bpm = pTrack ? pTrack->getBpm() : 0.0;
+    row[BrowseTableModel::kBpmColumn] =
+            newNumberItem(bpm, bpm > 0.0 ? QString::number(bpm, 'f', 1) : QString());
+    row[BrowseTableModel::kKeyColumn] = newItem(pTrack ? pTrack->getKeyText() : QString());
+    row[BrowseTableModel::kTypeColumn] = newItem(fileInfo.suffix().toLower());
+    row[BrowseTableModel::kBitrateColumn] = newItem(pTrack ? pTrack->getBitrateText() : QString());
+    row[BrowseTableModel::kLocationColumn] = newItem(location);
+    return row;
+}
+
+} // namespace
+
+std::shared_ptr<BrowseThread> BrowseThread::getInstanceRef() {
+    QMutexLocker locker(&s_instanceMutex);
+    std::shared_ptr<BrowseThread> pInstance = s_weakInstanceRef.lock();
+    if (!pInstance) {
+        pInstance = std::shared_ptr<BrowseThread>(new BrowseThread());
+        s_weakInstanceRef = pInstance;
+    }
+    return pInstance;
+}
+
+BrowseThread::BrowseThread() {
+    qRegisterMetaType<QList<QList<QStandardItem*>>>("QList<QList<QStandardItem*>>");
+    qRegisterMetaType<BrowseTableModel*>("BrowseTableModel*");
+    setObjectName(QStringLiteral("BrowseThread"));
+    start(QThread::LowPriority);
+}
+
+BrowseThread::~BrowseThread() {
+    {
+        QMutexLocker locker(&m_mutex);
+        m_stop = true;
+        m_locationUpdated.wakeAll();
+    }
+    wait();
+}
+
+void BrowseThread::executePopulation(const MDir& path, BrowseTableModel* client) {
+    QMutexLocker locker(&m_mutex);
+    m_path = path;
+    m_pModelObserver = client;
+    m_pathPending = true;
+    m_locationUpdated.wakeAll();
+}
+
+bool BrowseThread::isSuperseded() {
+    QMutexLocker locker(&m_mutex);
+    return m_pathPending || m_stop;
+}
+
+void BrowseThread::run() {
+    while (true) {
+        MDir path;
+        BrowseTableModel* pClient = nullptr;
+        {
+            QMutexLocker locker(&m_mutex);
+            while (!m_pathPending && !m_stop) {
+                m_locationUpdated.wait(&m_mutex);
+            }
+            if (m_stop) {
+                return;
+            }
+            path = m_path;
+            pClient = m_pModelObserver;
+            m_pathPending = false;
+        }
+        populateModel(path, pClient);
+    }
+}
+
+void BrowseThread::populateModel(const MDir& path, BrowseTableModel* client) {
+    emit clearModel(client);
+    QDirIterator files(path.dir().absolutePath(),
+            SoundSourceProxy::getSupportedFileNamePatterns(),
+            QDir::Files | QDir::NoDotAndDotDot);
+    QStringList fileNames;
+    while (files.hasNext()) {
+        fileNames.append(files.next());
+    }
+    fileNames.sort(Qt::CaseInsensitive);
+    QList<QList<QStandardItem*>> rows;
+    for (const QString& fileName : qAsConst(fileNames)) {
+        if (isSuperseded()) {
+            break;
+        }
+        rows.append(rowOfFile(QFileInfo(fileName), path.token()));
+        if (rows.size() >= kBatchSize) {
+            emit rowsAppended(rows, client);
+            rows.clear();
+        }
+    }
+    if (!rows.isEmpty()) {
+        emit rowsAppended(rows, client);
+    }
+    kLogger.debug() << "Listed" << path.dirPath();
+}

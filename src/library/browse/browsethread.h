@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QStandardItem>
+#include <QThread>
+#include <QWaitCondition>
+#include <memory>
+
+#include "library/browse/browsetablemodel.h"
+#include "util/mdir.h"
+
+// Lists the audio files of one folder at a time, with their tags, for the
+// browse table models it serves: one shared thread for all of them. The
+// rows reach the models through the queued signals, addressed to the
+// model that asked; a new folder stops the listing of the previous one.
+class BrowseThread : public QThread {
+    Q_OBJECT
+  public:
+    // The thread shared by all models that hold the reference.
+    static std::shared_ptr<BrowseThread> getInstanceRef();
+
+    ~BrowseThread() override;
+
+    // GUI thread: lists the folder for the model.
+    void executePopulation(const MDir& path, BrowseTableModel* client);
+
+    // Rows are sent in batches of this many.
+    static constexpr int kBatchSize = 10;
+
+  signals:
+    void rowsAppended(const QList<QList<QStandardItem*>>& rows, BrowseTableModel* client);
+    void clearModel(BrowseTableModel* client);
+
+  protected:
+    void run() override;
+
+  private:
+    BrowseThread();
+    void populateModel(const MDir& path, BrowseTableModel* client);
+    // True when a newer folder or the end is waiting.
+    bool isSuperseded();
+
+    QMutex m_mutex;
+    QWaitCondition m_locationUpdated;
+    // All three guarded by m_mutex; written by the GUI, taken by the thread.
+    MDir m_path;
+    BrowseTableModel* m_pModelObserver = nullptr;
+    bool m_pathPending = false;
+    bool m_stop = false;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <atomic>
+
+class LibraryFeature;
+class QSqlQuery;
+class QXmlStreamReader;
+class TreeItem;
+
+// Reads a Traktor NML collection into traktor_library, traktor_playlists
+// and traktor_playlist_tracks of the given connection, in one transaction
+// that first empties them, and builds the tree of its playlist folders and
+// playlists (each playlist item's data is the stored name: its folder path
+// and name joined by "/"). Runs on the thread that owns the connection.
+class TraktorImporter {
+  public:
+    TraktorImporter(const QSqlDatabase& database,
+            const QString& nmlFile,
+            LibraryFeature* pFeature,
+            const std::atomic<bool>* pCancel);
+
+    // The playlist tree (owned by the caller), or null when the file could
+    // not be opened or is not well-formed.
+    TreeItem* importLibrary();
+
+    // "C:" + "/:Music/:" + "a.mp3" as a path of the file system.
+    static QString locationOf(const QString& volume, const QString& dir, const QString& file);
+
+  private:
+    bool isCancelled() const {
+        return m_pCancel && m_pCancel->load(std::memory_order_relaxed);
+    }
+    void parseTrack(QXmlStreamReader& xml, QSqlQuery& query);
+    void parsePlaylists(QXmlStreamReader& xml, TreeItem* pRoot);
+    void parsePlaylistEntries(QXmlStreamReader& xml, int playlistId, QSqlQuery& itemQuery);
+
+    QSqlDatabase m_database;
+    const QString m_nmlFile;
+    LibraryFeature* const m_pFeature;
+    const std::atomic<bool>* const m_pCancel;
+    // The collection's primary keys (volume, folder and file as written)
+    // with the ids they were stored under.
+    QHash<QString, int> m_trackIds;
+};
