@@ -324,8 +324,13 @@ TEST(AboutMeDialogTest, ShowsTheLicence) {
     ASSERT_NE(nullptr, pBrowser);
     QFile licence(QStringLiteral(":/gplv2.txt"));
     ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(licence.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("GNU GENERAL PUBLIC LICENSE")));
+    const QByteArray bytes = licence.readAll();
+    // The repository's own licence.
+    QFile repository(QStringLiteral("LICENSE"));
+    ASSERT_TRUE(repository.open(QIODevice::ReadOnly));
+    EXPECT_EQ(repository.readAll(), bytes);
+    const QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral("Version 2, June 1991")));
     EXPECT_EQ(text, pBrowser->toPlainText());
 
     // OK closes the box.

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QPointer>
-#include <QRegExp>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -264,7 +264,7 @@ TEST_F(TarvoMainWindowTest, LoadToDeckAsksForAFileAndLoadsIt) {
     EXPECT_TRUE(request.filter.startsWith(QStringLiteral("Audio (*.")));
     EXPECT_TRUE(request.filter.endsWith(QLatin1Char(')')));
     for (const char* pattern : {"*.wav", "*.flac", "*.mp3", "*.ogg"}) {
-        EXPECT_TRUE(request.filter.split(QRegExp(QStringLiteral("[ ()]")))
+        EXPECT_TRUE(request.filter.split(QRegularExpression(QStringLiteral("[ ()]")))
                             .contains(QLatin1String(pattern)))
                 << pattern;
     }
