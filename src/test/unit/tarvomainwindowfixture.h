@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "control/controlobject.h"
 #include "engine/enginemaster.h"
 #include "mixer/basetrackplayer.h"
 #include "mixer/playermanager.h"
@@ -127,14 +128,16 @@ class TarvoMainWindowFixture : public TarvoTest {
     }
 
     // Runs the engine, which wakes the readers, and the event loop until
-    // the player holds a track of that location.
+    // the player and its engine hold a track of that location.
     bool waitForTrack(const QString& group, const QString& location) {
         BaseTrackPlayer* pPlayer = m_pWindow->playerManager()->getPlayer(group);
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 10000) {
             const TrackPointer pTrack = pPlayer->getLoadedTrack();
-            if (pTrack && pTrack->getLocation() == location) {
+            // The deck's engine has it too once it knows its length.
+            if (pTrack && pTrack->getLocation() == location &&
+                    ControlObject::get(ConfigKey(group, QStringLiteral("track_samples"))) > 0.0) {
                 return true;
             }
             m_pWindow->engineMaster()->process(1024);
