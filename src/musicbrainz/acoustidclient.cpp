@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include "musicbrainz/finishedreply.h"
 #include "musicbrainz/gzipbody.h"
 #include "musicbrainz/webservicesettings.h"
 #include "util/logger.h"
@@ -108,17 +109,12 @@ AcoustidClient::Reply AcoustidClient::parseReply(int httpStatus, const QByteArra
 }
 
 void AcoustidClient::requestFinished() {
-    QNetworkReply* pReply = qobject_cast<QNetworkReply*>(sender());
-    if (!pReply) {
+    const FinishedReply finished = takeFinishedReply(sender(), &m_requests);
+    if (!finished.pReply) {
         return;
     }
-    pReply->deleteLater();
-    const auto it = m_requests.find(pReply);
-    if (it == m_requests.end()) {
-        return;
-    }
-    const int id = it.value();
-    m_requests.erase(it);
+    QNetworkReply* const pReply = finished.pReply;
+    const int id = finished.id;
 
     const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = pReply->readAll();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "musicbrainz/finishedreply.h"
 #include "musicbrainz/webservicesettings.h"
 #include "util/logger.h"
 #include "util/projectlinks.h"
@@ -211,17 +212,12 @@ MusicBrainzClient::ResultList MusicBrainzClient::parseReply(const QByteArray& bo
 }
 
 void MusicBrainzClient::requestFinished() {
-    QNetworkReply* pReply = qobject_cast<QNetworkReply*>(sender());
-    if (!pReply) {
+    const FinishedReply finished = takeFinishedReply(sender(), &m_requests);
+    if (!finished.pReply) {
         return;
     }
-    pReply->deleteLater();
-    const auto it = m_requests.find(pReply);
-    if (it == m_requests.end()) {
-        return;
-    }
-    const int id = it.value();
-    m_requests.erase(it);
+    QNetworkReply* const pReply = finished.pReply;
+    const int id = finished.id;
 
     const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (kLogger.debugEnabled()) {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QMap>
+
+class QNetworkReply;
+class QObject;
+
+// A reply that has finished and the id of its request.
+struct FinishedReply {
+    QNetworkReply* pReply = nullptr; // null where no request of ours finished
+    int id = 0;
+};
+
+// The reply that sent `finished`, deleted later and taken out of `requests`.
+FinishedReply takeFinishedReply(QObject* pSender, QMap<QNetworkReply*, int>* pRequests);
