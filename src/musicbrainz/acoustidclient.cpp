@@ -109,15 +109,12 @@ AcoustidClient::Reply AcoustidClient::parseReply(int httpStatus, const QByteArra
 }
 
 void AcoustidClient::requestFinished() {
-    const FinishedReply finished = takeFinishedReply(sender(), &m_requests);
-    if (!finished.pReply) {
+    const FinishedReply done = takeFinishedReply(sender(), &m_requests);
+    if (!done.pReply) {
         return;
     }
-    QNetworkReply* const pReply = finished.pReply;
-    const int id = finished.id;
-
-    const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = pReply->readAll();
+    const int status = done.status;
+    const QByteArray body = done.pReply->readAll();
     if (kLogger.debugEnabled()) {
         QString loggedBody = QString::fromUtf8(body);
         if (!m_clientKey.isEmpty()) {
@@ -128,11 +125,11 @@ void AcoustidClient::requestFinished() {
 
     const Reply reply = parseReply(status, body);
     if (reply.succeeded) {
-        emit finished(id, reply.mbid);
+        emit finished(done.id, reply.mbid);
         return;
     }
     if (status == 0 && kLogger.debugEnabled()) {
-        kLogger.debug() << "AcoustIdClient POST failed:" << pReply->errorString();
+        kLogger.debug() << "AcoustIdClient POST failed:" << done.pReply->errorString();
     }
     emit networkError(status, kServiceName, reply.message, reply.code);
 }

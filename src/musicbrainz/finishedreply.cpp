@@ -1,6 +1,7 @@
 #include "musicbrainz/finishedreply.h"
 
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
 FinishedReply takeFinishedReply(QObject* pSender, QMap<QNetworkReply*, int>* pRequests) {
     QNetworkReply* pReply = qobject_cast<QNetworkReply*>(pSender);
@@ -12,7 +13,9 @@ FinishedReply takeFinishedReply(QObject* pSender, QMap<QNetworkReply*, int>* pRe
     if (it == pRequests->end()) {
         return {};
     }
-    const FinishedReply finished{pReply, it.value()};
+    const FinishedReply done{pReply,
+            it.value(),
+            pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()};
     pRequests->erase(it);
-    return finished;
+    return done;
 }

@@ -212,24 +212,21 @@ MusicBrainzClient::ResultList MusicBrainzClient::parseReply(const QByteArray& bo
 }
 
 void MusicBrainzClient::requestFinished() {
-    const FinishedReply finished = takeFinishedReply(sender(), &m_requests);
-    if (!finished.pReply) {
+    const FinishedReply done = takeFinishedReply(sender(), &m_requests);
+    if (!done.pReply) {
         return;
     }
-    QNetworkReply* const pReply = finished.pReply;
-    const int id = finished.id;
-
-    const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = done.status;
     if (kLogger.debugEnabled()) {
         kLogger.debug() << "MusicBrainzClient GET reply status:" << status;
     }
     // 404: an unknown recording, which gives no suggestion.
     if (status != 200 && status != 404) {
         if (status == 0 && kLogger.debugEnabled()) {
-            kLogger.debug() << "MusicBrainzClient GET failed:" << pReply->errorString();
+            kLogger.debug() << "MusicBrainzClient GET failed:" << done.pReply->errorString();
         }
         emit networkError(status, kServiceName);
         return;
     }
-    emit finished(id, parseReply(pReply->readAll()));
+    emit finished(done.id, parseReply(done.pReply->readAll()));
 }
