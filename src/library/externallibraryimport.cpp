@@ -45,11 +45,14 @@ bool ExternalLibraryImport::start(Reader reader) {
 }
 
 TreeItem* ExternalLibraryImport::takeResult() {
-    if (!m_resultPending || !m_future.isFinished() || m_future.resultCount() == 0) {
+    if (!m_resultPending || !m_future.isFinished()) {
         return nullptr;
     }
     m_resultPending = false;
-    return m_future.result();
+    const std::lock_guard<std::mutex> lock(m_resultMutex);
+    TreeItem* pResult = m_pResult;
+    m_pResult = nullptr;
+    return pResult;
 }
 
 TreeItem* ExternalLibraryImport::run(const Reader& reader) {
@@ -60,5 +63,8 @@ TreeItem* ExternalLibraryImport::run(const Reader& reader) {
         kLogger.warning() << "No database connection for the import";
         return nullptr;
     }
-    return reader(database, m_cancel);
+    TreeItem* pResult = reader(database, m_cancel);
+    const std::lock_guard<std::mutex> lock(m_resultMutex);
+    m_pResult = pResult;
+    return pResult;
 }

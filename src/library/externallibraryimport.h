@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "util/db/dbconnectionpool.h"
 
@@ -41,6 +42,10 @@ class ExternalLibraryImport : public QObject {
     const DbConnectionPoolPtr m_pDbConnectionPool;
     std::atomic<bool> m_cancel{false}; // set by the GUI, read by the import
     bool m_resultPending = false;
+    // The import's result, handed over under a standard lock so that the
+    // thread sanitizer sees the ordering (the future's own is Qt's).
+    std::mutex m_resultMutex;
+    TreeItem* m_pResult = nullptr;
     QFuture<TreeItem*> m_future;
     QFutureWatcher<TreeItem*> m_watcher;
 };

@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include "musicbrainz/finishedreply.h"
 #include "musicbrainz/gzipbody.h"
 #include "musicbrainz/webservicesettings.h"
 #include "util/logger.h"
@@ -108,20 +109,12 @@ AcoustidClient::Reply AcoustidClient::parseReply(int httpStatus, const QByteArra
 }
 
 void AcoustidClient::requestFinished() {
-    QNetworkReply* pReply = qobject_cast<QNetworkReply*>(sender());
-    if (!pReply) {
+    const FinishedReply done = takeFinishedReply(sender(), &m_requests);
+    if (!done.pReply) {
         return;
     }
-    pReply->deleteLater();
-    const auto it = m_requests.find(pReply);
-    if (it == m_requests.end()) {
-        return;
-    }
-    const int id = it.value();
-    m_requests.erase(it);
-
-    const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = pReply->readAll();
+    const int status = done.status;
+    const QByteArray body = done.pReply->readAll();
     if (kLogger.debugEnabled()) {
         QString loggedBody = QString::fromUtf8(body);
         if (!m_clientKey.isEmpty()) {
@@ -132,11 +125,11 @@ void AcoustidClient::requestFinished() {
 
     const Reply reply = parseReply(status, body);
     if (reply.succeeded) {
-        emit finished(id, reply.mbid);
+        emit finished(done.id, reply.mbid);
         return;
     }
     if (status == 0 && kLogger.debugEnabled()) {
-        kLogger.debug() << "AcoustIdClient POST failed:" << pReply->errorString();
+        kLogger.debug() << "AcoustIdClient POST failed:" << done.pReply->errorString();
     }
     emit networkError(status, kServiceName, reply.message, reply.code);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "musicbrainz/finishedreply.h"
 #include "musicbrainz/webservicesettings.h"
 #include "util/logger.h"
 #include "util/projectlinks.h"
@@ -211,29 +212,21 @@ MusicBrainzClient::ResultList MusicBrainzClient::parseReply(const QByteArray& bo
 }
 
 void MusicBrainzClient::requestFinished() {
-    QNetworkReply* pReply = qobject_cast<QNetworkReply*>(sender());
-    if (!pReply) {
+    const FinishedReply done = takeFinishedReply(sender(), &m_requests);
+    if (!done.pReply) {
         return;
     }
-    pReply->deleteLater();
-    const auto it = m_requests.find(pReply);
-    if (it == m_requests.end()) {
-        return;
-    }
-    const int id = it.value();
-    m_requests.erase(it);
-
-    const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = done.status;
     if (kLogger.debugEnabled()) {
         kLogger.debug() << "MusicBrainzClient GET reply status:" << status;
     }
     // 404: an unknown recording, which gives no suggestion.
     if (status != 200 && status != 404) {
         if (status == 0 && kLogger.debugEnabled()) {
-            kLogger.debug() << "MusicBrainzClient GET failed:" << pReply->errorString();
+            kLogger.debug() << "MusicBrainzClient GET failed:" << done.pReply->errorString();
         }
         emit networkError(status, kServiceName);
         return;
     }
-    emit finished(id, parseReply(pReply->readAll()));
+    emit finished(done.id, parseReply(done.pReply->readAll()));
 }

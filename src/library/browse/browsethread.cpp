@@ -2,7 +2,6 @@
 
 #include <QDirIterator>
 #include <QMetaType>
-#include <QMutexLocker>
 #include <QWeakPointer>
 
 #include "library/browse/browsetablemodel.h"
@@ -14,7 +13,7 @@ namespace {
 
 const tarvo::Logger kLogger("BrowseThread");
 
-QMutex s_instanceMutex;
+std::mutex s_instanceMutex;
 std::weak_ptr<BrowseThread> s_weakInstanceRef;
 
 QStandardItem* newItem(const QString& text, const QString& toolTip = QString()) {
@@ -65,7 +64,7 @@ QList<QStandardItem*> rowOfFile(const QFileInfo& fileInfo, const SecurityTokenPo
 } // namespace
 
 std::shared_ptr<BrowseThread> BrowseThread::getInstanceRef() {
-    QMutexLocker locker(&s_instanceMutex);
+    const std::lock_guard<std::mutex> locker(s_instanceMutex);
     std::shared_ptr<BrowseThread> pInstance = s_weakInstanceRef.lock();
     if (!pInstance) {
         pInstance = std::shared_ptr<BrowseThread>(new BrowseThread());
@@ -83,23 +82,25 @@ BrowseThread::BrowseThread() {
 
 BrowseThread::~BrowseThread() {
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         m_stop = true;
-        m_locationUpdated.wakeAll();
     }
+    m_locationUpdated.notify_all();
     wait();
 }
 
 void BrowseThread::executePopulation(const MDir& path, BrowseTableModel* client) {
-    QMutexLocker locker(&m_mutex);
-    m_path = path;
-    m_pModelObserver = client;
-    m_pathPending = true;
-    m_locationUpdated.wakeAll();
+    {
+        const std::lock_guard<std::mutex> locker(m_mutex);
+        m_path = path;
+        m_pModelObserver = client;
+        m_pathPending = true;
+    }
+    m_locationUpdated.notify_all();
 }
 
 bool BrowseThread::isSuperseded() {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_pathPending || m_stop;
 }
 
@@ -108,10 +109,8 @@ void BrowseThread::run() {
         MDir path;
         BrowseTableModel* pClient = nullptr;
         {
-            QMutexLocker locker(&m_mutex);
-            while (!m_pathPending && !m_stop) {
-                m_locationUpdated.wait(&m_mutex);
-            }
+            std::unique_lock<std::mutex> locker(m_mutex);
+            m_locationUpdated.wait(locker, [this]() { return m_pathPending || m_stop; });
             if (m_stop) {
                 return;
             }

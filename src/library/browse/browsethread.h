@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QStandardItem>
 #include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "library/browse/browsetablemodel.h"
 #include "util/mdir.h"
@@ -41,9 +41,11 @@ class BrowseThread : public QThread {
     // True when a newer folder or the end is waiting.
     bool isSuperseded();
 
-    QMutex m_mutex;
-    QWaitCondition m_locationUpdated;
-    // All three guarded by m_mutex; written by the GUI, taken by the thread.
+    // Standard locks, so that the thread sanitizer sees the ordering they
+    // give.
+    std::mutex m_mutex;
+    std::condition_variable m_locationUpdated;
+    // All four guarded by m_mutex; written by the GUI, taken by the thread.
     MDir m_path;
     BrowseTableModel* m_pModelObserver = nullptr;
     bool m_pathPending = false;

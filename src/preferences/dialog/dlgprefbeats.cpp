@@ -108,13 +108,8 @@ void DlgPrefBeats::setDefaults() {
 
 void DlgPrefBeats::loadSettings() {
     // A tracker the page does not offer is replaced by the default.
-    m_selectedAnalyzerId = m_availablePlugins.first().id;
-    const QString storedId = m_pConfig->getValueString(kPluginIdKey);
-    for (const Plugin& plugin : qAsConst(m_availablePlugins)) {
-        if (plugin.id == storedId) {
-            m_selectedAnalyzerId = storedId;
-        }
-    }
+    m_selectedAnalyzerId =
+            offeredAnalyzerId(m_availablePlugins, m_pConfig->getValueString(kPluginIdKey));
     m_banalyzerEnabled = m_pConfig->getValue(kEnabledKey, kDefaultEnabled);
     m_bfixedtempoEnabled = m_pConfig->getValue(kFixedTempoKey, kDefaultFixedTempo);
     m_boffsetEnabled = m_pConfig->getValue(kOffsetKey, kDefaultOffsetCorrection);
@@ -172,13 +167,7 @@ void DlgPrefBeats::slotCancel() {
 }
 
 void DlgPrefBeats::slotApply() {
-    QString library;
-    for (const Plugin& plugin : qAsConst(m_availablePlugins)) {
-        if (plugin.id == m_selectedAnalyzerId) {
-            library = plugin.library;
-        }
-    }
-    m_pConfig->setValue(kLibraryKey, library);
+    m_pConfig->setValue(kLibraryKey, analyzerLibrary(m_availablePlugins, m_selectedAnalyzerId));
     m_pConfig->setValue(kPluginIdKey, m_selectedAnalyzerId);
     m_pConfig->setValue(kEnabledKey, boolText(m_banalyzerEnabled));
     m_pConfig->setValue(kFixedTempoKey, boolText(m_bfixedtempoEnabled));

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include "preferences/dialog/analyzerplugin.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/usersettings.h"
 #include "ui_dlgprefbeatsdlg.h"
@@ -15,11 +16,7 @@ class DlgPrefBeats : public DlgPreferencePage, public Ui::DlgPrefBeatsDlg {
     Q_OBJECT
   public:
     // A beat tracker the page offers.
-    struct Plugin {
-        QString id;      // "<identifier>:<output number>"
-        QString library; // the Vamp library that holds it
-        QString name;
-    };
+    using Plugin = AnalyzerPlugin;
 
     DlgPrefBeats(QWidget* pParent, UserSettingsPointer pConfig);
     ~DlgPrefBeats() override;

@@ -111,13 +111,8 @@ KeyUtils::KeyNotation DlgPrefKey::currentNotation() const {
 
 void DlgPrefKey::loadSettings() {
     // A detector the page does not offer is replaced by the default.
-    m_selectedAnalyzerId = m_availablePlugins.first().id;
-    const QString storedId = m_pConfig->getValueString(kPluginIdKey);
-    for (const Plugin& plugin : qAsConst(m_availablePlugins)) {
-        if (plugin.id == storedId) {
-            m_selectedAnalyzerId = storedId;
-        }
-    }
+    m_selectedAnalyzerId =
+            offeredAnalyzerId(m_availablePlugins, m_pConfig->getValueString(kPluginIdKey));
     m_bAnalyzerEnabled = m_pConfig->getValue(kEnabledKey, kDefaultEnabled);
     m_bFastAnalysisEnabled = m_pConfig->getValue(kFastAnalysisKey, kDefaultFastAnalysis);
     m_bReanalyzeEnabled = m_pConfig->getValue(kReanalyzeKey, kDefaultReanalyze);
@@ -180,13 +175,7 @@ void DlgPrefKey::slotCancel() {
 }
 
 void DlgPrefKey::slotApply() {
-    QString library;
-    for (const Plugin& plugin : qAsConst(m_availablePlugins)) {
-        if (plugin.id == m_selectedAnalyzerId) {
-            library = plugin.library;
-        }
-    }
-    m_pConfig->setValue(kLibraryKey, library);
+    m_pConfig->setValue(kLibraryKey, analyzerLibrary(m_availablePlugins, m_selectedAnalyzerId));
     m_pConfig->setValue(kPluginIdKey, m_selectedAnalyzerId);
     m_pConfig->setValue(kEnabledKey, boolText(m_bAnalyzerEnabled));
     m_pConfig->setValue(kFastAnalysisKey, boolText(m_bFastAnalysisEnabled));

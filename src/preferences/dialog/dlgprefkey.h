@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 
+#include "preferences/dialog/analyzerplugin.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/usersettings.h"
 #include "track/keyutils.h"
@@ -21,11 +22,7 @@ class DlgPrefKey : public DlgPreferencePage, public Ui::DlgPrefKeyDlg {
     Q_OBJECT
   public:
     // A key detector the page offers.
-    struct Plugin {
-        QString id;      // "<identifier>:<output number>"
-        QString library; // the Vamp library that holds it
-        QString name;
-    };
+    using Plugin = AnalyzerPlugin;
 
     DlgPrefKey(QWidget* pParent, UserSettingsPointer pConfig);
     ~DlgPrefKey() override;

@@ -85,43 +85,25 @@ void DlgPrefReplayGain::slotUpdate() {
     // A version other than the two analyzers is the newer one.
     const int version = m_rgSettings.getReplayGainAnalyzerVersion() == 1 ? 1 : 2;
 
-    const QSignalBlocker blockEnabled(EnableGain);
-    const QSignalBlocker blockBoost(SliderReplayGainBoost);
-    const QSignalBlocker blockDefault(SliderDefaultBoost);
-    const QSignalBlocker blockDisabled(radioButtonRGDisabled);
-    const QSignalBlocker blockRG1(radioButtonRG1);
-    const QSignalBlocker blockRG2(radioButtonRG2);
-    const QSignalBlocker blockReanalyze(checkBoxReanalyze);
-    EnableGain->setChecked(enabled);
-    SliderReplayGainBoost->setValue(boost);
+    showChoices(enabled,
+            boost,
+            defaultBoost,
+            analyzerEnabled,
+            version,
+            m_rgSettings.getReplayGainReanalyze());
     SliderReplayGainBoost->setEnabled(enabled);
     setLabelCurrentReplayGainBoost(boost);
-    SliderDefaultBoost->setValue(defaultBoost);
     LabelDefaultBoost->setText(tr("%1 dB").arg(defaultBoost));
-    radioButtonRGDisabled->setChecked(!analyzerEnabled);
-    radioButtonRG1->setChecked(analyzerEnabled && version == 1);
-    radioButtonRG2->setChecked(analyzerEnabled && version == 2);
-    checkBoxReanalyze->setChecked(m_rgSettings.getReplayGainReanalyze());
     checkBoxReanalyze->setEnabled(analyzerEnabled);
 }
 
 void DlgPrefReplayGain::slotResetToDefaults() {
-    {
-        const QSignalBlocker blockEnabled(EnableGain);
-        const QSignalBlocker blockBoost(SliderReplayGainBoost);
-        const QSignalBlocker blockDefault(SliderDefaultBoost);
-        const QSignalBlocker blockDisabled(radioButtonRGDisabled);
-        const QSignalBlocker blockRG1(radioButtonRG1);
-        const QSignalBlocker blockRG2(radioButtonRG2);
-        const QSignalBlocker blockReanalyze(checkBoxReanalyze);
-        EnableGain->setChecked(kDefaultReplayGainEnabled);
-        SliderReplayGainBoost->setValue(kDefaultReplayGainBoost);
-        SliderDefaultBoost->setValue(kDefaultDefaultBoost);
-        radioButtonRGDisabled->setChecked(!kDefaultAnalyzerEnabled);
-        radioButtonRG1->setChecked(kDefaultAnalyzerEnabled && kDefaultAnalyzerVersion == 1);
-        radioButtonRG2->setChecked(kDefaultAnalyzerEnabled && kDefaultAnalyzerVersion == 2);
-        checkBoxReanalyze->setChecked(kDefaultReanalyze);
-    }
+    showChoices(kDefaultReplayGainEnabled,
+            kDefaultReplayGainBoost,
+            kDefaultDefaultBoost,
+            kDefaultAnalyzerEnabled,
+            kDefaultAnalyzerVersion,
+            kDefaultReanalyze);
     slotApply();
     slotUpdate();
 }
@@ -145,6 +127,28 @@ void DlgPrefReplayGain::slotUpdateReplayGainBoost() {
     m_rgSettings.setInitialReplayGainBoost(value);
     setLabelCurrentReplayGainBoost(value);
     slotApply();
+}
+
+void DlgPrefReplayGain::showChoices(bool enabled,
+        int boost,
+        int defaultBoost,
+        bool analyzerEnabled,
+        int version,
+        bool reanalyze) {
+    const QSignalBlocker blockEnabled(EnableGain);
+    const QSignalBlocker blockBoost(SliderReplayGainBoost);
+    const QSignalBlocker blockDefault(SliderDefaultBoost);
+    const QSignalBlocker blockDisabled(radioButtonRGDisabled);
+    const QSignalBlocker blockRG1(radioButtonRG1);
+    const QSignalBlocker blockRG2(radioButtonRG2);
+    const QSignalBlocker blockReanalyze(checkBoxReanalyze);
+    EnableGain->setChecked(enabled);
+    SliderReplayGainBoost->setValue(boost);
+    SliderDefaultBoost->setValue(defaultBoost);
+    radioButtonRGDisabled->setChecked(!analyzerEnabled);
+    radioButtonRG1->setChecked(analyzerEnabled && version == 1);
+    radioButtonRG2->setChecked(analyzerEnabled && version == 2);
+    checkBoxReanalyze->setChecked(reanalyze);
 }
 
 void DlgPrefReplayGain::setLabelCurrentReplayGainBoost(int value) {

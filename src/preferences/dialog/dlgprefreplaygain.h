@@ -30,6 +30,13 @@ class DlgPrefReplayGain : public DlgPreferencePage, public Ui::DlgPrefReplayGain
     void slotResetToDefaults() override;
 
   private:
+    // Puts the choices in the widgets without their signals.
+    void showChoices(bool enabled,
+            int boost,
+            int defaultBoost,
+            bool analyzerEnabled,
+            int version,
+            bool reanalyze);
     void setLabelCurrentReplayGainBoost(int value);
 
     UserSettingsPointer m_pConfig;

@@ -36,11 +36,14 @@ TEST(ResourcesTest, IconSets) {
     EXPECT_TRUE(library.contains(QStringLiteral("ic_library_history_current.svg")));
     const QStringList preferences =
             QDir(QStringLiteral(":/images/preferences")).entryList(QDir::Files);
-    EXPECT_EQ(22, preferences.size());
+    EXPECT_EQ(23, preferences.size());
     EXPECT_TRUE(preferences.contains(QStringLiteral("ic_preferences_waveforms.svg")));
-    // The controller entries of the preferences tree load a raster copy.
+    // The controller entries of the preferences tree and the sound page's
+    // latency warnings load raster copies.
     const QImage controllers(QStringLiteral(":/images/preferences/ic_preferences_controllers.png"));
     EXPECT_EQ(QSize(32, 32), controllers.size());
+    const QImage warning(QStringLiteral(":/images/preferences/ic_preferences_warning.png"));
+    EXPECT_EQ(QSize(32, 32), warning.size());
 }
 
 TEST(ResourcesTest, TranslationCataloguesLoad) {
