@@ -265,6 +265,8 @@ void TarvoMainWindow::createLibrary() {
             &PlayerManager::slotLoadTrackIntoNextAvailableDeck);
     connect(this, &TarvoMainWindow::newSkinLoaded, m_pLibrary.get(),
             &Library::onSkinLoadFinished);
+    // Auto DJ plays on the window's decks.
+    m_pLibrary->addAutoDJFeature(m_pPlayerManager.get());
 }
 
 void TarvoMainWindow::connectMenuBar() {
