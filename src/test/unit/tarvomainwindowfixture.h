@@ -17,11 +17,15 @@
 #include "engine/enginemaster.h"
 #include "mixer/basetrackplayer.h"
 #include "mixer/playermanager.h"
+#include "skin/imgloader.h"
+#include "skin/wimagestore.h"
+#include "skin/wskincolor.h"
 #include "tarvomainwindow.h"
 #include "test/tarvotest.h"
 #include "test/unit/fakeportaudiobackend.h"
 #include "track/track.h"
 #include "util/cmdlineargs.h"
+#include "widget/wpixmapstore.h"
 
 // Stands in for the desktop: records every file request, box and page,
 // and answers with what the test set.
@@ -86,6 +90,12 @@ class TarvoMainWindowFixture : public TarvoTest {
         if (m_ownResources) {
             CommandLineArgs::instance().parse({QStringLiteral("tarvo")});
         }
+        // The skin's colour scheme filters every picture loaded after it,
+        // process-wide: later tests load plain pictures.
+        const QSharedPointer<ImgSource> pPlain(new ImgLoader());
+        WPixmapStore::setLoader(pPlain);
+        WImageStore::setLoader(pPlain);
+        WSkinColor::setLoader(pPlain);
     }
 
     TarvoMainWindow* makeWindow() {
