@@ -1,7 +1,6 @@
 #include "library/scanner/libraryscanner.h"
 
 #include <QDir>
-#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -135,7 +134,7 @@ void LibraryScanner::run() {
             // cancel does.
             invalidateUnverified(false);
             m_trackDao.addTracksFinish(false);
-            QMutexLocker locker(&m_scanContextMutex);
+            const std::lock_guard<std::mutex> locker(m_scanContextMutex);
             m_pScanContext.reset();
         }
         m_database = QSqlDatabase();
@@ -145,7 +144,7 @@ void LibraryScanner::run() {
 }
 
 void LibraryScanner::releasePermit() {
-    QMutexLocker locker(&m_permitMutex);
+    const std::lock_guard<std::mutex> locker(m_permitMutex);
     if (m_stateSema.available() == 0) {
         m_stateSema.release();
     }
@@ -196,7 +195,7 @@ void LibraryScanner::queueTask(ScannerTask* pTask) {
     {
         // Called from the pool thread too, while the scanner thread may
         // replace the pointer.
-        QMutexLocker locker(&m_scanContextMutex);
+        const std::lock_guard<std::mutex> locker(m_scanContextMutex);
         pContext = m_pScanContext;
     }
     if (!pContext || pContext->cancelRequested) {
@@ -247,7 +246,7 @@ void LibraryScanner::slotStartScan() {
             skippedDirectoryList());
     pContext->scanTimer.start();
     {
-        QMutexLocker locker(&m_scanContextMutex);
+        const std::lock_guard<std::mutex> locker(m_scanContextMutex);
         m_pScanContext = pContext;
     }
 
@@ -400,7 +399,7 @@ void LibraryScanner::slotFinishUnhashedScan() {
             pContext->confirmedTracks.size(), pContext->newTrackPaths.size());
 
     {
-        QMutexLocker locker(&m_scanContextMutex);
+        const std::lock_guard<std::mutex> locker(m_scanContextMutex);
         m_pScanContext.reset();
     }
     m_state = IDLE;
@@ -490,7 +489,7 @@ void LibraryScanner::invalidateUnverified(bool exceptVerified) {
 }
 
 void LibraryScanner::cancelScanContext() {
-    QMutexLocker locker(&m_scanContextMutex);
+    const std::lock_guard<std::mutex> locker(m_scanContextMutex);
     if (m_pScanContext) {
         m_pScanContext->cancelRequested = true;
     }

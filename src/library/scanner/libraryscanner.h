@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMutex>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSet>
@@ -10,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "library/dao/analysisdao.h"
 #include "library/dao/cuedao.h"
@@ -131,12 +131,13 @@ class LibraryScanner : public QThread {
     TrackDAO m_trackDao;
 
     // Set and reset on the scanner thread, under the lock; the pool thread
-    // and the destructor read it under the lock too.
-    QMutex m_scanContextMutex;
+    // and the destructor read it under the lock too (a std::mutex, whose
+    // hand-offs the thread sanitizer sees).
+    std::mutex m_scanContextMutex;
     ScanContextPointer m_pScanContext;
 
     QSemaphore m_stateSema;
-    QMutex m_permitMutex;
+    std::mutex m_permitMutex;
     State m_state;
     // Set by the destructor: a waiting cancel gives up, no scan starts.
     std::atomic<bool> m_stopping{false};

@@ -1,6 +1,5 @@
 #include "library/scanner/scancontext.h"
 
-#include <QMutexLocker>
 
 ScanContext::ScanContext(QSet<QString> knownTrackLocations,
         QHash<QString, int> storedDirectoryHashes, const QRegExp& audioExtensionPattern,
@@ -13,7 +12,7 @@ ScanContext::ScanContext(QSet<QString> knownTrackLocations,
 
 bool ScanContext::isDirectoryVisited(const QDir& dir) {
     const QString canonicalPath = dir.canonicalPath();
-    QMutexLocker locker(&m_visitedMutex);
+    const std::lock_guard<std::mutex> locker(m_visitedMutex);
     if (m_visitedDirectories.contains(canonicalPath)) {
         return true;
     }
@@ -22,17 +21,17 @@ bool ScanContext::isDirectoryVisited(const QDir& dir) {
 }
 
 void ScanContext::deferDirectory(const QDir& dir, const SecurityTokenPointer& token) {
-    QMutexLocker locker(&m_deferredMutex);
+    const std::lock_guard<std::mutex> locker(m_deferredMutex);
     m_deferredDirectories.append(DeferredDirectory{dir, token});
 }
 
 QList<DeferredDirectory> ScanContext::deferredDirectories() const {
-    QMutexLocker locker(&m_deferredMutex);
+    const std::lock_guard<std::mutex> locker(m_deferredMutex);
     return m_deferredDirectories;
 }
 
 bool ScanContext::isAudioFileName(const QString& fileName) const {
-    QMutexLocker locker(&m_audioExtensionMutex);
+    const std::lock_guard<std::mutex> locker(m_audioExtensionMutex);
     if (m_audioExtensionPattern.isEmpty()) {
         return false;
     }

@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QHash>
-#include <QMutex>
 #include <QRegExp>
 #include <QSet>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "util/performancetimer.h"
 #include "util/sandbox.h"
@@ -69,13 +69,13 @@ class ScanContext : public TaskWatcher {
     const QHash<QString, int> m_storedDirectoryHashes;
     const QStringList m_skippedDirectories;
 
-    mutable QMutex m_audioExtensionMutex;
+    mutable std::mutex m_audioExtensionMutex;
     QRegExp m_audioExtensionPattern;
 
-    QMutex m_visitedMutex;
+    std::mutex m_visitedMutex;
     QSet<QString> m_visitedDirectories;
 
-    mutable QMutex m_deferredMutex;
+    mutable std::mutex m_deferredMutex;
     QList<DeferredDirectory> m_deferredDirectories;
 };
 
