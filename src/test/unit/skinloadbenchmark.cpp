@@ -52,13 +52,16 @@ LoadResult loadSkin(const QString& skinPath, const UserSettingsPointer& pConfig)
     return result;
 }
 
-// The least a skin load does: the document of the same XML read, and as
-// many plain widgets made under one parent.
-double floorSeconds(const QByteArray& xml, int widgets) {
+// The least a skin load does: the documents of the same XML read (each
+// file a document of its own, as the parse reads them), and as many plain
+// widgets made under one parent.
+double floorSeconds(const QList<QByteArray>& xmlFiles, int widgets) {
     const auto start = Clock::now();
     {
-        QDomDocument document;
-        benchmark::DoNotOptimize(document.setContent(xml));
+        for (const QByteArray& xml : xmlFiles) {
+            QDomDocument document;
+            benchmark::DoNotOptimize(document.setContent(xml));
+        }
         QWidget parent;
         for (int i = 0; i < widgets; ++i) {
             benchmark::DoNotOptimize(new QWidget(&parent));
@@ -70,13 +73,22 @@ double floorSeconds(const QByteArray& xml, int widgets) {
 // Each iteration loads the skin and then does its floor; the iteration
 // time is the load's. Counters: the mean load and floor in milliseconds,
 // their ratio and the number of widgets built.
-void runLoad(benchmark::State& state, const QString& skinPath, const QByteArray& xml) {
+void runLoad(benchmark::State& state, const QString& skinPath,
+        const QList<QByteArray>& xmlFiles) {
     QTemporaryDir settingsDir;
     const UserSettingsPointer pConfig(
             new UserSettings(settingsDir.filePath(QStringLiteral("settings.cfg"))));
-    if (xml.isEmpty() || LegacySkinParser::openSkin(skinPath).isNull()) {
+    if (xmlFiles.isEmpty() || LegacySkinParser::openSkin(skinPath).isNull()) {
         state.SkipWithError("the skin cannot be opened");
         return;
+    }
+    for (const QByteArray& xml : xmlFiles) {
+        // A floor that stopped at a parse error would read less than the load.
+        QDomDocument document;
+        if (!document.setContent(xml)) {
+            state.SkipWithError("a file of the floor does not parse");
+            return;
+        }
     }
     double loadTotal = 0.0;
     double floorTotal = 0.0;
@@ -85,7 +97,7 @@ void runLoad(benchmark::State& state, const QString& skinPath, const QByteArray&
         const LoadResult load = loadSkin(skinPath, pConfig);
         widgets = load.widgets;
         loadTotal += load.seconds;
-        floorTotal += floorSeconds(xml, load.widgets);
+        floorTotal += floorSeconds(xmlFiles, load.widgets);
         state.SetIterationTime(load.seconds);
     }
     const double iterations = static_cast<double>(state.iterations());
@@ -99,21 +111,21 @@ void runLoad(benchmark::State& state, const QString& skinPath, const QByteArray&
 
 void BM_SkinLoadProjectSkin(benchmark::State& state) {
     // The floor reads the main file and its templates, as the parse does.
-    QByteArray xml = readFile(kProjectSkin + QStringLiteral("/skin.xml"));
+    QList<QByteArray> xmlFiles{readFile(kProjectSkin + QStringLiteral("/skin.xml"))};
     const QDir dir(kProjectSkin);
     for (const QString& name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
         if (name != QStringLiteral("skin.xml")) {
-            xml += readFile(dir.filePath(name));
+            xmlFiles.append(readFile(dir.filePath(name)));
         }
     }
-    runLoad(state, kProjectSkin, xml);
+    runLoad(state, kProjectSkin, xmlFiles);
 }
 BENCHMARK(BM_SkinLoadProjectSkin)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SkinLoadGenerated(benchmark::State& state) {
     QTemporaryDir dir;
     const QByteArray xml = writeGeneratedSkin(dir.path(), static_cast<int>(state.range(0)));
-    runLoad(state, dir.path(), xml);
+    runLoad(state, dir.path(), {xml});
 }
 BENCHMARK(BM_SkinLoadGenerated)
         ->ArgName("elements")
