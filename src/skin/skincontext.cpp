@@ -240,12 +240,9 @@ QScriptValue SkinContext::importScriptExtension(const QString& extensionName) {
 }
 
 QDomNode SkinContext::selectNode(const QDomNode& node, const QString& childName) {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.nodeName() == childName) {
-            return child;
-        }
-    }
-    return QDomNode();
+    // The first child of that node name, found without a node handle for
+    // each child passed.
+    return node.namedItem(childName);
 }
 
 QDomElement SkinContext::selectElement(const QDomNode& node, const QString& childName) {
