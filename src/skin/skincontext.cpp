@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QtPlugin>
+#include <algorithm>
 #include <QTimer>
 #include <QScriptContext>
 #include <QScriptEngine>
@@ -47,6 +48,8 @@ SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
           m_pConfig(std::move(pConfig)),
           m_pScriptEngine(std::make_shared<QScriptEngine>()),
           m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()),
+          m_pScopes(std::make_shared<ScriptScopes>()),
+          m_hasScriptScope(true),
           m_pSingletons(std::make_shared<SingletonMap>()) {
     m_pScriptEngine->setProcessEventsInterval(kScriptCheckMillis);
     enableDebugger(true);
@@ -70,13 +73,39 @@ SkinContext::SkinContext(const SkinContext& parent)
           m_variables(parent.m_variables),
           m_pScriptEngine(parent.m_pScriptEngine),
           m_pScriptDebugger(parent.m_pScriptDebugger),
-          m_parentGlobalObject(m_pScriptEngine->globalObject()),
+          m_pScopes(parent.m_pScopes),
+          m_serial(m_pScopes->nextSerial++),
+          m_hasScriptScope(false),
           m_hookRx(parent.m_hookRx),
           m_pSingletons(parent.m_pSingletons),
           m_scaleFactor(parent.m_scaleFactor) {
+}
+
+SkinContext::~SkinContext() {
+    if (m_parentGlobalObject.isValid()) {
+        m_pScriptEngine->popContext();
+        m_pScriptEngine->setGlobalObject(m_parentGlobalObject);
+        std::vector<quint64>& pushed = m_pScopes->pushed;
+        const auto it = std::find(pushed.begin(), pushed.end(), m_serial);
+        if (it != pushed.end()) {
+            pushed.erase(it);
+        }
+    }
+}
+
+void SkinContext::ensureScriptScope() const {
+    if (m_hasScriptScope) {
+        return;
+    }
+    const std::vector<quint64>& pushed = m_pScopes->pushed;
+    if (!pushed.empty() && pushed.back() > m_serial) {
+        return;
+    }
+    m_hasScriptScope = true;
+    m_parentGlobalObject = m_pScriptEngine->globalObject();
     m_pScriptEngine->pushContext();
-    // A new global object: the parent's properties, then the variables of
-    // this scope, which win over same-named properties.
+    // A new global object: the properties of the scope below, then the
+    // variables of this scope, which win over same-named properties.
     QScriptValue globalObject = m_pScriptEngine->newObject();
     QScriptValueIterator it(m_parentGlobalObject);
     while (it.hasNext()) {
@@ -88,13 +117,12 @@ SkinContext::SkinContext(const SkinContext& parent)
         globalObject.setProperty(variable.key(), variable.value(), QScriptValue::KeepExistingFlags);
     }
     m_pScriptEngine->setGlobalObject(globalObject);
+    m_pScopes->pushed.push_back(m_serial);
 }
 
-SkinContext::~SkinContext() {
-    if (m_parentGlobalObject.isValid()) {
-        m_pScriptEngine->popContext();
-        m_pScriptEngine->setGlobalObject(m_parentGlobalObject);
-    }
+std::shared_ptr<QScriptEngine> SkinContext::getScriptEngine() const {
+    ensureScriptScope();
+    return m_pScriptEngine;
 }
 
 void SkinContext::defineSingleton(const QString& name, QWidget* pWidget) {
@@ -111,6 +139,10 @@ QString SkinContext::variable(const QString& name) const {
 
 void SkinContext::setVariable(const QString& name, const QString& value) {
     m_variables.insert(name, value);
+    // A scope pushed later takes the variables with it.
+    if (!m_hasScriptScope) {
+        return;
+    }
     QScriptValue activationObject = m_pScriptEngine->currentContext()->activationObject();
     activationObject.setProperty(name, value, QScriptValue::KeepExistingFlags);
 }
@@ -177,6 +209,7 @@ QString SkinContext::nodeToString(const QDomNode& node) const {
 
 QScriptValue SkinContext::evaluateScript(
         const QString& expression, const QString& fileName, int lineNumber) const {
+    ensureScriptScope();
     // A script that evaluates a script stays under the outer limit.
     if (m_pScriptEngine->isEvaluating()) {
         return m_pScriptEngine->evaluate(expression, fileName, lineNumber);
@@ -198,6 +231,7 @@ QScriptValue SkinContext::evaluateScript(
 }
 
 QScriptValue SkinContext::importScriptExtension(const QString& extensionName) {
+    ensureScriptScope();
     const QScriptValue result = m_pScriptEngine->importExtension(extensionName);
     if (m_pScriptEngine->hasUncaughtException()) {
         kLogger.debug() << result.toString();
@@ -206,12 +240,9 @@ QScriptValue SkinContext::importScriptExtension(const QString& extensionName) {
 }
 
 QDomNode SkinContext::selectNode(const QDomNode& node, const QString& childName) {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.nodeName() == childName) {
-            return child;
-        }
-    }
-    return QDomNode();
+    // The first child of that node name, found without a node handle for
+    // each child passed.
+    return node.namedItem(childName);
 }
 
 QDomElement SkinContext::selectElement(const QDomNode& node, const QString& childName) {

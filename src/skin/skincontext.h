@@ -9,6 +9,7 @@
 #include <QScriptValue>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "preferences/usersettings.h"
 #include "skin/pixmapsource.h"
@@ -23,9 +24,11 @@ class SingletonMap;
 // the skin variables and the script engine that evaluates expressions in
 // the skin. A root context owns a new engine; a child (the copy
 // constructor) shares it, sees its parent's variables as they were when it
-// was made and pushes a script scope of its own, which its destructor pops
-// again. Contexts sharing an engine are destroyed in the reverse order of
-// their creation. GUI thread only.
+// was made and has a script scope of its own, which its destructor pops
+// again. A child's scope is pushed when the child first runs a script or
+// hands out its engine: most scopes never run one, and building a scope
+// copies the whole global object. Contexts sharing an engine are destroyed
+// in the reverse order of their creation. GUI thread only.
 class SkinContext {
   public:
     SkinContext(UserSettingsPointer pConfig, const QString& xmlPath);
@@ -58,7 +61,8 @@ class SkinContext {
     QScriptValue evaluateScript(const QString& expression,
             const QString& fileName = QString(), int lineNumber = 1) const;
     QScriptValue importScriptExtension(const QString& extensionName);
-    std::shared_ptr<QScriptEngine> getScriptEngine() const { return m_pScriptEngine; }
+    // With this context's script scope current.
+    std::shared_ptr<QScriptEngine> getScriptEngine() const;
 
     const QString& getXmlPath() const { return m_xmlPath; }
     // The file that warnings and script errors name from now on.
@@ -140,15 +144,32 @@ class SkinContext {
     QWidget* getSingletonWidget(const QString& name) const;
 
   private:
+    // The scopes of the children of one root that are pushed on its engine,
+    // by the order in which the children were made; the last is current.
+    struct ScriptScopes {
+        std::vector<quint64> pushed;
+        quint64 nextSerial = 1;
+    };
+    // Pushes this child's scope unless it is pushed already, or unless a
+    // context made after this one has its scope current (scripts then run
+    // in that scope, as they would have with every scope pushed at once).
+    void ensureScriptScope() const;
+
     QString m_xmlPath;
     QString m_skinBasePath;
     const UserSettingsPointer m_pConfig;
     QHash<QString, QString> m_variables;
     std::shared_ptr<QScriptEngine> m_pScriptEngine;
     std::shared_ptr<QScriptEngineDebugger> m_pScriptDebugger;
-    // Invalid in a root context; in a child the engine's global object when
-    // the child was made, restored by its destructor.
-    QScriptValue m_parentGlobalObject;
+    std::shared_ptr<ScriptScopes> m_pScopes;
+    // 0 for a root context.
+    quint64 m_serial = 0;
+    // A root's scope is the engine's own.
+    mutable bool m_hasScriptScope;
+    // Invalid in a root context and in a child without its scope; else the
+    // engine's global object before the scope was pushed, restored by the
+    // destructor.
+    mutable QScriptValue m_parentGlobalObject;
     QRegExp m_hookRx;
     std::shared_ptr<SingletonMap> m_pSingletons;
     double m_scaleFactor = 1.0;

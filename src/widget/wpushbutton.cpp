@@ -277,8 +277,12 @@ void WPushButton::onConnectedControlChanged(double dParameter, double dValue) {
 
 void WPushButton::updateStyle() {
     emit displayValueChanged(readDisplayValue());
-    style()->unpolish(this);
-    style()->polish(this);
+    // Before its first polish the widget is polished with the values it
+    // has then; only a polished one must be polished again.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     update();
 }
 

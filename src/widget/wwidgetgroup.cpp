@@ -122,8 +122,11 @@ void WWidgetGroup::setPixmapBackgroundHighlighted(
 
 void WWidgetGroup::setHighlight(int highlight) {
     m_highlight = highlight;
-    style()->unpolish(this);
-    style()->polish(this);
+    // An unpolished group is polished with its highlight when first shown.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     update();
     emit highlightChanged(m_highlight);
 }

@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScriptEngine>
 #include <memory>
 
 #include "skin/skincontext.h"
@@ -170,6 +171,47 @@ TEST_F(SkinContextUnitTest, ChildScopesEndWithTheChild) {
     EXPECT_EQ(QStringLiteral("parent"), m_context.evaluateScript(QStringLiteral("name")).toString());
     EXPECT_EQ(QStringLiteral("undefined"),
             m_context.evaluateScript(QStringLiteral("typeof leftover")).toString());
+}
+
+// Scopes that run no script of their own still hand their variables on,
+// and scopes that start running scripts late keep the engine in order.
+TEST_F(SkinContextUnitTest, ScopesThatRunScriptsLateOrNeverStillNest) {
+    const auto evaluate = [](const SkinContext& context, const char* script) {
+        return context.evaluateScript(QString::fromLatin1(script)).toString();
+    };
+    m_context.setVariable(QStringLiteral("a"), QStringLiteral("1"));
+    const QScriptValue rootGlobal = m_context.getScriptEngine()->globalObject();
+    {
+        SkinContext outer(m_context);
+        outer.setVariable(QStringLiteral("b"), QStringLiteral("2"));
+        {
+            SkinContext middle(outer);
+            middle.setVariable(QStringLiteral("c"), QStringLiteral("3"));
+            {
+                SkinContext inner(middle);
+                inner.setVariable(QStringLiteral("a"), QStringLiteral("4"));
+                EXPECT_EQ(QStringLiteral("423"), evaluate(inner, "a + b + c"));
+                // The hook reads a variable of the scope that runs it.
+                EXPECT_EQ(QStringLiteral("2"), evaluate(inner, "svg.templateHooks.variable('b')"));
+                // The outer scope starts running scripts while the inner
+                // one is current: it runs them there, as with every scope
+                // pushed when it was made.
+                EXPECT_EQ(QStringLiteral("4"), evaluate(outer, "a"));
+                evaluate(inner, "var innerOnly = 1;");
+            }
+            // A later script of the middle scope sees its own values and
+            // nothing of the ended inner scope.
+            EXPECT_EQ(QStringLiteral("123"), evaluate(middle, "a + b + c"));
+            EXPECT_EQ(QStringLiteral("undefined"), evaluate(middle, "typeof innerOnly"));
+            middle.setVariable(QStringLiteral("c"), QStringLiteral("5"));
+            EXPECT_EQ(QStringLiteral("5"), evaluate(middle, "c"));
+        }
+        EXPECT_EQ(QStringLiteral("12"), evaluate(outer, "a + b"));
+        EXPECT_EQ(QStringLiteral("undefined"), evaluate(outer, "typeof c"));
+    }
+    EXPECT_TRUE(m_context.getScriptEngine()->globalObject().strictlyEquals(rootGlobal));
+    EXPECT_EQ(QStringLiteral("1"), evaluate(m_context, "a"));
+    EXPECT_EQ(QStringLiteral("undefined"), evaluate(m_context, "typeof b"));
 }
 
 TEST_F(SkinContextUnitTest, SearchPathsOfSkinAndTemplates) {

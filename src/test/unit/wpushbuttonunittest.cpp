@@ -301,6 +301,23 @@ TEST_F(WPushButtonUnitTest, PaintsStatePixmapClampedAndText) {
     EXPECT_EQ(qRgb(255, 0, 0), paint().pixel(10, 10));
 }
 
+TEST_F(WPushButtonUnitTest, StyleSheetFollowsTheDisplayValueBeforeAndAfterFirstPolish) {
+    ControlObject control(kButtonKey);
+    makeButton(buttonXml(2));
+    m_pButton->setStyleSheet(QStringLiteral(
+            "WPushButton { background-color: rgb(255, 0, 0); }"
+            "WPushButton[displayValue=\"1\"] { background-color: rgb(0, 0, 255); }"));
+    // Changed before the button was ever polished.
+    control.set(1.0);
+    ASSERT_FALSE(m_pButton->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_EQ(qRgb(0, 0, 255), paint().pixel(10, 10));
+    ASSERT_TRUE(m_pButton->testAttribute(Qt::WA_WState_Polished));
+    control.set(0.0);
+    EXPECT_EQ(qRgb(255, 0, 0), paint().pixel(10, 10));
+    control.set(1.0);
+    EXPECT_EQ(qRgb(0, 0, 255), paint().pixel(10, 10));
+}
+
 TEST_F(WPushButtonUnitTest, UnreadablePixmapShowsOnlyText) {
     ControlObject control(kButtonKey);
     makeButton(QStringLiteral("<PushButton><NumberStates>1</NumberStates>"

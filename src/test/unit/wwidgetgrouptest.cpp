@@ -308,9 +308,15 @@ TEST_F(WWidgetGroupTest, HighlightRepolishesAndAlwaysNotifies) {
             "WWidgetGroup { background-color: rgb(0, 0, 255); }"
             "WWidgetGroup[highlight=\"1\"] { background-color: rgb(255, 255, 0); }"));
     group.resize(10, 10);
-    EXPECT_EQ(QColor(Qt::blue).rgb(), paint(&group).pixel(5, 5));
-
     QSignalSpy spy(&group, &WWidgetGroup::highlightChanged);
+    // Highlighted before the first polish, which then takes the highlight.
+    ASSERT_FALSE(group.testAttribute(Qt::WA_WState_Polished));
+    group.setHighlight(1);
+    EXPECT_EQ(QColor(Qt::yellow).rgb(), paint(&group).pixel(5, 5));
+    group.setHighlight(0);
+    EXPECT_EQ(QColor(Qt::blue).rgb(), paint(&group).pixel(5, 5));
+    spy.clear();
+
     group.setHighlight(1);
     EXPECT_EQ(QColor(Qt::yellow).rgb(), paint(&group).pixel(5, 5));
     group.setHighlight(1);
