@@ -1,6 +1,7 @@
 #include "skin/imgsource.h"
 
-#include <QHash>
+#include <cstddef>
+#include <vector>
 
 #include "util/logger.h"
 
@@ -35,9 +36,20 @@ void ImgColorProcessor::correctImageColors(QImage* pImage) {
         return;
     }
     // Skin images hold few distinct colours, and a correction depends on
-    // the colour alone: each one is corrected once. Runs of one colour
-    // (transparent margins, flat areas) reuse the last one.
-    QHash<QRgb, QRgb> corrected;
+    // the colour alone: each one is corrected once and kept in a small
+    // direct-mapped table (a colour that meets another in its slot is
+    // corrected again). Runs of one colour (transparent margins, flat
+    // areas) reuse the last one.
+    constexpr int kSlotBits = 10;
+    struct Slot {
+        QRgb pixel = 0;
+        QRgb corrected = 0;
+        bool filled = false;
+    };
+    std::vector<Slot> table(std::size_t{1} << kSlotBits);
+    const auto slotOf = [](QRgb pixel) {
+        return static_cast<std::size_t>((pixel * 0x9E3779B1u) >> (32 - kSlotBits));
+    };
     bool haveLast = false;
     QRgb lastPixel = 0;
     QRgb lastCorrected = 0;
@@ -47,14 +59,15 @@ void ImgColorProcessor::correctImageColors(QImage* pImage) {
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = pLine[x];
             if (!haveLast || pixel != lastPixel) {
-                auto it = corrected.constFind(pixel);
-                if (it == corrected.constEnd()) {
-                    it = corrected.insert(
-                            pixel, doColorCorrection(QColor::fromRgba(pixel)).rgba());
+                Slot& slot = table[slotOf(pixel)];
+                if (!slot.filled || slot.pixel != pixel) {
+                    slot.pixel = pixel;
+                    slot.corrected = doColorCorrection(QColor::fromRgba(pixel)).rgba();
+                    slot.filled = true;
                 }
                 haveLast = true;
                 lastPixel = pixel;
-                lastCorrected = it.value();
+                lastCorrected = slot.corrected;
             }
             pLine[x] = lastCorrected;
         }

@@ -5,6 +5,7 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "util/logger.h"
 #include "widget/wpixmapstore.h"
@@ -48,7 +49,7 @@ Paintable::Paintable(const PixmapSource& source, DrawMode mode, double scaleFact
         m_pSvg->render(&painter);
     }
     WPixmapStore::correctImageColors(&image);
-    m_pPixmap = std::make_unique<QPixmap>(QPixmap::fromImage(image));
+    m_pPixmap = std::make_unique<QPixmap>(QPixmap::fromImage(std::move(image)));
 }
 
 Paintable::~Paintable() = default;
