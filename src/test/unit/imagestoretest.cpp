@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "skin/legacy/colorschemeparser.h"
 #include "skin/imgloader.h"
@@ -295,6 +296,27 @@ TEST_F(ImageStoreTest, PaintablesAreSharedWhileHeldAndMadeAgainAfterwards) {
     });
     EXPECT_EQ(qRgb(0, 255, 0), canvas.pixel(1, 1));
     EXPECT_EQ(qRgb(255, 0, 255), canvas.pixel(5, 1));
+}
+
+// Requests at changing scale factors each find the paintable of their own
+// factor; factors that print alike in six digits share one.
+TEST_F(ImageStoreTest, PaintablesAreKeptApartByScaleFactor) {
+    const PixmapSource source(writeFilled(QStringLiteral("dot.png"), 4, 4, Qt::red));
+    const double factors[] = {1.0, 2.0, 1.5, 1.5000001, 1.0, 2.0, -0.0, 0.0};
+    std::vector<PaintablePointer> held;
+    for (const double factor : factors) {
+        held.push_back(WPixmapStore::getPaintable(source, Paintable::FIXED, factor));
+        ASSERT_TRUE(held.back());
+    }
+    EXPECT_NE(held[0], held[1]);
+    EXPECT_NE(held[0], held[2]);
+    EXPECT_EQ(held[2], held[3]);
+    EXPECT_EQ(held[0], held[4]);
+    EXPECT_EQ(held[1], held[5]);
+    // -0 and 0 are one key exactly when they print alike.
+    EXPECT_EQ(QString::number(-0.0, 'g', 6) == QString::number(0.0, 'g', 6),
+            held[6] == held[7]);
+    EXPECT_EQ(QSize(8, 8), held[5]->size());
 }
 
 TEST_F(ImageStoreTest, ImagesAreSharedWhileHeld) {
