@@ -3,7 +3,34 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include "library/basetrackcache.h"
 #include "util/logger.h"
+
+namespace {
+
+const QStringList kColumns = {QStringLiteral("id"),
+        QStringLiteral("artist"),
+        QStringLiteral("title"),
+        QStringLiteral("album"),
+        QStringLiteral("year"),
+        QStringLiteral("genre"),
+        QStringLiteral("tracknumber"),
+        QStringLiteral("location"),
+        QStringLiteral("comment"),
+        QStringLiteral("duration"),
+        QStringLiteral("bitrate"),
+        QStringLiteral("bpm"),
+        QStringLiteral("key"),
+        QStringLiteral("rating")};
+
+const QStringList kSearchColumns = {QStringLiteral("artist"),
+        QStringLiteral("album"),
+        QStringLiteral("location"),
+        QStringLiteral("comment"),
+        QStringLiteral("title"),
+        QStringLiteral("genre")};
+
+} // namespace
 
 ExternalLibraryTables::ExternalLibraryTables(const QSqlDatabase& database,
         const QString& prefix,
@@ -32,32 +59,14 @@ ExternalLibraryTables::ExternalLibraryTables(const QSqlDatabase& database,
                                  .arg(prefix));
 }
 
-const QStringList& ExternalLibraryTables::trackColumns() {
-    static const QStringList kColumns = {QStringLiteral("id"),
-            QStringLiteral("artist"),
-            QStringLiteral("title"),
-            QStringLiteral("album"),
-            QStringLiteral("year"),
-            QStringLiteral("genre"),
-            QStringLiteral("tracknumber"),
-            QStringLiteral("location"),
-            QStringLiteral("comment"),
-            QStringLiteral("duration"),
-            QStringLiteral("bitrate"),
-            QStringLiteral("bpm"),
-            QStringLiteral("key"),
-            QStringLiteral("rating")};
-    return kColumns;
-}
-
-const QStringList& ExternalLibraryTables::searchColumns() {
-    static const QStringList kSearchColumns = {QStringLiteral("artist"),
-            QStringLiteral("album"),
-            QStringLiteral("location"),
-            QStringLiteral("comment"),
-            QStringLiteral("title"),
-            QStringLiteral("genre")};
-    return kSearchColumns;
+std::shared_ptr<BaseTrackCache> ExternalLibraryTables::makeTrackSource(
+        TrackCollection* pTrackCollection, const QString& prefix) {
+    return std::make_shared<BaseTrackCache>(pTrackCollection,
+            prefix + QStringLiteral("_library"),
+            QStringLiteral("id"),
+            kColumns,
+            kSearchColumns,
+            false);
 }
 
 void ExternalLibraryTables::clear() {

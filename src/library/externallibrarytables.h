@@ -5,6 +5,10 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class BaseTrackCache;
+class TrackCollection;
 
 namespace tarvo {
 class Logger;
@@ -14,8 +18,8 @@ class Logger;
 // (<prefix>_library, <prefix>_playlists and <prefix>_playlist_tracks) as
 // an import fills them: the tracks, each under the key by which the
 // library's playlists name it, and the playlists with their entries in
-// order. Failures are logged with the importer's logger. Runs on the
-// thread that owns the connection.
+// order. Failures are logged with the importer's logger. An object runs
+// on the thread that owns the connection.
 class ExternalLibraryTables {
   public:
     struct ImportedTrack {
@@ -40,9 +44,9 @@ class ExternalLibraryTables {
             bool withKeyColumn,
             const tarvo::Logger& logger);
 
-    // The track table's columns and those searched.
-    static const QStringList& trackColumns();
-    static const QStringList& searchColumns();
+    // The track cache that the feature shows the imported tracks from.
+    static std::shared_ptr<BaseTrackCache> makeTrackSource(
+            TrackCollection* pTrackCollection, const QString& prefix);
 
     // Empties the three tables.
     void clear();
