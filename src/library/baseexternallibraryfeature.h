@@ -61,9 +61,6 @@ class BaseExternalLibraryFeature : public LibraryFeature {
     // The id of the imported playlist stored under the name; -1 when none.
     int importedPlaylistId(const QString& playlistsTable, const QString& name) const;
 
-    void setTitle(const QString& title) {
-        m_title = title;
-    }
     // Shows the model as the track table, without cover art.
     void showTrackTable(QAbstractItemModel* pModel);
     // Shows the imported playlist; nothing for a negative id (a child that
@@ -76,7 +73,8 @@ class BaseExternalLibraryFeature : public LibraryFeature {
     // there is none.
     bool takeImportedTree(
             TreeItem* pRoot, BaseTrackCache* pTrackSource, BaseExternalTrackModel* pModel);
-    // The import has ended: the feature is shown again under its title.
+    // The import has ended: the feature takes the title, leaves the
+    // loading state and is activated again.
     void finishLoading(const QString& title);
 
     const QModelIndex& lastRightClickedIndex() const {
