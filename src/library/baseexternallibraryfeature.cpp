@@ -4,19 +4,37 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include "library/baseexternaltrackmodel.h"
+#include "library/basetrackcache.h"
 #include "library/dao/playlistdao.h"
 #include "library/trackcollection.h"
+#include "library/treeitem.h"
+#include "library/treeitemmodel.h"
+#include "util/logger.h"
+
+namespace {
+
+const tarvo::Logger kLogger("BaseExternalLibraryFeature");
+
+} // namespace
 
 BaseExternalLibraryFeature::BaseExternalLibraryFeature(QObject* pParent,
         UserSettingsPointer pConfig,
-        TrackCollection* pTrackCollection)
+        TrackCollection* pTrackCollection,
+        const QString& title,
+        const QString& iconPath)
         : LibraryFeature(pParent, std::move(pConfig)),
           m_pTrackCollection(pTrackCollection),
+          m_pChildModel(new TreeItemModel(this)),
+          m_title(title),
+          m_icon(iconPath),
           m_pAddToAutoDJAction(new QAction(tr("Add to Auto DJ Queue (bottom)"), this)),
           m_pAddToAutoDJTopAction(new QAction(tr("Add to Auto DJ Queue (top)"), this)),
           m_pImportAsTarvoPlaylistAction(new QAction(tr("Import Playlist"), this)) {
+    m_pChildModel->setRootItem(new TreeItem(this, QString(), QVariant()));
     connect(m_pAddToAutoDJAction,
             &QAction::triggered,
             this,
@@ -33,6 +51,18 @@ BaseExternalLibraryFeature::BaseExternalLibraryFeature(QObject* pParent,
 
 BaseExternalLibraryFeature::~BaseExternalLibraryFeature() = default;
 
+QVariant BaseExternalLibraryFeature::title() {
+    return m_title;
+}
+
+QIcon BaseExternalLibraryFeature::getIcon() {
+    return m_icon;
+}
+
+QAbstractItemModel* BaseExternalLibraryFeature::getChildModel() {
+    return m_pChildModel;
+}
+
 void BaseExternalLibraryFeature::onRightClick(const QPoint& globalPos) {
     Q_UNUSED(globalPos);
 }
@@ -48,18 +78,76 @@ void BaseExternalLibraryFeature::onRightClickChild(
     menu.exec(globalPos);
 }
 
-QList<TrackId> BaseExternalLibraryFeature::resolvePlaylistTracks(
-        const BaseExternalTrackModel& model, int playlistId) {
-    QList<QString> locations;
-    for (const QString& location : model.playlistLocations(playlistId)) {
+QList<TrackId> BaseExternalLibraryFeature::resolveTrackIds(const QStringList& locations) {
+    QList<QString> existing;
+    for (const QString& location : locations) {
         if (QFileInfo(location).isFile()) {
-            locations.append(location);
+            existing.append(location);
         }
     }
-    if (locations.isEmpty()) {
+    if (existing.isEmpty()) {
         return {};
     }
-    return m_pTrackCollection->resolveTrackIdsFromLocations(locations);
+    return m_pTrackCollection->resolveTrackIdsFromLocations(existing);
+}
+
+void BaseExternalLibraryFeature::collectImportedPlaylist(const BaseExternalTrackModel& model,
+        int playlistId,
+        QList<TrackId>* trackIds,
+        QString* playlistName) {
+    if (playlistId < 0) {
+        return;
+    }
+    *playlistName = m_pChildModel->itemFromIndex(m_lastRightClickedIndex)->getLabel();
+    *trackIds = resolveTrackIds(model.playlistLocations(playlistId));
+}
+
+int BaseExternalLibraryFeature::importedPlaylistId(
+        const QString& playlistsTable, const QString& name) const {
+    QSqlQuery query(m_pTrackCollection->database());
+    query.prepare(QStringLiteral("SELECT id FROM %1 WHERE name = :name").arg(playlistsTable));
+    query.bindValue(QStringLiteral(":name"), name);
+    if (!query.exec()) {
+        kLogger.warning() << "FAILED QUERY [" << query.lastQuery() << "]" << query.lastError();
+        return -1;
+    }
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+void BaseExternalLibraryFeature::showTrackTable(QAbstractItemModel* pModel) {
+    emit showTrackModel(pModel);
+    emit enableCoverArtDisplay(false);
+}
+
+void BaseExternalLibraryFeature::showImportedPlaylist(
+        BaseExternalTrackModel* pModel, int playlistId) {
+    if (playlistId < 0) {
+        return;
+    }
+    pModel->setPlaylist(playlistId);
+    showTrackTable(pModel);
+}
+
+void BaseExternalLibraryFeature::showLoading(const QString& loadingTitle) {
+    m_title = loadingTitle;
+    emit featureIsLoading(this, true);
+}
+
+bool BaseExternalLibraryFeature::takeImportedTree(
+        TreeItem* pRoot, BaseTrackCache* pTrackSource, BaseExternalTrackModel* pModel) {
+    if (!pRoot) {
+        return false;
+    }
+    m_pChildModel->setRootItem(pRoot);
+    pTrackSource->buildIndex();
+    pModel->setPlaylist(-1);
+    return true;
+}
+
+void BaseExternalLibraryFeature::finishLoading(const QString& title) {
+    m_title = title;
+    emit featureLoadingFinished(this);
+    activate();
 }
 
 void BaseExternalLibraryFeature::slotAddToAutoDJ() {

@@ -12,14 +12,15 @@ BansheeFeature::BansheeFeature(QObject* pParent,
         UserSettingsPointer pConfig,
         TrackCollection* pTrackCollection,
         const QString& databaseFile)
-        : BaseExternalLibraryFeature(pParent, std::move(pConfig), pTrackCollection),
+        : BaseExternalLibraryFeature(pParent,
+                  std::move(pConfig),
+                  pTrackCollection,
+                  tr("Banshee"),
+                  QStringLiteral(":/images/library/ic_library_banshee.svg")),
           m_databaseFile(databaseFile.isEmpty() ? BansheeDbConnection::getDatabaseFile()
                                                 : databaseFile),
           m_pBansheePlaylistModel(
-                  new BansheePlaylistModel(this, pTrackCollection, m_databaseFile)),
-          m_pChildModel(new TreeItemModel(this)),
-          m_icon(QStringLiteral(":/images/library/ic_library_banshee.svg")) {
-    m_pChildModel->setRootItem(new TreeItem(this, QString(), QVariant()));
+                  new BansheePlaylistModel(this, pTrackCollection, m_databaseFile)) {
     connect(&m_watcher,
             &QFutureWatcher<QList<BansheeDbConnection::Playlist>>::finished,
             this,
@@ -35,18 +36,6 @@ bool BansheeFeature::isSupported() {
     return !BansheeDbConnection::getDatabaseFile().isEmpty();
 }
 
-QVariant BansheeFeature::title() {
-    return tr("Banshee");
-}
-
-QIcon BansheeFeature::getIcon() {
-    return m_icon;
-}
-
-QAbstractItemModel* BansheeFeature::getChildModel() {
-    return m_pChildModel;
-}
-
 void BansheeFeature::activate() {
     if (!m_isActivated && QFileInfo(m_databaseFile).isFile()) {
         m_isActivated = true;
@@ -58,8 +47,7 @@ void BansheeFeature::activate() {
         m_watcher.setFuture(m_future);
     }
     m_pBansheePlaylistModel->setTableModel(-1);
-    emit showTrackModel(m_pBansheePlaylistModel);
-    emit enableCoverArtDisplay(false);
+    showTrackTable(m_pBansheePlaylistModel);
 }
 
 void BansheeFeature::slotPlaylistsRead() {
@@ -77,8 +65,7 @@ void BansheeFeature::activateChild(const QModelIndex& index) {
         return;
     }
     m_pBansheePlaylistModel->setTableModel(pItem->getData().toInt());
-    emit showTrackModel(m_pBansheePlaylistModel);
-    emit enableCoverArtDisplay(false);
+    showTrackTable(m_pBansheePlaylistModel);
 }
 
 void BansheeFeature::collectRightClickedTracks(QList<TrackId>* trackIds, QString* playlistName) {
@@ -90,14 +77,10 @@ void BansheeFeature::collectRightClickedTracks(QList<TrackId>* trackIds, QString
     *playlistName = pItem->getLabel();
     // One playlist's entries: a short read-only query.
     BansheeDbConnection database(m_databaseFile);
-    QList<QString> locations;
+    QStringList locations;
     for (const BansheeDbConnection::Track& track :
             database.getPlaylistEntries(pItem->getData().toInt())) {
-        if (QFileInfo(track.location).isFile()) {
-            locations.append(track.location);
-        }
+        locations.append(track.location);
     }
-    if (!locations.isEmpty()) {
-        *trackIds = m_pTrackCollection->resolveTrackIdsFromLocations(locations);
-    }
+    *trackIds = resolveTrackIds(locations);
 }

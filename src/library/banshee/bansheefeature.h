@@ -2,7 +2,6 @@
 
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -10,7 +9,6 @@
 #include "library/baseexternallibraryfeature.h"
 
 class BansheePlaylistModel;
-class TreeItemModel;
 
 // A Banshee library, read from its database without changing it: the
 // whole library and each playlist are shown through the playlist model,
@@ -26,13 +24,6 @@ class BansheeFeature : public BaseExternalLibraryFeature {
     ~BansheeFeature() override;
 
     static bool isSupported();
-
-    QVariant title() override;
-    QIcon getIcon() override;
-    QAbstractItemModel* getChildModel() override;
-    bool hasTrackTable() override {
-        return true;
-    }
 
     BansheePlaylistModel* playlistModel() const {
         return m_pBansheePlaylistModel;
@@ -54,9 +45,7 @@ class BansheeFeature : public BaseExternalLibraryFeature {
 
     const QString m_databaseFile;
     BansheePlaylistModel* m_pBansheePlaylistModel;
-    TreeItemModel* m_pChildModel;
     bool m_isActivated = false;
     QFuture<QList<BansheeDbConnection::Playlist>> m_future;
     QFutureWatcher<QList<BansheeDbConnection::Playlist>> m_watcher;
-    QIcon m_icon;
 };

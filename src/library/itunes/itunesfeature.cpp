@@ -67,7 +67,11 @@ ITunesFeature::ITunesFeature(QObject* pParent,
         UserSettingsPointer pConfig,
         DbConnectionPoolPtr pDbConnectionPool,
         TrackCollection* pTrackCollection)
-        : BaseExternalLibraryFeature(pParent, std::move(pConfig), pTrackCollection),
+        : BaseExternalLibraryFeature(pParent,
+                  std::move(pConfig),
+                  pTrackCollection,
+                  tr("iTunes"),
+                  QStringLiteral(":/images/library/ic_library_itunes.svg")),
           m_pDbConnectionPool(std::move(pDbConnectionPool)),
           m_database(pTrackCollection->database()),
           m_trackSource(std::make_shared<BaseTrackCache>(pTrackCollection,
@@ -81,12 +85,8 @@ ITunesFeature::ITunesFeature(QObject* pParent,
                   "tarvo.db.model.itunes",
                   QStringLiteral("itunes_library"),
                   QStringLiteral("itunes_playlist_tracks"),
-                  m_trackSource)),
-          m_pChildModel(new TreeItemModel(this)),
-          m_title(tr("iTunes")),
-          m_icon(QStringLiteral(":/images/library/ic_library_itunes.svg")) {
+                  m_trackSource)) {
     m_pTrackModel->setPlaylist(-1);
-    m_pChildModel->setRootItem(new TreeItem(this, QString(), QVariant()));
     connect(&m_futureWatcher,
             &QFutureWatcher<TreeItem*>::finished,
             this,
@@ -109,26 +109,13 @@ QString ITunesFeature::getiTunesMusicPath() {
     return path;
 }
 
-QVariant ITunesFeature::title() {
-    return m_title;
-}
-
-QIcon ITunesFeature::getIcon() {
-    return m_icon;
-}
-
-QAbstractItemModel* ITunesFeature::getChildModel() {
-    return m_pChildModel;
-}
-
 void ITunesFeature::activate() {
     activate(false);
 }
 
 void ITunesFeature::activate(bool forceReload) {
     if (m_isActivated && !forceReload) {
-        emit showTrackModel(m_pTrackModel);
-        emit enableCoverArtDisplay(false);
+        showTrackTable(m_pTrackModel);
         return;
     }
     if (m_future.isRunning()) {
@@ -178,8 +165,7 @@ void ITunesFeature::activate(bool forceReload) {
     QThreadPool::globalInstance()->setMaxThreadCount(4);
     m_future = QtConcurrent::run(this, &ITunesFeature::importLibrary);
     m_futureWatcher.setFuture(m_future);
-    m_title = tr("(loading) iTunes");
-    emit featureIsLoading(this, true);
+    showLoading(tr("(loading) iTunes"));
     emit enableCoverArtDisplay(false);
 }
 
@@ -200,10 +186,7 @@ TreeItem* ITunesFeature::importLibrary() {
 void ITunesFeature::onTrackCollectionLoaded() {
     TreeItem* pRoot = m_future.resultCount() > 0 ? m_future.result() : nullptr;
     m_resultPending = false;
-    if (pRoot) {
-        m_pChildModel->setRootItem(pRoot);
-        m_trackSource->buildIndex();
-        m_pTrackModel->setPlaylist(-1);
+    if (takeImportedTree(pRoot, m_trackSource.get(), m_pTrackModel)) {
         emit showTrackModel(m_pTrackModel);
         kLogger.info() << "Itunes library loaded: success";
     } else {
@@ -212,19 +195,14 @@ void ITunesFeature::onTrackCollectionLoaded() {
                 tr("There was an error loading your iTunes library. Some of your iTunes "
                    "tracks or playlists may not have loaded."));
     }
-    m_title = tr("iTunes");
-    emit featureLoadingFinished(this);
-    activate();
+    finishLoading(tr("iTunes"));
 }
 
 void ITunesFeature::activateChild(const QModelIndex& index) {
-    const int playlistId = playlistIdOf(index);
-    if (playlistId < 0 || m_future.isRunning()) {
-        return;
+    // The tables belong to a running import until it ends.
+    if (!isImporting()) {
+        showImportedPlaylist(m_pTrackModel, playlistIdOf(index));
     }
-    m_pTrackModel->setPlaylist(playlistId);
-    emit showTrackModel(m_pTrackModel);
-    emit enableCoverArtDisplay(false);
 }
 
 void ITunesFeature::onRightClick(const QPoint& globalPos) {
@@ -240,24 +218,14 @@ int ITunesFeature::playlistIdOf(const QModelIndex& index) const {
     if (!index.isValid() || !pItem) {
         return -1;
     }
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral("SELECT id FROM itunes_playlists WHERE name = :name"));
-    query.bindValue(QStringLiteral(":name"), pItem->getLabel());
-    if (!query.exec()) {
-        kLogger.warning() << "FAILED QUERY [" << query.lastQuery() << "]" << query.lastError();
-        return -1;
-    }
-    return query.next() ? query.value(0).toInt() : -1;
+    return importedPlaylistId(QStringLiteral("itunes_playlists"), pItem->getLabel());
 }
 
 void ITunesFeature::collectRightClickedTracks(QList<TrackId>* trackIds, QString* playlistName) {
-    const QModelIndex& index = lastRightClickedIndex();
-    const int playlistId = playlistIdOf(index);
-    if (playlistId < 0 || m_future.isRunning()) {
-        return;
+    if (!isImporting()) {
+        collectImportedPlaylist(
+                *m_pTrackModel, playlistIdOf(lastRightClickedIndex()), trackIds, playlistName);
     }
-    *playlistName = m_pChildModel->itemFromIndex(index)->getLabel();
-    *trackIds = resolvePlaylistTracks(*m_pTrackModel, playlistId);
 }
 
 bool ITunesFeature::clearTable(const QString& table) {

@@ -2,7 +2,6 @@
 
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QIcon>
 #include <QSqlDatabase>
 #include <QString>
 #include <atomic>
@@ -14,7 +13,6 @@
 class BaseExternalTrackModel;
 class BaseTrackCache;
 class TreeItem;
-class TreeItemModel;
 
 // Another player's library read from its XML export: the file is imported
 // into the itunes_* tables on a thread of the global pool, on a database
@@ -31,13 +29,6 @@ class ITunesFeature : public BaseExternalLibraryFeature {
     ~ITunesFeature() override;
 
     static QString getiTunesMusicPath();
-
-    QVariant title() override;
-    QIcon getIcon() override;
-    QAbstractItemModel* getChildModel() override;
-    bool hasTrackTable() override {
-        return true;
-    }
 
     BaseExternalTrackModel* trackModel() const {
         return m_pTrackModel;
@@ -66,13 +57,10 @@ class ITunesFeature : public BaseExternalLibraryFeature {
     QSqlDatabase m_database;
     std::shared_ptr<BaseTrackCache> m_trackSource;
     BaseExternalTrackModel* m_pTrackModel;
-    TreeItemModel* m_pChildModel;
     std::atomic<bool> m_cancelImport{false}; // set by the GUI, read by the import
     bool m_isActivated = false;
     bool m_resultPending = false;
     QString m_dbfile; // written by the GUI before the import starts
     QFuture<TreeItem*> m_future;
     QFutureWatcher<TreeItem*> m_futureWatcher;
-    QString m_title;
-    QIcon m_icon;
 };

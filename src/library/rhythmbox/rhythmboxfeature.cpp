@@ -6,6 +6,7 @@
 #include "library/baseexternaltrackmodel.h"
 #include "library/basetrackcache.h"
 #include "library/externallibraryimport.h"
+#include "library/externallibrarytables.h"
 #include "library/rhythmbox/rhythmboximporter.h"
 #include "library/trackcollection.h"
 #include "library/treeitem.h"
@@ -15,28 +16,6 @@
 namespace {
 
 const tarvo::Logger kLogger("RhythmboxFeature");
-
-const QStringList kColumns = {QStringLiteral("id"),
-        QStringLiteral("artist"),
-        QStringLiteral("title"),
-        QStringLiteral("album"),
-        QStringLiteral("year"),
-        QStringLiteral("genre"),
-        QStringLiteral("tracknumber"),
-        QStringLiteral("location"),
-        QStringLiteral("comment"),
-        QStringLiteral("duration"),
-        QStringLiteral("bitrate"),
-        QStringLiteral("bpm"),
-        QStringLiteral("key"),
-        QStringLiteral("rating")};
-
-const QStringList kSearchColumns = {QStringLiteral("artist"),
-        QStringLiteral("album"),
-        QStringLiteral("location"),
-        QStringLiteral("comment"),
-        QStringLiteral("title"),
-        QStringLiteral("genre")};
 
 // Where Rhythmbox keeps its files, the current place first.
 const QStringList kRhythmboxFolders = {QStringLiteral("/.local/share/rhythmbox/"),
@@ -54,28 +33,24 @@ RhythmboxFeature::RhythmboxFeature(QObject* pParent,
         TrackCollection* pTrackCollection,
         const QString& databaseFile,
         const QString& playlistsFile)
-        : BaseExternalLibraryFeature(pParent, std::move(pConfig), pTrackCollection),
+        : BaseExternalLibraryFeature(pParent,
+                  std::move(pConfig),
+                  pTrackCollection,
+                  tr("Rhythmbox"),
+                  QStringLiteral(":/images/library/ic_library_rhythmbox.svg")),
           m_databaseFile(databaseFile.isEmpty() ? getRhythmboxDatabase() : databaseFile),
           m_playlistsFile(playlistsFile.isEmpty() ? playlistsFileBeside(m_databaseFile)
                                                   : playlistsFile),
-          m_trackSource(std::make_shared<BaseTrackCache>(pTrackCollection,
-                  QStringLiteral("rhythmbox_library"),
-                  QStringLiteral("id"),
-                  kColumns,
-                  kSearchColumns,
-                  false)),
+          m_trackSource(ExternalLibraryTables::makeTrackSource(
+                  pTrackCollection, QStringLiteral("rhythmbox"))),
           m_pTrackModel(new BaseExternalTrackModel(this,
                   pTrackCollection,
                   "tarvo.db.model.rhythmbox",
                   QStringLiteral("rhythmbox_library"),
                   QStringLiteral("rhythmbox_playlist_tracks"),
                   m_trackSource)),
-          m_pChildModel(new TreeItemModel(this)),
-          m_pImport(new ExternalLibraryImport(std::move(pDbConnectionPool), this)),
-          m_title(tr("Rhythmbox")),
-          m_icon(QStringLiteral(":/images/library/ic_library_rhythmbox.svg")) {
+          m_pImport(new ExternalLibraryImport(std::move(pDbConnectionPool), this)) {
     m_pTrackModel->setPlaylist(-1);
-    m_pChildModel->setRootItem(new TreeItem(this, QString(), QVariant()));
     connect(m_pImport,
             &ExternalLibraryImport::finished,
             this,
@@ -98,26 +73,13 @@ bool RhythmboxFeature::isSupported() {
     return !getRhythmboxDatabase().isEmpty();
 }
 
-QVariant RhythmboxFeature::title() {
-    return m_title;
-}
-
-QIcon RhythmboxFeature::getIcon() {
-    return m_icon;
-}
-
-QAbstractItemModel* RhythmboxFeature::getChildModel() {
-    return m_pChildModel;
-}
-
 bool RhythmboxFeature::isImporting() const {
     return m_pImport->isRunning();
 }
 
 void RhythmboxFeature::activate() {
     if (m_isActivated) {
-        emit showTrackModel(m_pTrackModel);
-        emit enableCoverArtDisplay(false);
+        showTrackTable(m_pTrackModel);
         return;
     }
     if (!QFileInfo(m_databaseFile).isFile()) {
@@ -136,22 +98,14 @@ void RhythmboxFeature::activate() {
         return;
     }
     m_isActivated = true;
-    m_title = tr("(loading) Rhythmbox");
-    emit featureIsLoading(this, true);
+    showLoading(tr("(loading) Rhythmbox"));
 }
 
 void RhythmboxFeature::onTrackCollectionLoaded() {
-    TreeItem* pRoot = m_pImport->takeResult();
-    if (pRoot) {
-        m_pChildModel->setRootItem(pRoot);
-        m_trackSource->buildIndex();
-        m_pTrackModel->setPlaylist(-1);
-    } else {
+    if (!takeImportedTree(m_pImport->takeResult(), m_trackSource.get(), m_pTrackModel)) {
         kLogger.warning() << "Rhythmbox Playlists loaded: false";
     }
-    m_title = tr("Rhythmbox");
-    emit featureLoadingFinished(this);
-    activate();
+    finishLoading(tr("Rhythmbox"));
 }
 
 int RhythmboxFeature::playlistIdOf(const QModelIndex& index) const {
@@ -165,22 +119,11 @@ int RhythmboxFeature::playlistIdOf(const QModelIndex& index) const {
 }
 
 void RhythmboxFeature::activateChild(const QModelIndex& index) {
-    const int playlistId = playlistIdOf(index);
-    if (playlistId < 0) {
-        return;
-    }
-    m_pTrackModel->setPlaylist(playlistId);
-    emit showTrackModel(m_pTrackModel);
-    emit enableCoverArtDisplay(false);
+    showImportedPlaylist(m_pTrackModel, playlistIdOf(index));
 }
 
 void RhythmboxFeature::collectRightClickedTracks(
         QList<TrackId>* trackIds, QString* playlistName) {
-    const QModelIndex& index = lastRightClickedIndex();
-    const int playlistId = playlistIdOf(index);
-    if (playlistId < 0) {
-        return;
-    }
-    *playlistName = m_pChildModel->itemFromIndex(index)->getLabel();
-    *trackIds = resolvePlaylistTracks(*m_pTrackModel, playlistId);
+    collectImportedPlaylist(
+            *m_pTrackModel, playlistIdOf(lastRightClickedIndex()), trackIds, playlistName);
 }

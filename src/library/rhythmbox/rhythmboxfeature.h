@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QString>
 #include <memory>
 
@@ -10,7 +9,6 @@
 class BaseExternalTrackModel;
 class BaseTrackCache;
 class ExternalLibraryImport;
-class TreeItemModel;
 
 // A Rhythmbox library (its database and playlist XML files), imported
 // into the rhythmbox_* tables on a thread of the global pool when the
@@ -32,13 +30,6 @@ class RhythmboxFeature : public BaseExternalLibraryFeature {
     static QString getRhythmboxDatabase();
     static bool isSupported();
 
-    QVariant title() override;
-    QIcon getIcon() override;
-    QAbstractItemModel* getChildModel() override;
-    bool hasTrackTable() override {
-        return true;
-    }
-
     BaseExternalTrackModel* trackModel() const {
         return m_pTrackModel;
     }
@@ -59,9 +50,6 @@ class RhythmboxFeature : public BaseExternalLibraryFeature {
     const QString m_playlistsFile;
     std::shared_ptr<BaseTrackCache> m_trackSource;
     BaseExternalTrackModel* m_pTrackModel;
-    TreeItemModel* m_pChildModel;
     ExternalLibraryImport* m_pImport;
     bool m_isActivated = false;
-    QString m_title;
-    QIcon m_icon;
 };

@@ -2,12 +2,11 @@
 
 #include <QDate>
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
 #include <QXmlStreamReader>
 
+#include "library/externallibrarytables.h"
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
@@ -15,19 +14,6 @@
 namespace {
 
 const tarvo::Logger kLogger("RhythmboxFeature");
-
-void logFailedQuery(const QSqlQuery& query) {
-    kLogger.warning() << "FAILED QUERY [" << query.lastQuery() << "]" << query.lastError();
-}
-
-bool clearTable(const QSqlDatabase& database, const QString& table) {
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("DELETE FROM ") + table)) {
-        logFailedQuery(query);
-        return false;
-    }
-    return true;
-}
 
 QString localPath(const QString& url) {
     const QUrl location(url);
@@ -70,11 +56,10 @@ TreeItem* RhythmboxImporter::importLibrary() {
         return nullptr;
     }
     SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
-    clearTable(m_database, QStringLiteral("rhythmbox_playlist_tracks"));
-    clearTable(m_database, QStringLiteral("rhythmbox_library"));
-    clearTable(m_database, QStringLiteral("rhythmbox_playlists"));
+    ExternalLibraryTables tables(m_database, QStringLiteral("rhythmbox"), false, kLogger);
+    tables.clear();
     QXmlStreamReader tracksXml(&databaseFile);
-    if (!importTracks(tracksXml)) {
+    if (!importTracks(tracksXml, tables)) {
         logXmlError(tracksXml, m_databaseFile);
         return nullptr; // rolled back
     }
@@ -82,7 +67,7 @@ TreeItem* RhythmboxImporter::importLibrary() {
     QFile playlistsFile(m_playlistsFile);
     if (!isCancelled() && playlistsFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QXmlStreamReader playlistsXml(&playlistsFile);
-        if (!importPlaylists(playlistsXml, pRoot)) {
+        if (!importPlaylists(playlistsXml, tables, pRoot)) {
             logXmlError(playlistsXml, m_playlistsFile);
             delete pRoot;
             return nullptr;
@@ -92,18 +77,12 @@ TreeItem* RhythmboxImporter::importLibrary() {
     return pRoot;
 }
 
-bool RhythmboxImporter::importTracks(QXmlStreamReader& xml) {
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral(
-            "INSERT INTO rhythmbox_library (artist, title, album, year, genre, comment, "
-            "tracknumber, bpm, bitrate, duration, location, rating) VALUES (:artist, :title, "
-            ":album, :year, :genre, :comment, :tracknumber, :bpm, :bitrate, :duration, "
-            ":location, :rating)"));
+bool RhythmboxImporter::importTracks(QXmlStreamReader& xml, ExternalLibraryTables& tables) {
     while (!xml.atEnd() && !isCancelled()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("entry")) {
             if (xml.attributes().value(QLatin1String("type")) == QLatin1String("song")) {
-                importTrack(xml, query);
+                importTrack(xml, tables);
             } else {
                 // Radio stations, podcasts and the like.
                 xml.skipCurrentElement();
@@ -113,19 +92,8 @@ bool RhythmboxImporter::importTracks(QXmlStreamReader& xml) {
     return !xml.hasError();
 }
 
-void RhythmboxImporter::importTrack(QXmlStreamReader& xml, QSqlQuery& query) {
-    QString title;
-    QString artist;
-    QString album;
-    QString year;
-    QString genre;
-    QString comment;
-    QString trackNumber;
-    QString location;
-    double bpm = 0.0;
-    int bitrate = 0;
-    int duration = 0;
-    int rating = 0;
+void RhythmboxImporter::importTrack(QXmlStreamReader& xml, ExternalLibraryTables& tables) {
+    ExternalLibraryTables::ImportedTrack track;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && xml.name() == QLatin1String("entry")) {
@@ -137,61 +105,40 @@ void RhythmboxImporter::importTrack(QXmlStreamReader& xml, QSqlQuery& query) {
         const QString name = xml.name().toString();
         const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
         if (name == QLatin1String("title")) {
-            title = text;
+            track.title = text;
         } else if (name == QLatin1String("artist")) {
-            artist = text;
+            track.artist = text;
         } else if (name == QLatin1String("album")) {
-            album = text;
+            track.album = text;
         } else if (name == QLatin1String("genre")) {
-            genre = text;
+            track.genre = text;
         } else if (name == QLatin1String("comment")) {
-            comment = text;
+            track.comment = text;
         } else if (name == QLatin1String("track-number")) {
-            trackNumber = text;
+            track.trackNumber = text;
         } else if (name == QLatin1String("date")) {
-            year = yearOfDay(text);
+            track.year = yearOfDay(text);
         } else if (name == QLatin1String("duration")) {
-            duration = text.toInt();
+            track.duration = text.toInt();
         } else if (name == QLatin1String("bitrate")) {
-            bitrate = text.toInt();
+            track.bitrate = text.toInt();
         } else if (name == QLatin1String("rating")) {
-            rating = text.toInt();
+            track.rating = text.toInt();
         } else if (name == QLatin1String("beats-per-minute")) {
-            bpm = text.toDouble();
+            track.bpm = text.toDouble();
         } else if (name == QLatin1String("location")) {
-            location = localPath(text);
+            track.location = localPath(text);
         }
     }
-    if (location.isEmpty()) {
+    if (track.location.isEmpty()) {
         return;
     }
-    query.bindValue(QStringLiteral(":artist"), artist);
-    query.bindValue(QStringLiteral(":title"), title);
-    query.bindValue(QStringLiteral(":album"), album);
-    query.bindValue(QStringLiteral(":year"), year);
-    query.bindValue(QStringLiteral(":genre"), genre);
-    query.bindValue(QStringLiteral(":comment"), comment);
-    query.bindValue(QStringLiteral(":tracknumber"), trackNumber);
-    query.bindValue(QStringLiteral(":bpm"), bpm);
-    query.bindValue(QStringLiteral(":bitrate"), bitrate);
-    query.bindValue(QStringLiteral(":duration"), duration);
-    query.bindValue(QStringLiteral(":location"), location);
-    query.bindValue(QStringLiteral(":rating"), rating);
-    if (!query.exec()) {
-        logFailedQuery(query);
-        return;
-    }
-    m_trackIds.insert(location, query.lastInsertId().toInt());
+    // The playlists name their tracks by location.
+    tables.insertTrack(track.location, track);
 }
 
-bool RhythmboxImporter::importPlaylists(QXmlStreamReader& xml, TreeItem* pRoot) {
-    QSqlQuery playlistQuery(m_database);
-    playlistQuery.prepare(
-            QStringLiteral("INSERT INTO rhythmbox_playlists (name) VALUES (:name)"));
-    QSqlQuery itemQuery(m_database);
-    itemQuery.prepare(QStringLiteral(
-            "INSERT INTO rhythmbox_playlist_tracks (playlist_id, track_id, position) VALUES "
-            "(:playlist_id, :track_id, :position)"));
+bool RhythmboxImporter::importPlaylists(
+        QXmlStreamReader& xml, ExternalLibraryTables& tables, TreeItem* pRoot) {
     while (!xml.atEnd() && !isCancelled()) {
         xml.readNext();
         if (!xml.isStartElement() || xml.name() != QLatin1String("playlist")) {
@@ -203,21 +150,18 @@ bool RhythmboxImporter::importPlaylists(QXmlStreamReader& xml, TreeItem* pRoot) 
             xml.skipCurrentElement();
             continue;
         }
-        importPlaylist(xml, attributes.value(QLatin1String("name")).toString(), playlistQuery,
-                itemQuery, pRoot);
+        importPlaylist(xml, attributes.value(QLatin1String("name")).toString(), tables, pRoot);
     }
     return !xml.hasError();
 }
 
 void RhythmboxImporter::importPlaylist(QXmlStreamReader& xml, const QString& name,
-        QSqlQuery& playlistQuery, QSqlQuery& itemQuery, TreeItem* pRoot) {
-    playlistQuery.bindValue(QStringLiteral(":name"), name);
-    if (!playlistQuery.exec()) {
-        logFailedQuery(playlistQuery);
+        ExternalLibraryTables& tables, TreeItem* pRoot) {
+    const int playlistId = tables.insertPlaylist(name);
+    if (playlistId < 0) {
         xml.skipCurrentElement();
         return;
     }
-    const int playlistId = playlistQuery.lastInsertId().toInt();
     pRoot->appendChild(name, playlistId);
     int position = 1;
     while (!xml.atEnd()) {
@@ -230,16 +174,8 @@ void RhythmboxImporter::importPlaylist(QXmlStreamReader& xml, const QString& nam
         }
         const QString location =
                 localPath(xml.readElementText(QXmlStreamReader::SkipChildElements));
-        const auto it = m_trackIds.constFind(location);
-        if (it == m_trackIds.constEnd()) {
-            kLogger.debug() << "Playlist entry not in the collection:" << location;
-            continue;
-        }
-        itemQuery.bindValue(QStringLiteral(":playlist_id"), playlistId);
-        itemQuery.bindValue(QStringLiteral(":track_id"), it.value());
-        itemQuery.bindValue(QStringLiteral(":position"), position++);
-        if (!itemQuery.exec()) {
-            logFailedQuery(itemQuery);
+        if (tables.appendToPlaylist(playlistId, location, position)) {
+            ++position;
         }
     }
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <atomic>
 
+class ExternalLibraryTables;
 class LibraryFeature;
-class QSqlQuery;
 class QXmlStreamReader;
 class TreeItem;
 
@@ -33,17 +32,15 @@ class RhythmboxImporter {
     bool isCancelled() const {
         return m_pCancel && m_pCancel->load(std::memory_order_relaxed);
     }
-    bool importTracks(QXmlStreamReader& xml);
-    void importTrack(QXmlStreamReader& xml, QSqlQuery& query);
-    bool importPlaylists(QXmlStreamReader& xml, TreeItem* pRoot);
-    void importPlaylist(QXmlStreamReader& xml, const QString& name, QSqlQuery& playlistQuery,
-            QSqlQuery& itemQuery, TreeItem* pRoot);
+    bool importTracks(QXmlStreamReader& xml, ExternalLibraryTables& tables);
+    void importTrack(QXmlStreamReader& xml, ExternalLibraryTables& tables);
+    bool importPlaylists(QXmlStreamReader& xml, ExternalLibraryTables& tables, TreeItem* pRoot);
+    void importPlaylist(QXmlStreamReader& xml, const QString& name, ExternalLibraryTables& tables,
+            TreeItem* pRoot);
 
     QSqlDatabase m_database;
     const QString m_databaseFile;
     const QString m_playlistsFile;
     LibraryFeature* const m_pFeature;
     const std::atomic<bool>* const m_pCancel;
-    // The stored tracks' locations with their ids.
-    QHash<QString, int> m_trackIds;
 };

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 
 #include "library/baseexternaltrackmodel.h"
 #include "library/basetrackcache.h"
 #include "library/externallibraryimport.h"
+#include "library/externallibrarytables.h"
 #include "library/trackcollection.h"
 #include "library/traktor/traktorimporter.h"
 #include "library/treeitem.h"
@@ -21,28 +20,6 @@ namespace {
 
 const tarvo::Logger kLogger("TraktorFeature");
 
-const QStringList kColumns = {QStringLiteral("id"),
-        QStringLiteral("artist"),
-        QStringLiteral("title"),
-        QStringLiteral("album"),
-        QStringLiteral("year"),
-        QStringLiteral("genre"),
-        QStringLiteral("tracknumber"),
-        QStringLiteral("location"),
-        QStringLiteral("comment"),
-        QStringLiteral("duration"),
-        QStringLiteral("bitrate"),
-        QStringLiteral("bpm"),
-        QStringLiteral("key"),
-        QStringLiteral("rating")};
-
-const QStringList kSearchColumns = {QStringLiteral("artist"),
-        QStringLiteral("album"),
-        QStringLiteral("location"),
-        QStringLiteral("comment"),
-        QStringLiteral("title"),
-        QStringLiteral("genre")};
-
 } // namespace
 
 TraktorFeature::TraktorFeature(QObject* pParent,
@@ -50,26 +27,22 @@ TraktorFeature::TraktorFeature(QObject* pParent,
         DbConnectionPoolPtr pDbConnectionPool,
         TrackCollection* pTrackCollection,
         const QString& nmlFile)
-        : BaseExternalLibraryFeature(pParent, std::move(pConfig), pTrackCollection),
+        : BaseExternalLibraryFeature(pParent,
+                  std::move(pConfig),
+                  pTrackCollection,
+                  tr("Traktor"),
+                  QStringLiteral(":/images/library/ic_library_traktor.svg")),
           m_nmlFile(nmlFile.isEmpty() ? getTraktorMusicDatabase() : nmlFile),
-          m_trackSource(std::make_shared<BaseTrackCache>(pTrackCollection,
-                  QStringLiteral("traktor_library"),
-                  QStringLiteral("id"),
-                  kColumns,
-                  kSearchColumns,
-                  false)),
+          m_trackSource(ExternalLibraryTables::makeTrackSource(
+                  pTrackCollection, QStringLiteral("traktor"))),
           m_pTrackModel(new BaseExternalTrackModel(this,
                   pTrackCollection,
                   "tarvo.db.model.traktor",
                   QStringLiteral("traktor_library"),
                   QStringLiteral("traktor_playlist_tracks"),
                   m_trackSource)),
-          m_pChildModel(new TreeItemModel(this)),
-          m_pImport(new ExternalLibraryImport(std::move(pDbConnectionPool), this)),
-          m_title(tr("Traktor")),
-          m_icon(QStringLiteral(":/images/library/ic_library_traktor.svg")) {
+          m_pImport(new ExternalLibraryImport(std::move(pDbConnectionPool), this)) {
     m_pTrackModel->setPlaylist(-1);
-    m_pChildModel->setRootItem(new TreeItem(this, QString(), QVariant()));
     connect(m_pImport,
             &ExternalLibraryImport::finished,
             this,
@@ -110,26 +83,13 @@ bool TraktorFeature::isSupported() {
     return !getTraktorMusicDatabase().isEmpty();
 }
 
-QVariant TraktorFeature::title() {
-    return m_title;
-}
-
-QIcon TraktorFeature::getIcon() {
-    return m_icon;
-}
-
-QAbstractItemModel* TraktorFeature::getChildModel() {
-    return m_pChildModel;
-}
-
 bool TraktorFeature::isImporting() const {
     return m_pImport->isRunning();
 }
 
 void TraktorFeature::activate() {
     if (m_isActivated) {
-        emit showTrackModel(m_pTrackModel);
-        emit enableCoverArtDisplay(false);
+        showTrackTable(m_pTrackModel);
         return;
     }
     if (!QFileInfo(m_nmlFile).isFile()) {
@@ -146,16 +106,11 @@ void TraktorFeature::activate() {
         return;
     }
     m_isActivated = true;
-    m_title = tr("(loading) Traktor");
-    emit featureIsLoading(this, true);
+    showLoading(tr("(loading) Traktor"));
 }
 
 void TraktorFeature::onTrackCollectionLoaded() {
-    TreeItem* pRoot = m_pImport->takeResult();
-    if (pRoot) {
-        m_pChildModel->setRootItem(pRoot);
-        m_trackSource->buildIndex();
-        m_pTrackModel->setPlaylist(-1);
+    if (takeImportedTree(m_pImport->takeResult(), m_trackSource.get(), m_pTrackModel)) {
         emit showTrackModel(m_pTrackModel);
         kLogger.info() << "Traktor library loaded successfully";
     } else {
@@ -164,9 +119,7 @@ void TraktorFeature::onTrackCollectionLoaded() {
                 tr("There was an error loading your Traktor library. Some of your Traktor "
                    "tracks or playlists may not have loaded."));
     }
-    m_title = tr("Traktor");
-    emit featureLoadingFinished(this);
-    activate();
+    finishLoading(tr("Traktor"));
 }
 
 void TraktorFeature::refreshLibraryModels() {
@@ -183,32 +136,14 @@ int TraktorFeature::playlistIdOf(const QModelIndex& index) const {
         // A folder.
         return -1;
     }
-    QSqlQuery query(m_pTrackCollection->database());
-    query.prepare(QStringLiteral("SELECT id FROM traktor_playlists WHERE name = :name"));
-    query.bindValue(QStringLiteral(":name"), pItem->getData().toString());
-    if (!query.exec()) {
-        kLogger.warning() << "FAILED QUERY [" << query.lastQuery() << "]" << query.lastError();
-        return -1;
-    }
-    return query.next() ? query.value(0).toInt() : -1;
+    return importedPlaylistId(QStringLiteral("traktor_playlists"), pItem->getData().toString());
 }
 
 void TraktorFeature::activateChild(const QModelIndex& index) {
-    const int playlistId = playlistIdOf(index);
-    if (playlistId < 0) {
-        return;
-    }
-    m_pTrackModel->setPlaylist(playlistId);
-    emit showTrackModel(m_pTrackModel);
-    emit enableCoverArtDisplay(false);
+    showImportedPlaylist(m_pTrackModel, playlistIdOf(index));
 }
 
 void TraktorFeature::collectRightClickedTracks(QList<TrackId>* trackIds, QString* playlistName) {
-    const QModelIndex& index = lastRightClickedIndex();
-    const int playlistId = playlistIdOf(index);
-    if (playlistId < 0) {
-        return;
-    }
-    *playlistName = m_pChildModel->itemFromIndex(index)->getLabel();
-    *trackIds = resolvePlaylistTracks(*m_pTrackModel, playlistId);
+    collectImportedPlaylist(
+            *m_pTrackModel, playlistIdOf(lastRightClickedIndex()), trackIds, playlistName);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QString>
 #include <memory>
 
@@ -10,7 +9,6 @@
 class BaseExternalTrackModel;
 class BaseTrackCache;
 class ExternalLibraryImport;
-class TreeItemModel;
 
 // A Traktor collection (NML), imported into the traktor_* tables on a
 // thread of the global pool when the feature is first activated; its
@@ -32,13 +30,6 @@ class TraktorFeature : public BaseExternalLibraryFeature {
     static QString getTraktorMusicDatabase();
     static bool isSupported();
 
-    QVariant title() override;
-    QIcon getIcon() override;
-    QAbstractItemModel* getChildModel() override;
-    bool hasTrackTable() override {
-        return true;
-    }
-
     BaseExternalTrackModel* trackModel() const {
         return m_pTrackModel;
     }
@@ -59,9 +50,6 @@ class TraktorFeature : public BaseExternalLibraryFeature {
     const QString m_nmlFile;
     std::shared_ptr<BaseTrackCache> m_trackSource;
     BaseExternalTrackModel* m_pTrackModel;
-    TreeItemModel* m_pChildModel;
     ExternalLibraryImport* m_pImport;
     bool m_isActivated = false;
-    QString m_title;
-    QIcon m_icon;
 };

@@ -2,12 +2,11 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <QXmlStreamReader>
 
+#include "library/externallibrarytables.h"
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
@@ -18,19 +17,6 @@ const tarvo::Logger kLogger("TraktorFeature");
 
 const QString kEntry = QStringLiteral("ENTRY");
 const QString kNode = QStringLiteral("NODE");
-
-void logFailedQuery(const QSqlQuery& query) {
-    kLogger.warning() << "FAILED QUERY [" << query.lastQuery() << "]" << query.lastError();
-}
-
-bool clearTable(const QSqlDatabase& database, const QString& table) {
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("DELETE FROM ") + table)) {
-        logFailedQuery(query);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -67,16 +53,8 @@ TreeItem* TraktorImporter::importLibrary() {
         return nullptr;
     }
     SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
-    clearTable(m_database, QStringLiteral("traktor_playlist_tracks"));
-    clearTable(m_database, QStringLiteral("traktor_library"));
-    clearTable(m_database, QStringLiteral("traktor_playlists"));
-
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral(
-            "INSERT INTO traktor_library (artist, title, album, year, genre, comment, "
-            "tracknumber, bpm, bitrate, duration, location, rating, key) VALUES (:artist, "
-            ":title, :album, :year, :genre, :comment, :tracknumber, :bpm, :bitrate, "
-            ":duration, :location, :rating, :key)"));
+    ExternalLibraryTables tables(m_database, QStringLiteral("traktor"), true, kLogger);
+    tables.clear();
     auto* pRoot = new TreeItem(m_pFeature, QString(), QVariant());
     QXmlStreamReader xml(&file);
     bool inCollection = false;
@@ -86,9 +64,9 @@ TreeItem* TraktorImporter::importLibrary() {
             if (xml.name() == QLatin1String("COLLECTION")) {
                 inCollection = true;
             } else if (xml.name() == kEntry && inCollection) {
-                parseTrack(xml, query);
+                parseTrack(xml, tables);
             } else if (xml.name() == QLatin1String("PLAYLISTS")) {
-                parsePlaylists(xml, pRoot);
+                parsePlaylists(xml, tables, pRoot);
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("COLLECTION")) {
             inCollection = false;
@@ -108,20 +86,14 @@ TreeItem* TraktorImporter::importLibrary() {
     return pRoot;
 }
 
-void TraktorImporter::parseTrack(QXmlStreamReader& xml, QSqlQuery& query) {
+void TraktorImporter::parseTrack(QXmlStreamReader& xml, ExternalLibraryTables& tables) {
     const QXmlStreamAttributes entry = xml.attributes();
-    QString album;
-    QString year;
-    QString genre;
-    QString comment;
-    QString trackNumber;
-    QString key;
-    QString location;
+    ExternalLibraryTables::ImportedTrack track;
+    track.artist = entry.value(QLatin1String("ARTIST")).toString();
+    track.title = entry.value(QLatin1String("TITLE")).toString();
+    // The playlists name their tracks by the volume, folder and file as
+    // written.
     QString primaryKey;
-    double bpm = 0.0;
-    int bitrate = 0;
-    int duration = 0;
-    int rating = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && xml.name() == kEntry) {
@@ -135,59 +107,36 @@ void TraktorImporter::parseTrack(QXmlStreamReader& xml, QSqlQuery& query) {
             const QString volume = attributes.value(QLatin1String("VOLUME")).toString();
             const QString dir = attributes.value(QLatin1String("DIR")).toString();
             const QString fileName = attributes.value(QLatin1String("FILE")).toString();
-            location = locationOf(volume, dir, fileName);
+            track.location = locationOf(volume, dir, fileName);
             primaryKey = volume + dir + fileName;
         } else if (xml.name() == QLatin1String("ALBUM")) {
-            album = attributes.value(QLatin1String("TITLE")).toString();
-            trackNumber = attributes.value(QLatin1String("TRACK")).toString();
+            track.album = attributes.value(QLatin1String("TITLE")).toString();
+            track.trackNumber = attributes.value(QLatin1String("TRACK")).toString();
         } else if (xml.name() == QLatin1String("INFO")) {
-            genre = attributes.value(QLatin1String("GENRE")).toString();
-            comment = attributes.value(QLatin1String("COMMENT")).toString();
-            key = attributes.value(QLatin1String("KEY")).toString();
+            track.genre = attributes.value(QLatin1String("GENRE")).toString();
+            track.comment = attributes.value(QLatin1String("COMMENT")).toString();
+            track.key = attributes.value(QLatin1String("KEY")).toString();
             // Bits per second; the table keeps kilobits.
-            bitrate = attributes.value(QLatin1String("BITRATE")).toInt() / 1000;
-            duration = attributes.value(QLatin1String("PLAYTIME")).toInt();
+            track.bitrate = attributes.value(QLatin1String("BITRATE")).toInt() / 1000;
+            track.duration = attributes.value(QLatin1String("PLAYTIME")).toInt();
             // 0 to 255 becomes 0 to 5.
-            rating = attributes.value(QLatin1String("RANKING")).toInt() / 51;
-            year = attributes.value(QLatin1String("RELEASE_DATE"))
-                           .toString()
-                           .section(QLatin1Char('/'), 0, 0);
+            track.rating = attributes.value(QLatin1String("RANKING")).toInt() / 51;
+            track.year = attributes.value(QLatin1String("RELEASE_DATE"))
+                                 .toString()
+                                 .section(QLatin1Char('/'), 0, 0);
         } else if (xml.name() == QLatin1String("TEMPO")) {
-            bpm = attributes.value(QLatin1String("BPM")).toDouble();
+            track.bpm = attributes.value(QLatin1String("BPM")).toDouble();
         }
     }
-    if (location.isEmpty()) {
+    if (track.location.isEmpty()) {
         return;
     }
-    query.bindValue(QStringLiteral(":artist"), entry.value(QLatin1String("ARTIST")).toString());
-    query.bindValue(QStringLiteral(":title"), entry.value(QLatin1String("TITLE")).toString());
-    query.bindValue(QStringLiteral(":album"), album);
-    query.bindValue(QStringLiteral(":year"), year);
-    query.bindValue(QStringLiteral(":genre"), genre);
-    query.bindValue(QStringLiteral(":comment"), comment);
-    query.bindValue(QStringLiteral(":tracknumber"), trackNumber);
-    query.bindValue(QStringLiteral(":bpm"), bpm);
-    query.bindValue(QStringLiteral(":bitrate"), bitrate);
-    query.bindValue(QStringLiteral(":duration"), duration);
-    query.bindValue(QStringLiteral(":location"), location);
-    query.bindValue(QStringLiteral(":rating"), rating);
-    query.bindValue(QStringLiteral(":key"), key);
-    if (!query.exec()) {
-        // A second entry of the same file among them.
-        logFailedQuery(query);
-        return;
-    }
-    m_trackIds.insert(primaryKey, query.lastInsertId().toInt());
+    // A second entry of the same file among them is not stored.
+    tables.insertTrack(primaryKey, track);
 }
 
-void TraktorImporter::parsePlaylists(QXmlStreamReader& xml, TreeItem* pRoot) {
-    QSqlQuery playlistQuery(m_database);
-    playlistQuery.prepare(
-            QStringLiteral("INSERT INTO traktor_playlists (name) VALUES (:name)"));
-    QSqlQuery itemQuery(m_database);
-    itemQuery.prepare(QStringLiteral(
-            "INSERT INTO traktor_playlist_tracks (playlist_id, track_id, position) VALUES "
-            "(:playlist_id, :track_id, :position)"));
+void TraktorImporter::parsePlaylists(
+        QXmlStreamReader& xml, ExternalLibraryTables& tables, TreeItem* pRoot) {
     // The open folders, the outermost first; the root folder has no item.
     QList<TreeItem*> folders;
     QStringList path;
@@ -227,15 +176,13 @@ void TraktorImporter::parsePlaylists(QXmlStreamReader& xml, TreeItem* pRoot) {
                 // A nameless playlist at the top is still no folder.
                 storedName = QStringLiteral("");
             }
-            playlistQuery.bindValue(QStringLiteral(":name"), storedName);
-            if (!playlistQuery.exec()) {
-                logFailedQuery(playlistQuery);
+            const int playlistId = tables.insertPlaylist(storedName);
+            if (playlistId < 0) {
                 xml.skipCurrentElement();
                 continue;
             }
-            const int playlistId = playlistQuery.lastInsertId().toInt();
             pParent->appendChild(name, storedName);
-            parsePlaylistEntries(xml, playlistId, itemQuery);
+            parsePlaylistEntries(xml, playlistId, tables);
         } else {
             xml.skipCurrentElement();
         }
@@ -243,7 +190,7 @@ void TraktorImporter::parsePlaylists(QXmlStreamReader& xml, TreeItem* pRoot) {
 }
 
 void TraktorImporter::parsePlaylistEntries(
-        QXmlStreamReader& xml, int playlistId, QSqlQuery& itemQuery) {
+        QXmlStreamReader& xml, int playlistId, ExternalLibraryTables& tables) {
     int position = 1;
     // Reads to the end of the playlist's node.
     while (!xml.atEnd() && !isCancelled()) {
@@ -255,16 +202,8 @@ void TraktorImporter::parsePlaylistEntries(
             continue;
         }
         const QString key = xml.attributes().value(QLatin1String("KEY")).toString();
-        const auto it = m_trackIds.constFind(key);
-        if (it == m_trackIds.constEnd()) {
-            kLogger.debug() << "Playlist entry not in the collection:" << key;
-            continue;
-        }
-        itemQuery.bindValue(QStringLiteral(":playlist_id"), playlistId);
-        itemQuery.bindValue(QStringLiteral(":track_id"), it.value());
-        itemQuery.bindValue(QStringLiteral(":position"), position++);
-        if (!itemQuery.exec()) {
-            logFailedQuery(itemQuery);
+        if (tables.appendToPlaylist(playlistId, key, position)) {
+            ++position;
         }
     }
 }

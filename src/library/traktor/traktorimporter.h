@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <atomic>
 
+class ExternalLibraryTables;
 class LibraryFeature;
-class QSqlQuery;
 class QXmlStreamReader;
 class TreeItem;
 
@@ -33,15 +32,13 @@ class TraktorImporter {
     bool isCancelled() const {
         return m_pCancel && m_pCancel->load(std::memory_order_relaxed);
     }
-    void parseTrack(QXmlStreamReader& xml, QSqlQuery& query);
-    void parsePlaylists(QXmlStreamReader& xml, TreeItem* pRoot);
-    void parsePlaylistEntries(QXmlStreamReader& xml, int playlistId, QSqlQuery& itemQuery);
+    void parseTrack(QXmlStreamReader& xml, ExternalLibraryTables& tables);
+    void parsePlaylists(QXmlStreamReader& xml, ExternalLibraryTables& tables, TreeItem* pRoot);
+    void parsePlaylistEntries(
+            QXmlStreamReader& xml, int playlistId, ExternalLibraryTables& tables);
 
     QSqlDatabase m_database;
     const QString m_nmlFile;
     LibraryFeature* const m_pFeature;
     const std::atomic<bool>* const m_pCancel;
-    // The collection's primary keys (volume, folder and file as written)
-    // with the ids they were stored under.
-    QHash<QString, int> m_trackIds;
 };
