@@ -13,6 +13,10 @@ class RecursiveScanDirectoryTask : public ScannerTask {
   public:
     RecursiveScanDirectoryTask(LibraryScanner* pScanner, ScanContextPointer pContext,
             const QDir& dir, SecurityTokenPointer pToken, bool scanUnhashed);
+    // With the directory's canonical path known already.
+    RecursiveScanDirectoryTask(LibraryScanner* pScanner, ScanContextPointer pContext,
+            const QDir& dir, SecurityTokenPointer pToken, bool scanUnhashed,
+            QString canonicalPath);
     ~RecursiveScanDirectoryTask() override = default;
 
     void run() override;
@@ -21,8 +25,23 @@ class RecursiveScanDirectoryTask : public ScannerTask {
     // signed int; an empty text gives 0.
     static int directoryHash(const QString& joinedPaths);
 
+    struct Entry {
+        // As QDirIterator gives it.
+        QString path;
+        bool isDir;
+        bool isSymLink;
+    };
+    // The files and directories in the directory, without "." and "..",
+    // hidden and system entries, in the order the file system returns
+    // them: what QDirIterator lists with QDir::Files | QDir::Dirs |
+    // QDir::NoDotAndDotDot, without a file status call for entries whose
+    // kind the listing tells.
+    static QList<Entry> listDirectory(const QString& dirPath);
+
   private:
     const QDir m_dir;
     const SecurityTokenPointer m_pToken;
     const bool m_scanUnhashed;
+    // Empty until needed, unless given.
+    QString m_canonicalPath;
 };

@@ -42,6 +42,8 @@ class ScanContext : public TaskWatcher {
     // True when the directory (by canonical path) was queued before;
     // otherwise marks it queued.
     bool isDirectoryVisited(const QDir& dir);
+    // The same with the canonical path known already.
+    bool isCanonicalPathVisited(const QString& canonicalPath);
     void deferDirectory(const QDir& dir, const SecurityTokenPointer& token);
     QList<DeferredDirectory> deferredDirectories() const;
 
@@ -97,6 +99,10 @@ class ScanContext : public TaskWatcher {
 
     mutable QMutex m_audioExtensionMutex;
     QRegExp m_audioExtensionPattern;
+    // The lower-case literals of a pattern of the form \.(a|b|c)$ : a
+    // name matches exactly when it ends with "." and one of them, compared
+    // as the pattern compares. Empty for patterns of any other form.
+    QStringList m_audioExtensions;
 
     QMutex m_visitedMutex;
     QSet<QString> m_visitedDirectories;
