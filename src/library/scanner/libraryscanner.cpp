@@ -271,11 +271,17 @@ void LibraryScanner::slotStartScan() {
         }
     }
 
-    // While the pool walks the folders: only the import of a changed
-    // folder needs the known locations, and it waits for them. Nothing
-    // writes before this slot returns, as the tasks' reports come to this
-    // thread.
-    pContext->setKnownTrackLocations(m_trackDao.getTrackLocations());
+    // Only the import of a changed folder needs the known locations: read
+    // when the first import asks for them, which waits meanwhile. What
+    // this scan has added by then is found as known, which it is.
+    const ScanContext* pRequester = pContext.get();
+    connect(pContext.get(), &ScanContext::knownTrackLocationsNeeded, this,
+            [this, pRequester] {
+                if (m_pScanContext.get() == pRequester) {
+                    m_pScanContext->setKnownTrackLocations(m_trackDao.getTrackLocations());
+                }
+            },
+            Qt::QueuedConnection);
     pContext->dataVersion = dataVersion;
     pContext->storedStateClean = dataVersion >= 0 && markedDirectoryCount == 0;
     readStoredState(pContext.get());

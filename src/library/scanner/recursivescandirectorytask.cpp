@@ -32,17 +32,21 @@ RecursiveScanDirectoryTask::RecursiveScanDirectoryTask(LibraryScanner* pScanner,
 
 // static
 int RecursiveScanDirectoryTask::directoryHash(const QString& joinedPaths) {
-    quint32 hash = 0;
-    for (const QChar c : joinedPaths) {
-        hash = hash * 31u + c.unicode();
-    }
-    return static_cast<int>(hash);
+    return static_cast<int>(continueDirectoryHash(0, joinedPaths));
 }
 
 // static
-QList<RecursiveScanDirectoryTask::Entry> RecursiveScanDirectoryTask::listDirectory(
+quint32 RecursiveScanDirectoryTask::continueDirectoryHash(quint32 hash, const QString& text) {
+    for (const QChar c : text) {
+        hash = hash * 31u + c.unicode();
+    }
+    return hash;
+}
+
+// static
+QVector<RecursiveScanDirectoryTask::Entry> RecursiveScanDirectoryTask::listDirectory(
         const QString& dirPath) {
-    QList<Entry> entries;
+    QVector<Entry> entries;
 #ifdef Q_OS_LINUX
     QByteArray nativePrefix = QFile::encodeName(dirPath);
     if (!nativePrefix.endsWith('/')) {
@@ -102,8 +106,9 @@ void RecursiveScanDirectoryTask::run() {
         return;
     }
 
-    QString hashInput;
-    QList<QFileInfo> filesToImport;
+    // The hash of the joined paths, taken path by path.
+    quint32 hash = 0;
+    QStringList filesToImport;
     QList<QDir> subDirs;
     // The canonical path of each subdirectory: below a canonical path, that
     // of an entry that is no symbolic link is the path plus its name.
@@ -113,8 +118,8 @@ void RecursiveScanDirectoryTask::run() {
         if (!entry.isDir) {
             const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
             if (m_pContext->isAudioFileName(fileName)) {
-                hashInput.append(path);
-                filesToImport.append(QFileInfo(path));
+                hash = continueDirectoryHash(hash, path);
+                filesToImport.append(path);
             }
         } else if (!m_pContext->isSkippedDirectory(path)) {
             subDirs.append(QDir(path));
@@ -134,7 +139,7 @@ void RecursiveScanDirectoryTask::run() {
         }
     }
 
-    const int newHash = directoryHash(hashInput);
+    const int newHash = static_cast<int>(hash);
     const QString dirPath = m_dir.path();
     const int prevHash = m_pContext->storedDirectoryHash(dirPath);
     const bool prevHashExists = prevHash != -1;
@@ -143,8 +148,13 @@ void RecursiveScanDirectoryTask::run() {
         if (prevHash == newHash) {
             emit directoryUnchanged(dirPath);
         } else if (!filesToImport.isEmpty()) {
+            QList<QFileInfo> files;
+            files.reserve(filesToImport.size());
+            for (const QString& path : qAsConst(filesToImport)) {
+                files.append(QFileInfo(path));
+            }
             m_pScanner->queueTask(new ImportFilesTask(m_pScanner, m_pContext, dirPath,
-                    prevHashExists, newHash, filesToImport, m_pToken));
+                    prevHashExists, newHash, files, m_pToken));
         } else {
             emit directoryHashedAndScanned(dirPath, !prevHashExists, newHash);
         }

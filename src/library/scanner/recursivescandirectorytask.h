@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QVector>
 
 #include "library/scanner/scannertask.h"
 
@@ -24,6 +25,8 @@ class RecursiveScanDirectoryTask : public ScannerTask {
     // hash = hash * 31 + u over the UTF-16 code units, modulo 2^32, as a
     // signed int; an empty text gives 0.
     static int directoryHash(const QString& joinedPaths);
+    // The hash of the text so far, given that of what came before it.
+    static quint32 continueDirectoryHash(quint32 hash, const QString& text);
 
     struct Entry {
         // As QDirIterator gives it.
@@ -36,7 +39,7 @@ class RecursiveScanDirectoryTask : public ScannerTask {
     // them: what QDirIterator lists with QDir::Files | QDir::Dirs |
     // QDir::NoDotAndDotDot, without a file status call for entries whose
     // kind the listing tells.
-    static QList<Entry> listDirectory(const QString& dirPath);
+    static QVector<Entry> listDirectory(const QString& dirPath);
 
   private:
     const QDir m_dir;

@@ -84,11 +84,25 @@ void ScanContext::setKnownTrackLocations(QSet<QString> knownTrackLocations) {
     m_knownTrackLocationsSet.wakeAll();
 }
 
-bool ScanContext::isKnownTrackLocation(const QString& location) const {
+bool ScanContext::isKnownTrackLocation(const QString& location) {
     if (!m_knownTrackLocationsReady.load()) {
+        bool request = false;
+        {
+            QMutexLocker locker(&m_knownTrackLocationsMutex);
+            request = !m_knownTrackLocationsReady.load() && !m_knownTrackLocationsRequested;
+            m_knownTrackLocationsRequested = true;
+        }
+        if (request) {
+            emit knownTrackLocationsNeeded();
+        }
         QMutexLocker locker(&m_knownTrackLocationsMutex);
         while (!m_knownTrackLocationsReady.load()) {
-            m_knownTrackLocationsSet.wait(&m_knownTrackLocationsMutex);
+            // A cancel sets a plain flag: look at it now and then, as the
+            // scanner thread may be waiting for this task.
+            if (cancelRequested.load()) {
+                return false;
+            }
+            m_knownTrackLocationsSet.wait(&m_knownTrackLocationsMutex, 10);
         }
     }
     // Never changed once set.

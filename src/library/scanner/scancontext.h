@@ -47,8 +47,10 @@ class ScanContext : public TaskWatcher {
     void deferDirectory(const QDir& dir, const SecurityTokenPointer& token);
     QList<DeferredDirectory> deferredDirectories() const;
 
-    // Waits until the known locations are set.
-    bool isKnownTrackLocation(const QString& location) const;
+    // Waits until the known locations are set, asking for them through
+    // knownTrackLocationsNeeded the first time. False when the scan is
+    // cancelled meanwhile.
+    bool isKnownTrackLocation(const QString& location);
     // -1 when none is stored.
     int storedDirectoryHash(const QString& dirPath) const {
         return m_storedDirectoryHashes.value(dirPath, -1);
@@ -89,10 +91,15 @@ class ScanContext : public TaskWatcher {
     std::atomic<bool> cleanFinish{true};
     std::atomic<bool> cancelRequested{false};
 
+  signals:
+    // From a task's thread, once, when it first needs the known locations.
+    void knownTrackLocationsNeeded();
+
   private:
     mutable QMutex m_knownTrackLocationsMutex;
     mutable QWaitCondition m_knownTrackLocationsSet;
     std::atomic<bool> m_knownTrackLocationsReady{false};
+    bool m_knownTrackLocationsRequested = false;
     QSet<QString> m_knownTrackLocations;
     const QHash<QString, int> m_storedDirectoryHashes;
     const QStringList m_skippedDirectories;
