@@ -254,6 +254,19 @@ void LibraryScanner::slotStartScan() {
         m_pScanContext = pContext;
     }
 
+    // Only the import of a changed folder needs the known locations: read
+    // when the first import asks for them, which waits meanwhile. What
+    // this scan has added by then is found as known, which it is.
+    // Connected before any task runs.
+    const ScanContext* pRequester = pContext.get();
+    connect(pContext.get(), &ScanContext::knownTrackLocationsNeeded, this,
+            [this, pRequester] {
+                if (m_pScanContext.get() == pRequester) {
+                    m_pScanContext->setKnownTrackLocations(m_trackDao.getTrackLocations());
+                }
+            },
+            Qt::QueuedConnection);
+
     emit scanStarted();
     kLogger.debug() << "Recursively scanning library.";
 
@@ -271,17 +284,6 @@ void LibraryScanner::slotStartScan() {
         }
     }
 
-    // Only the import of a changed folder needs the known locations: read
-    // when the first import asks for them, which waits meanwhile. What
-    // this scan has added by then is found as known, which it is.
-    const ScanContext* pRequester = pContext.get();
-    connect(pContext.get(), &ScanContext::knownTrackLocationsNeeded, this,
-            [this, pRequester] {
-                if (m_pScanContext.get() == pRequester) {
-                    m_pScanContext->setKnownTrackLocations(m_trackDao.getTrackLocations());
-                }
-            },
-            Qt::QueuedConnection);
     pContext->dataVersion = dataVersion;
     pContext->storedStateClean = dataVersion >= 0 && markedDirectoryCount == 0;
     readStoredState(pContext.get());
