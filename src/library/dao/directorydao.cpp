@@ -86,6 +86,26 @@ QStringList DirectoryDAO::getDirs() const {
     return dirs;
 }
 
+bool DirectoryDAO::getSettledTrackDirectories(QSet<QString>* pDirectories) const {
+    pDirectories->clear();
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+                "SELECT directory, MAX(directory IS NULL OR needs_verification IS NOT 0) "
+                "FROM track_locations GROUP BY directory"))) {
+        LOG_FAILED_QUERY(query) << "could not list the folders of the track locations";
+        return false;
+    }
+    while (query.next()) {
+        if (query.value(1).toInt() != 0) {
+            pDirectories->clear();
+            return false;
+        }
+        pDirectories->insert(query.value(0).toString());
+    }
+    return true;
+}
+
 int DirectoryDAO::removeDirectory(const QString& dir) {
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = :dir")

@@ -33,6 +33,9 @@ class DirectoryDAO : public DAO {
     // on failure (nothing changed then).
     QSet<TrackId> relocateDirectory(const QString& oldFolder, const QString& newFolder);
     QStringList getDirs() const;
+    // The folders of all stored track locations. False when a location has
+    // no folder or is marked to be verified, or the query fails.
+    bool getSettledTrackDirectories(QSet<QString>* pDirectories) const;
 
   private:
     QSqlDatabase m_database;

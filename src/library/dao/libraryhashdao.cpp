@@ -15,17 +15,35 @@ const tarvo::Logger kLogger("LibraryHashDAO");
 } // namespace
 
 QHash<QString, int> LibraryHashDAO::getDirectoryHashes() {
+    return getDirectoryHashes(nullptr);
+}
+
+QHash<QString, int> LibraryHashDAO::getDirectoryHashes(int* pMarkedCount) {
     QSqlQuery query(m_database);
-    query.prepare("SELECT hash, directory_path FROM LibraryHashes");
+    query.setForwardOnly(true);
+    query.prepare("SELECT hash, directory_path, "
+                  "(needs_verification IS NOT 0 OR directory_deleted IS NOT 0) AS marked "
+                  "FROM LibraryHashes");
     QHash<QString, int> hashes;
+    if (pMarkedCount) {
+        *pMarkedCount = 0;
+    }
     if (!query.exec()) {
         LOG_FAILED_QUERY(query);
+        if (pMarkedCount) {
+            // Unknown: taken as marked.
+            *pMarkedCount = 1;
+        }
         return hashes;
     }
     const int hashColumn = query.record().indexOf("hash");
     const int directoryColumn = query.record().indexOf("directory_path");
+    const int markedColumn = query.record().indexOf("marked");
     while (query.next()) {
         hashes[query.value(directoryColumn).toString()] = query.value(hashColumn).toInt();
+        if (pMarkedCount && query.value(markedColumn).toInt() != 0) {
+            ++*pMarkedCount;
+        }
     }
     return hashes;
 }

@@ -19,6 +19,8 @@ class LibraryHashDAO : public DAO {
     }
 
     QHash<QString, int> getDirectoryHashes();
+    // Also counts the rows that are marked deleted or to be verified.
+    QHash<QString, int> getDirectoryHashes(int* pMarkedCount);
     void saveDirectoryHash(const QString& dirPath, int hash);
     void updateDirectoryHash(const QString& dirPath, int newHash, int dirDeleted);
     void updateDirectoryStatuses(const QStringList& dirPaths, bool deleted, bool verified);

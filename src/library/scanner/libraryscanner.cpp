@@ -241,22 +241,32 @@ void LibraryScanner::slotStartScan() {
     }
     changeScannerState(SCANNING);
 
-    auto pContext = std::make_shared<ScanContext>(m_trackDao.getTrackLocations(),
-            m_libraryHashDao.getDirectoryHashes(), SoundSourceProxy::getSupportedFileNamesRegex(),
-            skippedDirectoryList());
+    // Read first: another connection's commit after it shows at the end.
+    const int dataVersion = queryDataVersion();
+    int markedDirectoryCount = 0;
+    auto pContext = std::make_shared<ScanContext>(
+            m_libraryHashDao.getDirectoryHashes(&markedDirectoryCount),
+            SoundSourceProxy::getSupportedFileNamesRegex(), skippedDirectoryList());
     pContext->scanTimer.start();
     {
         const std::lock_guard<std::mutex> locker(m_scanContextMutex);
         m_pScanContext = pContext;
     }
 
+    // Only the import of a changed folder needs the known locations: read
+    // when the first import asks for them, which waits meanwhile. What
+    // this scan has added by then is found as known, which it is.
+    // Connected before any task runs.
+    const ScanContext* pRequester = pContext.get();
+    connect(pContext.get(), &ScanContext::knownTrackLocationsNeeded, this,
+            [this, pRequester] {
+                if (m_pScanContext.get() == pRequester) {
+                    m_pScanContext->setKnownTrackLocations(m_trackDao.getTrackLocations());
+                }
+            },
+            Qt::QueuedConnection);
+
     emit scanStarted();
-    // Everything the scan writes goes into the add batch's transaction.
-    // The marks of what is to be verified are written only when the scan
-    // ends (invalidateUnverified): nothing reads them before, and a scan
-    // that finds nothing changed then writes nothing at all.
-    pContext->lastTrackLocationId = m_trackDao.lastTrackLocationId();
-    m_trackDao.addTracksPrepare();
     kLogger.debug() << "Recursively scanning library.";
 
     // The extra count keeps allTasksDone back while the roots are queued.
@@ -272,7 +282,68 @@ void LibraryScanner::slotStartScan() {
             queueTask(new RecursiveScanDirectoryTask(this, pContext, dir.dir(), dir.token(), false));
         }
     }
+
+    pContext->dataVersion = dataVersion;
+    pContext->storedStateClean = dataVersion >= 0 && markedDirectoryCount == 0;
+    readStoredState(pContext.get());
+    pContext->lastTrackLocationId = m_trackDao.lastTrackLocationId();
+
+    // Everything the scan writes goes into the add batch's transaction.
+    // The marks of what is to be verified are written only when the scan
+    // ends (invalidateUnverified): nothing reads them before, and a scan
+    // that finds nothing changed then writes nothing at all.
+    m_trackDao.addTracksPrepare();
     pContext->taskDone();
+}
+
+void LibraryScanner::readStoredState(ScanContext* pContext) {
+    if (!pContext->storedStateClean) {
+        return;
+    }
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    // The tracks that the cover detection would look at.
+    const bool coverless = !query.exec(QStringLiteral(
+                                   "SELECT EXISTS (SELECT 1 FROM library INNER JOIN "
+                                   "track_locations ON library.location = track_locations.id "
+                                   "WHERE coverart_source IS NULL OR coverart_source = 0)")) ||
+            !query.next() || query.value(0).toInt() != 0;
+    query.finish();
+    pContext->storedStateClean = !coverless &&
+            m_directoryDao.getSettledTrackDirectories(&pContext->trackDirectories);
+}
+
+int LibraryScanner::queryDataVersion() {
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next()) {
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+bool LibraryScanner::isUnchangedScan(const ScanContext& context) {
+    if (!context.storedStateClean || context.cancelRequested || !context.cleanFinish ||
+            context.hashedDirectoryCount != 0 || !context.hashedDirectories.isEmpty() ||
+            !context.confirmedTracks.isEmpty() || !context.newTrackPaths.isEmpty() ||
+            !context.deferredDirectories().isEmpty()) {
+        return false;
+    }
+    // Every stored directory was found unchanged: none is left to be
+    // marked deleted.
+    if (context.countStoredDirectories(context.unchangedDirectories) !=
+            context.storedDirectoryCount()) {
+        return false;
+    }
+    // Every stored location lies in one of them: none is left to check.
+    const QSet<QString> unchanged(
+            context.unchangedDirectories.begin(), context.unchangedDirectories.end());
+    for (const QString& directory : context.trackDirectories) {
+        if (!unchanged.contains(directory)) {
+            return false;
+        }
+    }
+    // And nobody else wrote since the start.
+    return queryDataVersion() == context.dataVersion;
 }
 
 void LibraryScanner::slotDirectoryHashedAndScanned(
@@ -373,7 +444,10 @@ void LibraryScanner::slotFinishUnhashedScan() {
     QSet<TrackId> tracksMovedSetOld;
     QSet<TrackId> tracksMovedSetNew;
     QSet<TrackId> coverArtTracksChanged;
-    if (cleanUp) {
+    if (cleanUp && isUnchangedScan(*pContext)) {
+        // Nothing to mark, verify, move or guess a cover for.
+        kLogger.debug() << "Nothing changed since the last scan";
+    } else if (cleanUp) {
         cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
         detectCoverArt(&coverArtTracksChanged);
     } else if (!rollback) {

@@ -117,6 +117,15 @@ class LibraryScanner : public QThread {
     // hashed, and with exceptVerified also those it verified.
     void invalidateUnverified(bool exceptVerified);
     bool execSavepointStatement(const QString& statement);
+    // Reads what tells at the end whether the clean-up would write
+    // anything: the marks of the stored tracks and the covers they lack.
+    void readStoredState(ScanContext* pContext);
+    // True when the scan found every stored directory unchanged and nothing
+    // else, and the library is as it was at the start: the clean-up and the
+    // cover detection would then find and write nothing.
+    bool isUnchangedScan(const ScanContext& context);
+    // -1 on failure.
+    int queryDataVersion();
     static QStringList skippedDirectoryList();
 
     DbConnectionPoolPtr m_pDbConnectionPool;

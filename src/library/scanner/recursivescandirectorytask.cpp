@@ -1,6 +1,11 @@
 #include "library/scanner/recursivescandirectorytask.h"
 
 #include <QDirIterator>
+#include <QFile>
+
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#endif
 
 #include "library/scanner/importfilestask.h"
 #include "library/scanner/libraryscanner.h"
@@ -15,13 +20,84 @@ RecursiveScanDirectoryTask::RecursiveScanDirectoryTask(LibraryScanner* pScanner,
           m_scanUnhashed(scanUnhashed) {
 }
 
+RecursiveScanDirectoryTask::RecursiveScanDirectoryTask(LibraryScanner* pScanner,
+        ScanContextPointer pContext, const QDir& dir, SecurityTokenPointer pToken,
+        bool scanUnhashed, QString canonicalPath)
+        : ScannerTask(pScanner, std::move(pContext)),
+          m_dir(dir),
+          m_pToken(std::move(pToken)),
+          m_scanUnhashed(scanUnhashed),
+          m_canonicalPath(std::move(canonicalPath)) {
+}
+
 // static
 int RecursiveScanDirectoryTask::directoryHash(const QString& joinedPaths) {
-    quint32 hash = 0;
-    for (const QChar c : joinedPaths) {
+    return static_cast<int>(continueDirectoryHash(0, joinedPaths));
+}
+
+// static
+quint32 RecursiveScanDirectoryTask::continueDirectoryHash(quint32 hash, const QString& text) {
+    for (const QChar c : text) {
         hash = hash * 31u + c.unicode();
     }
-    return static_cast<int>(hash);
+    return hash;
+}
+
+// static
+QVector<RecursiveScanDirectoryTask::Entry> RecursiveScanDirectoryTask::listDirectory(
+        const QString& dirPath) {
+    QVector<Entry> entries;
+#ifdef Q_OS_LINUX
+    QByteArray nativePrefix = QFile::encodeName(dirPath);
+    if (!nativePrefix.endsWith('/')) {
+        nativePrefix.append('/');
+    }
+    DIR* pDir = opendir(nativePrefix.constData());
+    if (!pDir) {
+        return entries;
+    }
+    while (const dirent* pEntry = readdir(pDir)) {
+        // Hidden, and "." and "..".
+        if (pEntry->d_name[0] == '.') {
+            continue;
+        }
+        QByteArray nativePath = nativePrefix;
+        nativePath.append(pEntry->d_name);
+        const QString path = QFile::decodeName(nativePath);
+        switch (pEntry->d_type) {
+        case DT_REG:
+            entries.append(Entry{path, false, false});
+            break;
+        case DT_DIR:
+            entries.append(Entry{path, true, false});
+            break;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            // Followed, as QDirIterator does; a broken link is a system
+            // entry.
+            const QFileInfo info(path);
+            if (info.isFile() || info.isDir()) {
+                entries.append(Entry{path, info.isDir(), info.isSymLink()});
+            }
+            break;
+        }
+        default:
+            // Devices, pipes and sockets are system entries.
+            break;
+        }
+    }
+    closedir(pDir);
+#else
+    QDirIterator it(dirPath, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isFile() || info.isDir()) {
+            entries.append(Entry{path, info.isDir(), info.isSymLink()});
+        }
+    }
+#endif
+    return entries;
 }
 
 void RecursiveScanDirectoryTask::run() {
@@ -30,26 +106,40 @@ void RecursiveScanDirectoryTask::run() {
         return;
     }
 
-    QString hashInput;
-    QList<QFileInfo> filesToImport;
+    // The hash of the joined paths, taken path by path.
+    quint32 hash = 0;
+    QStringList filesToImport;
     QList<QDir> subDirs;
-    QDirIterator it(m_dir.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isFile()) {
-            if (m_pContext->isAudioFileName(info.fileName())) {
-                hashInput.append(path);
-                filesToImport.append(info);
+    // The canonical path of each subdirectory: below a canonical path, that
+    // of an entry that is no symbolic link is the path plus its name.
+    QStringList subDirCanonicalPaths;
+    for (const Entry& entry : listDirectory(m_dir.path())) {
+        const QString& path = entry.path;
+        if (!entry.isDir) {
+            const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+            if (m_pContext->isAudioFileName(fileName)) {
+                hash = continueDirectoryHash(hash, path);
+                filesToImport.append(path);
             }
-        } else if (info.isDir()) {
-            if (!m_pContext->isSkippedDirectory(path)) {
-                subDirs.append(QDir(path));
+        } else if (!m_pContext->isSkippedDirectory(path)) {
+            subDirs.append(QDir(path));
+            if (entry.isSymLink) {
+                subDirCanonicalPaths.append(QFileInfo(path).canonicalFilePath());
+            } else {
+                if (m_canonicalPath.isEmpty()) {
+                    m_canonicalPath = m_dir.canonicalPath();
+                }
+                const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+                subDirCanonicalPaths.append(m_canonicalPath.isEmpty()
+                                ? QFileInfo(path).canonicalFilePath()
+                                : m_canonicalPath.endsWith(QLatin1Char('/'))
+                                ? m_canonicalPath + fileName
+                                : m_canonicalPath + QLatin1Char('/') + fileName);
             }
         }
     }
 
-    const int newHash = directoryHash(hashInput);
+    const int newHash = static_cast<int>(hash);
     const QString dirPath = m_dir.path();
     const int prevHash = m_pContext->storedDirectoryHash(dirPath);
     const bool prevHashExists = prevHash != -1;
@@ -58,8 +148,13 @@ void RecursiveScanDirectoryTask::run() {
         if (prevHash == newHash) {
             emit directoryUnchanged(dirPath);
         } else if (!filesToImport.isEmpty()) {
+            QList<QFileInfo> files;
+            files.reserve(filesToImport.size());
+            for (const QString& path : qAsConst(filesToImport)) {
+                files.append(QFileInfo(path));
+            }
             m_pScanner->queueTask(new ImportFilesTask(m_pScanner, m_pContext, dirPath,
-                    prevHashExists, newHash, filesToImport, m_pToken));
+                    prevHashExists, newHash, files, m_pToken));
         } else {
             emit directoryHashedAndScanned(dirPath, !prevHashExists, newHash);
         }
@@ -67,10 +162,11 @@ void RecursiveScanDirectoryTask::run() {
         m_pContext->deferDirectory(m_dir, m_pToken);
     }
 
-    for (const QDir& subDir : qAsConst(subDirs)) {
-        if (!m_pContext->isDirectoryVisited(subDir)) {
-            m_pScanner->queueTask(new RecursiveScanDirectoryTask(
-                    m_pScanner, m_pContext, subDir, m_pToken, m_scanUnhashed));
+    for (int i = 0; i < subDirs.size(); ++i) {
+        const QString& canonicalPath = subDirCanonicalPaths.at(i);
+        if (!m_pContext->isCanonicalPathVisited(canonicalPath)) {
+            m_pScanner->queueTask(new RecursiveScanDirectoryTask(m_pScanner, m_pContext,
+                    subDirs.at(i), m_pToken, m_scanUnhashed, canonicalPath));
         }
     }
     m_success = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QVector>
 
 #include "library/scanner/scannertask.h"
 
@@ -13,6 +14,10 @@ class RecursiveScanDirectoryTask : public ScannerTask {
   public:
     RecursiveScanDirectoryTask(LibraryScanner* pScanner, ScanContextPointer pContext,
             const QDir& dir, SecurityTokenPointer pToken, bool scanUnhashed);
+    // With the directory's canonical path known already.
+    RecursiveScanDirectoryTask(LibraryScanner* pScanner, ScanContextPointer pContext,
+            const QDir& dir, SecurityTokenPointer pToken, bool scanUnhashed,
+            QString canonicalPath);
     ~RecursiveScanDirectoryTask() override = default;
 
     void run() override;
@@ -20,9 +25,26 @@ class RecursiveScanDirectoryTask : public ScannerTask {
     // hash = hash * 31 + u over the UTF-16 code units, modulo 2^32, as a
     // signed int; an empty text gives 0.
     static int directoryHash(const QString& joinedPaths);
+    // The hash of the text so far, given that of what came before it.
+    static quint32 continueDirectoryHash(quint32 hash, const QString& text);
+
+    struct Entry {
+        // As QDirIterator gives it.
+        QString path;
+        bool isDir;
+        bool isSymLink;
+    };
+    // The files and directories in the directory, without "." and "..",
+    // hidden and system entries, in the order the file system returns
+    // them: what QDirIterator lists with QDir::Files | QDir::Dirs |
+    // QDir::NoDotAndDotDot, without a file status call for entries whose
+    // kind the listing tells.
+    static QVector<Entry> listDirectory(const QString& dirPath);
 
   private:
     const QDir m_dir;
     const SecurityTokenPointer m_pToken;
     const bool m_scanUnhashed;
+    // Empty until needed, unless given.
+    QString m_canonicalPath;
 };

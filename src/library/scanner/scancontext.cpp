@@ -1,17 +1,132 @@
 #include "library/scanner/scancontext.h"
 
+#include <chrono>
+
+
+namespace {
+
+// The literals of a case-insensitive pattern \.(a|b|c)$ whose
+// alternatives are escaped literals; empty for any other pattern.
+QStringList extensionLiterals(const QRegExp& pattern) {
+    if (pattern.caseSensitivity() != Qt::CaseInsensitive ||
+            (pattern.patternSyntax() != QRegExp::RegExp &&
+                    pattern.patternSyntax() != QRegExp::RegExp2)) {
+        return QStringList();
+    }
+    const QString text = pattern.pattern();
+    const QString head = QStringLiteral("\\.(");
+    const QString tail = QStringLiteral(")$");
+    if (!text.startsWith(head) || !text.endsWith(tail) ||
+            text.size() <= head.size() + tail.size()) {
+        return QStringList();
+    }
+    QStringList literals;
+    QString literal;
+    const int end = text.size() - tail.size();
+    for (int i = head.size(); i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= end) {
+                return QStringList();
+            }
+            const QChar escaped = text.at(++i);
+            // An escaped letter or digit is a class or a back reference.
+            if (escaped.isLetterOrNumber()) {
+                return QStringList();
+            }
+            literal.append(escaped.toLower());
+        } else if (c == QLatin1Char('|')) {
+            if (literal.isEmpty()) {
+                return QStringList();
+            }
+            literals.append(literal);
+            literal.clear();
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+            literal.append(c.toLower());
+        } else {
+            return QStringList();
+        }
+    }
+    if (literal.isEmpty()) {
+        return QStringList();
+    }
+    literals.append(literal);
+    return literals;
+}
+
+} // namespace
 
 ScanContext::ScanContext(QSet<QString> knownTrackLocations,
         QHash<QString, int> storedDirectoryHashes, const QRegExp& audioExtensionPattern,
         QStringList skippedDirectories)
-        : m_knownTrackLocations(std::move(knownTrackLocations)),
+        : m_knownTrackLocationsReady(true),
+          m_knownTrackLocations(std::move(knownTrackLocations)),
           m_storedDirectoryHashes(std::move(storedDirectoryHashes)),
           m_skippedDirectories(std::move(skippedDirectories)),
-          m_audioExtensionPattern(audioExtensionPattern) {
+          m_audioExtensionPattern(audioExtensionPattern),
+          m_audioExtensions(extensionLiterals(audioExtensionPattern)) {
+}
+
+ScanContext::ScanContext(QHash<QString, int> storedDirectoryHashes,
+        const QRegExp& audioExtensionPattern, QStringList skippedDirectories)
+        : m_storedDirectoryHashes(std::move(storedDirectoryHashes)),
+          m_skippedDirectories(std::move(skippedDirectories)),
+          m_audioExtensionPattern(audioExtensionPattern),
+          m_audioExtensions(extensionLiterals(audioExtensionPattern)) {
+}
+
+void ScanContext::setKnownTrackLocations(QSet<QString> knownTrackLocations) {
+    {
+        const std::lock_guard<std::mutex> locker(m_knownTrackLocationsMutex);
+        if (m_knownTrackLocationsReady.load()) {
+            return;
+        }
+        m_knownTrackLocations = std::move(knownTrackLocations);
+        m_knownTrackLocationsReady.store(true);
+    }
+    m_knownTrackLocationsSet.notify_all();
+}
+
+bool ScanContext::isKnownTrackLocation(const QString& location) {
+    if (!m_knownTrackLocationsReady.load()) {
+        bool request = false;
+        {
+            const std::lock_guard<std::mutex> locker(m_knownTrackLocationsMutex);
+            request = !m_knownTrackLocationsReady.load() && !m_knownTrackLocationsRequested;
+            m_knownTrackLocationsRequested = true;
+        }
+        if (request) {
+            emit knownTrackLocationsNeeded();
+        }
+        std::unique_lock<std::mutex> locker(m_knownTrackLocationsMutex);
+        while (!m_knownTrackLocationsReady.load()) {
+            // A cancel sets a plain flag: look at it now and then, as the
+            // scanner thread may be waiting for this task.
+            if (cancelRequested.load()) {
+                return false;
+            }
+            m_knownTrackLocationsSet.wait_for(locker, std::chrono::milliseconds(10));
+        }
+    }
+    // Never changed once set.
+    return m_knownTrackLocations.contains(location);
+}
+
+int ScanContext::countStoredDirectories(const QStringList& dirPaths) const {
+    int count = 0;
+    for (const QString& dirPath : dirPaths) {
+        if (m_storedDirectoryHashes.contains(dirPath)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 bool ScanContext::isDirectoryVisited(const QDir& dir) {
-    const QString canonicalPath = dir.canonicalPath();
+    return isCanonicalPathVisited(dir.canonicalPath());
+}
+
+bool ScanContext::isCanonicalPathVisited(const QString& canonicalPath) {
     const std::lock_guard<std::mutex> locker(m_visitedMutex);
     if (m_visitedDirectories.contains(canonicalPath)) {
         return true;
@@ -31,6 +146,24 @@ QList<DeferredDirectory> ScanContext::deferredDirectories() const {
 }
 
 bool ScanContext::isAudioFileName(const QString& fileName) const {
+    if (!m_audioExtensions.isEmpty()) {
+        // As QRegExp compares without case: code unit by code unit, both
+        // sides lowered.
+        for (const QString& extension : m_audioExtensions) {
+            const int start = fileName.size() - extension.size();
+            if (start < 1 || fileName.at(start - 1) != QLatin1Char('.')) {
+                continue;
+            }
+            int i = 0;
+            while (i < extension.size() && fileName.at(start + i).toLower() == extension.at(i)) {
+                ++i;
+            }
+            if (i == extension.size()) {
+                return true;
+            }
+        }
+        return false;
+    }
     const std::lock_guard<std::mutex> locker(m_audioExtensionMutex);
     if (m_audioExtensionPattern.isEmpty()) {
         return false;

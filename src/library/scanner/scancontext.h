@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -29,17 +30,27 @@ class ScanContext : public TaskWatcher {
   public:
     ScanContext(QSet<QString> knownTrackLocations, QHash<QString, int> storedDirectoryHashes,
             const QRegExp& audioExtensionPattern, QStringList skippedDirectories);
+    // The known track locations follow through setKnownTrackLocations:
+    // the walk can start while they are read.
+    ScanContext(QHash<QString, int> storedDirectoryHashes, const QRegExp& audioExtensionPattern,
+            QStringList skippedDirectories);
     ~ScanContext() override = default;
+
+    // Once, from the scanner thread; wakes the tasks that wait for them.
+    void setKnownTrackLocations(QSet<QString> knownTrackLocations);
 
     // True when the directory (by canonical path) was queued before;
     // otherwise marks it queued.
     bool isDirectoryVisited(const QDir& dir);
+    // The same with the canonical path known already.
+    bool isCanonicalPathVisited(const QString& canonicalPath);
     void deferDirectory(const QDir& dir, const SecurityTokenPointer& token);
     QList<DeferredDirectory> deferredDirectories() const;
 
-    bool isKnownTrackLocation(const QString& location) const {
-        return m_knownTrackLocations.contains(location);
-    }
+    // Waits until the known locations are set, asking for them through
+    // knownTrackLocationsNeeded the first time. False when the scan is
+    // cancelled meanwhile.
+    bool isKnownTrackLocation(const QString& location);
     // -1 when none is stored.
     int storedDirectoryHash(const QString& dirPath) const {
         return m_storedDirectoryHashes.value(dirPath, -1);
@@ -47,6 +58,11 @@ class ScanContext : public TaskWatcher {
     bool isAudioFileName(const QString& fileName) const;
     bool isSkippedDirectory(const QString& path) const {
         return m_skippedDirectories.contains(path);
+    }
+    // How many of the paths have a stored hash.
+    int countStoredDirectories(const QStringList& dirPaths) const;
+    int storedDirectoryCount() const {
+        return m_storedDirectoryHashes.size();
     }
 
     // Scanner thread only.
@@ -60,17 +76,40 @@ class ScanContext : public TaskWatcher {
     int hashedDirectoryCount = 0;
     PerformanceTimer scanTimer;
 
+    // Whether the library's marks, as read at the start of the scan, make
+    // the end-of-scan clean-up write nothing when every stored directory
+    // is found unchanged (see LibraryScanner::isUnchangedScan).
+    bool storedStateClean = false;
+    // The database's data version at the start, to tell whether another
+    // connection wrote during the scan.
+    int dataVersion = -1;
+    // The directories of all stored track locations, when every one has a
+    // directory and none needs verification.
+    QSet<QString> trackDirectories;
+
     // Written by any thread, read by tasks between their steps.
     std::atomic<bool> cleanFinish{true};
     std::atomic<bool> cancelRequested{false};
 
+  signals:
+    // From a task's thread, once, when it first needs the known locations.
+    void knownTrackLocationsNeeded();
+
   private:
-    const QSet<QString> m_knownTrackLocations;
+    mutable std::mutex m_knownTrackLocationsMutex;
+    std::condition_variable m_knownTrackLocationsSet;
+    std::atomic<bool> m_knownTrackLocationsReady{false};
+    bool m_knownTrackLocationsRequested = false;
+    QSet<QString> m_knownTrackLocations;
     const QHash<QString, int> m_storedDirectoryHashes;
     const QStringList m_skippedDirectories;
 
     mutable std::mutex m_audioExtensionMutex;
     QRegExp m_audioExtensionPattern;
+    // The lower-case literals of a pattern of the form \.(a|b|c)$ : a
+    // name matches exactly when it ends with "." and one of them, compared
+    // as the pattern compares. Empty for patterns of any other form.
+    QStringList m_audioExtensions;
 
     std::mutex m_visitedMutex;
     QSet<QString> m_visitedDirectories;

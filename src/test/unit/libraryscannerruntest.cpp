@@ -243,6 +243,49 @@ TEST_F(ScannerTreeTest, RescansLeaveEveryLocationVerified) {
                                      "WHERE needs_verification=0 AND fs_deleted=0"));
 }
 
+// Rescans of a tree where every folder that is left is unchanged still
+// find what is gone around them: a removed folder, a removed file outside
+// the watched folders, a track without cover, a folder reached twice.
+TEST_F(ScannerTreeTest, UnchangedFoldersStillFindWhatIsGone) {
+    ASSERT_TRUE(m_library.writeTree(4, 3));
+    // A file outside the watched folders, added as a dropped file is.
+    QTemporaryDir outside;
+    const QString outsidePath = outside.filePath("dropped.wav");
+    ASSERT_TRUE(writeTinyWav(outsidePath, 7));
+    ASSERT_TRUE(m_library.collection().getTrackDAO().addSingleTrack(QFileInfo(outsidePath), true));
+    // A loop and a second way into a folder.
+    ASSERT_TRUE(QFile::link(m_library.musicRoot(), m_library.folderPath(0) + "/loop"));
+    ASSERT_TRUE(QFile::link(m_library.folderPath(1), m_library.musicRoot() + "/again"));
+    ASSERT_TRUE(m_library.scanAndWait());
+    ASSERT_EQ(13, m_library.queryInt("SELECT COUNT(*) FROM library"));
+    ASSERT_TRUE(locations(m_library, true).isEmpty());
+    ASSERT_TRUE(m_library.scanAndWait());
+    ASSERT_TRUE(locations(m_library, true).isEmpty());
+
+    ASSERT_TRUE(QFile::remove(outsidePath));
+    ASSERT_TRUE(m_library.scanAndWait());
+    EXPECT_EQ(QStringList{outsidePath}, locations(m_library, true));
+
+    ASSERT_TRUE(QDir(m_library.folderPath(3)).removeRecursively());
+    ASSERT_TRUE(m_library.scanAndWait());
+    QStringList missing{outsidePath};
+    for (int track = 0; track < 3; ++track) {
+        missing << m_library.trackPath(3, track);
+    }
+    missing.sort();
+    EXPECT_EQ(missing, locations(m_library, true));
+    EXPECT_FALSE(directoryHashes(m_library).contains(m_library.folderPath(3)));
+
+    QSqlQuery query(m_library.database());
+    ASSERT_TRUE(query.exec("UPDATE library SET coverart_source=0"));
+    query.finish();
+    ASSERT_TRUE(m_library.scanAndWait());
+    EXPECT_EQ(0, m_library.queryInt("SELECT COUNT(*) FROM library INNER JOIN track_locations "
+                                    "ON library.location=track_locations.id WHERE "
+                                    "fs_deleted=0 AND coverart_source=0"));
+    EXPECT_EQ(13, m_library.queryInt("SELECT COUNT(*) FROM library"));
+}
+
 // A scan cancelled while adding leaves what it did not verify marked as
 // such: the locations it found at its start and the folders it did not
 // hash. The next complete scan verifies them without losing any.

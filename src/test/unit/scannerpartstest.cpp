@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QHash>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include "library/scanner/libraryscannerdlg.h"
 #include "library/scanner/recursivescandirectorytask.h"
+#include "library/scanner/scancontext.h"
 
 namespace {
 
@@ -29,6 +35,76 @@ TEST(ScannerDirectoryHashTest, HashOfJoinedPaths) {
     // outside ASCII too.
     const QString paths = QString::fromUtf8("/music/Björk/01 Jóga.wav/music/Björk/02 Hunter.flac");
     EXPECT_EQ(static_cast<int>(qHash(paths, 0)), RecursiveScanDirectoryTask::directoryHash(paths));
+}
+
+// The listing gives what QDirIterator gives, path for path: the hashes
+// stored by earlier scans depend on it.
+TEST(ScannerDirectoryListingTest, SameAsDirIterator) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    const auto touch = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    ASSERT_TRUE(touch(root + "/a.wav"));
+    ASSERT_TRUE(touch(root + "/Björk – Jóga.FLAC"));
+    ASSERT_TRUE(touch(root + "/.hidden.wav"));
+    ASSERT_TRUE(QDir(root).mkdir("sub"));
+    ASSERT_TRUE(QDir(root).mkdir(".hiddendir"));
+    ASSERT_TRUE(QFile::link(root + "/a.wav", root + "/link.wav"));
+    ASSERT_TRUE(QFile::link(root + "/sub", root + "/linkdir"));
+    ASSERT_TRUE(QFile::link(root + "/missing.wav", root + "/broken.wav"));
+    ASSERT_EQ(0, mkfifo(QFile::encodeName(root + "/pipe.wav").constData(), 0600));
+
+    struct Listed {
+        QString path;
+        bool isDir;
+        bool isSymLink;
+        bool operator==(const Listed& other) const {
+            return path == other.path && isDir == other.isDir && isSymLink == other.isSymLink;
+        }
+    };
+    // Also with a trailing separator.
+    for (const QString& dirPath : {root, root + "/"}) {
+        SCOPED_TRACE(qPrintable(dirPath));
+        QList<Listed> expected;
+        QDirIterator it(dirPath, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            expected.append(Listed{path, it.fileInfo().isDir(), it.fileInfo().isSymLink()});
+        }
+        QList<Listed> listed;
+        for (const auto& entry : RecursiveScanDirectoryTask::listDirectory(dirPath)) {
+            listed.append(Listed{entry.path, entry.isDir, entry.isSymLink});
+        }
+        // a.wav, the FLAC, sub, link.wav and linkdir.
+        EXPECT_EQ(5, listed.size());
+        EXPECT_TRUE(listed == expected);
+    }
+}
+
+// Audio file names: the quick match of an extension pattern agrees with
+// the regular expression, and patterns of other forms still match.
+TEST(ScanContextTest, AudioFileNamesAsThePattern) {
+    const QStringList names = {"a.wav", "A.WAV", "x.Flac", "a.wav.txt", ".wav", "wav", "a.wavx",
+            "a..mp3", "a.mp3\n", "a.tar.gz", "b.gz", "Ä.M4A", "a.m4", ""};
+    const QRegExp patterns[] = {
+            QRegExp("\\.(wav|flac|mp3|m4a|tar\\.gz)$", Qt::CaseInsensitive),
+            // Other forms: matched by the expression itself.
+            QRegExp("\\.(wav|flac)$", Qt::CaseSensitive),
+            QRegExp("\\.(w.v|mp3)$", Qt::CaseInsensitive),
+            QRegExp("wav", Qt::CaseInsensitive),
+    };
+    for (const QRegExp& pattern : patterns) {
+        SCOPED_TRACE(qPrintable(pattern.pattern()));
+        const ScanContext context(QSet<QString>(), QHash<QString, int>(), pattern, QStringList());
+        QRegExp matcher(pattern);
+        for (const QString& name : names) {
+            EXPECT_EQ(matcher.indexIn(name) >= 0, context.isAudioFileName(name))
+                    << qPrintable(name);
+        }
+    }
 }
 
 // The window shows only for a scan that has lasted over two seconds, and
