@@ -21,10 +21,6 @@ bool isBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool isContinuation(unsigned char c) {
-    return c >= 0x80 && c <= 0xBF;
-}
-
 // The length of the well-formed UTF-8 sequence at p (up to end), 0 when
 // there is none.
 int utf8SequenceLength(const unsigned char* p, const unsigned char* end) {

@@ -26,14 +26,21 @@ QList<QString> ParserM3u::parse(const QString& filename) {
         kLogger.warning() << "Failed to open playlist file" << filename;
         return m_sLocations;
     }
-    QString text = decodePlaylistText(file.readAll());
-    QTextStream stream(&text, QIODevice::ReadOnly);
+    // Lines end at "\n" as a text stream reads them; a "\r" before it goes
+    // with the white space that each line is trimmed of.
+    const QString text = decodePlaylistText(file.readAll());
     const QString basepath = filename.section('/', 0, -2);
-    while (!stream.atEnd()) {
-        const QString location = getFilepath(&stream, basepath);
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) {
+            end = text.size();
+        }
+        const QString location = lineLocation(QStringView(text).mid(start, end - start), basepath);
         if (!location.isEmpty()) {
             m_sLocations.append(location);
         }
+        start = end + 1;
     }
     return m_sLocations;
 }
@@ -41,19 +48,23 @@ QList<QString> ParserM3u::parse(const QString& filename) {
 QString ParserM3u::getFilepath(QTextStream* stream, QString basepath) {
     QString line;
     while (stream->readLineInto(&line)) {
-        const QString entry = line.trimmed();
-        if (entry.isEmpty()) {
+        if (QStringView(line).trimmed().isEmpty()) {
             return QString();
         }
-        if (entry.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        const QString location = resolveEntry(entry, basepath);
+        const QString location = lineLocation(line, basepath);
         if (!location.isNull()) {
             return location;
         }
     }
     return QString();
+}
+
+QString ParserM3u::lineLocation(QStringView line, const QString& basepath) {
+    const QStringView entry = line.trimmed();
+    if (entry.isEmpty() || entry.front() == QLatin1Char('#')) {
+        return QString();
+    }
+    return resolveEntry(entry.toString(), basepath);
 }
 
 bool ParserM3u::writeM3UFile(const QString& file,
