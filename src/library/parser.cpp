@@ -79,15 +79,31 @@ void Parser::clearLocations() {
 }
 
 QString Parser::resolveEntry(const QString& entry, const QString& basepath) {
-    if (!m_pResolver || m_pResolver->basePath() != basepath) {
-        m_pResolver = std::make_unique<PlaylistEntryResolver>(basepath);
-    }
     const QString path = playlistEntrytoLocalFile(entry);
-    const QString found = m_pResolver->resolve(path);
+    const QString found = resolver(basepath)->resolve(path);
     if (found.isNull()) {
         kLogger.warning() << path << "not found";
     }
     return found;
+}
+
+QString Parser::resolveEntry(QStringView entry, const QString& basepath) {
+    // Most entries are their own local path.
+    if (entry.startsWith(QLatin1String("file:")) || entry.contains(QLatin1Char('\\'))) {
+        return resolveEntry(entry.toString(), basepath);
+    }
+    const QString found = resolver(basepath)->resolve(entry);
+    if (found.isNull()) {
+        kLogger.warning() << entry << "not found";
+    }
+    return found;
+}
+
+PlaylistEntryResolver* Parser::resolver(const QString& basepath) {
+    if (!m_pResolver || m_pResolver->basePath() != basepath) {
+        m_pResolver = std::make_unique<PlaylistEntryResolver>(basepath);
+    }
+    return m_pResolver.get();
 }
 
 bool Parser::isBinary(const QString& filename) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <memory>
 
 class PlaylistEntryResolver;
@@ -49,9 +50,12 @@ class Parser : public QObject {
     // base path; null when there is none (logged). Folders are looked up
     // once per parse (until clearLocations).
     QString resolveEntry(const QString& entry, const QString& basepath);
+    QString resolveEntry(QStringView entry, const QString& basepath);
 
     QList<QString> m_sLocations;
 
   private:
+    PlaylistEntryResolver* resolver(const QString& basepath);
+
     std::unique_ptr<PlaylistEntryResolver> m_pResolver;
 };

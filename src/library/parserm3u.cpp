@@ -64,7 +64,7 @@ QString ParserM3u::lineLocation(QStringView line, const QString& basepath) {
     if (entry.isEmpty() || entry.front() == QLatin1Char('#')) {
         return QString();
     }
-    return resolveEntry(entry.toString(), basepath);
+    return resolveEntry(entry, basepath);
 }
 
 bool ParserM3u::writeM3UFile(const QString& file,

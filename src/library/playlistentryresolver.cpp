@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -14,6 +18,21 @@
 
 namespace {
 
+// Names up to this length are looked up without a conversion of their own.
+constexpr int kShortName = 256;
+
+constexpr quint32 kFnvOffset = 2166136261u;
+constexpr quint32 kFnvPrime = 16777619u;
+
+quint32 hashBytes(const char* pBytes, int length, const void* pSalt) {
+    const auto salt = static_cast<quint64>(reinterpret_cast<quintptr>(pSalt));
+    quint32 hash = kFnvOffset ^ static_cast<quint32>(salt ^ (salt >> 32));
+    for (int i = 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(pBytes[i])) * kFnvPrime;
+    }
+    return hash;
+}
+
 // As QFileInfo::isFile: a regular file, or a link to one.
 bool isFile(const QString& path) {
 #ifdef Q_OS_UNIX
@@ -24,51 +43,84 @@ bool isFile(const QString& path) {
 #endif
 }
 
-bool isAbsolute(const QString& path) {
+bool isAbsolute(QStringView path) {
 #ifdef Q_OS_UNIX
     return path.startsWith(QLatin1Char('/'));
 #else
-    return QDir::isAbsolutePath(path);
+    return QDir::isAbsolutePath(path.toString());
 #endif
 }
 
 } // namespace
 
 size_t PlaylistEntryResolver::ViewHash::operator()(QStringView view) const noexcept {
-    return qHash(view);
+    quint32 hash = kFnvOffset;
+    for (const QChar c : view) {
+        hash = (hash ^ c.unicode()) * kFnvPrime;
+    }
+    return hash;
 }
 
 PlaylistEntryResolver::PlaylistEntryResolver(const QString& basePath)
-        : m_basePath(basePath) {
+        : m_basePath(basePath),
+          m_utf8Names(QTextCodec::codecForLocale() &&
+                  QTextCodec::codecForLocale()->mibEnum() == 106) {
 }
 
 PlaylistEntryResolver::~PlaylistEntryResolver() = default;
 
 QString PlaylistEntryResolver::resolve(const QString& path) {
+    switch (find(path)) {
+    case Found::AsNamed:
+        return path;
+    case Found::BelowBase:
+        return belowBase(path);
+    case Found::None:
+        break;
+    }
+    return QString();
+}
+
+QString PlaylistEntryResolver::resolve(QStringView path) {
+    switch (find(path)) {
+    case Found::AsNamed:
+        return path.toString();
+    case Found::BelowBase:
+        return belowBase(path);
+    case Found::None:
+        break;
+    }
+    return QString();
+}
+
+PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
     // The file system cannot name a zero character (a "file:" URL may hold
     // one); QFileInfo refuses such a name too.
     if (path.isEmpty() || path.contains(QChar(0))) {
-        return QString();
+        return Found::None;
     }
     // A Qt resource, which QFileInfo finds as well.
     if (path.startsWith(QLatin1Char(':'))) {
-        return QFileInfo(path).isFile() ? path : QString();
+        return QFileInfo(path.toString()).isFile() ? Found::AsNamed : Found::None;
     }
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QStringView name = QStringView(path).mid(slash + 1);
-    EntryFolder& folder = entryFolder(QStringView(path).left(slash + 1));
-    if (fileExists(&folder.asNamed, name, path)) {
-        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView name = path.mid(slash + 1);
+    EntryFolder& folder = entryFolder(path.left(slash + 1));
+    const Answer asNamed = fileExists(&folder.asNamed, name);
+    if (asNamed == Answer::Yes ||
+            (asNamed == Answer::AskFileSystem && isFile(path.toString()))) {
+        return Found::AsNamed;
     }
     // As QDir(basePath).filePath(path), which gives the path itself here.
     if (isAbsolute(path) || m_basePath.isEmpty()) {
-        return QString();
+        return Found::None;
     }
-    const QString inBase = belowBase(path);
-    if (fileExists(&folder.belowBase, name, inBase)) {
-        return inBase;
+    const Answer belowBase = fileExists(&folder.belowBase, name);
+    if (belowBase == Answer::Yes ||
+            (belowBase == Answer::AskFileSystem && isFile(this->belowBase(path)))) {
+        return Found::BelowBase;
     }
-    return QString();
+    return Found::None;
 }
 
 PlaylistEntryResolver::EntryFolder& PlaylistEntryResolver::entryFolder(QStringView folder) {
@@ -76,14 +128,14 @@ PlaylistEntryResolver::EntryFolder& PlaylistEntryResolver::entryFolder(QStringVi
     if (found != m_folders.end()) {
         return *found->second;
     }
-    auto pFolder = std::make_unique<EntryFolder>();
-    pFolder->folder = folder.toString();
-    pFolder->asNamed.path = pFolder->folder;
-    if (!m_basePath.isEmpty() && !isAbsolute(pFolder->folder)) {
-        pFolder->belowBase.path = belowBase(pFolder->folder);
+    m_entryFolders.push_back(std::make_unique<EntryFolder>());
+    EntryFolder& entry = *m_entryFolders.back();
+    entry.folder = folder.toString();
+    entry.asNamed.path = entry.folder;
+    if (!m_basePath.isEmpty() && !isAbsolute(entry.folder)) {
+        entry.belowBase.path = belowBase(entry.folder);
     }
-    EntryFolder& entry = *pFolder;
-    m_folders.emplace(QStringView(entry.folder), std::move(pFolder));
+    m_folders.emplace(QStringView(entry.folder), &entry);
     return entry;
 }
 
@@ -98,9 +150,10 @@ QString PlaylistEntryResolver::belowBase(QStringView path) const {
     return joined;
 }
 
-bool PlaylistEntryResolver::fileExists(Listing* pListing, QStringView name, const QString& path) {
+PlaylistEntryResolver::Answer PlaylistEntryResolver::fileExists(
+        Listing* pListing, QStringView name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        return false;
+        return Answer::No;
     }
     Listing& listing = *pListing;
     // A folder asked about once is not worth listing.
@@ -109,18 +162,18 @@ bool PlaylistEntryResolver::fileExists(Listing* pListing, QStringView name, cons
     }
     switch (listing.state) {
     case Listing::State::Listed:
-        if (listing.files.count(name) > 0) {
-            return true;
+        if (isListed(&listing, name)) {
+            return Answer::Yes;
         }
         // The file system may find the name without regard to case.
         break;
     case Listing::State::Missing:
-        return false;
+        return Answer::No;
     case Listing::State::Unlisted:
     case Listing::State::Unreadable:
         break;
     }
-    return isFile(path);
+    return Answer::AskFileSystem;
 }
 
 void PlaylistEntryResolver::list(Listing* pListing) {
@@ -143,7 +196,7 @@ void PlaylistEntryResolver::list(Listing* pListing) {
                     S_ISREG(status.st_mode);
         }
         if (regular) {
-            listing.names.push_back(QFile::decodeName(pEntry->d_name));
+            insertName(&listing, pEntry->d_name, static_cast<int>(std::strlen(pEntry->d_name)));
         }
     }
     closedir(pDir);
@@ -155,11 +208,72 @@ void PlaylistEntryResolver::list(Listing* pListing) {
     }
     const QStringList entries =
             dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
-    listing.names.assign(entries.begin(), entries.end());
-#endif
-    listing.files.reserve(listing.names.size());
-    for (const QString& name : listing.names) {
-        listing.files.insert(QStringView(name));
+    for (const QString& entry : entries) {
+        const QByteArray name = QFile::encodeName(entry);
+        insertName(&listing, name.constData(), name.size());
     }
+#endif
     listing.state = Listing::State::Listed;
+}
+
+bool PlaylistEntryResolver::isListed(const Listing* pListing, QStringView name) const {
+    if (m_slots.empty()) {
+        return false;
+    }
+    char shortName[kShortName];
+    const char* pBytes = shortName;
+    int length = static_cast<int>(name.size());
+    QByteArray encoded;
+    bool ascii = m_utf8Names && length <= kShortName;
+    for (int i = 0; ascii && i < length; ++i) {
+        const ushort c = name[i].unicode();
+        ascii = c < 0x80;
+        shortName[i] = static_cast<char>(c);
+    }
+    if (!ascii) {
+        encoded = QFile::encodeName(name.toString());
+        pBytes = encoded.constData();
+        length = encoded.size();
+    }
+    const quint32 hash = hashBytes(pBytes, length, pListing);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask; m_slots[i].pListing; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.hash == hash && slot.pListing == pListing && slot.length == length &&
+                std::memcmp(m_names.constData() + slot.offset, pBytes, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlaylistEntryResolver::insertName(const Listing* pListing, const char* pName, int length) {
+    // At most half full, so that a probe ends soon.
+    if (2 * (m_slotsUsed + 1) > static_cast<int>(m_slots.size())) {
+        std::vector<Slot> grown(std::max<size_t>(1024, 2 * m_slots.size()));
+        const size_t mask = grown.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (slot.pListing) {
+                size_t i = slot.hash & mask;
+                while (grown[i].pListing) {
+                    i = (i + 1) & mask;
+                }
+                grown[i] = slot;
+            }
+        }
+        m_slots.swap(grown);
+    }
+    Slot slot;
+    slot.pListing = pListing;
+    slot.hash = hashBytes(pName, length, pListing);
+    slot.offset = m_names.size();
+    slot.length = length;
+    m_names.append(pName, length);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].pListing) {
+        i = (i + 1) & mask;
+    }
+    m_slots[i] = slot;
+    ++m_slotsUsed;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // Finds the file that one playlist entry names: the path itself, or the
@@ -25,23 +25,21 @@ class PlaylistEntryResolver final {
         return m_basePath;
     }
 
-    // Null when neither names an existing file (or a link to one).
+    // The path itself or the path below the base path; null when neither
+    // names an existing file (or a link to one).
     QString resolve(const QString& path);
+    QString resolve(QStringView path);
 
   private:
-    struct ViewHash {
-        size_t operator()(QStringView view) const noexcept;
-    };
-    using NameSet = std::unordered_set<QStringView, ViewHash>;
+    enum class Found { None, AsNamed, BelowBase };
+    enum class Answer { Yes, No, AskFileSystem };
 
-    // The regular files of one folder (and links to them), once listed.
+    // One folder's regular files (and links to them), once listed.
     struct Listing {
         enum class State { Unlisted, Listed, Missing, Unreadable };
         QString path;  // of the folder, for listing it
         State state = State::Unlisted;
         int lookups = 0;
-        std::vector<QString> names;  // the text that files views
-        NameSet files;
     };
 
     // A folder as the entries name it ("" or ending in "/"), and the same
@@ -52,13 +50,37 @@ class PlaylistEntryResolver final {
         Listing belowBase;
     };
 
+    struct ViewHash {
+        size_t operator()(QStringView view) const noexcept;
+    };
+
+    // A listed name: its listing, and its bytes in m_names.
+    struct Slot {
+        const Listing* pListing = nullptr;
+        quint32 hash = 0;
+        int offset = 0;
+        int length = 0;
+    };
+
+    Found find(QStringView path);
     EntryFolder& entryFolder(QStringView folder);
     QString belowBase(QStringView path) const;
-    // Whether path, the name below the listing's folder, is a file.
-    static bool fileExists(Listing* pListing, QStringView name, const QString& path);
-    static void list(Listing* pListing);
+    // Whether the listing's folder holds a file of that name, as far as
+    // the listing can tell.
+    Answer fileExists(Listing* pListing, QStringView name);
+    void list(Listing* pListing);
+    bool isListed(const Listing* pListing, QStringView name) const;
+    void insertName(const Listing* pListing, const char* pName, int length);
 
     QString m_basePath;
-    // Keyed by views of the folders that the values own.
-    std::unordered_map<QStringView, std::unique_ptr<EntryFolder>, ViewHash> m_folders;
+    // File names in the locale's 8-bit form are UTF-8, so that an ASCII
+    // name needs no conversion.
+    const bool m_utf8Names;
+    std::vector<std::unique_ptr<EntryFolder>> m_entryFolders;
+    // Keyed by views of the folders that m_entryFolders owns.
+    std::unordered_map<QStringView, EntryFolder*, ViewHash> m_folders;
+    // The listed names of all folders, by open addressing.
+    QByteArray m_names;
+    std::vector<Slot> m_slots;
+    int m_slotsUsed = 0;
 };
