@@ -89,7 +89,7 @@ QString Parser::resolveEntry(const QString& entry, const QString& basepath) {
 
 QString Parser::resolveEntry(QStringView entry, const QString& basepath) {
     // Most entries are their own local path.
-    if (entry.startsWith(QLatin1String("file:")) || entry.contains(QLatin1Char('\\'))) {
+    if (entry.startsWith(QLatin1String("file:")) || entry.indexOf(QChar('\\')) >= 0) {
         return resolveEntry(entry.toString(), basepath);
     }
     const QString found = resolver(basepath)->resolve(entry);

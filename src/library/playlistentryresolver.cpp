@@ -96,14 +96,22 @@ QString PlaylistEntryResolver::resolve(QStringView path) {
 PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
     // The file system cannot name a zero character (a "file:" URL may hold
     // one); QFileInfo refuses such a name too.
-    if (path.isEmpty() || path.contains(QChar(0))) {
+    if (path.isEmpty()) {
         return Found::None;
     }
+    qsizetype slash = -1;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const ushort c = path[i].unicode();
+        if (c == '/') {
+            slash = i;
+        } else if (c == 0) {
+            return Found::None;
+        }
+    }
     // A Qt resource, which QFileInfo finds as well.
-    if (path.startsWith(QLatin1Char(':'))) {
+    if (path.front() == QLatin1Char(':')) {
         return QFileInfo(path.toString()).isFile() ? Found::AsNamed : Found::None;
     }
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QStringView name = path.mid(slash + 1);
     EntryFolder& folder = entryFolder(path.left(slash + 1));
     const Answer asNamed = fileExists(&folder.asNamed, name);
@@ -140,13 +148,16 @@ PlaylistEntryResolver::EntryFolder& PlaylistEntryResolver::entryFolder(QStringVi
 }
 
 QString PlaylistEntryResolver::belowBase(QStringView path) const {
-    QString joined;
-    joined.reserve(m_basePath.size() + 1 + static_cast<int>(path.size()));
-    joined += m_basePath;
-    if (!m_basePath.endsWith(QLatin1Char('/'))) {
-        joined += QLatin1Char('/');
+    const bool slash = !m_basePath.endsWith(QLatin1Char('/'));
+    QString joined(m_basePath.size() + (slash ? 1 : 0) + static_cast<int>(path.size()),
+            Qt::Uninitialized);
+    QChar* pOut = joined.data();
+    std::memcpy(pOut, m_basePath.constData(), m_basePath.size() * sizeof(QChar));
+    pOut += m_basePath.size();
+    if (slash) {
+        *pOut++ = QLatin1Char('/');
     }
-    joined.append(path.data(), static_cast<int>(path.size()));
+    std::memcpy(pOut, path.data(), path.size() * sizeof(QChar));
     return joined;
 }
 
