@@ -160,7 +160,7 @@ bool Parser::isUtf8(const char* text) {
     return true;
 }
 
-QString Parser::decodePlaylistText(QByteArray bytes) {
+QByteArray Parser::playlistBytes(QByteArray bytes) {
     const int length = static_cast<int>(qstrnlen(bytes.constData(), bytes.size()));
     if (length < bytes.size()) {
         bytes.truncate(length);
@@ -171,8 +171,16 @@ QString Parser::decodePlaylistText(QByteArray bytes) {
     if (std::memchr(bytes.constData(), '\r', bytes.size()) && !bytes.contains("\r\n")) {
         bytes.replace('\r', '\n');
     }
-    const char* codecName = isUtf8(bytes.constData()) ? "UTF-8" : "windows-1252";
-    return QTextCodec::codecForName(codecName)->toUnicode(bytes);
+    return bytes;
+}
+
+QTextCodec* Parser::playlistCodec(const QByteArray& text) {
+    return QTextCodec::codecForName(isUtf8(text.constData()) ? "UTF-8" : "windows-1252");
+}
+
+QString Parser::decodePlaylistText(QByteArray bytes) {
+    const QByteArray text = playlistBytes(std::move(bytes));
+    return playlistCodec(text)->toUnicode(text);
 }
 
 QString Parser::playlistEntrytoLocalFile(const QString& entry) {

@@ -19,26 +19,20 @@ namespace {
 class TextProbe : public ParserM3u {
   public:
     using Parser::isBinary;
+    using Parser::decodePlaylistText;
     using Parser::isUtf8;
     using ParserM3u::getFilepath;
 };
 
-// The entries of an M3U read line by line through a text stream.
+// The entries of an M3U decoded as a whole and read line by line through
+// a text stream.
 QStringList readThroughStream(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QByteArray bytes = file.readAll();
-    bytes.truncate(static_cast<int>(qstrnlen(bytes.constData(), bytes.size())));
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
-    }
-    if (bytes.contains('\r') && !bytes.contains("\r\n")) {
-        bytes.replace('\r', '\n');
-    }
-    QTextStream stream(bytes);
-    stream.setCodec(TextProbe::isUtf8(bytes.constData()) ? "UTF-8" : "windows-1252");
+    QString text = TextProbe::decodePlaylistText(file.readAll());
+    QTextStream stream(&text, QIODevice::ReadOnly);
     TextProbe probe;
     QStringList entries;
     while (!stream.atEnd()) {
@@ -123,6 +117,9 @@ TEST_F(PlaylistFileTest, ReadsEntriesAsOtherProgramsWriteThem) {
             {"m3u", {"CR inside a CRLF line", "a.mp3\r\nsub/b.mp3\ra.mp3\r\nsub/b.mp3\r\n", ab}},
             {"m3u", {"CR before the next line", "a.mp3\r\n\rsub/b.mp3\r\n", ab}},
             {"m3u8", {"Unicode blanks", "\xC2\xA0" "a.mp3\xE2\x80\x83\n\xC2\x85sub/b.mp3\xE2\x80\xA8\n", ab}},
+            {"m3u8", {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "a.mp3\n", {"$DIR/a.mp3"}}},
+            {"m3u8", {"byte-order marks inside", "caf\xC3\xA9.mp3\n\xEF\xBB\xBF" "a.mp3\n \xEF\xBB\xBFsub/b.mp3\n", {"$DIR/café.mp3"}}},
+            {"m3u", {"windows-1252 blanks", "a.mp3\xA0\n#\xE9\n\xA0sub/b.mp3\n", ab}},
             {"m3u", {"comment after blanks", " \t#a.mp3\nsub/b.mp3\n", {"$DIR/sub/b.mp3"}}},
             {"m3u", {"no final newline", "a.mp3\nsub/b.mp3", ab}},
             {"m3u", {"leading and inner blank lines", "\n\r\n  a.mp3\n\n\nsub/b.mp3\n", ab}},
