@@ -161,9 +161,8 @@ bool Parser::isUtf8(const char* text) {
 }
 
 QByteArray Parser::playlistBytes(QByteArray bytes) {
-    const int length = static_cast<int>(qstrnlen(bytes.constData(), bytes.size()));
-    if (length < bytes.size()) {
-        bytes.truncate(length);
+    if (const void* pZero = std::memchr(bytes.constData(), 0, bytes.size())) {
+        bytes.truncate(static_cast<int>(static_cast<const char*>(pZero) - bytes.constData()));
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
-#include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -24,9 +23,8 @@ constexpr int kShortName = 256;
 constexpr quint32 kFnvOffset = 2166136261u;
 constexpr quint32 kFnvPrime = 16777619u;
 
-quint32 hashBytes(const char* pBytes, int length, const void* pSalt) {
-    const auto salt = static_cast<quint64>(reinterpret_cast<quintptr>(pSalt));
-    quint32 hash = kFnvOffset ^ static_cast<quint32>(salt ^ (salt >> 32));
+quint32 hashBytes(const char* pBytes, int length) {
+    quint32 hash = kFnvOffset;
     for (int i = 0; i < length; ++i) {
         hash = (hash ^ static_cast<unsigned char>(pBytes[i])) * kFnvPrime;
     }
@@ -190,6 +188,7 @@ PlaylistEntryResolver::Answer PlaylistEntryResolver::fileExists(
 void PlaylistEntryResolver::list(Listing* pListing) {
     Listing& listing = *pListing;
     const QString folder = listing.path.isEmpty() ? QStringLiteral(".") : listing.path;
+    int count = 0;
 #ifdef Q_OS_UNIX
     DIR* pDir = opendir(QFile::encodeName(folder).constData());
     if (!pDir) {
@@ -207,7 +206,8 @@ void PlaylistEntryResolver::list(Listing* pListing) {
                     S_ISREG(status.st_mode);
         }
         if (regular) {
-            insertName(&listing, pEntry->d_name, static_cast<int>(std::strlen(pEntry->d_name)));
+            listing.names.append(pEntry->d_name, static_cast<int>(std::strlen(pEntry->d_name)) + 1);
+            ++count;
         }
     }
     closedir(pDir);
@@ -221,16 +221,35 @@ void PlaylistEntryResolver::list(Listing* pListing) {
             dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& entry : entries) {
         const QByteArray name = QFile::encodeName(entry);
-        insertName(&listing, name.constData(), name.size());
+        listing.names.append(name.constData(), name.size() + 1);
+        ++count;
     }
 #endif
     listing.state = Listing::State::Listed;
+    // At most half full, so that a probe ends soon.
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(count)) {
+        size *= 2;
+    }
+    listing.table.assign(size, Slot());
+    const size_t mask = size - 1;
+    const char* const pNames = listing.names.constData();
+    for (int offset = 0; offset < listing.names.size();) {
+        const int length = static_cast<int>(std::strlen(pNames + offset));
+        Slot slot;
+        slot.hash = hashBytes(pNames + offset, length);
+        slot.offset = static_cast<quint32>(offset);
+        slot.end = static_cast<quint32>(offset + length);
+        size_t i = slot.hash & mask;
+        while (listing.table[i].end != 0) {
+            i = (i + 1) & mask;
+        }
+        listing.table[i] = slot;
+        offset += length + 1;
+    }
 }
 
 bool PlaylistEntryResolver::isListed(const Listing* pListing, QStringView name) const {
-    if (m_slots.empty()) {
-        return false;
-    }
     char shortName[kShortName];
     const char* pBytes = shortName;
     int length = static_cast<int>(name.size());
@@ -246,45 +265,15 @@ bool PlaylistEntryResolver::isListed(const Listing* pListing, QStringView name) 
         pBytes = encoded.constData();
         length = encoded.size();
     }
-    const quint32 hash = hashBytes(pBytes, length, pListing);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask; m_slots[i].pListing; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.hash == hash && slot.pListing == pListing && slot.length == length &&
-                std::memcmp(m_names.constData() + slot.offset, pBytes, length) == 0) {
+    const quint32 hash = hashBytes(pBytes, length);
+    const std::vector<Slot>& table = pListing->table;
+    const size_t mask = table.size() - 1;
+    for (size_t i = hash & mask; table[i].end != 0; i = (i + 1) & mask) {
+        const Slot& slot = table[i];
+        if (slot.hash == hash && slot.end - slot.offset == static_cast<quint32>(length) &&
+                std::memcmp(pListing->names.constData() + slot.offset, pBytes, length) == 0) {
             return true;
         }
     }
     return false;
-}
-
-void PlaylistEntryResolver::insertName(const Listing* pListing, const char* pName, int length) {
-    // At most half full, so that a probe ends soon.
-    if (2 * (m_slotsUsed + 1) > static_cast<int>(m_slots.size())) {
-        std::vector<Slot> grown(std::max<size_t>(1024, 2 * m_slots.size()));
-        const size_t mask = grown.size() - 1;
-        for (const Slot& slot : m_slots) {
-            if (slot.pListing) {
-                size_t i = slot.hash & mask;
-                while (grown[i].pListing) {
-                    i = (i + 1) & mask;
-                }
-                grown[i] = slot;
-            }
-        }
-        m_slots.swap(grown);
-    }
-    Slot slot;
-    slot.pListing = pListing;
-    slot.hash = hashBytes(pName, length, pListing);
-    slot.offset = m_names.size();
-    slot.length = length;
-    m_names.append(pName, length);
-    const size_t mask = m_slots.size() - 1;
-    size_t i = slot.hash & mask;
-    while (m_slots[i].pListing) {
-        i = (i + 1) & mask;
-    }
-    m_slots[i] = slot;
-    ++m_slotsUsed;
 }

@@ -34,12 +34,24 @@ class PlaylistEntryResolver final {
     enum class Found { None, AsNamed, BelowBase };
     enum class Answer { Yes, No, AskFileSystem };
 
-    // One folder's regular files (and links to them), once listed.
+    // A listed name: its hash and its bytes in the listing's names; an
+    // empty slot has end 0.
+    struct Slot {
+        quint32 hash = 0;
+        quint32 offset = 0;
+        quint32 end = 0;
+    };
+
+    // One folder's regular files (and links to them), once listed: their
+    // names in the locale's 8-bit form, each followed by a zero byte, and
+    // a table of them by open addressing.
     struct Listing {
         enum class State { Unlisted, Listed, Missing, Unreadable };
         QString path;  // of the folder, for listing it
         State state = State::Unlisted;
         int lookups = 0;
+        QByteArray names;
+        std::vector<Slot> table;
     };
 
     // A folder as the entries name it ("" or ending in "/"), and the same
@@ -54,14 +66,6 @@ class PlaylistEntryResolver final {
         size_t operator()(QStringView view) const noexcept;
     };
 
-    // A listed name: its listing, and its bytes in m_names.
-    struct Slot {
-        const Listing* pListing = nullptr;
-        quint32 hash = 0;
-        int offset = 0;
-        int length = 0;
-    };
-
     Found find(QStringView path);
     EntryFolder& entryFolder(QStringView folder);
     QString belowBase(QStringView path) const;
@@ -70,7 +74,6 @@ class PlaylistEntryResolver final {
     Answer fileExists(Listing* pListing, QStringView name);
     void list(Listing* pListing);
     bool isListed(const Listing* pListing, QStringView name) const;
-    void insertName(const Listing* pListing, const char* pName, int length);
 
     QString m_basePath;
     // File names in the locale's 8-bit form are UTF-8, so that an ASCII
@@ -79,8 +82,4 @@ class PlaylistEntryResolver final {
     std::vector<std::unique_ptr<EntryFolder>> m_entryFolders;
     // Keyed by views of the folders that m_entryFolders owns.
     std::unordered_map<QStringView, EntryFolder*, ViewHash> m_folders;
-    // The listed names of all folders, by open addressing.
-    QByteArray m_names;
-    std::vector<Slot> m_slots;
-    int m_slotsUsed = 0;
 };
