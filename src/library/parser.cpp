@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "library/playlistentryresolver.h"
 #include "util/logger.h"
 
@@ -54,6 +58,22 @@ int utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
     }
     return 0;
 }
+
+#ifdef __SSE2__
+// Whether all of the 16 bytes at p are printable ASCII (0x20 to 0x7E), tab
+// or line ends.
+bool isPlainText16(const unsigned char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed: bytes from 0x80 count as below 0x20.
+    const __m128i control = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(allowed, control),
+            _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7E)));
+    return _mm_movemask_epi8(bad) == 0;
+}
+#endif
 
 // Whether all of the 8 bytes at p are printable ASCII (0x20 to 0x7E).
 bool isPrintableAscii8(const unsigned char* p) {
@@ -143,6 +163,12 @@ bool Parser::isUtf8(const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + qstrlen(text);
     while (p < end) {
+#ifdef __SSE2__
+        if (end - p >= 16 && isPlainText16(p)) {
+            p += 16;
+            continue;
+        }
+#endif
         if (end - p >= 8 && isPrintableAscii8(p)) {
             p += 8;
             continue;

@@ -23,12 +23,21 @@ constexpr int kShortName = 256;
 constexpr quint32 kFnvOffset = 2166136261u;
 constexpr quint32 kFnvPrime = 16777619u;
 
+// Eight bytes at a time.
 quint32 hashBytes(const char* pBytes, int length) {
-    quint32 hash = kFnvOffset;
-    for (int i = 0; i < length; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(pBytes[i])) * kFnvPrime;
+    constexpr quint64 kMultiplier = 0xff51afd7ed558ccdULL;
+    quint64 hash = 0x9e3779b97f4a7c15ULL ^ static_cast<quint64>(length);
+    quint64 word;
+    for (; length >= 8; pBytes += 8, length -= 8) {
+        std::memcpy(&word, pBytes, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
     }
-    return hash;
+    word = 0;
+    std::memcpy(&word, pBytes, length);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+    return static_cast<quint32>(hash ^ (hash >> 32));
 }
 
 // As QFileInfo::isFile: a regular file, or a link to one.
