@@ -318,6 +318,13 @@ TEST(PlaylistTextTest, Utf8Check) {
             {"\xF4\x90\x80\x80", false},         // beyond U+10FFFF
             {"\x7F", false},
             {"\x01", false},
+            // Long enough to be checked in blocks.
+            {"0123456789abcdef\tline\r\nnext line\n0123456789abcdef", true},
+            {"0123456789abcd\xC3\xA9" "0123456789abcdef", true},
+            {"0123456789abcde\x7F" "0123456789abcdef", false},
+            {"0123456789abcde\x01" "0123456789abcdef", false},
+            {"0123456789abcdef0123456\xE9" "0123456789", false},
+            {"0123456789abcdef0123456789abcde\xFF", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QByteArray(c.bytes).toHex().toStdString());
