@@ -130,9 +130,8 @@ PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
     if (isAbsolute(path) || m_basePath.isEmpty()) {
         return Found::None;
     }
-    const Answer belowBase = fileExists(&folder.belowBase, name);
-    if (belowBase == Answer::Yes ||
-            (belowBase == Answer::AskFileSystem && isFile(this->belowBase(path)))) {
+    const Answer inBase = fileExists(&folder.belowBase, name);
+    if (inBase == Answer::Yes || (inBase == Answer::AskFileSystem && isFile(belowBase(path)))) {
         return Found::BelowBase;
     }
     return Found::None;
