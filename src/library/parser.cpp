@@ -5,6 +5,7 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -109,7 +110,8 @@ QString Parser::resolveEntry(const QString& entry, const QString& basepath) {
 
 QString Parser::resolveEntry(QStringView entry, const QString& basepath) {
     // Most entries are their own local path.
-    if (entry.startsWith(QLatin1String("file:")) || entry.indexOf(QChar('\\')) >= 0) {
+    if (entry.startsWith(QLatin1String("file:")) ||
+            std::find(entry.begin(), entry.end(), QLatin1Char('\\')) != entry.end()) {
         return resolveEntry(entry.toString(), basepath);
     }
     const QString found = resolver(basepath)->resolve(entry);
