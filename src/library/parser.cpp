@@ -122,7 +122,8 @@ QString Parser::resolveEntry(QStringView entry, const QString& basepath) {
 }
 
 PlaylistEntryResolver* Parser::resolver(const QString& basepath) {
-    if (!m_pResolver || m_pResolver->basePath() != basepath) {
+    if (!m_pResolver || (!m_pResolver->basePath().isSharedWith(basepath) &&
+                                m_pResolver->basePath() != basepath)) {
         m_pResolver = std::make_unique<PlaylistEntryResolver>(basepath);
     }
     return m_pResolver.get();

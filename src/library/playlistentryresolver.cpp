@@ -68,6 +68,12 @@ size_t PlaylistEntryResolver::ViewHash::operator()(QStringView view) const noexc
     return hash;
 }
 
+bool PlaylistEntryResolver::ViewEqual::operator()(
+        QStringView left, QStringView right) const noexcept {
+    return left.size() == right.size() &&
+            std::memcmp(left.data(), right.data(), left.size() * sizeof(QChar)) == 0;
+}
+
 PlaylistEntryResolver::PlaylistEntryResolver(const QString& basePath)
         : m_basePath(basePath),
           m_utf8Names(QTextCodec::codecForLocale() &&

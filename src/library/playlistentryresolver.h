@@ -65,6 +65,9 @@ class PlaylistEntryResolver final {
     struct ViewHash {
         size_t operator()(QStringView view) const noexcept;
     };
+    struct ViewEqual {
+        bool operator()(QStringView left, QStringView right) const noexcept;
+    };
 
     Found find(QStringView path);
     EntryFolder& entryFolder(QStringView folder);
@@ -81,5 +84,5 @@ class PlaylistEntryResolver final {
     const bool m_utf8Names;
     std::vector<std::unique_ptr<EntryFolder>> m_entryFolders;
     // Keyed by views of the folders that m_entryFolders owns.
-    std::unordered_map<QStringView, EntryFolder*, ViewHash> m_folders;
+    std::unordered_map<QStringView, EntryFolder*, ViewHash, ViewEqual> m_folders;
 };
