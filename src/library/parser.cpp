@@ -5,7 +5,12 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "library/playlistentryresolver.h"
 #include "util/logger.h"
@@ -19,10 +24,6 @@ constexpr int kSniffBytes = 64;
 
 bool isBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isContinuation(unsigned char c) {
-    return c >= 0x80 && c <= 0xBF;
 }
 
 // The length of the well-formed UTF-8 sequence at p (up to end), 0 when
@@ -59,6 +60,22 @@ int utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
     return 0;
 }
 
+#ifdef __SSE2__
+// Whether all of the 16 bytes at p are printable ASCII (0x20 to 0x7E), tab
+// or line ends.
+bool isPlainText16(const unsigned char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed: bytes from 0x80 count as below 0x20.
+    const __m128i control = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(allowed, control),
+            _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7E)));
+    return _mm_movemask_epi8(bad) == 0;
+}
+#endif
+
 // Whether all of the 8 bytes at p are printable ASCII (0x20 to 0x7E).
 bool isPrintableAscii8(const unsigned char* p) {
     constexpr quint64 kOnes = 0x0101010101010101ULL;
@@ -83,15 +100,33 @@ void Parser::clearLocations() {
 }
 
 QString Parser::resolveEntry(const QString& entry, const QString& basepath) {
-    if (!m_pResolver || m_pResolver->basePath() != basepath) {
-        m_pResolver = std::make_unique<PlaylistEntryResolver>(basepath);
-    }
     const QString path = playlistEntrytoLocalFile(entry);
-    const QString found = m_pResolver->resolve(path);
+    const QString found = resolver(basepath)->resolve(path);
     if (found.isNull()) {
         kLogger.warning() << path << "not found";
     }
     return found;
+}
+
+QString Parser::resolveEntry(QStringView entry, const QString& basepath) {
+    // Most entries are their own local path.
+    if (entry.startsWith(QLatin1String("file:")) ||
+            std::find(entry.begin(), entry.end(), QLatin1Char('\\')) != entry.end()) {
+        return resolveEntry(entry.toString(), basepath);
+    }
+    const QString found = resolver(basepath)->resolve(entry);
+    if (found.isNull()) {
+        kLogger.warning() << entry << "not found";
+    }
+    return found;
+}
+
+PlaylistEntryResolver* Parser::resolver(const QString& basepath) {
+    if (!m_pResolver || (!m_pResolver->basePath().isSharedWith(basepath) &&
+                                m_pResolver->basePath() != basepath)) {
+        m_pResolver = std::make_unique<PlaylistEntryResolver>(basepath);
+    }
+    return m_pResolver.get();
 }
 
 bool Parser::isBinary(const QString& filename) {
@@ -131,6 +166,12 @@ bool Parser::isUtf8(const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + qstrlen(text);
     while (p < end) {
+#ifdef __SSE2__
+        if (end - p >= 16 && isPlainText16(p)) {
+            p += 16;
+            continue;
+        }
+#endif
         if (end - p >= 8 && isPrintableAscii8(p)) {
             p += 8;
             continue;
@@ -148,10 +189,9 @@ bool Parser::isUtf8(const char* text) {
     return true;
 }
 
-QString Parser::decodePlaylistText(QByteArray bytes) {
-    const int length = static_cast<int>(qstrnlen(bytes.constData(), bytes.size()));
-    if (length < bytes.size()) {
-        bytes.truncate(length);
+QByteArray Parser::playlistBytes(QByteArray bytes) {
+    if (const void* pZero = std::memchr(bytes.constData(), 0, bytes.size())) {
+        bytes.truncate(static_cast<int>(static_cast<const char*>(pZero) - bytes.constData()));
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);
@@ -159,8 +199,16 @@ QString Parser::decodePlaylistText(QByteArray bytes) {
     if (std::memchr(bytes.constData(), '\r', bytes.size()) && !bytes.contains("\r\n")) {
         bytes.replace('\r', '\n');
     }
-    const char* codecName = isUtf8(bytes.constData()) ? "UTF-8" : "windows-1252";
-    return QTextCodec::codecForName(codecName)->toUnicode(bytes);
+    return bytes;
+}
+
+QTextCodec* Parser::playlistCodec(const QByteArray& text) {
+    return QTextCodec::codecForName(isUtf8(text.constData()) ? "UTF-8" : "windows-1252");
+}
+
+QString Parser::decodePlaylistText(QByteArray bytes) {
+    const QByteArray text = playlistBytes(std::move(bytes));
+    return playlistCodec(text)->toUnicode(text);
 }
 
 QString Parser::playlistEntrytoLocalFile(const QString& entry) {

@@ -3,9 +3,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <memory>
 
 class PlaylistEntryResolver;
+class QTextCodec;
 
 // The readers of playlist files. A reader returns the file paths that a
 // playlist names and keeps them until the next parse. Paths use "/" as
@@ -44,14 +46,21 @@ class Parser : public QObject {
     // dropped, and a text with "\r" but no "\r\n" has its "\r" turned into
     // "\n".
     static QString decodePlaylistText(QByteArray bytes);
+    // The steps of decodePlaylistText: the bytes that are text, and their
+    // codec.
+    static QByteArray playlistBytes(QByteArray bytes);
+    static QTextCodec* playlistCodec(const QByteArray& text);
 
     // The file that the entry names, found as the path itself or below the
     // base path; null when there is none (logged). Folders are looked up
     // once per parse (until clearLocations).
     QString resolveEntry(const QString& entry, const QString& basepath);
+    QString resolveEntry(QStringView entry, const QString& basepath);
 
     QList<QString> m_sLocations;
 
   private:
+    PlaylistEntryResolver* resolver(const QString& basepath);
+
     std::unique_ptr<PlaylistEntryResolver> m_pResolver;
 };

@@ -5,6 +5,8 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <cstring>
+
 #include "library/playlistexportbox.h"
 #include "util/logger.h"
 #include "util/savefile.h"
@@ -12,6 +14,24 @@
 namespace {
 
 const tarvo::Logger kLogger("ParserM3u");
+
+// The blanks of QChar::isSpace below 0x80.
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The bytes as text when they are all ASCII, into *pText (reused).
+bool widenAscii(const char* pBytes, int length, QString* pText) {
+    pText->resize(length);
+    QChar* pOut = pText->data();
+    unsigned char high = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(pBytes[i]);
+        high |= c;
+        pOut[i] = QLatin1Char(static_cast<char>(c));
+    }
+    return high < 0x80;
+}
 
 } // namespace
 
@@ -26,11 +46,42 @@ QList<QString> ParserM3u::parse(const QString& filename) {
         kLogger.warning() << "Failed to open playlist file" << filename;
         return m_sLocations;
     }
-    QString text = decodePlaylistText(file.readAll());
-    QTextStream stream(&text, QIODevice::ReadOnly);
+    // Lines end at "\n" as a text stream reads them; a "\r" before it goes
+    // with the white space that each line is trimmed of. Comment lines are
+    // not decoded, and ASCII lines are decoded without the codec: both
+    // codecs read ASCII alike.
+    const QByteArray text = playlistBytes(file.readAll());
+    QTextCodec* pCodec = playlistCodec(text);
+    // The codec drops a byte-order mark at the start of the text only.
+    QTextCodec::ConverterState inText(QTextCodec::IgnoreHeader);
     const QString basepath = filename.section('/', 0, -2);
-    while (!stream.atEnd()) {
-        const QString location = getFilepath(&stream, basepath);
+    const char* const pText = text.constData();
+    const char* const pEnd = pText + text.size();
+    QString ascii;
+    for (const char* pLine = pText; pLine < pEnd;) {
+        const char* pLineEnd = static_cast<const char*>(std::memchr(pLine, '\n', pEnd - pLine));
+        if (!pLineEnd) {
+            pLineEnd = pEnd;
+        }
+        const char* p = pLine;
+        while (p < pLineEnd && isAsciiSpace(*p)) {
+            ++p;
+        }
+        pLine = pLineEnd < pEnd ? pLineEnd + 1 : pEnd;
+        if (p == pLineEnd || *p == '#') {
+            continue;
+        }
+        const int length = static_cast<int>(pLineEnd - p);
+        QString decoded;
+        QStringView line;
+        if (widenAscii(p, length, &ascii)) {
+            line = ascii;
+        } else {
+            decoded = p == pText ? pCodec->toUnicode(p, length)
+                                 : pCodec->toUnicode(p, length, &inText);
+            line = decoded;
+        }
+        const QString location = lineLocation(line, basepath);
         if (!location.isEmpty()) {
             m_sLocations.append(location);
         }
@@ -41,19 +92,23 @@ QList<QString> ParserM3u::parse(const QString& filename) {
 QString ParserM3u::getFilepath(QTextStream* stream, QString basepath) {
     QString line;
     while (stream->readLineInto(&line)) {
-        const QString entry = line.trimmed();
-        if (entry.isEmpty()) {
+        if (QStringView(line).trimmed().isEmpty()) {
             return QString();
         }
-        if (entry.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        const QString location = resolveEntry(entry, basepath);
+        const QString location = lineLocation(line, basepath);
         if (!location.isNull()) {
             return location;
         }
     }
     return QString();
+}
+
+QString ParserM3u::lineLocation(QStringView line, const QString& basepath) {
+    const QStringView entry = line.trimmed();
+    if (entry.isEmpty() || entry.front() == QLatin1Char('#')) {
+        return QString();
+    }
+    return resolveEntry(entry, basepath);
 }
 
 bool ParserM3u::writeM3UFile(const QString& file,

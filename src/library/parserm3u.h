@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include "library/parser.h"
 
@@ -32,4 +33,9 @@ class ParserM3u : public Parser {
     // The next entry of the stream that names an existing file; empty at an
     // empty line and at the end.
     QString getFilepath(QTextStream* stream, QString basepath);
+
+  private:
+    // The file that one line names; null for a blank line, a comment and
+    // an entry naming no file.
+    QString lineLocation(QStringView line, const QString& basepath);
 };

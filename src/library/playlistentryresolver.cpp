@@ -3,93 +3,291 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
+
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #endif
 
 namespace {
 
-// The names of the regular files in the folder, and of links to them.
-QSet<QString> listFiles(const QString& folder) {
-    QSet<QString> names;
+// Names up to this length are looked up without a conversion of their own.
+constexpr int kShortName = 256;
+
+constexpr quint32 kFnvOffset = 2166136261u;
+constexpr quint32 kFnvPrime = 16777619u;
+
+// Eight bytes at a time.
+quint32 hashBytes(const char* pBytes, int length) {
+    constexpr quint64 kMultiplier = 0xff51afd7ed558ccdULL;
+    quint64 hash = 0x9e3779b97f4a7c15ULL ^ static_cast<quint64>(length);
+    quint64 word;
+    for (; length >= 8; pBytes += 8, length -= 8) {
+        std::memcpy(&word, pBytes, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    word = 0;
+    std::memcpy(&word, pBytes, length);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+    return static_cast<quint32>(hash ^ (hash >> 32));
+}
+
+// As QFileInfo::isFile: a regular file, or a link to one.
+bool isFile(const QString& path) {
 #ifdef Q_OS_UNIX
-    // readdir gives the type of most entries without a look-up of each.
-    DIR* pDir = opendir(QFile::encodeName(folder).constData());
-    if (!pDir) {
-        return names;
-    }
-    while (const dirent* pEntry = readdir(pDir)) {
-        const QString name = QFile::decodeName(pEntry->d_name);
-        if (pEntry->d_type == DT_REG) {
-            names.insert(name);
-        } else if (pEntry->d_type == DT_LNK || pEntry->d_type == DT_UNKNOWN) {
-            if (QFileInfo(folder + name).isFile()) {
-                names.insert(name);
-            }
-        }
-    }
-    closedir(pDir);
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 #else
-    const QStringList entries = QDir(folder).entryList(
-            QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& entry : entries) {
-        names.insert(entry);
-    }
+    return QFileInfo(path).isFile();
 #endif
-    return names;
+}
+
+bool isAbsolute(QStringView path) {
+#ifdef Q_OS_UNIX
+    return path.startsWith(QLatin1Char('/'));
+#else
+    return QDir::isAbsolutePath(path.toString());
+#endif
 }
 
 } // namespace
 
-PlaylistEntryResolver::PlaylistEntryResolver(const QString& basePath)
-        : m_basePath(basePath) {
+size_t PlaylistEntryResolver::ViewHash::operator()(QStringView view) const noexcept {
+    quint32 hash = kFnvOffset;
+    for (const QChar c : view) {
+        hash = (hash ^ c.unicode()) * kFnvPrime;
+    }
+    return hash;
 }
 
+bool PlaylistEntryResolver::ViewEqual::operator()(
+        QStringView left, QStringView right) const noexcept {
+    return left.size() == right.size() &&
+            std::memcmp(left.data(), right.data(), left.size() * sizeof(QChar)) == 0;
+}
+
+PlaylistEntryResolver::PlaylistEntryResolver(const QString& basePath)
+        : m_basePath(basePath),
+          m_utf8Names(QTextCodec::codecForLocale() &&
+                  QTextCodec::codecForLocale()->mibEnum() == 106) {
+}
+
+PlaylistEntryResolver::~PlaylistEntryResolver() = default;
+
 QString PlaylistEntryResolver::resolve(const QString& path) {
-    if (path.isEmpty()) {
-        return QString();
-    }
-    if (fileExists(path)) {
+    switch (find(path)) {
+    case Found::AsNamed:
         return path;
-    }
-    // As QDir(basePath).filePath(path).
-    QString inBase;
-    if (QDir::isAbsolutePath(path) || m_basePath.isEmpty()) {
-        inBase = path;
-    } else if (m_basePath.endsWith(QLatin1Char('/'))) {
-        inBase = m_basePath + path;
-    } else {
-        inBase = m_basePath + QLatin1Char('/') + path;
-    }
-    if (inBase != path && fileExists(inBase)) {
-        return inBase;
+    case Found::BelowBase:
+        return belowBase(path);
+    case Found::None:
+        break;
     }
     return QString();
 }
 
-bool PlaylistEntryResolver::fileExists(const QString& path) {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString name = path.mid(slash + 1);
+QString PlaylistEntryResolver::resolve(QStringView path) {
+    switch (find(path)) {
+    case Found::AsNamed:
+        return path.toString();
+    case Found::BelowBase:
+        return belowBase(path);
+    case Found::None:
+        break;
+    }
+    return QString();
+}
+
+PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
+    // The file system cannot name a zero character (a "file:" URL may hold
+    // one); QFileInfo refuses such a name too.
+    if (path.isEmpty()) {
+        return Found::None;
+    }
+    qsizetype slash = -1;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const ushort c = path[i].unicode();
+        if (c == '/') {
+            slash = i;
+        } else if (c == 0) {
+            return Found::None;
+        }
+    }
+    // A Qt resource, which QFileInfo finds as well.
+    if (path.front() == QLatin1Char(':')) {
+        return QFileInfo(path.toString()).isFile() ? Found::AsNamed : Found::None;
+    }
+    const QStringView name = path.mid(slash + 1);
+    EntryFolder& folder = entryFolder(path.left(slash + 1));
+    const Answer asNamed = fileExists(&folder.asNamed, name);
+    if (asNamed == Answer::Yes ||
+            (asNamed == Answer::AskFileSystem && isFile(path.toString()))) {
+        return Found::AsNamed;
+    }
+    // As QDir(basePath).filePath(path), which gives the path itself here.
+    if (isAbsolute(path) || m_basePath.isEmpty()) {
+        return Found::None;
+    }
+    const Answer inBase = fileExists(&folder.belowBase, name);
+    if (inBase == Answer::Yes || (inBase == Answer::AskFileSystem && isFile(belowBase(path)))) {
+        return Found::BelowBase;
+    }
+    return Found::None;
+}
+
+PlaylistEntryResolver::EntryFolder& PlaylistEntryResolver::entryFolder(QStringView folder) {
+    const auto found = m_folders.find(folder);
+    if (found != m_folders.end()) {
+        return *found->second;
+    }
+    m_entryFolders.push_back(std::make_unique<EntryFolder>());
+    EntryFolder& entry = *m_entryFolders.back();
+    entry.folder = folder.toString();
+    entry.asNamed.path = entry.folder;
+    if (!m_basePath.isEmpty() && !isAbsolute(entry.folder)) {
+        entry.belowBase.path = belowBase(entry.folder);
+    }
+    m_folders.emplace(QStringView(entry.folder), &entry);
+    return entry;
+}
+
+QString PlaylistEntryResolver::belowBase(QStringView path) const {
+    const bool slash = !m_basePath.endsWith(QLatin1Char('/'));
+    QString joined(m_basePath.size() + (slash ? 1 : 0) + static_cast<int>(path.size()),
+            Qt::Uninitialized);
+    QChar* pOut = joined.data();
+    std::memcpy(pOut, m_basePath.constData(), m_basePath.size() * sizeof(QChar));
+    pOut += m_basePath.size();
+    if (slash) {
+        *pOut++ = QLatin1Char('/');
+    }
+    std::memcpy(pOut, path.data(), path.size() * sizeof(QChar));
+    return joined;
+}
+
+PlaylistEntryResolver::Answer PlaylistEntryResolver::fileExists(
+        Listing* pListing, QStringView name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        return false;
+        return Answer::No;
     }
-    // Keyed by the folder as the path names it; a relative one is below
-    // the working folder.
-    const QString folder = path.left(slash + 1);
-    const auto listing = m_listings.constFind(folder);
-    if (listing != m_listings.constEnd()) {
-        return listing->contains(name);
+    Listing& listing = *pListing;
+    // A folder asked about once is not worth listing.
+    if (listing.state == Listing::State::Unlisted && ++listing.lookups >= 2) {
+        list(&listing);
     }
-    int& lookups = m_lookups[folder];
-    ++lookups;
-    if (lookups < 2) {
-        return QFileInfo(path).isFile();
+    switch (listing.state) {
+    case Listing::State::Listed:
+        if (isListed(&listing, name)) {
+            return Answer::Yes;
+        }
+        // The file system may find the name without regard to case.
+        break;
+    case Listing::State::Missing:
+        return Answer::No;
+    case Listing::State::Unlisted:
+    case Listing::State::Unreadable:
+        break;
     }
-    QString absoluteFolder = folder;
-    if (!QDir::isAbsolutePath(folder)) {
-        absoluteFolder.prepend(QDir::currentPath() + QLatin1Char('/'));
+    return Answer::AskFileSystem;
+}
+
+void PlaylistEntryResolver::list(Listing* pListing) {
+    Listing& listing = *pListing;
+    const QString folder = listing.path.isEmpty() ? QStringLiteral(".") : listing.path;
+    int count = 0;
+#ifdef Q_OS_UNIX
+    DIR* pDir = opendir(QFile::encodeName(folder).constData());
+    if (!pDir) {
+        // Nothing lies below a folder that is not there; one that cannot be
+        // read may still let its files be looked up one by one.
+        listing.state = errno == ENOENT || errno == ENOTDIR ? Listing::State::Missing
+                                                            : Listing::State::Unreadable;
+        return;
     }
-    // No folders, broken links or devices.
-    return m_listings.insert(folder, listFiles(absoluteFolder))->contains(name);
+    while (const dirent* pEntry = readdir(pDir)) {
+        bool regular = pEntry->d_type == DT_REG;
+        if (pEntry->d_type == DT_LNK || pEntry->d_type == DT_UNKNOWN) {
+            struct stat status;
+            regular = fstatat(dirfd(pDir), pEntry->d_name, &status, 0) == 0 &&
+                    S_ISREG(status.st_mode);
+        }
+        if (regular) {
+            listing.names.append(pEntry->d_name, static_cast<int>(std::strlen(pEntry->d_name)) + 1);
+            ++count;
+        }
+    }
+    closedir(pDir);
+#else
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        listing.state = Listing::State::Unreadable;
+        return;
+    }
+    const QStringList entries =
+            dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& entry : entries) {
+        const QByteArray name = QFile::encodeName(entry);
+        listing.names.append(name.constData(), name.size() + 1);
+        ++count;
+    }
+#endif
+    listing.state = Listing::State::Listed;
+    // At most half full, so that a probe ends soon.
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(count)) {
+        size *= 2;
+    }
+    listing.table.assign(size, Slot());
+    const size_t mask = size - 1;
+    const char* const pNames = listing.names.constData();
+    for (int offset = 0; offset < listing.names.size();) {
+        const int length = static_cast<int>(std::strlen(pNames + offset));
+        Slot slot;
+        slot.hash = hashBytes(pNames + offset, length);
+        slot.offset = static_cast<quint32>(offset);
+        slot.end = static_cast<quint32>(offset + length);
+        size_t i = slot.hash & mask;
+        while (listing.table[i].end != 0) {
+            i = (i + 1) & mask;
+        }
+        listing.table[i] = slot;
+        offset += length + 1;
+    }
+}
+
+bool PlaylistEntryResolver::isListed(const Listing* pListing, QStringView name) const {
+    char shortName[kShortName];
+    const char* pBytes = shortName;
+    int length = static_cast<int>(name.size());
+    QByteArray encoded;
+    bool ascii = m_utf8Names && length <= kShortName;
+    for (int i = 0; ascii && i < length; ++i) {
+        const ushort c = name[i].unicode();
+        ascii = c < 0x80;
+        shortName[i] = static_cast<char>(c);
+    }
+    if (!ascii) {
+        encoded = QFile::encodeName(name.toString());
+        pBytes = encoded.constData();
+        length = encoded.size();
+    }
+    const quint32 hash = hashBytes(pBytes, length);
+    const std::vector<Slot>& table = pListing->table;
+    const size_t mask = table.size() - 1;
+    for (size_t i = hash & mask; table[i].end != 0; i = (i + 1) & mask) {
+        const Slot& slot = table[i];
+        if (slot.hash == hash && slot.end - slot.offset == static_cast<quint32>(length) &&
+                std::memcmp(pListing->names.constData() + slot.offset, pBytes, length) == 0) {
+            return true;
+        }
+    }
+    return false;
 }

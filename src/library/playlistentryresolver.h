@@ -1,32 +1,88 @@
 #pragma once
 
-#include <QHash>
-#include <QSet>
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 // Finds the file that one playlist entry names: the path itself, or the
 // path below the playlist's folder. A folder asked about more than once is
 // listed once, so a long playlist costs one listing per folder rather than
-// one or two file-system look-ups per entry. One parse only: the listing
-// is not refreshed.
+// one or two file-system look-ups per entry. A name missing from a listing
+// is still asked of the file system, which may match names without regard
+// to case. One parse only: the listings are not refreshed.
 class PlaylistEntryResolver final {
   public:
     explicit PlaylistEntryResolver(const QString& basePath);
+    ~PlaylistEntryResolver();
+
+    PlaylistEntryResolver(const PlaylistEntryResolver&) = delete;
+    PlaylistEntryResolver& operator=(const PlaylistEntryResolver&) = delete;
 
     const QString& basePath() const {
         return m_basePath;
     }
 
-    // Null when neither names an existing file.
+    // The path itself or the path below the base path; null when neither
+    // names an existing file (or a link to one).
     QString resolve(const QString& path);
+    QString resolve(QStringView path);
 
   private:
-    bool fileExists(const QString& path);
+    enum class Found { None, AsNamed, BelowBase };
+    enum class Answer { Yes, No, AskFileSystem };
+
+    // A listed name: its hash and its bytes in the listing's names; an
+    // empty slot has end 0.
+    struct Slot {
+        quint32 hash = 0;
+        quint32 offset = 0;
+        quint32 end = 0;
+    };
+
+    // One folder's regular files (and links to them), once listed: their
+    // names in the locale's 8-bit form, each followed by a zero byte, and
+    // a table of them by open addressing.
+    struct Listing {
+        enum class State { Unlisted, Listed, Missing, Unreadable };
+        QString path;  // of the folder, for listing it
+        State state = State::Unlisted;
+        int lookups = 0;
+        QByteArray names;
+        std::vector<Slot> table;
+    };
+
+    // A folder as the entries name it ("" or ending in "/"), and the same
+    // folder below the base path.
+    struct EntryFolder {
+        QString folder;
+        Listing asNamed;
+        Listing belowBase;
+    };
+
+    struct ViewHash {
+        size_t operator()(QStringView view) const noexcept;
+    };
+    struct ViewEqual {
+        bool operator()(QStringView left, QStringView right) const noexcept;
+    };
+
+    Found find(QStringView path);
+    EntryFolder& entryFolder(QStringView folder);
+    QString belowBase(QStringView path) const;
+    // Whether the listing's folder holds a file of that name, as far as
+    // the listing can tell.
+    Answer fileExists(Listing* pListing, QStringView name);
+    void list(Listing* pListing);
+    bool isListed(const Listing* pListing, QStringView name) const;
 
     QString m_basePath;
-    // Per folder as paths name it (with its final "/"; a relative one is
-    // below the working folder): how often it was asked about, and its
-    // file names once it was listed.
-    QHash<QString, int> m_lookups;
-    QHash<QString, QSet<QString>> m_listings;
+    // File names in the locale's 8-bit form are UTF-8, so that an ASCII
+    // name needs no conversion.
+    const bool m_utf8Names;
+    std::vector<std::unique_ptr<EntryFolder>> m_entryFolders;
+    // Keyed by views of the folders that m_entryFolders owns.
+    std::unordered_map<QStringView, EntryFolder*, ViewHash, ViewEqual> m_folders;
 };

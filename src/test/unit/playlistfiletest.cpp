@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "library/parsercsv.h"
 #include "library/parserm3u.h"
@@ -12,12 +15,34 @@
 
 namespace {
 
-// Exposes the shared text tests of the readers.
+// Exposes the shared text tests of the readers, and the line reader.
 class TextProbe : public ParserM3u {
   public:
     using Parser::isBinary;
+    using Parser::decodePlaylistText;
     using Parser::isUtf8;
+    using ParserM3u::getFilepath;
 };
+
+// The entries of an M3U decoded as a whole and read line by line through
+// a text stream.
+QStringList readThroughStream(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QString text = TextProbe::decodePlaylistText(file.readAll());
+    QTextStream stream(&text, QIODevice::ReadOnly);
+    TextProbe probe;
+    QStringList entries;
+    while (!stream.atEnd()) {
+        const QString entry = probe.getFilepath(&stream, path.section('/', 0, -2));
+        if (!entry.isEmpty()) {
+            entries << entry;
+        }
+    }
+    return entries;
+}
 
 // A folder with a few tracks, and playlists written into it. "$DIR" in a
 // playlist's bytes and in expected paths stands for the folder.
@@ -89,6 +114,13 @@ TEST_F(PlaylistFileTest, ReadsEntriesAsOtherProgramsWriteThem) {
             {"m3u", {"byte-order mark", "\xEF\xBB\xBF" "a.mp3\nsub/b.mp3\n", ab}},
             {"m3u", {"CRLF", "#EXTM3U\r\na.mp3\r\nsub/b.mp3\r\n", ab}},
             {"m3u", {"CR", "#EXTM3U\ra.mp3\rsub/b.mp3\r", ab}},
+            {"m3u", {"CR inside a CRLF line", "a.mp3\r\nsub/b.mp3\ra.mp3\r\nsub/b.mp3\r\n", ab}},
+            {"m3u", {"CR before the next line", "a.mp3\r\n\rsub/b.mp3\r\n", ab}},
+            {"m3u8", {"Unicode blanks", "\xC2\xA0" "a.mp3\xE2\x80\x83\n\xC2\x85sub/b.mp3\xE2\x80\xA8\n", ab}},
+            {"m3u8", {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "a.mp3\n", {"$DIR/a.mp3"}}},
+            {"m3u8", {"byte-order marks inside", "caf\xC3\xA9.mp3\n\xEF\xBB\xBF" "a.mp3\n \xEF\xBB\xBFsub/b.mp3\n", {"$DIR/café.mp3"}}},
+            {"m3u", {"windows-1252 blanks", "a.mp3\xA0\n#\xE9\n\xA0sub/b.mp3\n", ab}},
+            {"m3u", {"comment after blanks", " \t#a.mp3\nsub/b.mp3\n", {"$DIR/sub/b.mp3"}}},
             {"m3u", {"no final newline", "a.mp3\nsub/b.mp3", ab}},
             {"m3u", {"leading and inner blank lines", "\n\r\n  a.mp3\n\n\nsub/b.mp3\n", ab}},
             {"m3u", {"tab first", "\ta.mp3\n", {"$DIR/a.mp3"}}},
@@ -121,7 +153,87 @@ TEST_F(PlaylistFileTest, ReadsEntriesAsOtherProgramsWriteThem) {
         const QString path = writePlaylist(QStringLiteral("list.") + entry.suffix, entry.c.bytes);
         const auto pParser = parserFor(entry.suffix);
         EXPECT_EQ(expand(entry.c.expected), QStringList(pParser->parse(path)));
+        if (QString(entry.suffix).startsWith("m3u") && !TextProbe().isBinary(path)) {
+            EXPECT_EQ(expand(entry.c.expected), readThroughStream(path));
+        }
     }
+}
+
+// Entries resolved as the file system answers for each one: the path
+// itself (below the working folder when relative), else below the
+// playlist's folder. Each entry comes three times, so that its folders are
+// asked about more than once.
+TEST_F(PlaylistFileTest, EntriesResolveAsTheFileSystemAnswers) {
+    const QDir dir(m_path);
+    ASSERT_TRUE(dir.mkdir("folder.mp3"));
+    ASSERT_TRUE(QFile(dir.filePath("a.mp3")).copy(dir.filePath("Case.mp3")));
+    ASSERT_TRUE(QFile::link(dir.filePath("a.mp3"), dir.filePath("link.mp3")));
+    ASSERT_TRUE(QFile::link(dir.filePath("none.mp3"), dir.filePath("broken.mp3")));
+    ASSERT_TRUE(QFile::link(dir.filePath("sub"), dir.filePath("dirlink.mp3")));
+    ASSERT_TRUE(QFile::link(dir.filePath("sub"), dir.filePath("linked")));
+    ASSERT_EQ(0, mkfifo(QFile::encodeName(dir.filePath("pipe.mp3")).constData(), 0600));
+    // The working folder holds files of its own.
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir(working.path()).mkpath("sub"));
+    for (const char* name : {"sub/b.mp3", "here.mp3"}) {
+        ASSERT_TRUE(QFile(QDir(working.path()).filePath(name)).open(QIODevice::WriteOnly));
+    }
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    struct Restore {
+        QString path;
+        ~Restore() {
+            QDir::setCurrent(path);
+        }
+    } restore{previous};
+
+    const QStringList entries = expand({"Case.mp3", "case.mp3", "CASE.MP3", "link.mp3",
+            "broken.mp3", "dirlink.mp3", "folder.mp3", "pipe.mp3", "linked/b.mp3",
+            "sub/../a.mp3", "nosuch/../a.mp3", "sub/", "sub/.", "sub/..", "here.mp3",
+            "sub/b.mp3", "sub/none.mp3", "$DIR/link.mp3", "$DIR/folder.mp3",
+            "$DIR/linked/b.mp3", "$DIR/sub/../sub/b.mp3", "file://$DIR/a.mp3%00.txt"});
+    QByteArray bytes;
+    for (int i = 0; i < 3; ++i) {
+        bytes += entries.join('\n').toUtf8() + '\n';
+    }
+    const QString path = writePlaylist("list.m3u8", bytes);
+    ParserM3u parser;
+    QStringList asked;
+    for (int i = 0; i < 3; ++i) {
+        for (const QString& entry : entries) {
+            const QString local = parser.playlistEntrytoLocalFile(entry);
+            const QString inBase = dir.filePath(local);
+            if (QFileInfo(local).isFile()) {
+                asked << local;
+            } else if (QFileInfo(inBase).isFile()) {
+                asked << inBase;
+            }
+        }
+    }
+    const QStringList found = parser.parse(path);
+    EXPECT_EQ(asked, found);
+    for (const QString& location : expand({"$DIR/Case.mp3", "$DIR/link.mp3", "$DIR/linked/b.mp3",
+                 "$DIR/sub/../a.mp3", "here.mp3", "sub/b.mp3", "$DIR/sub/../sub/b.mp3"})) {
+        EXPECT_TRUE(found.contains(location)) << location.toStdString();
+    }
+    for (const QString& location : expand({"$DIR/broken.mp3", "$DIR/dirlink.mp3",
+                 "$DIR/folder.mp3", "$DIR/pipe.mp3", "$DIR/sub/b.mp3", "$DIR/sub/none.mp3"})) {
+        EXPECT_FALSE(found.contains(location)) << location.toStdString();
+    }
+}
+
+// What one parse learnt of the folders does not outlive it.
+TEST_F(PlaylistFileTest, ParseAgainSeesChangedFiles) {
+    const QString path = writePlaylist("list.m3u",
+            "sub/b.mp3\nsub/b.mp3\nsub/new.mp3\nsub/new.mp3\n$DIR/sub/b.mp3\n$DIR/sub/new.mp3\n");
+    ParserM3u parser;
+    EXPECT_EQ(expand({"$DIR/sub/b.mp3", "$DIR/sub/b.mp3", "$DIR/sub/b.mp3"}),
+            QStringList(parser.parse(path)));
+    const QDir dir(m_path);
+    ASSERT_TRUE(QFile::remove(dir.filePath("sub/b.mp3")));
+    ASSERT_TRUE(QFile(dir.filePath("sub/new.mp3")).open(QIODevice::WriteOnly));
+    EXPECT_EQ(expand({"$DIR/sub/new.mp3", "$DIR/sub/new.mp3", "$DIR/sub/new.mp3"}),
+            QStringList(parser.parse(path)));
 }
 
 TEST_F(PlaylistFileTest, MissingFileGivesNothing) {
@@ -206,6 +318,13 @@ TEST(PlaylistTextTest, Utf8Check) {
             {"\xF4\x90\x80\x80", false},         // beyond U+10FFFF
             {"\x7F", false},
             {"\x01", false},
+            // Long enough to be checked in blocks.
+            {"0123456789abcdef\tline\r\nnext line\n0123456789abcdef", true},
+            {"0123456789abcd\xC3\xA9" "0123456789abcdef", true},
+            {"0123456789abcde\x7F" "0123456789abcdef", false},
+            {"0123456789abcde\x01" "0123456789abcdef", false},
+            {"0123456789abcdef0123456\xE9" "0123456789", false},
+            {"0123456789abcdef0123456789abcde\xFF", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QByteArray(c.bytes).toHex().toStdString());
