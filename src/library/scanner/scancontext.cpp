@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-
 namespace {
 
 // The literals of a case-insensitive pattern \.(a|b|c)$ whose
