@@ -1250,10 +1250,31 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
                 query.value(3).toString()});
     }
 
-    QSqlQuery updateQuery(m_database);
-    updateQuery.prepare("UPDATE library SET   coverart_type=:coverart_type,  "
-                        "coverart_source=:coverart_source,  coverart_hash=:coverart_hash,  "
-                        "coverart_location=:coverart_location WHERE id=:track_id");
+    // One update per track without a cover: on the SQLite handle.
+    static const char* const kCoverUpdate =
+            "UPDATE library SET   coverart_type=:coverart_type,  "
+            "coverart_source=:coverart_source,  coverart_hash=:coverart_hash,  "
+            "coverart_location=:coverart_location WHERE id=:track_id";
+    SqliteStatement updateQuery(m_database, kCoverUpdate);
+    const int typeParameter = updateQuery.parameterIndex(":coverart_type");
+    const int sourceParameter = updateQuery.parameterIndex(":coverart_source");
+    const int hashParameter = updateQuery.parameterIndex(":coverart_hash");
+    const int locationParameter = updateQuery.parameterIndex(":coverart_location");
+    const int trackIdParameter = updateQuery.parameterIndex(":track_id");
+    const auto writeCover = [&](const CoverlessTrack& track, int type, int source, uint hash,
+                                    const QString& location, const char* failure) {
+        const TrackId trackId = track.trackId;
+        updateQuery.bindInt(typeParameter, type);
+        updateQuery.bindInt(sourceParameter, source);
+        updateQuery.bindInt(hashParameter, hash);
+        updateQuery.bindText(locationParameter, location);
+        updateQuery.bind(trackIdParameter, trackId.toVariant());
+        if (!updateQuery.exec()) {
+            logFailedStatement(updateQuery, kCoverUpdate, failure, track.location);
+            return;
+        }
+        pTracksChanged->insert(trackId);
+    };
 
     QString currentDirectoryPath;
     MDir currentDirectory;
@@ -1271,17 +1292,10 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
                 ? QImage()
                 : CoverArtUtils::extractEmbeddedCover(trackInfo);
         if (!image.isNull()) {
-            updateQuery.bindValue(":coverart_type", static_cast<int>(CoverInfo::METADATA));
-            updateQuery.bindValue(":coverart_source", static_cast<int>(CoverInfo::GUESSED));
-            updateQuery.bindValue(":coverart_hash",
-                    static_cast<uint>(CoverArtUtils::calculateHash(image)));
-            updateQuery.bindValue(":coverart_location", QString(""));
-            updateQuery.bindValue(":track_id", track.trackId.toVariant());
-            if (!updateQuery.exec()) {
-                LOG_FAILED_QUERY(updateQuery) << "failed to write metadata cover";
-            } else {
-                pTracksChanged->insert(track.trackId);
-            }
+            writeCover(track, static_cast<int>(CoverInfo::METADATA),
+                    static_cast<int>(CoverInfo::GUESSED),
+                    static_cast<uint>(CoverArtUtils::calculateHash(image)), QString(""),
+                    "failed to write metadata cover");
             continue;
         }
         if (track.directory != currentDirectoryPath) {
@@ -1294,15 +1308,8 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
         const QString baseName = trackInfo.fileName().section(QLatin1Char('.'), 0, 0);
         const CoverInfoRelative cover = CoverArtUtils::selectCoverArtForTrackByNames(
                 baseName, track.album, possibleCovers);
-        updateQuery.bindValue(":coverart_type", static_cast<int>(cover.type));
-        updateQuery.bindValue(":coverart_source", static_cast<int>(cover.source));
-        updateQuery.bindValue(":coverart_hash", static_cast<uint>(cover.hash));
-        updateQuery.bindValue(":coverart_location", cover.coverLocation);
-        updateQuery.bindValue(":track_id", track.trackId.toVariant());
-        if (!updateQuery.exec()) {
-            LOG_FAILED_QUERY(updateQuery) << "failed to write file or none cover";
-        } else {
-            pTracksChanged->insert(track.trackId);
-        }
+        writeCover(track, static_cast<int>(cover.type), static_cast<int>(cover.source),
+                static_cast<uint>(cover.hash), cover.coverLocation,
+                "failed to write file or none cover");
     }
 }

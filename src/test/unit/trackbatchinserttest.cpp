@@ -83,6 +83,9 @@ TEST_F(TrackBatchInsertTest, RawStatementStoresValuesAsTheQueryLayer) {
             QVariant(QByteArray("\x00\x01z", 3)),
             QVariant(withMillis),
             QVariant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)),
+            QVariant(QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 1), Qt::UTC)),
+            QVariant(QDateTime(QDate(2024, 7, 1), QTime(12, 30), Qt::LocalTime)),
+            QVariant(QDateTime(QDate(2024, 7, 1), QTime(12, 30), Qt::OffsetFromUTC, 3600)),
             QVariant(QDateTime()),
             QVariant(),
     };

@@ -26,6 +26,42 @@ void bindUtf16(sqlite3_stmt* pStatement, int index, const QString& text) {
             static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
 
+// Qt::ISODateWithMs of a UTC date-time, "yyyy-MM-ddTHH:mm:ss.zzzZ", without
+// the general formatter; other date-times go to it.
+QString isoDateWithMs(const QDateTime& dateTime) {
+    if (dateTime.timeSpec() != Qt::UTC) {
+        return dateTime.toString(Qt::ISODateWithMs);
+    }
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 0 || date.year() > 9999) {
+        return dateTime.toString(Qt::ISODateWithMs);
+    }
+    char text[25];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            text[at + i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, date.year(), 4);
+    text[4] = '-';
+    put(5, date.month(), 2);
+    text[7] = '-';
+    put(8, date.day(), 2);
+    text[10] = 'T';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    text[19] = '.';
+    put(20, time.msec(), 3);
+    text[23] = 'Z';
+    text[24] = '\0';
+    return QString::fromLatin1(text, 24);
+}
+
 } // namespace
 
 SqliteStatement::SqliteStatement(const QSqlDatabase& database, const char* sql)
@@ -79,7 +115,7 @@ void SqliteStatement::bind(int index, const QVariant& value) {
         sqlite3_bind_int64(m_pStatement, index, value.toLongLong());
         break;
     case QMetaType::QDateTime:
-        bindUtf16(m_pStatement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+        bindUtf16(m_pStatement, index, isoDateWithMs(value.toDateTime()));
         break;
     case QMetaType::QTime:
         bindUtf16(m_pStatement, index, value.toTime().toString(Qt::ISODateWithMs));
