@@ -7,6 +7,10 @@
 #include <QMutexLocker>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/flacfile.h>
@@ -427,6 +431,20 @@ FileImport importFromFile(taglib::FileType fileType,
 } // namespace
 
 QDateTime MetadataSourceTagLib::getFileSynchronizedAt(const QFileInfo& fileInfo) {
+#ifdef Q_OS_LINUX
+    // Read in UTC at once: the local last-modified time and its conversion
+    // each look at the time zone file again.
+    const QByteArray path = QFile::encodeName(fileInfo.filePath());
+    struct stat status;
+    if (!path.isEmpty() && ::stat(path.constData(), &status) == 0) {
+        const qint64 msecs = static_cast<qint64>(status.st_mtim.tv_sec) * 1000 +
+                status.st_mtim.tv_nsec / 1000000;
+        // The file system's "no time", as the file info takes it.
+        if (msecs != 0) {
+            return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        }
+    }
+#endif
     const QDateTime lastModified = fileInfo.lastModified();
     if (lastModified.isValid()) {
         return lastModified.toUTC();

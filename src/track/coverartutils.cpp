@@ -90,8 +90,9 @@ QImage CoverArtUtils::extractEmbeddedCoverWithToken(const QFileInfo& fileInfo,
 }
 
 QList<QFileInfo> CoverArtUtils::findPossibleCoversInFolder(const QString& folder) {
-    const QRegularExpression coverArtFilenames(supportedCoverArtExtensionsRegex(),
-            QRegularExpression::CaseInsensitiveOption);
+    // Compiled once per thread: compiling costs more than listing a folder.
+    thread_local const QRegularExpression coverArtFilenames(
+            supportedCoverArtExtensionsRegex(), QRegularExpression::CaseInsensitiveOption);
     QList<QFileInfo> possibleCovers;
     QDirIterator it(folder, QDir::NoDotAndDotDot | QDir::Files | QDir::Dirs);
     while (it.hasNext()) {

@@ -11,6 +11,7 @@
 #include "track/keyfactory.h"
 #include "track/keyutils.h"
 #include "track/track.h"
+#include "util/db/sqlitestatement.h"
 
 namespace {
 
@@ -199,67 +200,94 @@ bool readValues(const QSqlRecord& record, Track* pTrack) {
     return shouldDirty;
 }
 
-void bindValues(QSqlQuery* pQuery, const Track& track) {
-    pQuery->bindValue(":artist", track.getArtist());
-    pQuery->bindValue(":title", track.getTitle());
-    pQuery->bindValue(":album", track.getAlbum());
-    pQuery->bindValue(":album_artist", track.getAlbumArtist());
-    pQuery->bindValue(":year", track.getYear());
-    pQuery->bindValue(":genre", track.getGenre());
-    pQuery->bindValue(":composer", track.getComposer());
-    pQuery->bindValue(":grouping", track.getGrouping());
-    pQuery->bindValue(":tracknumber", track.getTrackNumber());
-    pQuery->bindValue(":tracktotal", track.getTrackTotal());
-    pQuery->bindValue(":filetype", track.getType());
-    pQuery->bindValue(":comment", track.getComment());
-    pQuery->bindValue(":url", track.getURL());
-    pQuery->bindValue(":duration", track.getDuration(Track::DurationRounding::NONE));
-    pQuery->bindValue(":rating", track.getRating());
-    pQuery->bindValue(":bitrate", track.getBitrate());
-    pQuery->bindValue(":samplerate", track.getSampleRate());
-    pQuery->bindValue(":cuepoint", track.getCuePoint());
-    pQuery->bindValue(":bpm_lock", track.isBpmLocked() ? 1 : 0);
+namespace {
+
+// Hands every shared value to bind(name, value), always the same names in
+// the same order.
+template<typename Bind>
+void forEachValue(const Track& track, Bind&& bind) {
+    bind(":artist", track.getArtist());
+    bind(":title", track.getTitle());
+    bind(":album", track.getAlbum());
+    bind(":album_artist", track.getAlbumArtist());
+    bind(":year", track.getYear());
+    bind(":genre", track.getGenre());
+    bind(":composer", track.getComposer());
+    bind(":grouping", track.getGrouping());
+    bind(":tracknumber", track.getTrackNumber());
+    bind(":tracktotal", track.getTrackTotal());
+    bind(":filetype", track.getType());
+    bind(":comment", track.getComment());
+    bind(":url", track.getURL());
+    bind(":duration", track.getDuration(Track::DurationRounding::NONE));
+    bind(":rating", track.getRating());
+    bind(":bitrate", track.getBitrate());
+    bind(":samplerate", track.getSampleRate());
+    bind(":cuepoint", track.getCuePoint());
+    bind(":bpm_lock", track.isBpmLocked() ? 1 : 0);
     const tarvo::ReplayGain replayGain = track.getReplayGain();
-    pQuery->bindValue(":replaygain", replayGain.getRatio());
-    pQuery->bindValue(":replaygain_peak", replayGain.getPeak());
-    pQuery->bindValue(":channels", track.getChannels());
-    pQuery->bindValue(":header_parsed", track.isMetadataSynchronized() ? 1 : 0);
+    bind(":replaygain", replayGain.getRatio());
+    bind(":replaygain_peak", replayGain.getPeak());
+    bind(":channels", track.getChannels());
+    bind(":header_parsed", track.isMetadataSynchronized() ? 1 : 0);
     const PlayCounter playCounter = track.getPlayCounter();
-    pQuery->bindValue(":timesplayed", playCounter.getTimesPlayed());
-    pQuery->bindValue(":played", playCounter.isPlayed() ? 1 : 0);
+    bind(":timesplayed", playCounter.getTimesPlayed());
+    bind(":played", playCounter.isPlayed() ? 1 : 0);
     const CoverInfoRelative coverInfo = track.getCoverInfo();
-    pQuery->bindValue(":coverart_source", static_cast<int>(coverInfo.source));
-    pQuery->bindValue(":coverart_type", static_cast<int>(coverInfo.type));
-    pQuery->bindValue(":coverart_location", coverInfo.coverLocation);
-    pQuery->bindValue(":coverart_hash", static_cast<uint>(coverInfo.hash));
+    bind(":coverart_source", static_cast<int>(coverInfo.source));
+    bind(":coverart_type", static_cast<int>(coverInfo.type));
+    bind(":coverart_location", coverInfo.coverLocation);
+    bind(":coverart_hash", static_cast<uint>(coverInfo.hash));
 
     const BeatsPointer pBeats = track.getBeats();
     if (pBeats) {
-        pQuery->bindValue(":bpm", pBeats->getBpm());
-        pQuery->bindValue(":beats_version", pBeats->getVersion());
-        pQuery->bindValue(":beats_sub_version", pBeats->getSubVersion());
-        pQuery->bindValue(":beats", pBeats->toByteArray());
+        bind(":bpm", pBeats->getBpm());
+        bind(":beats_version", pBeats->getVersion());
+        bind(":beats_sub_version", pBeats->getSubVersion());
+        bind(":beats", pBeats->toByteArray());
     } else {
-        pQuery->bindValue(":bpm", track.getBpm());
-        pQuery->bindValue(":beats_version", QString());
-        pQuery->bindValue(":beats_sub_version", QString());
-        pQuery->bindValue(":beats", QByteArray());
+        bind(":bpm", track.getBpm());
+        bind(":beats_version", QString());
+        bind(":beats_sub_version", QString());
+        bind(":beats", QByteArray());
     }
 
     const Keys keys = track.getKeys();
     if (keys.isValid()) {
-        pQuery->bindValue(":keys", keys.toByteArray());
-        pQuery->bindValue(":keys_version", keys.getVersion());
-        pQuery->bindValue(":keys_sub_version", keys.getSubVersion());
-        pQuery->bindValue(":key", KeyUtils::getGlobalKeyText(keys, KeyUtils::Custom));
-        pQuery->bindValue(":key_id", static_cast<int>(keys.getGlobalKey()));
+        bind(":keys", keys.toByteArray());
+        bind(":keys_version", keys.getVersion());
+        bind(":keys_sub_version", keys.getSubVersion());
+        bind(":key", KeyUtils::getGlobalKeyText(keys, KeyUtils::Custom));
+        bind(":key_id", static_cast<int>(keys.getGlobalKey()));
     } else {
-        pQuery->bindValue(":keys", QByteArray());
-        pQuery->bindValue(":keys_version", QString());
-        pQuery->bindValue(":keys_sub_version", QString());
-        pQuery->bindValue(":key", QString());
-        pQuery->bindValue(":key_id", 0);
+        bind(":keys", QByteArray());
+        bind(":keys_version", QString());
+        bind(":keys_sub_version", QString());
+        bind(":key", QString());
+        bind(":key_id", 0);
     }
+}
+
+} // namespace
+
+void bindValues(QSqlQuery* pQuery, const Track& track) {
+    forEachValue(track, [pQuery](const char* name, const QVariant& value) {
+        pQuery->bindValue(QLatin1String(name), value);
+    });
+}
+
+void ValueBinder::bindValues(SqliteStatement* pStatement, const Track& track) {
+    m_position = 0;
+    forEachValue(track, [this, pStatement](const char* name, const QVariant& value) {
+        bind(pStatement, name, value);
+    });
+}
+
+void ValueBinder::bind(SqliteStatement* pStatement, const char* name, const QVariant& value) {
+    if (m_position == m_indexes.size()) {
+        m_indexes.push_back(pStatement->parameterIndex(name));
+    }
+    pStatement->bind(m_indexes[m_position++], value);
 }
 
 } // namespace LibraryTableRow

@@ -24,6 +24,7 @@
 #include "util/assert.h"
 #include "util/db/fieldescaper.h"
 #include "util/db/fwdsqlquery.h"
+#include "util/db/sqlitestatement.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
 #include "util/mdir.h"
@@ -106,56 +107,92 @@ class SavedPartsOfTrack {
     QList<QPair<CuePointer, int>> m_dirtyCues;
 };
 
-// Whether the error is SQLite's constraint violation (primary result code
-// 19, also in an extended code): for the location insert, a location that
-// is stored already.
-bool isConstraintViolation(const QSqlError& error) {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok && (code & 0xff) == 19;
-}
-
 enum class LocationInsert {
     Inserted,
     Duplicate,
     Failed,
 };
 
-LocationInsert insertTrackLocation(QSqlQuery* pTrackLocationInsert, const Track& track) {
-    pTrackLocationInsert->bindValue(":location", track.getLocation());
-    pTrackLocationInsert->bindValue(":directory", track.getDirectory());
-    pTrackLocationInsert->bindValue(":filename", track.getFileName());
-    pTrackLocationInsert->bindValue(":filesize", track.getFileSize());
-    pTrackLocationInsert->bindValue(":fs_deleted", 0);
-    pTrackLocationInsert->bindValue(":needs_verification", 0);
+// Positions in kTrackLocationInsert.
+enum LocationInsertParameter {
+    kLocationParameter = 1,
+    kDirectoryParameter,
+    kFileNameParameter,
+    kFileSizeParameter,
+    kFsDeletedParameter,
+    kNeedsVerificationParameter,
+};
+
+const char* const kTrackLocationInsert =
+        "INSERT INTO track_locations "
+        "(location,directory,filename,filesize,fs_deleted,needs_verification) "
+        "VALUES (:location,:directory,:filename,:filesize,:fs_deleted,:needs_verification)";
+
+const char* const kLibraryInsert =
+        "INSERT INTO library "
+        "(artist,title,album,album_artist,year,genre,tracknumber,tracktotal,composer,"
+        "grouping,filetype,location,comment,url,duration,rating,key,key_id,bitrate,"
+        "samplerate,cuepoint,bpm,replaygain,replaygain_peak,wavesummaryhex,timesplayed,"
+        "played,channels,tarvo_deleted,header_parsed,beats_version,beats_sub_version,"
+        "beats,bpm_lock,keys_version,keys_sub_version,keys,coverart_source,coverart_type,"
+        "coverart_location,coverart_hash,datetime_added) "
+        "VALUES (:artist,:title,:album,:album_artist,:year,:genre,:tracknumber,:tracktotal,"
+        ":composer,:grouping,:filetype,:location,:comment,:url,:duration,:rating,:key,"
+        ":key_id,:bitrate,:samplerate,:cuepoint,:bpm,:replaygain,:replaygain_peak,"
+        ":wavesummaryhex,:timesplayed,:played,:channels,:tarvo_deleted,:header_parsed,"
+        ":beats_version,:beats_sub_version,:beats,:bpm_lock,:keys_version,"
+        ":keys_sub_version,:keys,:coverart_source,:coverart_type,:coverart_location,"
+        ":coverart_hash,:datetime_added)";
+
+// The row id of the insert just run, invalid for none (0), as the query
+// layer gives it.
+DbId insertedRowId(const SqliteStatement& statement) {
+    const qint64 rowId = statement.lastInsertRowId();
+    return rowId != 0 ? DbId(QVariant(rowId)) : DbId();
+}
+
+void logFailedStatement(const SqliteStatement& statement, const char* sql, const char* what,
+        const QString& location) {
+    kLogger.warning() << "FAILED QUERY [" << sql << "]" << statement.errorCode()
+                      << statement.errorText() << what << location;
+}
+
+LocationInsert insertTrackLocation(SqliteStatement* pTrackLocationInsert, const Track& track) {
+    pTrackLocationInsert->bindText(kLocationParameter, track.getLocation());
+    pTrackLocationInsert->bindText(kDirectoryParameter, track.getDirectory());
+    pTrackLocationInsert->bindText(kFileNameParameter, track.getFileName());
+    pTrackLocationInsert->bindInt(kFileSizeParameter, track.getFileSize());
+    pTrackLocationInsert->bindInt(kFsDeletedParameter, 0);
+    pTrackLocationInsert->bindInt(kNeedsVerificationParameter, 0);
     if (pTrackLocationInsert->exec()) {
         return LocationInsert::Inserted;
     }
-    if (isConstraintViolation(pTrackLocationInsert->lastError())) {
+    if (pTrackLocationInsert->failedOnConstraint()) {
         if (kLogger.debugEnabled()) {
             kLogger.debug() << "insertTrackLocation: Skip inserting duplicate track location"
                             << track.getLocation();
         }
         return LocationInsert::Duplicate;
     }
-    LOG_FAILED_QUERY(*pTrackLocationInsert)
-            << "Failed to insert track location" << track.getLocation();
+    logFailedStatement(*pTrackLocationInsert, kTrackLocationInsert,
+            "Failed to insert track location", track.getLocation());
     return LocationInsert::Failed;
 }
 
-bool insertTrackLibrary(QSqlQuery* pTrackLibraryInsert, const Track& track,
-        DbId trackLocationId, const QDateTime& trackDateAdded) {
-    LibraryTableRow::bindValues(pTrackLibraryInsert, track);
+bool insertTrackLibrary(SqliteStatement* pTrackLibraryInsert,
+        LibraryTableRow::ValueBinder* pBinder, const Track& track, DbId trackLocationId,
+        const QDateTime& trackDateAdded) {
+    pBinder->bindValues(pTrackLibraryInsert, track);
     if (!track.getDateAdded().isNull()) {
         kLogger.debug() << "insertTrackLibrary: Track was added" << track.getDateAdded() << "and purged";
     }
-    pTrackLibraryInsert->bindValue(":datetime_added", trackDateAdded);
-    pTrackLibraryInsert->bindValue(":location", trackLocationId.toVariant());
-    pTrackLibraryInsert->bindValue(":tarvo_deleted", 0);
-    pTrackLibraryInsert->bindValue(":wavesummaryhex", QByteArray());
+    pBinder->bind(pTrackLibraryInsert, ":datetime_added", trackDateAdded);
+    pBinder->bind(pTrackLibraryInsert, ":location", trackLocationId.toVariant());
+    pBinder->bind(pTrackLibraryInsert, ":tarvo_deleted", 0);
+    pBinder->bind(pTrackLibraryInsert, ":wavesummaryhex", QByteArray());
     if (!pTrackLibraryInsert->exec()) {
-        LOG_FAILED_QUERY(*pTrackLibraryInsert)
-                << "Failed to insert new track into library:" << track.getLocation();
+        logFailedStatement(*pTrackLibraryInsert, kLibraryInsert,
+                "Failed to insert new track into library:", track.getLocation());
         return false;
     }
     return true;
@@ -416,32 +453,15 @@ bool TrackDAO::addTracksPrepare() {
     m_pTransaction = std::move(pTransaction);
     m_tracksAddedWithoutEmbeddedCover.clear();
 
-    m_pQueryTrackLocationInsert = std::make_unique<QSqlQuery>(m_database);
+    // Prepared in this order; a statement that does not prepare fails
+    // when it runs.
+    m_pQueryTrackLocationInsert = std::make_unique<SqliteStatement>(m_database, kTrackLocationInsert);
     m_pQueryTrackLocationSelect = std::make_unique<QSqlQuery>(m_database);
-    m_pQueryLibraryInsert = std::make_unique<QSqlQuery>(m_database);
+    m_pQueryTrackLocationSelect->prepare("SELECT id FROM track_locations WHERE location=:location");
+    m_pQueryLibraryInsert = std::make_unique<SqliteStatement>(m_database, kLibraryInsert);
+    m_pLibraryInsertBinder = std::make_unique<LibraryTableRow::ValueBinder>();
     m_pQueryLibraryUpdate = std::make_unique<QSqlQuery>(m_database);
     m_pQueryLibrarySelect = std::make_unique<QSqlQuery>(m_database);
-
-    m_pQueryTrackLocationInsert->prepare(
-            "INSERT INTO track_locations "
-            "(location,directory,filename,filesize,fs_deleted,needs_verification) "
-            "VALUES (:location,:directory,:filename,:filesize,:fs_deleted,:needs_verification)");
-    m_pQueryTrackLocationSelect->prepare("SELECT id FROM track_locations WHERE location=:location");
-    m_pQueryLibraryInsert->prepare(
-            "INSERT INTO library "
-            "(artist,title,album,album_artist,year,genre,tracknumber,tracktotal,composer,"
-            "grouping,filetype,location,comment,url,duration,rating,key,key_id,bitrate,"
-            "samplerate,cuepoint,bpm,replaygain,replaygain_peak,wavesummaryhex,timesplayed,"
-            "played,channels,tarvo_deleted,header_parsed,beats_version,beats_sub_version,"
-            "beats,bpm_lock,keys_version,keys_sub_version,keys,coverart_source,coverart_type,"
-            "coverart_location,coverart_hash,datetime_added) "
-            "VALUES (:artist,:title,:album,:album_artist,:year,:genre,:tracknumber,:tracktotal,"
-            ":composer,:grouping,:filetype,:location,:comment,:url,:duration,:rating,:key,"
-            ":key_id,:bitrate,:samplerate,:cuepoint,:bpm,:replaygain,:replaygain_peak,"
-            ":wavesummaryhex,:timesplayed,:played,:channels,:tarvo_deleted,:header_parsed,"
-            ":beats_version,:beats_sub_version,:beats,:bpm_lock,:keys_version,"
-            ":keys_sub_version,:keys,:coverart_source,:coverart_type,:coverart_location,"
-            ":coverart_hash,:datetime_added)");
     m_pQueryLibraryUpdate->prepare("UPDATE library SET tarvo_deleted = 0 WHERE id=:id");
     m_pQueryLibrarySelect->prepare(
             "SELECT location, id, tarvo_deleted from library WHERE location=:location");
@@ -471,6 +491,7 @@ bool TrackDAO::addTracksFinish(bool rollback) {
     m_pQueryTrackLocationInsert.reset();
     m_pQueryTrackLocationSelect.reset();
     m_pQueryLibraryInsert.reset();
+    m_pLibraryInsertBinder.reset();
     m_pQueryLibraryUpdate.reset();
     m_pQueryLibrarySelect.reset();
     m_pTransaction.reset();
@@ -500,16 +521,16 @@ TrackId TrackDAO::addTracksAddTrack(const TrackPointer& pTrack, bool unremove) {
         return TrackId();
     }
     if (locationInsert == LocationInsert::Inserted) {
-        const DbId trackLocationId(m_pQueryTrackLocationInsert->lastInsertId());
+        const DbId trackLocationId = insertedRowId(*m_pQueryTrackLocationInsert);
         if (!trackLocationId.isValid()) {
             return TrackId();
         }
         const QDateTime trackDateAdded = QDateTime::currentDateTimeUtc();
-        if (!insertTrackLibrary(m_pQueryLibraryInsert.get(), *pTrack, trackLocationId,
-                    trackDateAdded)) {
+        if (!insertTrackLibrary(m_pQueryLibraryInsert.get(), m_pLibraryInsertBinder.get(),
+                    *pTrack, trackLocationId, trackDateAdded)) {
             return TrackId();
         }
-        const TrackId trackId(m_pQueryLibraryInsert->lastInsertId());
+        const TrackId trackId(insertedRowId(*m_pQueryLibraryInsert).toVariant());
         if (!trackId.isValid()) {
             return TrackId();
         }
@@ -1229,10 +1250,31 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
                 query.value(3).toString()});
     }
 
-    QSqlQuery updateQuery(m_database);
-    updateQuery.prepare("UPDATE library SET   coverart_type=:coverart_type,  "
-                        "coverart_source=:coverart_source,  coverart_hash=:coverart_hash,  "
-                        "coverart_location=:coverart_location WHERE id=:track_id");
+    // One update per track without a cover: on the SQLite handle.
+    static const char* const kCoverUpdate =
+            "UPDATE library SET   coverart_type=:coverart_type,  "
+            "coverart_source=:coverart_source,  coverart_hash=:coverart_hash,  "
+            "coverart_location=:coverart_location WHERE id=:track_id";
+    SqliteStatement updateQuery(m_database, kCoverUpdate);
+    const int typeParameter = updateQuery.parameterIndex(":coverart_type");
+    const int sourceParameter = updateQuery.parameterIndex(":coverart_source");
+    const int hashParameter = updateQuery.parameterIndex(":coverart_hash");
+    const int locationParameter = updateQuery.parameterIndex(":coverart_location");
+    const int trackIdParameter = updateQuery.parameterIndex(":track_id");
+    const auto writeCover = [&](const CoverlessTrack& track, int type, int source, uint hash,
+                                    const QString& location, const char* failure) {
+        const TrackId trackId = track.trackId;
+        updateQuery.bindInt(typeParameter, type);
+        updateQuery.bindInt(sourceParameter, source);
+        updateQuery.bindInt(hashParameter, hash);
+        updateQuery.bindText(locationParameter, location);
+        updateQuery.bind(trackIdParameter, trackId.toVariant());
+        if (!updateQuery.exec()) {
+            logFailedStatement(updateQuery, kCoverUpdate, failure, track.location);
+            return;
+        }
+        pTracksChanged->insert(trackId);
+    };
 
     QString currentDirectoryPath;
     MDir currentDirectory;
@@ -1250,17 +1292,10 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
                 ? QImage()
                 : CoverArtUtils::extractEmbeddedCover(trackInfo);
         if (!image.isNull()) {
-            updateQuery.bindValue(":coverart_type", static_cast<int>(CoverInfo::METADATA));
-            updateQuery.bindValue(":coverart_source", static_cast<int>(CoverInfo::GUESSED));
-            updateQuery.bindValue(":coverart_hash",
-                    static_cast<uint>(CoverArtUtils::calculateHash(image)));
-            updateQuery.bindValue(":coverart_location", QString(""));
-            updateQuery.bindValue(":track_id", track.trackId.toVariant());
-            if (!updateQuery.exec()) {
-                LOG_FAILED_QUERY(updateQuery) << "failed to write metadata cover";
-            } else {
-                pTracksChanged->insert(track.trackId);
-            }
+            writeCover(track, static_cast<int>(CoverInfo::METADATA),
+                    static_cast<int>(CoverInfo::GUESSED),
+                    static_cast<uint>(CoverArtUtils::calculateHash(image)), QString(""),
+                    "failed to write metadata cover");
             continue;
         }
         if (track.directory != currentDirectoryPath) {
@@ -1273,15 +1308,8 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
         const QString baseName = trackInfo.fileName().section(QLatin1Char('.'), 0, 0);
         const CoverInfoRelative cover = CoverArtUtils::selectCoverArtForTrackByNames(
                 baseName, track.album, possibleCovers);
-        updateQuery.bindValue(":coverart_type", static_cast<int>(cover.type));
-        updateQuery.bindValue(":coverart_source", static_cast<int>(cover.source));
-        updateQuery.bindValue(":coverart_hash", static_cast<uint>(cover.hash));
-        updateQuery.bindValue(":coverart_location", cover.coverLocation);
-        updateQuery.bindValue(":track_id", track.trackId.toVariant());
-        if (!updateQuery.exec()) {
-            LOG_FAILED_QUERY(updateQuery) << "failed to write file or none cover";
-        } else {
-            pTracksChanged->insert(track.trackId);
-        }
+        writeCover(track, static_cast<int>(cover.type), static_cast<int>(cover.source),
+                static_cast<uint>(cover.hash), cover.coverLocation,
+                "failed to write file or none cover");
     }
 }

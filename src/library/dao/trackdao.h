@@ -25,6 +25,10 @@ class LibraryHashDAO;
 class PlaylistDAO;
 class QSqlQuery;
 class SqlTransaction;
+class SqliteStatement;
+namespace LibraryTableRow {
+class ValueBinder;
+}
 
 // The library's track storage: rows of "library" and "track_locations"
 // turned into shared Track objects and back. One instance per connection,
@@ -154,9 +158,12 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
     LibraryHashDAO& m_libraryHashDao;
     UserSettingsPointer m_pConfig;
 
-    std::unique_ptr<QSqlQuery> m_pQueryTrackLocationInsert;
+    // The two inserts run once per file of a batch: on the connection's
+    // SQLite handle, without the query layer's per-row work.
+    std::unique_ptr<SqliteStatement> m_pQueryTrackLocationInsert;
     std::unique_ptr<QSqlQuery> m_pQueryTrackLocationSelect;
-    std::unique_ptr<QSqlQuery> m_pQueryLibraryInsert;
+    std::unique_ptr<SqliteStatement> m_pQueryLibraryInsert;
+    std::unique_ptr<LibraryTableRow::ValueBinder> m_pLibraryInsertBinder;
     std::unique_ptr<QSqlQuery> m_pQueryLibraryUpdate;
     std::unique_ptr<QSqlQuery> m_pQueryLibrarySelect;
     std::unique_ptr<SqlTransaction> m_pTransaction;

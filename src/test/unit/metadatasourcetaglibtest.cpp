@@ -487,4 +487,45 @@ TEST_F(MetadataSourceTagLibTest, DamagedFilesNeverCrash) {
     }
 }
 
+// The synchronization time is the file's modification time in UTC, to the
+// millisecond, read through a symbolic link from its target, and the
+// current time for a missing file.
+TEST_F(MetadataSourceTagLibTest, SynchronizationTimeIsTheModificationTimeInUtc) {
+    const QString path = m_tempDir.filePath("a.wav");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    const QString linkPath = m_tempDir.filePath("link.wav");
+    ASSERT_TRUE(QFile::link(path, linkPath));
+    const QDateTime stamps[] = {
+            QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789), Qt::UTC),
+            QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 250), Qt::UTC),
+            QDateTime(QDate(2038, 1, 19), QTime(3, 14, 8, 1), Qt::UTC),
+    };
+    for (const QDateTime& stamp : stamps) {
+        SCOPED_TRACE(qPrintable(stamp.toString(Qt::ISODateWithMs)));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        for (const QString& name : {path, linkPath}) {
+            const QDateTime synchronizedAt =
+                    MetadataSourceTagLib::getFileSynchronizedAt(QFileInfo(name));
+            EXPECT_EQ(Qt::UTC, synchronizedAt.timeSpec());
+            EXPECT_EQ(stamp, synchronizedAt);
+            EXPECT_EQ(QFileInfo(name).lastModified().toUTC(), synchronizedAt);
+        }
+    }
+
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QDateTime missing =
+            MetadataSourceTagLib::getFileSynchronizedAt(QFileInfo(m_tempDir.filePath("none.wav")));
+    EXPECT_TRUE(missing.isValid());
+    EXPECT_GE(missing, before);
+    EXPECT_LE(missing, QDateTime::currentDateTimeUtc());
+}
+
 } // namespace

@@ -1,0 +1,184 @@
+#include "util/db/sqlitestatement.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace {
+
+sqlite3* sqliteHandle(const QSqlDatabase& database) {
+    if (!database.isOpen() || !database.driver()) {
+        return nullptr;
+    }
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+void bindUtf16(sqlite3_stmt* pStatement, int index, const QString& text) {
+    sqlite3_bind_text16(pStatement, index, text.utf16(),
+            static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+// Qt::ISODateWithMs of a UTC date-time, "yyyy-MM-ddTHH:mm:ss.zzzZ", without
+// the general formatter; other date-times go to it.
+QString isoDateWithMs(const QDateTime& dateTime) {
+    if (dateTime.timeSpec() != Qt::UTC) {
+        return dateTime.toString(Qt::ISODateWithMs);
+    }
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 0 || date.year() > 9999) {
+        return dateTime.toString(Qt::ISODateWithMs);
+    }
+    char text[25];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            text[at + i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, date.year(), 4);
+    text[4] = '-';
+    put(5, date.month(), 2);
+    text[7] = '-';
+    put(8, date.day(), 2);
+    text[10] = 'T';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    text[19] = '.';
+    put(20, time.msec(), 3);
+    text[23] = 'Z';
+    text[24] = '\0';
+    return QString::fromLatin1(text, 24);
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(const QSqlDatabase& database, const char* sql)
+        : m_pDb(sqliteHandle(database)) {
+    if (!m_pDb) {
+        m_errorCode = SQLITE_MISUSE;
+        m_errorText = QStringLiteral("The connection has no open SQLite handle");
+        return;
+    }
+    const int rc = sqlite3_prepare_v2(m_pDb, sql, -1, &m_pStatement, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc);
+        sqlite3_finalize(m_pStatement);
+        m_pStatement = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(m_pStatement);
+}
+
+int SqliteStatement::parameterIndex(const char* name) const {
+    return m_pStatement ? sqlite3_bind_parameter_index(m_pStatement, name) : 0;
+}
+
+void SqliteStatement::bind(int index, const QVariant& value) {
+    if (!m_pStatement || index <= 0) {
+        return;
+    }
+    // The same storage classes as the query layer's SQLite driver.
+    if (value.isNull()) {
+        sqlite3_bind_null(m_pStatement, index);
+        return;
+    }
+    switch (value.userType()) {
+    case QMetaType::QByteArray: {
+        const QByteArray* pBytes = static_cast<const QByteArray*>(value.constData());
+        sqlite3_bind_blob(m_pStatement, index, pBytes->constData(), pBytes->size(),
+                SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        sqlite3_bind_int(m_pStatement, index, value.toInt());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(m_pStatement, index, value.toDouble());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(m_pStatement, index, value.toLongLong());
+        break;
+    case QMetaType::QDateTime:
+        bindUtf16(m_pStatement, index, isoDateWithMs(value.toDateTime()));
+        break;
+    case QMetaType::QTime:
+        bindUtf16(m_pStatement, index, value.toTime().toString(Qt::ISODateWithMs));
+        break;
+    case QMetaType::QString:
+        bindUtf16(m_pStatement, index, *static_cast<const QString*>(value.constData()));
+        break;
+    default:
+        bindUtf16(m_pStatement, index, value.toString());
+        break;
+    }
+}
+
+void SqliteStatement::bindText(int index, const QString& text) {
+    if (!m_pStatement || index <= 0) {
+        return;
+    }
+    if (text.isNull()) {
+        sqlite3_bind_null(m_pStatement, index);
+    } else {
+        bindUtf16(m_pStatement, index, text);
+    }
+}
+
+void SqliteStatement::bindInt(int index, qint64 value) {
+    if (m_pStatement && index > 0) {
+        sqlite3_bind_int64(m_pStatement, index, value);
+    }
+}
+
+bool SqliteStatement::exec() {
+    if (!m_pStatement) {
+        return false;
+    }
+    int rc = sqlite3_step(m_pStatement);
+    while (rc == SQLITE_ROW) {
+        rc = sqlite3_step(m_pStatement);
+    }
+    const bool done = rc == SQLITE_DONE;
+    if (!done) {
+        setError(rc);
+    }
+    // Reset at once: a statement left running would keep the transaction
+    // from ending.
+    sqlite3_reset(m_pStatement);
+    sqlite3_clear_bindings(m_pStatement);
+    if (!done) {
+        return false;
+    }
+    m_errorCode = 0;
+    m_errorText.clear();
+    return true;
+}
+
+qint64 SqliteStatement::lastInsertRowId() const {
+    return m_pDb ? sqlite3_last_insert_rowid(m_pDb) : 0;
+}
+
+bool SqliteStatement::failedOnConstraint() const {
+    return (m_errorCode & 0xff) == SQLITE_CONSTRAINT;
+}
+
+void SqliteStatement::setError(int code) {
+    m_errorCode = code;
+    m_errorText = QString::fromUtf8(m_pDb ? sqlite3_errmsg(m_pDb) : sqlite3_errstr(code));
+}
