@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "sources/soundsourcepluginapi.h"
@@ -82,18 +83,24 @@ TEST(SoundSourcePluginLibraryTest, MatchingVersionLoadsOnceAndRegistersItsProvid
         ASSERT_TRUE(probe.isLoaded()) << dlerror();
         const int callsBefore = probe.callCount();
 
+        // Loaded libraries are kept for the process: a repeated run of this
+        // test finds them loaded.
+        static QSet<QString> s_loadedBefore;
+        const int firstLoadCalls = s_loadedBefore.contains(path) ? 0 : 2;
+        s_loadedBefore.insert(path);
+
         const SoundSourcePluginLibraryPointer pLibrary = SoundSourcePluginLibrary::load(path);
         ASSERT_TRUE(pLibrary);
         EXPECT_EQ(kSoundSourcePluginApiVersion, pLibrary->getApiVersion());
         // The version function and the factory, once each.
-        EXPECT_EQ(callsBefore + 2, probe.callCount());
+        EXPECT_EQ(callsBefore + firstLoadCalls, probe.callCount());
         const SoundSourceProviderPointer pProvider = pLibrary->getSoundSourceProvider();
         ASSERT_TRUE(pProvider);
         EXPECT_EQ("TestPlugin", pProvider->getName().toStdString());
 
         // Loaded libraries are kept: no function is called again.
         EXPECT_EQ(pLibrary, SoundSourcePluginLibrary::load(path));
-        EXPECT_EQ(callsBefore + 2, probe.callCount());
+        EXPECT_EQ(callsBefore + firstLoadCalls, probe.callCount());
 
         SoundSourceProviderRegistry registry;
         registry.registerPluginLibrary(pLibrary);
