@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "fuzzsupport.h"
+#include "importdatabase.h"
 #include "library/itunes/itunesimporter.h"
-#include "library/tarvodb.h"
 #include "library/treeitem.h"
 
 namespace {
@@ -43,18 +43,6 @@ void check(const QSqlDatabase& database, const TreeItem* pRoot) {
     }
 }
 
-// One in-memory library database for the whole run: the schema is
-// applied once.
-QSqlDatabase libraryDatabase() {
-    static const bool kOpened = [] {
-        QSqlDatabase database =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
-        database.setDatabaseName(QStringLiteral(":memory:"));
-        return database.open() && TarvoDb::initDatabaseSchema(database);
-    }();
-    return kOpened ? QSqlDatabase::database(kConnectionName, false) : QSqlDatabase();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,13 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.filePath().isEmpty()) {
         return 0;
     }
-    const QSqlDatabase database = libraryDatabase();
+    const QSqlDatabase database = fuzz::importDatabase(kConnectionName,
+            {"itunes_playlist_tracks", "itunes_library", "itunes_playlists"});
     if (!database.isOpen()) {
         return 0;
-    }
-    QSqlQuery clear(database);
-    for (const char* table : {"itunes_playlist_tracks", "itunes_library", "itunes_playlists"}) {
-        clear.exec(QStringLiteral("DELETE FROM ") + table);
     }
     ITunesImporter importer(database, input.filePath(), nullptr, nullptr);
     TreeItem* pRoot = importer.importLibrary();

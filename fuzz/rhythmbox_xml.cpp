@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "fuzzsupport.h"
+#include "importdatabase.h"
 #include "library/rhythmbox/rhythmboximporter.h"
-#include "library/tarvodb.h"
 #include "library/treeitem.h"
 
 namespace {
@@ -48,18 +48,6 @@ void check(const QSqlDatabase& database, const TreeItem* pRoot) {
     }
 }
 
-// One in-memory library database for the whole run: the schema is
-// applied once.
-QSqlDatabase libraryDatabase() {
-    static const bool kOpened = [] {
-        QSqlDatabase database =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
-        database.setDatabaseName(QStringLiteral(":memory:"));
-        return database.open() && TarvoDb::initDatabaseSchema(database);
-    }();
-    return kOpened ? QSqlDatabase::database(kConnectionName, false) : QSqlDatabase();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,13 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (databaseFile.filePath().isEmpty() || playlistsFile.filePath().isEmpty()) {
         return 0;
     }
-    const QSqlDatabase database = libraryDatabase();
+    const QSqlDatabase database = fuzz::importDatabase(kConnectionName,
+            {"rhythmbox_playlist_tracks", "rhythmbox_library", "rhythmbox_playlists"});
     if (!database.isOpen()) {
         return 0;
-    }
-    QSqlQuery clear(database);
-    for (const char* table : {"rhythmbox_playlist_tracks", "rhythmbox_library", "rhythmbox_playlists"}) {
-        clear.exec(QStringLiteral("DELETE FROM ") + table);
     }
     RhythmboxImporter importer(database, databaseFile.filePath(),
             playlistsFile.filePath(), nullptr, nullptr);

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "fuzzsupport.h"
-#include "library/tarvodb.h"
+#include "importdatabase.h"
 #include "library/traktor/traktorimporter.h"
 #include "library/treeitem.h"
 
@@ -54,18 +54,6 @@ void check(const QSqlDatabase& database, const TreeItem* pRoot) {
     }
 }
 
-// One in-memory library database for the whole run: the schema is
-// applied once.
-QSqlDatabase libraryDatabase() {
-    static const bool kOpened = [] {
-        QSqlDatabase database =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
-        database.setDatabaseName(QStringLiteral(":memory:"));
-        return database.open() && TarvoDb::initDatabaseSchema(database);
-    }();
-    return kOpened ? QSqlDatabase::database(kConnectionName, false) : QSqlDatabase();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,13 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.filePath().isEmpty()) {
         return 0;
     }
-    const QSqlDatabase database = libraryDatabase();
+    const QSqlDatabase database = fuzz::importDatabase(kConnectionName,
+            {"traktor_playlist_tracks", "traktor_library", "traktor_playlists"});
     if (!database.isOpen()) {
         return 0;
-    }
-    QSqlQuery clear(database);
-    for (const char* table : {"traktor_playlist_tracks", "traktor_library", "traktor_playlists"}) {
-        clear.exec(QStringLiteral("DELETE FROM ") + table);
     }
     TraktorImporter importer(database, input.filePath(), nullptr, nullptr);
     TreeItem* pRoot = importer.importLibrary();

@@ -282,6 +282,35 @@ void DlgPrefEQ::slotQuickEffectChangedOnDeck(int effectIndex) {
     slotPopulateDeckEffectSelectors();
 }
 
+bool DlgPrefEQ::applyDeckSelection(QComboBox* pBox, int deck, PerGroupRack* pRack,
+        const QString& settingPrefix, bool single, QString* pFirstEffectId,
+        int* pFirstEffectIndex, QString* pEffectId) {
+    QString effectId = pBox->currentData().toString();
+    if (deck == 0) {
+        *pFirstEffectId = effectId;
+        *pFirstEffectIndex = pBox->currentIndex();
+    } else if (single) {
+        effectId = *pFirstEffectId;
+        pBox->setCurrentIndex(*pFirstEffectIndex);
+    }
+    const QString group = PlayerManager::deckGroupName(deck);
+    const EffectChainSlotPointer pChainSlot =
+            pRack ? pRack->getGroupEffectChainSlot(group) : EffectChainSlotPointer();
+    if (pChainSlot && pChainSlot->numSlots() > 0) {
+        const EffectPointer pLoaded = pChainSlot->getEffectSlot(0)->getEffect();
+        if (pLoaded && pLoaded->getManifest()->id() == effectId) {
+            return false;
+        }
+    }
+    const EffectPointer pEffect = m_pEffectsManager->instantiateEffect(effectId);
+    if (pChainSlot) {
+        pChainSlot->getOrCreateEffectChain(m_pEffectsManager)->replaceEffect(0, pEffect);
+    }
+    m_pConfig->set(profileKey(settingPrefix + group), ConfigValue(effectId));
+    *pEffectId = effectId;
+    return true;
+}
+
 void DlgPrefEQ::applySelections() {
     if (m_inSlotPopulateDeckEffectSelectors) {
         return;
@@ -289,31 +318,13 @@ void DlgPrefEQ::applySelections() {
     const bool single = CheckBoxSingleEqEffect->isChecked();
     QString firstEffectId;
     int firstEffectIndex = 0;
+    QString effectId;
     for (int deck = 0; deck < m_deckEqEffectSelectors.size(); ++deck) {
-        QComboBox* pBox = m_deckEqEffectSelectors.at(deck);
-        QString effectId = pBox->currentData().toString();
-        if (deck == 0) {
-            firstEffectId = effectId;
-            firstEffectIndex = pBox->currentIndex();
-        } else if (single) {
-            effectId = firstEffectId;
-            pBox->setCurrentIndex(firstEffectIndex);
+        if (!applyDeckSelection(m_deckEqEffectSelectors.at(deck), deck, m_pEQEffectRack.data(),
+                    kEffectForGroupPrefix, single, &firstEffectId, &firstEffectIndex,
+                    &effectId)) {
+            continue;
         }
-        const QString group = PlayerManager::deckGroupName(deck);
-        const EffectChainSlotPointer pChainSlot =
-                m_pEQEffectRack ? m_pEQEffectRack->getGroupEffectChainSlot(group)
-                                : EffectChainSlotPointer();
-        if (pChainSlot && pChainSlot->numSlots() > 0) {
-            const EffectPointer pLoaded = pChainSlot->getEffectSlot(0)->getEffect();
-            if (pLoaded && pLoaded->getManifest()->id() == effectId) {
-                continue;
-            }
-        }
-        const EffectPointer pEffect = m_pEffectsManager->instantiateEffect(effectId);
-        if (pChainSlot) {
-            pChainSlot->getOrCreateEffectChain(m_pEffectsManager)->replaceEffect(0, pEffect);
-        }
-        m_pConfig->set(profileKey(kEffectForGroupPrefix + group), ConfigValue(effectId));
         m_filterWaveformEffectLoaded[deck] = m_pEffectsManager->getManifestEqFlag(effectId);
         m_filterWaveformEnableCOs.at(deck)->set(
                 m_filterWaveformEffectLoaded.at(deck) && !CheckBoxBypass->isChecked() ? 1.0
@@ -322,31 +333,11 @@ void DlgPrefEQ::applySelections() {
     }
 
     for (int deck = 0; deck < m_deckQuickEffectSelectors.size(); ++deck) {
-        QComboBox* pBox = m_deckQuickEffectSelectors.at(deck);
-        QString effectId = pBox->currentData().toString();
-        if (deck == 0) {
-            firstEffectId = effectId;
-            firstEffectIndex = pBox->currentIndex();
-        } else if (single) {
-            effectId = firstEffectId;
-            pBox->setCurrentIndex(firstEffectIndex);
+        if (applyDeckSelection(m_deckQuickEffectSelectors.at(deck), deck,
+                    m_pQuickEffectRack.data(), kQuickEffectForGroupPrefix, single,
+                    &firstEffectId, &firstEffectIndex, &effectId)) {
+            slotPopulateDeckEffectSelectors();
         }
-        const QString group = PlayerManager::deckGroupName(deck);
-        const EffectChainSlotPointer pChainSlot =
-                m_pQuickEffectRack ? m_pQuickEffectRack->getGroupEffectChainSlot(group)
-                                   : EffectChainSlotPointer();
-        if (pChainSlot && pChainSlot->numSlots() > 0) {
-            const EffectPointer pLoaded = pChainSlot->getEffectSlot(0)->getEffect();
-            if (pLoaded && pLoaded->getManifest()->id() == effectId) {
-                continue;
-            }
-        }
-        const EffectPointer pEffect = m_pEffectsManager->instantiateEffect(effectId);
-        if (pChainSlot) {
-            pChainSlot->getOrCreateEffectChain(m_pEffectsManager)->replaceEffect(0, pEffect);
-        }
-        m_pConfig->set(profileKey(kQuickEffectForGroupPrefix + group), ConfigValue(effectId));
-        slotPopulateDeckEffectSelectors();
     }
 }
 

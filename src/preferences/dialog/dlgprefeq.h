@@ -13,6 +13,7 @@
 class ControlObject;
 class ControlProxy;
 class EffectsManager;
+class PerGroupRack;
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -61,6 +62,12 @@ class DlgPrefEQ : public DlgPreferencePage, public Ui::DlgPrefEQDlg {
 
   private:
     void applySelections();
+    // One deck's choice of its box (with one effect for all decks, the
+    // first deck's) loaded into the deck's slot of the rack and stored
+    // under the prefix; false when that effect is loaded already.
+    bool applyDeckSelection(QComboBox* pBox, int deck, PerGroupRack* pRack,
+            const QString& settingPrefix, bool single, QString* pFirstEffectId,
+            int* pFirstEffectIndex, QString* pEffectId);
     void setUpMasterEQ();
     // Keeps the frequencies within the limits and apart.
     void validateEQShaderFrequencies();
