@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "control/controlobject.h"
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "preferences/usersettings.h"
 #include "skin/legacy/legacyskinparser.h"
@@ -90,6 +91,10 @@ void runLoad(benchmark::State& state, const QString& skinPath,
             return;
         }
     }
+    // Made by the program before any skin loads (the main window's touch
+    // shift, the GUI tick's time); widgets look them up.
+    ControlObject touchShift(ConfigKey(QStringLiteral("[Controls]"), QStringLiteral("touch_shift")));
+    ControlObject guiTickTime(ConfigKey(QStringLiteral("[Master]"), QStringLiteral("guiTickTime")));
     double loadTotal = 0.0;
     double floorTotal = 0.0;
     int widgets = 0;
