@@ -121,6 +121,27 @@ QString Parser::resolveEntry(QStringView entry, const QString& basepath) {
     return found;
 }
 
+void Parser::resolveEntries(const QVector<QString>& entries, const QString& basepath) {
+    QVector<QString> paths;
+    paths.reserve(entries.size());
+    for (const QString& entry : entries) {
+        // Most entries are their own local path.
+        paths.append(entry.startsWith(QLatin1String("file:")) || entry.contains(QLatin1Char('\\'))
+                        ? playlistEntrytoLocalFile(entry)
+                        : entry);
+    }
+    PlaylistEntryResolver* pResolver = resolver(basepath);
+    pResolver->prepare(paths);
+    for (const QString& path : qAsConst(paths)) {
+        const QString found = pResolver->resolve(path);
+        if (found.isNull()) {
+            kLogger.warning() << path << "not found";
+        } else {
+            m_sLocations.append(found);
+        }
+    }
+}
+
 PlaylistEntryResolver* Parser::resolver(const QString& basepath) {
     if (!m_pResolver || (!m_pResolver->basePath().isSharedWith(basepath) &&
                                 m_pResolver->basePath() != basepath)) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 #include <QStringView>
 #include <memory>
 
@@ -56,6 +57,9 @@ class Parser : public QObject {
     // once per parse (until clearLocations).
     QString resolveEntry(const QString& entry, const QString& basepath);
     QString resolveEntry(QStringView entry, const QString& basepath);
+    // resolveEntry for each entry in order, into m_sLocations; the folders
+    // that many entries name are listed up front, several at a time.
+    void resolveEntries(const QVector<QString>& entries, const QString& basepath);
 
     QList<QString> m_sLocations;
 

@@ -58,6 +58,7 @@ QList<QString> ParserM3u::parse(const QString& filename) {
     const char* const pText = text.constData();
     const char* const pEnd = pText + text.size();
     QString ascii;
+    QVector<QString> entries;
     for (const char* pLine = pText; pLine < pEnd;) {
         const char* pLineEnd = static_cast<const char*>(std::memchr(pLine, '\n', pEnd - pLine));
         if (!pLineEnd) {
@@ -81,11 +82,12 @@ QList<QString> ParserM3u::parse(const QString& filename) {
                                  : pCodec->toUnicode(p, length, &inText);
             line = decoded;
         }
-        const QString location = lineLocation(line, basepath);
-        if (!location.isEmpty()) {
-            m_sLocations.append(location);
+        const QStringView entry = line.trimmed();
+        if (!entry.isEmpty() && entry.front() != QLatin1Char('#')) {
+            entries.append(entry.toString());
         }
     }
+    resolveEntries(entries, basepath);
     return m_sLocations;
 }
 

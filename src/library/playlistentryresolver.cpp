@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cstring>
 
@@ -106,11 +107,11 @@ QString PlaylistEntryResolver::resolve(QStringView path) {
     return QString();
 }
 
-PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
+bool PlaylistEntryResolver::split(QStringView path, QStringView* pFolder, QStringView* pName) {
     // The file system cannot name a zero character (a "file:" URL may hold
     // one); QFileInfo refuses such a name too.
-    if (path.isEmpty()) {
-        return Found::None;
+    if (path.isEmpty() || path.front() == QLatin1Char(':')) {
+        return false;
     }
     qsizetype slash = -1;
     for (qsizetype i = 0; i < path.size(); ++i) {
@@ -118,15 +119,86 @@ PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
         if (c == '/') {
             slash = i;
         } else if (c == 0) {
-            return Found::None;
+            return false;
         }
     }
-    // A Qt resource, which QFileInfo finds as well.
-    if (path.front() == QLatin1Char(':')) {
-        return QFileInfo(path.toString()).isFile() ? Found::AsNamed : Found::None;
+    *pFolder = path.left(slash + 1);
+    *pName = path.mid(slash + 1);
+    return true;
+}
+
+bool PlaylistEntryResolver::isPlainName(QStringView name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+void PlaylistEntryResolver::prepare(const QVector<QString>& paths) {
+    // First the folders as named, then, for the entries not found in
+    // those, the same folders below the base path.
+    std::vector<EntryFolder*> folders(static_cast<size_t>(paths.size()), nullptr);
+    std::vector<Listing*> listings;
+    for (int i = 0; i < paths.size(); ++i) {
+        QStringView folder;
+        QStringView name;
+        if (!split(paths[i], &folder, &name) || !isPlainName(name)) {
+            continue;
+        }
+        EntryFolder& entry = entryFolder(folder);
+        folders[static_cast<size_t>(i)] = &entry;
+        if (entry.asNamed.expected++ == 0) {
+            listings.push_back(&entry.asNamed);
+        }
     }
-    const QStringView name = path.mid(slash + 1);
-    EntryFolder& folder = entryFolder(path.left(slash + 1));
+    listForeseen(listings);
+    if (m_basePath.isEmpty()) {
+        return;
+    }
+    listings.clear();
+    for (int i = 0; i < paths.size(); ++i) {
+        EntryFolder* pEntry = folders[static_cast<size_t>(i)];
+        if (!pEntry || isAbsolute(paths[i])) {
+            continue;
+        }
+        const Listing& asNamed = pEntry->asNamed;
+        if (asNamed.state == Listing::State::Listed &&
+                isListed(&asNamed, QStringView(paths[i]).mid(pEntry->folder.size()))) {
+            continue;
+        }
+        if (pEntry->belowBase.expected++ == 0) {
+            listings.push_back(&pEntry->belowBase);
+        }
+    }
+    listForeseen(listings);
+}
+
+void PlaylistEntryResolver::listForeseen(const std::vector<Listing*>& listings) {
+    std::vector<Listing*> toList;
+    for (Listing* pListing : listings) {
+        // As fileExists() decides: a folder asked about twice is listed.
+        if (pListing->state == Listing::State::Unlisted &&
+                pListing->lookups + pListing->expected >= 2) {
+            toList.push_back(pListing);
+        }
+        pListing->expected = 0;
+    }
+    if (toList.size() == 1) {
+        list(toList.front());
+    } else if (toList.size() > 1) {
+        // Each listing is its own: the folders are read in parallel.
+        QtConcurrent::blockingMap(toList, [](Listing* pListing) { list(pListing); });
+    }
+}
+
+PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
+    QStringView folderPath;
+    QStringView name;
+    if (!split(path, &folderPath, &name)) {
+        // A Qt resource, which QFileInfo finds as well.
+        return !path.isEmpty() && path.front() == QLatin1Char(':') &&
+                        QFileInfo(path.toString()).isFile()
+                ? Found::AsNamed
+                : Found::None;
+    }
+    EntryFolder& folder = entryFolder(folderPath);
     const Answer asNamed = fileExists(&folder.asNamed, name);
     if (asNamed == Answer::Yes ||
             (asNamed == Answer::AskFileSystem && isFile(path.toString()))) {
@@ -175,7 +247,7 @@ QString PlaylistEntryResolver::belowBase(QStringView path) const {
 
 PlaylistEntryResolver::Answer PlaylistEntryResolver::fileExists(
         Listing* pListing, QStringView name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+    if (!isPlainName(name)) {
         return Answer::No;
     }
     Listing& listing = *pListing;

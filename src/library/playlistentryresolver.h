@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <QVector>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,11 @@ class PlaylistEntryResolver final {
     QString resolve(const QString& path);
     QString resolve(QStringView path);
 
+    // Lists, several at a time, the folders that resolving these paths in
+    // this order would list, so that resolve() finds them listed. What
+    // resolve() answers does not change.
+    void prepare(const QVector<QString>& paths);
+
   private:
     enum class Found { None, AsNamed, BelowBase };
     enum class Answer { Yes, No, AskFileSystem };
@@ -50,6 +56,7 @@ class PlaylistEntryResolver final {
         QString path;  // of the folder, for listing it
         State state = State::Unlisted;
         int lookups = 0;
+        int expected = 0;  // look-ups that prepare() foresees
         QByteArray names;
         std::vector<Slot> table;
     };
@@ -70,12 +77,19 @@ class PlaylistEntryResolver final {
     };
 
     Found find(QStringView path);
+    // The entry's folder ("" or ending in "/") and name; false for a path
+    // that names no file (empty, a zero character, a Qt resource).
+    static bool split(QStringView path, QStringView* pFolder, QStringView* pName);
+    static bool isPlainName(QStringView name);
+    // Lists those of the listings that the look-ups foreseen make worth
+    // listing; clears the foreseen counts.
+    static void listForeseen(const std::vector<Listing*>& listings);
     EntryFolder& entryFolder(QStringView folder);
     QString belowBase(QStringView path) const;
     // Whether the listing's folder holds a file of that name, as far as
     // the listing can tell.
     Answer fileExists(Listing* pListing, QStringView name);
-    void list(Listing* pListing);
+    static void list(Listing* pListing);
     bool isListed(const Listing* pListing, QStringView name) const;
 
     QString m_basePath;
