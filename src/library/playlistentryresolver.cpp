@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -17,6 +21,9 @@
 #endif
 
 namespace {
+
+// Threads of the global pool that help list folders.
+constexpr int kListingHelpers = 7;
 
 // Names up to this length are looked up without a conversion of their own.
 constexpr int kShortName = 256;
@@ -180,12 +187,41 @@ void PlaylistEntryResolver::listForeseen(const std::vector<Listing*>& listings) 
         }
         pListing->expected = 0;
     }
-    if (toList.size() == 1) {
-        list(toList.front());
-    } else if (toList.size() > 1) {
-        // Each listing is its own: the folders are read in parallel.
-        QtConcurrent::blockingMap(toList, [](Listing* pListing) { list(pListing); });
+    if (toList.empty()) {
+        return;
     }
+    // Each listing is its own, so folders are read in parallel: idle
+    // threads of the global pool take listings as this thread does, and
+    // this thread waits only for listings already taken.
+    struct Work {
+        std::vector<Listing*> listings;
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        size_t done = 0;
+    };
+    const auto pWork = std::make_shared<Work>();
+    pWork->listings = std::move(toList);
+    const auto takeListings = [pWork] {
+        Work& work = *pWork;
+        const size_t count = work.listings.size();
+        for (size_t i = work.next++; i < count; i = work.next++) {
+            list(work.listings[i]);
+            std::lock_guard<std::mutex> lock(work.mutex);
+            if (++work.done == count) {
+                work.allDone.notify_all();
+            }
+        }
+    };
+    const int helpers = std::min(static_cast<int>(pWork->listings.size()) - 1, kListingHelpers);
+    for (int i = 0; i < helpers; ++i) {
+        if (!QThreadPool::globalInstance()->tryStart(takeListings)) {
+            break;
+        }
+    }
+    takeListings();
+    std::unique_lock<std::mutex> lock(pWork->mutex);
+    pWork->allDone.wait(lock, [&] { return pWork->done == pWork->listings.size(); });
 }
 
 PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {
