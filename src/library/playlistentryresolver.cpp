@@ -215,7 +215,9 @@ void PlaylistEntryResolver::listForeseen(const std::vector<Listing*>& listings) 
     };
     const int helpers = std::min(static_cast<int>(pWork->listings.size()) - 1, kListingHelpers);
     for (int i = 0; i < helpers; ++i) {
-        if (!QThreadPool::globalInstance()->tryStart(takeListings)) {
+        QRunnable* pHelper = QRunnable::create(takeListings);
+        if (!QThreadPool::globalInstance()->tryStart(pHelper)) {
+            delete pHelper;
             break;
         }
     }

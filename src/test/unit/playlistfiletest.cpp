@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -234,6 +237,59 @@ TEST_F(PlaylistFileTest, ParseAgainSeesChangedFiles) {
     ASSERT_TRUE(QFile(dir.filePath("sub/new.mp3")).open(QIODevice::WriteOnly));
     EXPECT_EQ(expand({"$DIR/sub/new.mp3", "$DIR/sub/new.mp3", "$DIR/sub/new.mp3"}),
             QStringList(parser.parse(path)));
+}
+
+// Folders named by many entries are listed up front, with idle threads of
+// the global pool helping; with none idle the parse lists them alone.
+TEST_F(PlaylistFileTest, ManyFoldersResolveWithTheGlobalPoolIdleOrBusy) {
+    const QDir dir(m_path);
+    QByteArray bytes;
+    QStringList expected;
+    for (int folder = 0; folder < 24; ++folder) {
+        const QString name = QStringLiteral("f%1").arg(folder);
+        ASSERT_TRUE(dir.mkdir(name));
+        for (int track = 0; track < 3; ++track) {
+            const QString file = QStringLiteral("%1/t%2.mp3").arg(name).arg(track);
+            ASSERT_TRUE(QFile(dir.filePath(file)).open(QIODevice::WriteOnly));
+            // Relative and absolute, each named twice; a missing file
+            // beside them.
+            bytes += file.toUtf8() + "\n$DIR/" + file.toUtf8() + "\n" + name.toUtf8() +
+                    "/none.mp3\n";
+            expected << dir.filePath(file) << dir.filePath(file);
+        }
+    }
+    bytes += bytes;
+    expected += expected;
+    const QString path = writePlaylist("many.m3u", bytes);
+    ParserM3u parser;
+    EXPECT_EQ(expected, QStringList(parser.parse(path)));
+
+    // Every thread of the pool held until the parse is done.
+    QThreadPool* const pPool = QThreadPool::globalInstance();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    bool release = false;
+    const int threads = pPool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pPool->start(QRunnable::create([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++held;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        }));
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held == threads; });
+    }
+    EXPECT_EQ(expected, QStringList(parser.parse(path)));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    pPool->waitForDone();
 }
 
 TEST_F(PlaylistFileTest, MissingFileGivesNothing) {
