@@ -101,7 +101,8 @@ TEST(SkinScriptPluginTest, ConsoleWritesIntoTheProgramLog) {
         SCOPED_TRACE(c.level);
         QTemporaryDir logDir;
         ASSERT_TRUE(logDir.isValid());
-        LogLevelScope level(1);
+        // Puts back the level that initialize sets.
+        LogLevelScope restoreLevel(tarvo::g_logLevel);
         ASSERT_TRUE(Logging::initialize(logDir.path(), c.level));
         {
             SkinContext context(UserSettingsPointer(), QStringLiteral("skin.xml"));
