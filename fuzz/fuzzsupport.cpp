@@ -78,6 +78,10 @@ void initialize() {
     static char s_program[] = "tarvo-fuzz";
     static char* s_argv[] = {s_program, nullptr};
     new QApplication(s_argc, s_argv); // lives until the process ends
+    // The build's own Qt plug-ins (the skin script extensions) are in
+    // "plugins" beside this program's folder.
+    QCoreApplication::addLibraryPath(QDir::cleanPath(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins")));
     std::setlocale(LC_NUMERIC, "C");
     SoundSourceProxy::registerSoundSourceProviders();
 }

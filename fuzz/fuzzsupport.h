@@ -9,7 +9,8 @@
 namespace fuzz {
 
 // Once per process: the Qt application object on the offscreen platform,
-// the C number locale, the sound-source providers, and no log output (the
+// the build's plug-in folder among its library paths, the C number locale,
+// the sound-source providers, and no log output (the
 // expected warnings about broken input would slow the search), unless
 // TARVO_FUZZ_LOG gives a log level.
 void initialize();

@@ -1,7 +1,6 @@
 #include "skin/skincontext.h"
 
 #include <QDir>
-#include <QtPlugin>
 #include <algorithm>
 #include <QTimer>
 #include <QScriptContext>
@@ -15,9 +14,6 @@
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
-
-// The "console" and "svg" extensions that every root context imports.
-Q_IMPORT_PLUGIN(SkinScriptExtensions)
 
 namespace {
 

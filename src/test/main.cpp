@@ -27,6 +27,10 @@ class ApplicationScope {
     ApplicationScope(int& argc, char** argv) {
         auto pApplication = std::make_unique<TarvoApplication>(argc, argv);
         applicationHolder() = std::move(pApplication);
+        // The build's own Qt plug-ins (the skin script extensions) are in
+        // "plugins" beside the program.
+        QCoreApplication::addLibraryPath(
+                QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
         // The options that the test libraries and Qt left: the log level
         // and the settings folder, which holds the log file.
         CommandLineArgs& args = CommandLineArgs::instance();

@@ -3,8 +3,8 @@
 #include <QScriptExtensionPlugin>
 #include <QStringList>
 
-// The script extensions that every skin context imports, linked into the
-// program as a static plugin:
+// The script extensions that every skin context imports, a Qt plug-in that
+// the script engine finds in the "script" folder of a library path:
 // - "console": `console.log`, `console.debug`, `console.info` (debug log),
 //   `console.warn` and `console.error` (warnings); the arguments are joined
 //   with spaces.

@@ -1,14 +1,22 @@
-#include "skin/scriptextensions.h"
+#include "skin/scriptplugin/scriptextensions.h"
 
+#include <QDebug>
+#include <QMessageLogger>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptValue>
 
-#include "util/logger.h"
-
 namespace {
 
-const tarvo::Logger kLogger("SkinScript");
+// A message of the default category with the name in front, as the
+// program's own loggers write it. The program's message handler receives it
+// and applies the program's log level.
+QDebug message(QtMsgType type) {
+    const QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO, "default");
+    QDebug stream = type == QtWarningMsg ? logger.warning() : logger.debug();
+    stream << "SkinScript -";
+    return stream;
+}
 
 QString joinedArguments(QScriptContext* pContext) {
     QStringList parts;
@@ -19,12 +27,12 @@ QString joinedArguments(QScriptContext* pContext) {
 }
 
 QScriptValue consoleLog(QScriptContext* pContext, QScriptEngine*) {
-    kLogger.debug() << joinedArguments(pContext);
+    message(QtDebugMsg) << joinedArguments(pContext);
     return QScriptValue();
 }
 
 QScriptValue consoleWarn(QScriptContext* pContext, QScriptEngine*) {
-    kLogger.warning() << joinedArguments(pContext);
+    message(QtWarningMsg) << joinedArguments(pContext);
     return QScriptValue();
 }
 
