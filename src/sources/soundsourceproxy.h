@@ -10,9 +10,29 @@
 #include <QUrl>
 
 #include "sources/soundsourceproviderregistry.h"
+#include "track/coverinforelative.h"
 #include "track/track.h"
+#include "track/trackmetadata.h"
 #include "track/trackpointer.h"
 #include "util/sandboxsecuritytoken.h"
+
+// What SoundSourceProxy::updateTrackFromSource reads from a file into a
+// new track (one without metadata or cover), read ahead on any thread as
+// plain data and applied to the track later.
+struct PreparedTrackImport {
+    // The file as it was read, its canonical location already known.
+    QFileInfo fileInfo;
+    // Empty when the file did not exist.
+    QString canonicalLocation;
+    // Empty when no provider made a sound source for the file.
+    QString type;
+    tarvo::TrackMetadata trackMetadata;
+    tarvo::MetadataSource::ImportResult importResult =
+            tarvo::MetadataSource::ImportResult::Unavailable;
+    // Null when the file and the metadata do not agree.
+    QDateTime metadataSynchronizedAt;
+    CoverInfoRelative coverInfo;
+};
 
 // The one door through which the system opens audio files. At start it
 // registers the built-in providers and the plug-in libraries; for one file
@@ -63,6 +83,17 @@ class SoundSourceProxy final {
             const QFileInfo& fileInfo, const SecurityTokenPointer& pSecurityToken);
 
     static Track::ExportTrackMetadataResult exportTrackMetadata(Track* pTrack);
+
+    // Reads what updateTrackFromSource reads into a new track of the file,
+    // without any track and without the cache lock: a file is only ever
+    // rewritten by replacing it, so the read sees one version of it.
+    static PreparedTrackImport prepareTrackImport(const QString& location);
+    // Stores a prepared import into the track as updateTrackFromSource
+    // would have read it. False, changing nothing, when the track is not
+    // new (it has metadata or a cover already) or its file now has another
+    // canonical location: the caller then reads the file itself.
+    static bool applyPreparedTrackImport(
+            const TrackPointer& pTrack, const PreparedTrackImport& prepared);
 
     explicit SoundSourceProxy(TrackPointer pTrack);
     explicit SoundSourceProxy(const QUrl& url);

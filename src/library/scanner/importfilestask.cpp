@@ -1,5 +1,6 @@
 #include "library/scanner/importfilestask.h"
 
+#include "sources/soundsourceproxy.h"
 #include "track/trackref.h"
 #include "util/logger.h"
 #include "util/scopedtimer.h"
@@ -34,6 +35,13 @@ void ImportFilesTask::run() {
         } else if (file.exists()) {
             if (kLogger.debugEnabled()) {
                 kLogger.debug() << "Importing track" << location;
+            }
+            // Read here, while the scanner adds the files before it; the
+            // scanner reads the file itself when no import is handed over.
+            if (!m_pContext->putPreparedImport(location,
+                        std::make_shared<const PreparedTrackImport>(
+                                SoundSourceProxy::prepareTrackImport(location)))) {
+                return;
             }
             emit addNewTrack(location);
         } else {
