@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -465,6 +467,46 @@ TEST(PreparedTrackScanTest, FirstScanStoresWhatSingleAddsStore) {
             EXPECT_EQ(column.value(), scannedRow.value(column.key())) << qPrintable(column.key());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A cancel while the import task waits for the scanner to take what it
+// read ahead: the scan ends at once, keeps what it added, and the next
+// scan adds the rest, each file once.
+TEST(PreparedTrackScanTest, CancelWhileTheReadAheadIsFull) {
+    constexpr int kFolders = 10;
+    constexpr int kTracksPerFolder = 20;
+    ScanLibrary library;
+    ASSERT_TRUE(library.writeTree(kFolders, kTracksPerFolder));
+    LibraryScanner* pScanner = library.scanner();
+    std::atomic<int> added{0};
+    const auto connection = QObject::connect(pScanner, &LibraryScanner::trackAdded,
+            [pScanner, &added](TrackPointer) {
+                if (++added == 1) {
+                    // On the scanner thread: the task reads ahead until the
+                    // hand-over is full, and waits.
+                    QThread::msleep(300);
+                    QMetaObject::invokeMethod(
+                            qApp, [pScanner] { pScanner->slotCancel(); }, Qt::QueuedConnection);
+                }
+            });
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(library.scanAndWait(20000));
+    EXPECT_LT(timer.elapsed(), 10000);
+    const int stored = library.queryInt("SELECT COUNT(*) FROM library");
+    EXPECT_EQ(added.load(), stored);
+    EXPECT_LT(stored, kFolders * kTracksPerFolder);
+
+    ASSERT_TRUE(library.scanAndWait());
+    QObject::disconnect(connection);
+    EXPECT_EQ(kFolders * kTracksPerFolder, added.load());
+    EXPECT_EQ(kFolders * kTracksPerFolder, library.queryInt("SELECT COUNT(*) FROM library"));
+    EXPECT_EQ(kFolders * kTracksPerFolder,
+            library.queryInt("SELECT COUNT(DISTINCT location) FROM track_locations"));
 }
 
 } // namespace
