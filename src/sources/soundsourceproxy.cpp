@@ -584,8 +584,16 @@ void SoundSourceProxy::updateTrackFromSource(ImportTrackMetadataMode importTrack
 
 // static
 PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QString& location) {
+    return prepareTrackImport(QFileInfo(location));
+}
+
+// static
+PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QFileInfo& fileInfo) {
     PreparedTrackImport prepared;
-    prepared.fileInfo = QFileInfo(location);
+    const QString location = TrackRef::location(fileInfo);
+    // The track gets this file info: named by its location, as a track
+    // made from the location would be.
+    prepared.fileInfo = fileInfo.filePath() == location ? fileInfo : QFileInfo(location);
     prepared.canonicalLocation = TrackRef::canonicalLocation(prepared.fileInfo);
     if (prepared.canonicalLocation.isEmpty()) {
         return prepared;

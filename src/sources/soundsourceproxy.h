@@ -88,6 +88,9 @@ class SoundSourceProxy final {
     // without any track and without the cache lock: a file is only ever
     // rewritten by replacing it, so the read sees one version of it.
     static PreparedTrackImport prepareTrackImport(const QString& location);
+    // The same for a file info of the location: what it has found out
+    // about the file already is not asked again.
+    static PreparedTrackImport prepareTrackImport(const QFileInfo& fileInfo);
     // Stores a prepared import into the track as updateTrackFromSource
     // would have read it. False, changing nothing, when the track is not
     // new (it has metadata or a cover already) or its file now has another

@@ -40,7 +40,7 @@ void ImportFilesTask::run() {
             // scanner reads the file itself when no import is handed over.
             if (!m_pContext->putPreparedImport(location,
                         std::make_shared<const PreparedTrackImport>(
-                                SoundSourceProxy::prepareTrackImport(location)))) {
+                                SoundSourceProxy::prepareTrackImport(file)))) {
                 return;
             }
             emit addNewTrack(location);

@@ -211,6 +211,27 @@ TEST_F(PreparedTrackImportTest, NotAppliedToTracksThatAreNotNew) {
     EXPECT_FALSE(SoundSourceProxy::applyPreparedTrackImport(TrackPointer(), prepared));
 }
 
+// From a file info or from the location, the track gets a file info named
+// by the absolute location, and the same import.
+TEST_F(PreparedTrackImportTest, FileInfoNamedByTheLocation) {
+    const QString path = m_dir.filePath(QStringLiteral("cover-test.flac"));
+    ASSERT_TRUE(QFile::copy(testFilePath(QStringLiteral("cover-test.flac")), path));
+    const PreparedTrackImport fromLocation = SoundSourceProxy::prepareTrackImport(path);
+    QFileInfo known(path);
+    ASSERT_TRUE(known.exists());
+    const QString relative = QDir::current().relativeFilePath(path);
+    ASSERT_NE(path, relative);
+    for (const QFileInfo& fileInfo : {known, QFileInfo(relative)}) {
+        SCOPED_TRACE(fileInfo.filePath().toStdString());
+        const PreparedTrackImport prepared = SoundSourceProxy::prepareTrackImport(fileInfo);
+        EXPECT_EQ(path, prepared.fileInfo.filePath());
+        EXPECT_EQ(fromLocation.canonicalLocation, prepared.canonicalLocation);
+        EXPECT_EQ(fromLocation.type, prepared.type);
+        EXPECT_TRUE(fromLocation.trackMetadata == prepared.trackMetadata);
+        EXPECT_EQ(fromLocation.coverInfo, prepared.coverInfo);
+    }
+}
+
 // A file that vanished before it was read: nothing to apply, as reading
 // finds nothing.
 TEST_F(PreparedTrackImportTest, VanishedFileGivesNothing) {
