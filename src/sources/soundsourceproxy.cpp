@@ -588,13 +588,16 @@ PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QString& location
 }
 
 // static
-PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QFileInfo& fileInfo) {
+PreparedTrackImport SoundSourceProxy::prepareTrackImport(
+        const QFileInfo& fileInfo, const QString& knownCanonicalLocation) {
     PreparedTrackImport prepared;
     const QString location = TrackRef::location(fileInfo);
     // The track gets this file info: named by its location, as a track
     // made from the location would be.
     prepared.fileInfo = fileInfo.filePath() == location ? fileInfo : QFileInfo(location);
-    prepared.canonicalLocation = TrackRef::canonicalLocation(prepared.fileInfo);
+    prepared.canonicalLocation = knownCanonicalLocation.isEmpty()
+            ? TrackRef::canonicalLocation(prepared.fileInfo)
+            : knownCanonicalLocation;
     if (prepared.canonicalLocation.isEmpty()) {
         return prepared;
     }

@@ -89,8 +89,12 @@ class SoundSourceProxy final {
     // rewritten by replacing it, so the read sees one version of it.
     static PreparedTrackImport prepareTrackImport(const QString& location);
     // The same for a file info of the location: what it has found out
-    // about the file already is not asked again.
-    static PreparedTrackImport prepareTrackImport(const QFileInfo& fileInfo);
+    // about the file already is not asked again. A canonical location
+    // known already (that of the folder and the name of a file that is no
+    // link) spares resolving it; the import is applied only to a track
+    // whose canonical location is the same.
+    static PreparedTrackImport prepareTrackImport(
+            const QFileInfo& fileInfo, const QString& knownCanonicalLocation = QString());
     // Stores a prepared import into the track as updateTrackFromSource
     // would have read it. False, changing nothing, when the track is not
     // new (it has metadata or a cover already) or its file now has another

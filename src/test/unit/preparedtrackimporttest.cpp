@@ -449,10 +449,28 @@ TEST(PreparedTrackScanTest, FirstScanStoresWhatSingleAddsStore) {
         }
         return result;
     };
+    // Links read as their targets: a file whose target has another type,
+    // and a folder.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString linkedFolder = outside.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(linkedFolder));
+    ASSERT_TRUE(QFile::copy(testFilePath(QStringLiteral("cover-test.flac")),
+            linkedFolder + QStringLiteral("/cover-test.flac")));
+    ASSERT_TRUE(QFile::copy(testFilePath(QStringLiteral("artist.mp3")),
+            outside.filePath(QStringLiteral("artist.mp3"))));
+    const auto writeLinks = [&outside, &linkedFolder](const QDir& dir) {
+        EXPECT_TRUE(QFile::link(outside.filePath(QStringLiteral("artist.mp3")),
+                dir.filePath(QStringLiteral("link.wav"))));
+        EXPECT_TRUE(QFile::link(linkedFolder, dir.filePath(QStringLiteral("linked"))));
+        return QStringList{dir.filePath(QStringLiteral("link.wav")),
+                dir.filePath(QStringLiteral("linked/cover-test.flac"))};
+    };
     {
         ScanLibrary library;
         ASSERT_TRUE(QDir().mkpath(library.musicRoot()));
         writeMedia(QDir(library.musicRoot()));
+        writeLinks(QDir(library.musicRoot()));
         ASSERT_TRUE(library.watch(library.musicRoot()));
         ASSERT_TRUE(library.scanAndWait());
         scanned = rows(library.database(), library.musicRoot());
@@ -462,15 +480,18 @@ TEST(PreparedTrackScanTest, FirstScanStoresWhatSingleAddsStore) {
         ScanLibrary library;
         library.destroyScanner();
         ASSERT_TRUE(QDir().mkpath(library.musicRoot()));
-        for (const QString& path : writeMedia(QDir(library.musicRoot()))) {
+        const QDir root(library.musicRoot());
+        for (const QString& path : writeMedia(root) + writeLinks(root)) {
             if (SoundSourceProxy::isFileNameSupported(path)) {
                 library.collection().getTrackDAO().addSingleTrack(QFileInfo(path), false);
             }
         }
         added = rows(library.database(), library.musicRoot());
     }
-    ASSERT_GE(added.size(), 10);
+    ASSERT_GE(added.size(), 12);
     EXPECT_EQ(added.keys(), scanned.keys());
+    EXPECT_EQ(QStringLiteral("mp3"), scanned.value(QStringLiteral("link.wav")).value("filetype"));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("linked/cover-test.flac")));
     for (auto it = added.begin(); it != added.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         QVariantMap scannedRow = scanned.value(it.key());
