@@ -133,20 +133,19 @@ bool parseArtistAndTitleFromFileName(
 }
 
 // Completes artist and title from the file name where the tags left them
-// empty; the metadata then agree with the file as of its last change.
-void completeArtistAndTitleFromFileName(tarvo::TrackMetadata* pTrackMetadata,
-        QDateTime* pMetadataSynchronizedAt, const QFileInfo& fileInfo, const QUrl& url) {
+// empty. True when the metadata then agree with the file as of its last
+// change: the time stamp becomes the file's last-modified time.
+bool completeArtistAndTitleFromFileName(tarvo::TrackMetadata* pTrackMetadata,
+        const QDateTime& metadataSynchronizedAt, const QString& fileName, const QUrl& url) {
     if (!pTrackMetadata->getTrackInfo().getArtist().isEmpty() &&
             !pTrackMetadata->getTrackInfo().getTitle().isEmpty()) {
-        return;
+        return false;
     }
     if (kLogger.infoEnabled()) {
         kLogger.info() << "Adding missing artist/title from file name" << url.toString();
     }
-    if (parseArtistAndTitleFromFileName(&pTrackMetadata->refTrackInfo(), fileInfo.fileName()) &&
-            pMetadataSynchronizedAt->isValid()) {
-        *pMetadataSynchronizedAt = fileInfo.lastModified();
-    }
+    return parseArtistAndTitleFromFileName(&pTrackMetadata->refTrackInfo(), fileName) &&
+            metadataSynchronizedAt.isValid();
 }
 
 CoverInfoRelative coverInfoFromEmbeddedImage(const QImage& coverImage, const QUrl& url) {
@@ -572,8 +571,11 @@ void SoundSourceProxy::updateTrackFromSource(ImportTrackMetadataMode importTrack
     }
 
     QDateTime metadataSynchronizedAt = imported.second;
-    completeArtistAndTitleFromFileName(
-            &trackMetadata, &metadataSynchronizedAt, m_pTrack->getFileInfo(), m_url);
+    const QFileInfo fileInfo = m_pTrack->getFileInfo();
+    if (completeArtistAndTitleFromFileName(
+                &trackMetadata, metadataSynchronizedAt, fileInfo.fileName(), m_url)) {
+        metadataSynchronizedAt = fileInfo.lastModified();
+    }
 
     m_pTrack->importMetadata(trackMetadata, metadataSynchronizedAt);
 
@@ -601,6 +603,9 @@ PreparedTrackImport SoundSourceProxy::prepareTrackImport(
     if (prepared.canonicalLocation.isEmpty()) {
         return prepared;
     }
+    // The file info keeps what it is told now: the track's row stores the
+    // size, and the applied import the time, of the version that is read.
+    prepared.fileInfo.size();
     const QUrl url = QUrl::fromLocalFile(prepared.canonicalLocation);
     const SoundSourceProxy proxy(url);
     if (!proxy.m_pSoundSource) {
@@ -614,8 +619,9 @@ PreparedTrackImport SoundSourceProxy::prepareTrackImport(
                     &prepared.trackMetadata, &coverImage);
     prepared.importResult = imported.first;
     prepared.metadataSynchronizedAt = imported.second;
-    completeArtistAndTitleFromFileName(
-            &prepared.trackMetadata, &prepared.metadataSynchronizedAt, prepared.fileInfo, url);
+    prepared.synchronizedAtLastModified = completeArtistAndTitleFromFileName(
+            &prepared.trackMetadata, prepared.metadataSynchronizedAt,
+            prepared.fileInfo.fileName(), url);
     prepared.coverInfo = coverInfoFromEmbeddedImage(coverImage, url);
     return prepared;
 }
@@ -653,7 +659,11 @@ bool SoundSourceProxy::applyPreparedTrackImport(
         kLogger.debug() << "Initializing track metadata and embedded cover art from file"
                         << url.toString();
     }
-    pTrack->importMetadata(prepared.trackMetadata, prepared.metadataSynchronizedAt);
+    // Asked here, off the reading thread: the file info knows the time.
+    const QDateTime metadataSynchronizedAt = prepared.synchronizedAtLastModified
+            ? pTrack->getFileInfo().lastModified()
+            : prepared.metadataSynchronizedAt;
+    pTrack->importMetadata(prepared.trackMetadata, metadataSynchronizedAt);
     pTrack->setCoverInfo(prepared.coverInfo);
     return true;
 }

@@ -31,6 +31,9 @@ struct PreparedTrackImport {
             tarvo::MetadataSource::ImportResult::Unavailable;
     // Null when the file and the metadata do not agree.
     QDateTime metadataSynchronizedAt;
+    // Artist or title came from the file name: the metadata agree with the
+    // file as of its last-modified time, taken when the import is applied.
+    bool synchronizedAtLastModified = false;
     CoverInfoRelative coverInfo;
 };
 
