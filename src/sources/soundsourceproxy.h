@@ -20,7 +20,8 @@
 // new track (one without metadata or cover), read ahead on any thread as
 // plain data and applied to the track later.
 struct PreparedTrackImport {
-    // The file as it was read, its canonical location already known.
+    // The file as it was read; it keeps what it found out about the file
+    // then (its size among it).
     QFileInfo fileInfo;
     // Empty when the file did not exist.
     QString canonicalLocation;
@@ -88,8 +89,8 @@ class SoundSourceProxy final {
     static Track::ExportTrackMetadataResult exportTrackMetadata(Track* pTrack);
 
     // Reads what updateTrackFromSource reads into a new track of the file,
-    // without any track and without the cache lock: a file is only ever
-    // rewritten by replacing it, so the read sees one version of it.
+    // without any track and without the cache lock: the metadata export
+    // replaces a file whole, so the read sees one version of it.
     static PreparedTrackImport prepareTrackImport(const QString& location);
     // The same for a file info of the location: what it has found out
     // about the file already is not asked again. A canonical location
