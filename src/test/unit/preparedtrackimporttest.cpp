@@ -529,10 +529,10 @@ TEST(PreparedTrackScanTest, CancelWhileTheReadAheadIsFull) {
             [pScanner, &added](TrackPointer) {
                 if (++added == 1) {
                     // On the scanner thread: the task reads ahead until the
-                    // hand-over is full, and waits.
+                    // hand-over is full, and waits. A cancel from a third
+                    // thread stops the scan at once.
                     QThread::msleep(300);
-                    QMetaObject::invokeMethod(
-                            qApp, [pScanner] { pScanner->slotCancel(); }, Qt::QueuedConnection);
+                    std::thread([pScanner] { pScanner->slotCancel(); }).join();
                 }
             });
     QElapsedTimer timer;
@@ -540,8 +540,8 @@ TEST(PreparedTrackScanTest, CancelWhileTheReadAheadIsFull) {
     ASSERT_TRUE(library.scanAndWait(20000));
     EXPECT_LT(timer.elapsed(), 10000);
     const int stored = library.queryInt("SELECT COUNT(*) FROM library");
-    EXPECT_EQ(added.load(), stored);
-    EXPECT_LT(stored, kFolders * kTracksPerFolder);
+    EXPECT_EQ(1, added.load());
+    EXPECT_EQ(1, stored);
 
     ASSERT_TRUE(library.scanAndWait());
     QObject::disconnect(connection);
