@@ -14,6 +14,7 @@
 #include "track/coverartutils.h"
 #include "track/globaltrackcache.h"
 #include "track/trackmetadata.h"
+#include "track/trackref.h"
 #include "util/cmdlineargs.h"
 #include "util/assert.h"
 #include "util/logger.h"
@@ -36,6 +37,46 @@ QStringList& supportedFileNamePatterns() {
 QRegExp& supportedFileNamesRegex() {
     static QRegExp s_regex;
     return s_regex;
+}
+
+// The registered extensions, lowered, when each is made of letters, digits
+// and "_" only: a name then matches the pattern exactly when it ends in "."
+// and one of them, compared as the pattern compares without case. Empty
+// otherwise.
+QStringList& supportedFileNameLiterals() {
+    static QStringList s_literals;
+    return s_literals;
+}
+
+QStringList lowerLiteralExtensions(const QStringList& extensions) {
+    QStringList literals;
+    for (const QString& extension : extensions) {
+        if (extension.isEmpty()) {
+            return QStringList();
+        }
+        for (const QChar c : extension) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('_')) {
+                return QStringList();
+            }
+        }
+        literals.append(extension.toLower());
+    }
+    return literals;
+}
+
+// As QRegExp compares without case: code unit by code unit, both sides
+// lowered.
+bool endsWithExtension(const QString& fileName, const QString& lowerExtension) {
+    const int start = fileName.size() - lowerExtension.size();
+    if (start < 1 || fileName.at(start - 1) != QLatin1Char('.')) {
+        return false;
+    }
+    for (int i = 0; i < lowerExtension.size(); ++i) {
+        if (fileName.at(start + i).toLower() != lowerExtension.at(i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString openModeText(tarvo::AudioSource::OpenMode openMode) {
@@ -89,6 +130,37 @@ bool parseArtistAndTitleFromFileName(
         }
     }
     return modified;
+}
+
+// Completes artist and title from the file name where the tags left them
+// empty. True when the metadata then agree with the file as of its last
+// change: the time stamp becomes the file's last-modified time.
+bool completeArtistAndTitleFromFileName(tarvo::TrackMetadata* pTrackMetadata,
+        const QDateTime& metadataSynchronizedAt, const QString& fileName, const QUrl& url) {
+    if (!pTrackMetadata->getTrackInfo().getArtist().isEmpty() &&
+            !pTrackMetadata->getTrackInfo().getTitle().isEmpty()) {
+        return false;
+    }
+    if (kLogger.infoEnabled()) {
+        kLogger.info() << "Adding missing artist/title from file name" << url.toString();
+    }
+    return parseArtistAndTitleFromFileName(&pTrackMetadata->refTrackInfo(), fileName) &&
+            metadataSynchronizedAt.isValid();
+}
+
+CoverInfoRelative coverInfoFromEmbeddedImage(const QImage& coverImage, const QUrl& url) {
+    CoverInfoRelative coverInfo;
+    if (!coverImage.isNull()) {
+        coverInfo.source = CoverInfoRelative::GUESSED;
+        coverInfo.type = CoverInfoRelative::METADATA;
+        coverInfo.hash = CoverArtUtils::calculateHash(coverImage);
+        if (kLogger.debugEnabled()) {
+            kLogger.debug() << "Embedded cover art found in file" << url.toString();
+        }
+    } else if (kLogger.debugEnabled()) {
+        kLogger.debug() << "No embedded cover art found in file" << url.toString();
+    }
+    return coverInfo;
 }
 
 } // namespace
@@ -151,6 +223,7 @@ void SoundSourceProxy::registerSoundSourceProviders() {
     }
     QRegExp regex(fileExtensionsRegex(supportedFileExtensions), Qt::CaseInsensitive);
     supportedFileNamesRegex().swap(regex);
+    supportedFileNameLiterals() = lowerLiteralExtensions(supportedFileExtensions);
 
     CoverArtUtils::setEmbeddedCoverReader(&SoundSourceProxy::importUncachedCoverImage);
 }
@@ -187,6 +260,15 @@ QRegExp SoundSourceProxy::getSupportedFileNamesRegex() {
 
 // static
 bool SoundSourceProxy::isFileNameSupported(const QString& fileName) {
+    const QStringList& literals = supportedFileNameLiterals();
+    if (!literals.isEmpty()) {
+        for (const QString& extension : literals) {
+            if (endsWithExtension(fileName, extension)) {
+                return true;
+            }
+        }
+        return false;
+    }
     const QRegExp& regex = supportedFileNamesRegex();
     if (regex.isEmpty()) {
         return false;
@@ -489,32 +571,99 @@ void SoundSourceProxy::updateTrackFromSource(ImportTrackMetadataMode importTrack
     }
 
     QDateTime metadataSynchronizedAt = imported.second;
-    if (trackMetadata.getTrackInfo().getArtist().isEmpty() ||
-            trackMetadata.getTrackInfo().getTitle().isEmpty()) {
-        if (kLogger.infoEnabled()) {
-            kLogger.info() << "Adding missing artist/title from file name" << m_url.toString();
-        }
-        const QFileInfo fileInfo = m_pTrack->getFileInfo();
-        if (parseArtistAndTitleFromFileName(&trackMetadata.refTrackInfo(), fileInfo.fileName()) &&
-                metadataSynchronizedAt.isValid()) {
-            metadataSynchronizedAt = fileInfo.lastModified();
-        }
+    const QFileInfo fileInfo = m_pTrack->getFileInfo();
+    if (completeArtistAndTitleFromFileName(
+                &trackMetadata, metadataSynchronizedAt, fileInfo.fileName(), m_url)) {
+        metadataSynchronizedAt = fileInfo.lastModified();
     }
 
     m_pTrack->importMetadata(trackMetadata, metadataSynchronizedAt);
 
     if (importCoverImage) {
-        CoverInfoRelative importedCoverInfo;
-        if (!coverImage.isNull()) {
-            importedCoverInfo.source = CoverInfoRelative::GUESSED;
-            importedCoverInfo.type = CoverInfoRelative::METADATA;
-            importedCoverInfo.hash = CoverArtUtils::calculateHash(coverImage);
-            if (kLogger.debugEnabled()) {
-                kLogger.debug() << "Embedded cover art found in file" << m_url.toString();
-            }
-        } else if (kLogger.debugEnabled()) {
-            kLogger.debug() << "No embedded cover art found in file" << m_url.toString();
-        }
-        m_pTrack->setCoverInfo(importedCoverInfo);
+        m_pTrack->setCoverInfo(coverInfoFromEmbeddedImage(coverImage, m_url));
     }
+}
+
+// static
+PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QString& location) {
+    return prepareTrackImport(QFileInfo(location));
+}
+
+// static
+PreparedTrackImport SoundSourceProxy::prepareTrackImport(
+        const QFileInfo& fileInfo, const QString& knownCanonicalLocation) {
+    PreparedTrackImport prepared;
+    const QString location = TrackRef::location(fileInfo);
+    // The track gets this file info: named by its location, as a track
+    // made from the location would be.
+    prepared.fileInfo = fileInfo.filePath() == location ? fileInfo : QFileInfo(location);
+    prepared.canonicalLocation = knownCanonicalLocation.isEmpty()
+            ? TrackRef::canonicalLocation(prepared.fileInfo)
+            : knownCanonicalLocation;
+    if (prepared.canonicalLocation.isEmpty()) {
+        return prepared;
+    }
+    // The file info keeps what it is told now: the track's row stores the
+    // size, and the applied import the time, of the version that is read.
+    prepared.fileInfo.size();
+    const QUrl url = QUrl::fromLocalFile(prepared.canonicalLocation);
+    const SoundSourceProxy proxy(url);
+    if (!proxy.m_pSoundSource) {
+        return prepared;
+    }
+    prepared.type = proxy.m_pSoundSource->getType();
+    // A new track has no cover of its own: the embedded one is looked for.
+    QImage coverImage;
+    const std::pair<tarvo::MetadataSource::ImportResult, QDateTime> imported =
+            proxy.m_pSoundSource->importTrackMetadataAndCoverImage(
+                    &prepared.trackMetadata, &coverImage);
+    prepared.importResult = imported.first;
+    prepared.metadataSynchronizedAt = imported.second;
+    prepared.synchronizedAtLastModified = completeArtistAndTitleFromFileName(
+            &prepared.trackMetadata, prepared.metadataSynchronizedAt,
+            prepared.fileInfo.fileName(), url);
+    prepared.coverInfo = coverInfoFromEmbeddedImage(coverImage, url);
+    return prepared;
+}
+
+// static
+bool SoundSourceProxy::applyPreparedTrackImport(
+        const TrackPointer& pTrack, const PreparedTrackImport& prepared) {
+    if (!pTrack || pTrack->getCanonicalLocation() != prepared.canonicalLocation) {
+        return false;
+    }
+    tarvo::TrackMetadata trackMetadata;
+    bool metadataSynchronized = false;
+    pTrack->getTrackMetadata(&trackMetadata, &metadataSynchronized);
+    if (metadataSynchronized || trackMetadata != tarvo::TrackMetadata() ||
+            pTrack->getCoverInfo() != CoverInfoRelative()) {
+        return false;
+    }
+    if (prepared.canonicalLocation.isEmpty()) {
+        // Nothing to read, as for updateTrackFromSource.
+        return true;
+    }
+    const QUrl url = QUrl::fromLocalFile(prepared.canonicalLocation);
+    if (prepared.type.isEmpty()) {
+        kLogger.warning() << "Unable to update track from unsupported file type"
+                          << url.toString();
+        return true;
+    }
+    pTrack->setType(prepared.type);
+    if (prepared.importResult == tarvo::MetadataSource::ImportResult::Failed) {
+        kLogger.warning() << "Failed to import track metadata"
+                          << "and embedded cover art"
+                          << "from file" << url.toString();
+    }
+    if (kLogger.debugEnabled()) {
+        kLogger.debug() << "Initializing track metadata and embedded cover art from file"
+                        << url.toString();
+    }
+    // Asked here, off the reading thread: the file info knows the time.
+    const QDateTime metadataSynchronizedAt = prepared.synchronizedAtLastModified
+            ? pTrack->getFileInfo().lastModified()
+            : prepared.metadataSynchronizedAt;
+    pTrack->importMetadata(prepared.trackMetadata, metadataSynchronizedAt);
+    pTrack->setCoverInfo(prepared.coverInfo);
+    return true;
 }

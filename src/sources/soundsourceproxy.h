@@ -10,9 +10,33 @@
 #include <QUrl>
 
 #include "sources/soundsourceproviderregistry.h"
+#include "track/coverinforelative.h"
 #include "track/track.h"
+#include "track/trackmetadata.h"
 #include "track/trackpointer.h"
 #include "util/sandboxsecuritytoken.h"
+
+// What SoundSourceProxy::updateTrackFromSource reads from a file into a
+// new track (one without metadata or cover), read ahead on any thread as
+// plain data and applied to the track later.
+struct PreparedTrackImport {
+    // The file as it was read; it keeps what it found out about the file
+    // then (its size among it).
+    QFileInfo fileInfo;
+    // Empty when the file did not exist.
+    QString canonicalLocation;
+    // Empty when no provider made a sound source for the file.
+    QString type;
+    tarvo::TrackMetadata trackMetadata;
+    tarvo::MetadataSource::ImportResult importResult =
+            tarvo::MetadataSource::ImportResult::Unavailable;
+    // Null when the file and the metadata do not agree.
+    QDateTime metadataSynchronizedAt;
+    // Artist or title came from the file name: the metadata agree with the
+    // file as of its last-modified time, taken when the import is applied.
+    bool synchronizedAtLastModified = false;
+    CoverInfoRelative coverInfo;
+};
 
 // The one door through which the system opens audio files. At start it
 // registers the built-in providers and the plug-in libraries; for one file
@@ -63,6 +87,24 @@ class SoundSourceProxy final {
             const QFileInfo& fileInfo, const SecurityTokenPointer& pSecurityToken);
 
     static Track::ExportTrackMetadataResult exportTrackMetadata(Track* pTrack);
+
+    // Reads what updateTrackFromSource reads into a new track of the file,
+    // without any track and without the cache lock: the metadata export
+    // replaces a file whole, so the read sees one version of it.
+    static PreparedTrackImport prepareTrackImport(const QString& location);
+    // The same for a file info of the location: what it has found out
+    // about the file already is not asked again. A canonical location
+    // known already (that of the folder and the name of a file that is no
+    // link) spares resolving it; the import is applied only to a track
+    // whose canonical location is the same.
+    static PreparedTrackImport prepareTrackImport(
+            const QFileInfo& fileInfo, const QString& knownCanonicalLocation = QString());
+    // Stores a prepared import into the track as updateTrackFromSource
+    // would have read it. False, changing nothing, when the track is not
+    // new (it has metadata or a cover already) or its file now has another
+    // canonical location: the caller then reads the file itself.
+    static bool applyPreparedTrackImport(
+            const TrackPointer& pTrack, const PreparedTrackImport& prepared);
 
     explicit SoundSourceProxy(TrackPointer pTrack);
     explicit SoundSourceProxy(const QUrl& url);

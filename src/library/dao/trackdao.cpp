@@ -595,7 +595,8 @@ TrackId TrackDAO::addTracksAddTrack(const TrackPointer& pTrack, bool unremove) {
     return trackId;
 }
 
-TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove) {
+TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove,
+        const PreparedTrackImport* pPreparedImport) {
     if (!SoundSourceProxy::isFileSupported(fileInfo)) {
         kLogger.warning() << "TrackDAO::addTracksAddFile:"
                           << "Unsupported file type" << fileInfo.absoluteFilePath();
@@ -614,7 +615,10 @@ TrackPointer TrackDAO::addTracksAddFile(const QFileInfo& fileInfo, bool unremove
                  << "Track has already been added to the database" << oldTrackId;
         return pTrack;
     }
-    SoundSourceProxy(pTrack).updateTrackFromSource();
+    if (!pPreparedImport ||
+            !SoundSourceProxy::applyPreparedTrackImport(pTrack, *pPreparedImport)) {
+        SoundSourceProxy(pTrack).updateTrackFromSource();
+    }
     if (!pTrack->isMetadataSynchronized()) {
         kLogger.warning() << "TrackDAO::addTracksAddFile:"
                           << "Failed to parse track metadata from file" << pTrack->getLocation();

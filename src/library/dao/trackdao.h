@@ -26,6 +26,7 @@ class PlaylistDAO;
 class QSqlQuery;
 class SqlTransaction;
 class SqliteStatement;
+struct PreparedTrackImport;
 namespace LibraryTableRow {
 class ValueBinder;
 }
@@ -68,7 +69,10 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
     // the batch's transaction could not begin (a transaction is already
     // open on the connection): every add of the batch then fails.
     bool addTracksPrepare();
-    TrackPointer addTracksAddFile(const QFileInfo& fileInfo, bool unremove);
+    // With an import prepared for the file, a new track takes its metadata
+    // from it instead of reading the file.
+    TrackPointer addTracksAddFile(const QFileInfo& fileInfo, bool unremove,
+            const PreparedTrackImport* pPreparedImport = nullptr);
     TrackId addTracksAddTrack(const TrackPointer& pTrack, bool unremove);
     // False when the batch's commit failed (nothing of it is stored then).
     bool addTracksFinish(bool rollback = false);

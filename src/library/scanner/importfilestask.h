@@ -8,6 +8,8 @@
 
 // Sorts one changed directory's audio files into known, new and missing
 // ones; reports the directory's hash once all files were handed over.
+// Each new file is read here and its import handed over through the scan
+// context before the scanner is asked to add it.
 class ImportFilesTask : public ScannerTask {
     Q_OBJECT
   public:

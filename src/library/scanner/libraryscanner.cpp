@@ -383,10 +383,19 @@ void LibraryScanner::slotTrackExists(QString trackPath) {
 
 void LibraryScanner::slotAddNewTrack(QString trackPath) {
     ScopedTimer timer("LibraryScanner::addNewTrack");
-    if (!m_pScanContext || m_pScanContext->cancelRequested) {
+    if (!m_pScanContext) {
         return;
     }
-    const TrackPointer pTrack = m_trackDao.addTracksAddFile(QFileInfo(trackPath), false);
+    if (m_pScanContext->cancelRequested) {
+        // The task stops at its next file; what it read is not needed.
+        m_pScanContext->dropPreparedImports();
+        return;
+    }
+    const std::shared_ptr<const PreparedTrackImport> pPrepared =
+            m_pScanContext->takePreparedImport(trackPath);
+    const TrackPointer pTrack = pPrepared
+            ? m_trackDao.addTracksAddFile(pPrepared->fileInfo, false, pPrepared.get())
+            : m_trackDao.addTracksAddFile(QFileInfo(trackPath), false);
     if (pTrack) {
         m_pScanContext->newTrackPaths.append(pTrack->getLocation());
         emit trackAdded(pTrack);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "sources/soundsourceproxy.h"
+
 namespace {
 
 // The literals of a case-insensitive pattern \.(a|b|c)$ whose
@@ -73,6 +75,8 @@ ScanContext::ScanContext(QHash<QString, int> storedDirectoryHashes,
           m_audioExtensionPattern(audioExtensionPattern),
           m_audioExtensions(extensionLiterals(audioExtensionPattern)) {
 }
+
+ScanContext::~ScanContext() = default;
 
 void ScanContext::setKnownTrackLocations(QSet<QString> knownTrackLocations) {
     {
@@ -169,4 +173,51 @@ bool ScanContext::isAudioFileName(const QString& fileName) const {
     }
     // indexIn keeps match state in the pattern object: hence the lock.
     return m_audioExtensionPattern.indexIn(fileName) >= 0;
+}
+
+bool ScanContext::putPreparedImport(
+        const QString& location, std::shared_ptr<const PreparedTrackImport> pPrepared) {
+    std::unique_lock<std::mutex> locker(m_preparedImportsMutex);
+    // A cancel sets a plain flag, and the scanner may be waiting for this
+    // task: look at it now and then.
+    while (!cancelRequested.load() &&
+            m_preparedImports.size() >= static_cast<std::size_t>(kMaxPreparedImports)) {
+        m_preparedImportTaken.wait_for(locker, std::chrono::milliseconds(10));
+    }
+    // Checked under the lock: a drop after a cancel leaves nothing behind.
+    if (cancelRequested.load()) {
+        return false;
+    }
+    m_preparedImports[location] = std::move(pPrepared);
+    return true;
+}
+
+std::shared_ptr<const PreparedTrackImport> ScanContext::takePreparedImport(
+        const QString& location) {
+    std::shared_ptr<const PreparedTrackImport> pPrepared;
+    {
+        const std::lock_guard<std::mutex> locker(m_preparedImportsMutex);
+        const auto it = m_preparedImports.find(location);
+        if (it == m_preparedImports.end()) {
+            return pPrepared;
+        }
+        pPrepared = std::move(it->second);
+        m_preparedImports.erase(it);
+    }
+    m_preparedImportTaken.notify_one();
+    return pPrepared;
+}
+
+void ScanContext::dropPreparedImports() {
+    std::map<QString, std::shared_ptr<const PreparedTrackImport>> dropped;
+    {
+        const std::lock_guard<std::mutex> locker(m_preparedImportsMutex);
+        dropped.swap(m_preparedImports);
+    }
+    m_preparedImportTaken.notify_all();
+}
+
+int ScanContext::preparedImportCount() const {
+    const std::lock_guard<std::mutex> locker(m_preparedImportsMutex);
+    return static_cast<int>(m_preparedImports.size());
 }

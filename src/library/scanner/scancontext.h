@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 
 #include "util/performancetimer.h"
 #include "util/sandbox.h"
 #include "util/taskwatcher.h"
+
+struct PreparedTrackImport;
 
 // A directory left for the second pass: it had no stored hash.
 struct DeferredDirectory {
@@ -34,7 +37,10 @@ class ScanContext : public TaskWatcher {
     // the walk can start while they are read.
     ScanContext(QHash<QString, int> storedDirectoryHashes, const QRegExp& audioExtensionPattern,
             QStringList skippedDirectories);
-    ~ScanContext() override = default;
+    ~ScanContext() override;
+
+    // How many prepared imports wait for the scanner at most.
+    static constexpr int kMaxPreparedImports = 64;
 
     // Once, from the scanner thread; wakes the tasks that wait for them.
     void setKnownTrackLocations(QSet<QString> knownTrackLocations);
@@ -91,6 +97,17 @@ class ScanContext : public TaskWatcher {
     std::atomic<bool> cleanFinish{true};
     std::atomic<bool> cancelRequested{false};
 
+    // The hand-over of new files' imports, read by a task ahead of the
+    // scanner's add. Waits while kMaxPreparedImports wait already; false,
+    // keeping nothing, when the scan is cancelled meanwhile or before.
+    bool putPreparedImport(
+            const QString& location, std::shared_ptr<const PreparedTrackImport> pPrepared);
+    // Takes the import prepared for the location out; null when none is.
+    std::shared_ptr<const PreparedTrackImport> takePreparedImport(const QString& location);
+    // Drops every prepared import and wakes a waiting task.
+    void dropPreparedImports();
+    int preparedImportCount() const;
+
   signals:
     // From a task's thread, once, when it first needs the known locations.
     void knownTrackLocationsNeeded();
@@ -113,6 +130,10 @@ class ScanContext : public TaskWatcher {
 
     std::mutex m_visitedMutex;
     QSet<QString> m_visitedDirectories;
+
+    mutable std::mutex m_preparedImportsMutex;
+    std::condition_variable m_preparedImportTaken;
+    std::map<QString, std::shared_ptr<const PreparedTrackImport>> m_preparedImports;
 
     mutable std::mutex m_deferredMutex;
     QList<DeferredDirectory> m_deferredDirectories;
