@@ -766,13 +766,18 @@ ControlObject* LegacySkinParser::controlFromConfigKey(
     return pButton;
 }
 
-ControlObject* LegacySkinParser::controlFromConfigNode(
-        const QDomElement& element, const QString& nodeName, bool* pCreated) {
+ControlObject* LegacySkinParser::controlFromConfigNode(const QDomElement& element,
+        const QString& nodeName,
+        bool* pCreated,
+        ConfigKey* pKey) {
     const QDomElement keyElement = SkinContext::selectElement(element, nodeName);
     if (keyElement.isNull()) {
         return nullptr;
     }
     const ConfigKey key = ConfigKey::parseCommaSeparated(m_pContext->nodeToString(keyElement));
+    if (pKey) {
+        *pKey = key;
+    }
     const bool persist =
             m_pContext->selectAttributeBool(keyElement, QStringLiteral("persist"), false);
     return controlFromConfigKey(key, persist, pCreated);
@@ -809,7 +814,10 @@ void LegacySkinParser::setupConnections(const QDomNode& node, WBaseWidget* pWidg
             connection = connection.nextSibling()) {
         const QDomElement element = connection.toElement();
         bool created = false;
-        ControlObject* pControl = controlFromConfigNode(element, QStringLiteral("ConfigKey"), &created);
+        // Read once: the text may hold expressions.
+        ConfigKey key;
+        ControlObject* pControl =
+                controlFromConfigNode(element, QStringLiteral("ConfigKey"), &created, &key);
         if (!pControl) {
             continue;
         }
@@ -900,8 +908,6 @@ void LegacySkinParser::setupConnections(const QDomNode& node, WBaseWidget* pWidg
             pLearning->registerWidgetClick(
                     pWidget->toQWidget(), static_cast<int>(button), pControl, emitOption);
         }
-        const ConfigKey key = ConfigKey::parseCommaSeparated(
-                m_pContext->selectString(element, QStringLiteral("ConfigKey")));
         appendShortcutTooltip(pWidget, shortcutForKey(key), QString());
         const auto appendSuffixShortcut = [this, pWidget, &key](
                                                   const char* suffix, const QString& command) {
