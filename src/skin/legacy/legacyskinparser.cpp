@@ -505,8 +505,8 @@ void LegacySkinParser::parseSingletonDefinition(const QDomElement& node) {
 void LegacySkinParser::setupTooltip(const QDomNode& node, WBaseWidget* pWidget) {
     QString tooltip;
     if (m_pContext->hasNodeSelectString(node, QStringLiteral("Tooltip"), &tooltip)) {
+        // Also the widget's tooltip.
         pWidget->setBaseTooltip(tooltip + pWidget->baseTooltip());
-        pWidget->toQWidget()->setToolTip(pWidget->baseTooltip());
         return;
     }
     QString tooltipId;
@@ -514,7 +514,6 @@ void LegacySkinParser::setupTooltip(const QDomNode& node, WBaseWidget* pWidget) 
         const QString text = m_pTooltips->tooltipForId(tooltipId);
         if (!text.isEmpty()) {
             pWidget->setBaseTooltip(text + pWidget->baseTooltip());
-            pWidget->toQWidget()->setToolTip(pWidget->baseTooltip());
         } else if (!tooltipId.isEmpty()) {
             SKIN_WARNING(node) << "Invalid <TooltipId> in skin.xml:" << tooltipId;
         }
@@ -949,7 +948,6 @@ void LegacySkinParser::appendShortcutTooltip(
     line += QStringLiteral(": ") +
             QKeySequence(shortcut, QKeySequence::PortableText).toString(QKeySequence::NativeText);
     pWidget->setBaseTooltip(pWidget->baseTooltip() + line);
-    pWidget->toQWidget()->setToolTip(pWidget->baseTooltip());
 }
 
 void LegacySkinParser::setupBaseWidget(const QDomNode& node, WBaseWidget* pWidget) {
