@@ -66,18 +66,31 @@ QString ImgLoader::variantFileName(const QString& fileName, const QString& suffi
 
 QImage* ImgLoader::getImage(const QString& fileName, double scaleFactor) {
     auto* pImage = new QImage();
-    const QString file2x = variantFileName(fileName, QStringLiteral("@2x"));
-    const QString file3x = variantFileName(fileName, QStringLiteral("@3x"));
+    // The variants' names are made when first tried.
+    QString file2x;
+    QString file3x;
+    const auto variant2x = [&]() -> const QString& {
+        if (file2x.isNull()) {
+            file2x = variantFileName(fileName, QStringLiteral("@2x"));
+        }
+        return file2x;
+    };
+    const auto variant3x = [&]() -> const QString& {
+        if (file3x.isNull()) {
+            file3x = variantFileName(fileName, QStringLiteral("@3x"));
+        }
+        return file3x;
+    };
     constexpr double kThird = 0.3333333333333333;
-    if (scaleFactor > 2.0 && readScaled(file3x, scaleFactor * kThird, pImage)) {
+    if (scaleFactor > 2.0 && readScaled(variant3x(), scaleFactor * kThird, pImage)) {
         return pImage;
     }
-    if (scaleFactor > 1.0 && readScaled(file2x, scaleFactor * 0.5, pImage)) {
+    if (scaleFactor > 1.0 && readScaled(variant2x(), scaleFactor * 0.5, pImage)) {
         return pImage;
     }
     if (readScaled(fileName, scaleFactor, pImage) ||
-            readScaled(file2x, scaleFactor * 0.5, pImage) ||
-            readScaled(file3x, scaleFactor * kThird, pImage)) {
+            readScaled(variant2x(), scaleFactor * 0.5, pImage) ||
+            readScaled(variant3x(), scaleFactor * kThird, pImage)) {
         return pImage;
     }
     return pImage;

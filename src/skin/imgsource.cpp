@@ -11,6 +11,22 @@ const tarvo::Logger kLogger("ImgSource");
 
 } // namespace
 
+struct ImgColorProcessor::Corrections {
+    static constexpr int kSlotBits = 12;
+    struct Slot {
+        QRgb pixel = 0;
+        QRgb corrected = 0;
+        bool filled = false;
+    };
+    std::vector<Slot> entries = std::vector<Slot>(std::size_t{1} << kSlotBits);
+};
+
+ImgColorProcessor::ImgColorProcessor(std::unique_ptr<ImgSource> pParent)
+        : ImgProcessor(std::move(pParent)) {
+}
+
+ImgColorProcessor::~ImgColorProcessor() = default;
+
 QImage* ImgColorProcessor::getImage(const QString& fileName, double scaleFactor) {
     QImage* pImage = parent()->getImage(fileName, scaleFactor);
     correctImageColors(pImage);
@@ -35,20 +51,18 @@ void ImgColorProcessor::correctImageColors(QImage* pImage) {
                           << static_cast<int>(pImage->format());
         return;
     }
-    // Skin images hold few distinct colours, and a correction depends on
-    // the colour alone: each one is corrected once and kept in a small
-    // direct-mapped table (a colour that meets another in its slot is
-    // corrected again). Runs of one colour (transparent margins, flat
-    // areas) reuse the last one.
-    constexpr int kSlotBits = 10;
-    struct Slot {
-        QRgb pixel = 0;
-        QRgb corrected = 0;
-        bool filled = false;
-    };
-    std::vector<Slot> table(std::size_t{1} << kSlotBits);
+    // Skin images hold few distinct colours, and the images of one skin
+    // share most of them: each colour is corrected once and kept in a
+    // direct-mapped table that lives as long as the processor (a colour
+    // that meets another in its slot is corrected again). Runs of one
+    // colour (transparent margins, flat areas) reuse the last one.
+    if (!m_pCorrections) {
+        m_pCorrections = std::make_unique<Corrections>();
+    }
+    std::vector<Corrections::Slot>& table = m_pCorrections->entries;
     const auto slotOf = [](QRgb pixel) {
-        return static_cast<std::size_t>((pixel * 0x9E3779B1u) >> (32 - kSlotBits));
+        return static_cast<std::size_t>(
+                (pixel * 0x9E3779B1u) >> (32 - Corrections::kSlotBits));
     };
     bool haveLast = false;
     QRgb lastPixel = 0;
@@ -59,7 +73,7 @@ void ImgColorProcessor::correctImageColors(QImage* pImage) {
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = pLine[x];
             if (!haveLast || pixel != lastPixel) {
-                Slot& slot = table[slotOf(pixel)];
+                Corrections::Slot& slot = table[slotOf(pixel)];
                 if (!slot.filled || slot.pixel != pixel) {
                     slot.pixel = pixel;
                     slot.corrected = doColorCorrection(QColor::fromRgba(pixel)).rgba();

@@ -44,7 +44,8 @@ class ImgProcessor : public ImgSource {
 // pixel after the parent's filters.
 class ImgColorProcessor : public ImgProcessor {
   public:
-    using ImgProcessor::ImgProcessor;
+    explicit ImgColorProcessor(std::unique_ptr<ImgSource> pParent);
+    ~ImgColorProcessor() override;
 
     QImage* getImage(const QString& fileName, double scaleFactor) override;
     QColor getCorrectColor(QColor color) override;
@@ -56,4 +57,11 @@ class ImgColorProcessor : public ImgProcessor {
     }
 
     virtual QColor doColorCorrection(QColor color) = 0;
+
+  private:
+    struct Corrections;
+    // The colours corrected so far, for all images this processor corrects:
+    // a correction depends on the colour alone, and the parameters of a
+    // filter never change.
+    std::unique_ptr<Corrections> m_pCorrections;
 };

@@ -23,7 +23,8 @@ ControlWidgetConnection::ControlWidgetConnection(WBaseWidget* pBaseWidget,
         : m_pWidget(pBaseWidget),
           m_pControl(new ControlProxy(key, this)),
           m_pValueTransformer(pTransformer) {
-    m_pControl->connectValueChanged(this, SLOT(slotControlValueChanged(double)));
+    // By member: a connection by signature text looks the slot up by name.
+    m_pControl->connectValueChanged(this, &ControlWidgetConnection::slotControlValueChanged);
 }
 
 ControlWidgetConnection::~ControlWidgetConnection() = default;

@@ -505,8 +505,8 @@ void LegacySkinParser::parseSingletonDefinition(const QDomElement& node) {
 void LegacySkinParser::setupTooltip(const QDomNode& node, WBaseWidget* pWidget) {
     QString tooltip;
     if (m_pContext->hasNodeSelectString(node, QStringLiteral("Tooltip"), &tooltip)) {
+        // Also the widget's tooltip.
         pWidget->setBaseTooltip(tooltip + pWidget->baseTooltip());
-        pWidget->toQWidget()->setToolTip(pWidget->baseTooltip());
         return;
     }
     QString tooltipId;
@@ -514,7 +514,6 @@ void LegacySkinParser::setupTooltip(const QDomNode& node, WBaseWidget* pWidget) 
         const QString text = m_pTooltips->tooltipForId(tooltipId);
         if (!text.isEmpty()) {
             pWidget->setBaseTooltip(text + pWidget->baseTooltip());
-            pWidget->toQWidget()->setToolTip(pWidget->baseTooltip());
         } else if (!tooltipId.isEmpty()) {
             SKIN_WARNING(node) << "Invalid <TooltipId> in skin.xml:" << tooltipId;
         }
@@ -766,13 +765,18 @@ ControlObject* LegacySkinParser::controlFromConfigKey(
     return pButton;
 }
 
-ControlObject* LegacySkinParser::controlFromConfigNode(
-        const QDomElement& element, const QString& nodeName, bool* pCreated) {
+ControlObject* LegacySkinParser::controlFromConfigNode(const QDomElement& element,
+        const QString& nodeName,
+        bool* pCreated,
+        ConfigKey* pKey) {
     const QDomElement keyElement = SkinContext::selectElement(element, nodeName);
     if (keyElement.isNull()) {
         return nullptr;
     }
     const ConfigKey key = ConfigKey::parseCommaSeparated(m_pContext->nodeToString(keyElement));
+    if (pKey) {
+        *pKey = key;
+    }
     const bool persist =
             m_pContext->selectAttributeBool(keyElement, QStringLiteral("persist"), false);
     return controlFromConfigKey(key, persist, pCreated);
@@ -809,7 +813,10 @@ void LegacySkinParser::setupConnections(const QDomNode& node, WBaseWidget* pWidg
             connection = connection.nextSibling()) {
         const QDomElement element = connection.toElement();
         bool created = false;
-        ControlObject* pControl = controlFromConfigNode(element, QStringLiteral("ConfigKey"), &created);
+        // Read once: the text may hold expressions.
+        ConfigKey key;
+        ControlObject* pControl =
+                controlFromConfigNode(element, QStringLiteral("ConfigKey"), &created, &key);
         if (!pControl) {
             continue;
         }
@@ -900,8 +907,6 @@ void LegacySkinParser::setupConnections(const QDomNode& node, WBaseWidget* pWidg
             pLearning->registerWidgetClick(
                     pWidget->toQWidget(), static_cast<int>(button), pControl, emitOption);
         }
-        const ConfigKey key = ConfigKey::parseCommaSeparated(
-                m_pContext->selectString(element, QStringLiteral("ConfigKey")));
         appendShortcutTooltip(pWidget, shortcutForKey(key), QString());
         const auto appendSuffixShortcut = [this, pWidget, &key](
                                                   const char* suffix, const QString& command) {
@@ -943,7 +948,6 @@ void LegacySkinParser::appendShortcutTooltip(
     line += QStringLiteral(": ") +
             QKeySequence(shortcut, QKeySequence::PortableText).toString(QKeySequence::NativeText);
     pWidget->setBaseTooltip(pWidget->baseTooltip() + line);
-    pWidget->toQWidget()->setToolTip(pWidget->baseTooltip());
 }
 
 void LegacySkinParser::setupBaseWidget(const QDomNode& node, WBaseWidget* pWidget) {

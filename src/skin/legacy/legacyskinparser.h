@@ -107,8 +107,11 @@ class LegacySkinParser : public QObject, public SkinParser {
     // skin when none exists (*pCreated true: the caller gives it a parent).
     // Null for a key without group and item.
     ControlObject* controlFromConfigKey(const ConfigKey& key, bool persist, bool* pCreated);
-    ControlObject* controlFromConfigNode(
-            const QDomElement& element, const QString& nodeName, bool* pCreated);
+    // The key read from the child goes to *pKey when given.
+    ControlObject* controlFromConfigNode(const QDomElement& element,
+            const QString& nodeName,
+            bool* pCreated,
+            ConfigKey* pKey = nullptr);
     Qt::MouseButton parseButtonState(const QDomNode& node);
     void appendShortcutTooltip(
             WBaseWidget* pWidget, const QString& shortcut, const QString& command);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -190,6 +191,51 @@ TEST(ImgFilterTest, ImagePixelsOfTheRgbFormatsAreCorrected) {
     pChain->correctImageColors(&null);
     pChain->correctImageColors(nullptr);
     EXPECT_EQ(1, capture.messages().size());
+}
+
+// A processor remembers its corrections across images: every image it
+// corrects later, with colours seen before, in other orders or meeting in
+// one table slot, gets the same pixels as a correction of each pixel alone;
+// another chain (another scheme) keeps corrections of its own.
+TEST(ImgFilterTest, CorrectionsAreTheSameForEveryImageOfAChain) {
+    const std::unique_ptr<ImgSource> pAdd10 =
+            chainOf(QStringLiteral("<add><Amount>10</Amount></add>"));
+    const std::unique_ptr<ImgSource> pAdd20 =
+            chainOf(QStringLiteral("<add><Amount>20</Amount></add>"));
+    // Many distinct colours, more than a table has slots, so that some meet.
+    QImage first(128, 64, QImage::Format_ARGB32);
+    QImage second(128, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            first.setPixel(x, y, qRgba(x, y, (x * y) % 200, 255 - y));
+            second.setPixel(x, y, qRgba(127 - x, y, (x * y) % 200, 255 - y));
+        }
+    }
+    const auto expected = [](const QImage& image, int amount) {
+        QImage result = image;
+        for (int y = 0; y < result.height(); ++y) {
+            for (int x = 0; x < result.width(); ++x) {
+                const QRgb pixel = result.pixel(x, y);
+                result.setPixel(x, y,
+                        qRgba(std::min(255, qRed(pixel) + amount),
+                                std::min(255, qGreen(pixel) + amount),
+                                std::min(255, qBlue(pixel) + amount),
+                                qAlpha(pixel)));
+            }
+        }
+        return result;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const QImage* pImage : {&first, &second}) {
+            QImage by10 = *pImage;
+            pAdd10->correctImageColors(&by10);
+            EXPECT_EQ(expected(*pImage, 10), by10);
+            QImage by20 = *pImage;
+            pAdd20->correctImageColors(&by20);
+            EXPECT_EQ(expected(*pImage, 20), by20);
+        }
+    }
 }
 
 // Image files of one colour per variant in a temporary folder.

@@ -516,6 +516,29 @@ TEST_F(SkinParserTest, TooltipsAndShortcutLines) {
     EXPECT_EQ(1, capture.count(QStringLiteral("Invalid <TooltipId> in skin.xml: no_such_id")));
 }
 
+// The key text is read once per connection: a script in it runs once, and
+// the shortcut line is that of the control the connection was made for.
+TEST_F(SkinParserTest, ConnectionKeyWithAScriptIsReadOnce) {
+    m_keyboardConfig.set(ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("key1")),
+            ConfigValueKeyboard(QStringLiteral("D")));
+    m_keyboardConfig.set(ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("key2")),
+            ConfigValueKeyboard(QStringLiteral("E")));
+    std::unique_ptr<QWidget> pRoot(parseElements(
+            "<Display><ObjectName>Subject</ObjectName><Connection><ConfigKey>[Channel1],"
+            "<Variable expression=\"reads = (typeof reads == 'number' ? reads : 0) + 1; "
+            "'key' + reads\"/></ConfigKey></Connection></Display>"));
+    QWidget* pSubject = find("Subject");
+    ASSERT_TRUE(pSubject);
+    EXPECT_EQ(QStringLiteral("\nShortcut: ") +
+                    QKeySequence(QStringLiteral("D"), QKeySequence::PortableText)
+                            .toString(QKeySequence::NativeText),
+            pSubject->toolTip());
+    EXPECT_TRUE(ControlObject::getControl(
+            ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("key1")), false));
+    EXPECT_FALSE(ControlObject::getControl(
+            ConfigKey(QStringLiteral("[Channel1]"), QStringLiteral("key2")), false));
+}
+
 TEST_F(SkinParserTest, WidgetStackPagesAndTheirControls) {
     MessageCapture capture;
     std::unique_ptr<QWidget> pRoot(parseElements(
