@@ -59,8 +59,10 @@ int RawSqliteQuery::columnCount() const {
 }
 
 int RawSqliteQuery::columnIndex(const QString& name) const {
+    // Names compare as SQL names do, whatever their case.
     for (int i = 0; i < columnCount(); ++i) {
-        if (name == QString::fromUtf8(sqlite3_column_name(m_pStmt, i))) {
+        if (name.compare(QString::fromUtf8(sqlite3_column_name(m_pStmt, i)),
+                    Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
@@ -81,7 +83,8 @@ QVariant RawSqliteQuery::value(int column) const {
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_pStmt, column)),
                 sqlite3_column_bytes(m_pStmt, column)));
     case SQLITE_NULL:
-        return QVariant();
+        // The Qt driver's NULL: a null text.
+        return QVariant(QVariant::String);
     default:
         return QVariant(QString::fromUtf16(
                 static_cast<const ushort*>(sqlite3_column_text16(m_pStmt, column)),
