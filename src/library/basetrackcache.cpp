@@ -2,17 +2,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlRecord>
 
 #include "library/querynode.h"
-#include "library/rawsqlitequery.h"
 #include "library/searchqueryparser.h"
 #include "library/trackcollection.h"
 #include "track/keyutils.h"
 #include "track/track.h"
 #include "util/db/dbconnection.h"
-#include "util/db/fwdsqlquery.h"
+#include "util/db/rawsqlitequery.h"
 #include "util/logger.h"
 
 namespace {

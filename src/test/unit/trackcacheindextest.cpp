@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "library/basetrackcache.h"
-#include "library/rawsqlitequery.h"
 #include "test/librarytest.h"
 #include "track/track.h"
+#include "util/db/rawsqlitequery.h"
 
 namespace {
 
@@ -126,14 +126,15 @@ TEST(RawSqliteQueryTest, ValuesAsTheQueryLayerGivesThem) {
     {
         const QString statement = QStringLiteral(
                 "SELECT NULL, 0, -9007199254740993, 1.5, 1e300, '', 'täxt', x'', x'00ff', "
-                "CAST(NULL AS INTEGER), CAST(3 AS TEXT), '1' + 1, char(0x1F600)");
+                "CAST(NULL AS INTEGER), CAST(3 AS TEXT), '1' + 1, char(0x1F600), "
+                "CAST(x'ff41c3' AS TEXT), 'a' || char(0) || 'b'");
         QSqlQuery expected(database);
         ASSERT_TRUE(expected.exec(statement));
         ASSERT_TRUE(expected.next());
         RawSqliteQuery actual(database, statement);
         ASSERT_TRUE(actual.isPrepared()) << qPrintable(actual.error());
         ASSERT_TRUE(actual.next());
-        ASSERT_EQ(13, actual.columnCount());
+        ASSERT_EQ(15, actual.columnCount());
         for (int column = 0; column < actual.columnCount(); ++column) {
             SCOPED_TRACE(column);
             EXPECT_EQ(expected.value(column).userType(), actual.value(column).userType());
