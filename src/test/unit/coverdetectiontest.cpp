@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -226,6 +228,49 @@ TEST_F(CoverDetectionTest, KnownCoverlessFilesAreNotRead) {
     EXPECT_TRUE(changed.contains(trackId));
     const Row row{"embedded/cover-test-png.mp3", "", "folder.png", true};
     EXPECT_EQ(expectedCover(row), storedCover(trackId));
+}
+
+// The folder listing keeps what a listing of the folder's non-hidden files
+// whose names match the extension pattern keeps, links by what they point
+// to.
+TEST(CoverFolderListingTest, SameAsTheFilteredDirectoryListing) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto touch = [&folder](const QString& name) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(name);
+    };
+    for (const char* name : {"a.jpg", "B.JPEG", "c.Png", "d.gif", "e.bmp", "f.tiff", "g.jpg.txt",
+                 "jpg", ".hidden.png", "h.", "i.jpg\n", "j.png\n\n", "k l.png", "m.jpeg.gif"}) {
+        touch(QString::fromUtf8(name));
+    }
+    touch(QString::fromUtf8("\xc3\xa9t\xc3\xa9.png"));
+    ASSERT_TRUE(folder.mkdir("dir.png"));
+    ASSERT_TRUE(QFile::link(folder.filePath("a.jpg"), folder.filePath("link.png")));
+    ASSERT_TRUE(QFile::link(folder.filePath("nothing.png"), folder.filePath("broken.png")));
+    ASSERT_TRUE(QFile::link(folder.filePath("dir.png"), folder.filePath("dirlink.jpg")));
+
+    const QRegularExpression pattern(CoverArtUtils::supportedCoverArtExtensionsRegex(),
+            QRegularExpression::CaseInsensitiveOption);
+    QStringList expected;
+    QDirIterator it(folder.path(), QDir::NoDotAndDotDot | QDir::Files | QDir::Dirs);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isFile() && pattern.match(it.fileName()).hasMatch()) {
+            expected << it.filePath();
+        }
+    }
+    QStringList listed;
+    for (const QString& path : {folder.path(), folder.path() + "/"}) {
+        listed.clear();
+        for (const QFileInfo& file : CoverArtUtils::findPossibleCoversInFolder(path)) {
+            listed << file.filePath();
+        }
+        EXPECT_EQ(expected, listed) << qPrintable(path);
+    }
+    EXPECT_EQ(10, listed.size());
+    EXPECT_TRUE(CoverArtUtils::findPossibleCoversInFolder(QString()).isEmpty());
+    EXPECT_TRUE(CoverArtUtils::findPossibleCoversInFolder(folder.filePath("none")).isEmpty());
 }
 
 } // namespace
