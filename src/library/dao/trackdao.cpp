@@ -1283,12 +1283,15 @@ class FolderCovers {
 void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
         QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover) {
     // Read forward only on the SQLite handle, as the query layer would.
+    const auto logFailedSelection = [](const RawSqliteQuery& query) {
+        kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]" << query.error()
+                          << "failed looking for tracks with unknown cover art";
+    };
     QList<CoverlessTrack> tracksWithoutCover;
     {
         RawSqliteQuery query(m_database, QString::fromLatin1(kCoverlessTracksSelection));
         if (!query.isPrepared()) {
-            kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]"
-                              << query.error() << "failed looking for tracks with unknown cover art";
+            logFailedSelection(query);
             return;
         }
         while (query.next()) {
@@ -1306,8 +1309,7 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
                     query.value(3).toString()});
         }
         if (!query.error().isEmpty()) {
-            kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]"
-                              << query.error() << "failed looking for tracks with unknown cover art";
+            logFailedSelection(query);
             return;
         }
     }
