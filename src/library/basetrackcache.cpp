@@ -272,10 +272,9 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
         QVector<QVariant>& values = m_trackInfo[TrackId(query.value(idIndex))];
         values.resize(m_columns.size());
         for (int i = 0; i < numColumns; ++i) {
+            values[i] = query.value(i);
             if (i == m_locationColumnIndex) {
-                values[i] = QDir::toNativeSeparators(query.value(i).toString());
-            } else {
-                query.readValue(i, &values[i]);
+                values[i] = QDir::toNativeSeparators(values[i].toString());
             }
         }
     }

@@ -110,17 +110,3 @@ QVariant RawSqliteQuery::value(int column) const {
         return QVariant(text(column));
     }
 }
-
-void RawSqliteQuery::readValue(int column, QVariant* pValue) const {
-    if (sqlite3_column_type(m_pStmt, column) == SQLITE_TEXT &&
-            pValue->userType() == QMetaType::QString && !pValue->isNull()) {
-        const auto* pUtf8 = sqlite3_column_text(m_pStmt, column);
-        const int bytes = sqlite3_column_bytes(m_pStmt, column);
-        if (pUtf8 && isAscii(pUtf8, bytes) &&
-                *static_cast<const QString*>(pValue->constData()) ==
-                        QLatin1String(reinterpret_cast<const char*>(pUtf8), bytes)) {
-            return;
-        }
-    }
-    *pValue = value(column);
-}

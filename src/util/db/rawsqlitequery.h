@@ -27,9 +27,6 @@ class RawSqliteQuery {
     int columnIndex(const QString& name) const;
     qint64 int64Value(int column) const;
     QVariant value(int column) const;
-    // Sets *pValue to value(column); a text that *pValue holds already is
-    // left as it is.
-    void readValue(int column, QVariant* pValue) const;
     const QString& error() const {
         return m_error;
     }
