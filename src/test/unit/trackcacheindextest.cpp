@@ -98,10 +98,11 @@ TEST_F(TrackCacheIndexTest, ReadRecordsEqualTheQueryLayersValues) {
     expectIndexAsQueried(m_ids);
 
     // Changed rows read again replace what was held.
-    exec("UPDATE library SET artist=NULL, bpm='fast', wavesummaryhex=NULL, "
-         "coverart_location=x'ff' WHERE id=11");
+    exec("UPDATE library SET artist=NULL, album='Albun', title='', bpm='fast', "
+         "wavesummaryhex=NULL, coverart_location=x'ff' WHERE id=11");
+    exec("UPDATE library SET genre=' ', comment='x' WHERE id=13");
     exec("UPDATE library SET artist='new', duration=1.25, rating=NULL WHERE id=12");
-    m_pCache->updateTracksInIndex({TrackId(11), TrackId(12)});
+    m_pCache->updateTracksInIndex({TrackId(11), TrackId(12), TrackId(13)});
     expectIndexAsQueried(m_ids);
 
     m_pCache->slotTracksRemoved({TrackId(13)});
@@ -246,6 +247,10 @@ TEST_F(TrackCacheIndexTest, TrackObjectsFillTheirColumns) {
         EXPECT_EQ(c.value, value) << qPrintable(c.value.toString()) << " / "
                                   << qPrintable(value.toString());
     }
+    // Read again, the record is the row's.
+    m_pCache->updateTracksInIndex({trackId});
+    expectIndexAsQueried({trackId});
+
     // Lets go of the track object while the track cache is still there.
     pTrack.reset();
     EXPECT_TRUE(m_pCache->buildIndex());
