@@ -1,5 +1,6 @@
 #include "library/dao/trackdao.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QPair>
@@ -1241,7 +1242,7 @@ QString fileBaseName(const QString& location) {
 }
 
 // The image files of the folder of the candidates at hand, each loaded
-// once for all of them that choose it.
+// once for all of them that choose it while it stays as it was.
 class FolderCovers {
   public:
     void reset(const QString& folder) {
@@ -1264,18 +1265,29 @@ class FolderCovers {
             none.source = CoverInfo::GUESSED;
             return none;
         }
-        auto it = m_loaded.constFind(pBest);
-        if (it == m_loaded.constEnd()) {
-            it = m_loaded.insert(pBest, CoverArtUtils::coverArtOfImageFile(*pBest));
+        // Loaded again when the file has changed since.
+        const QFileInfo file(pBest->filePath());
+        const qint64 size = file.size();
+        const QDateTime modified = file.lastModified();
+        auto it = m_loaded.find(pBest);
+        if (it == m_loaded.end() || it->size != size || it->modified != modified) {
+            it = m_loaded.insert(
+                    pBest, LoadedCover{CoverArtUtils::coverArtOfImageFile(file), size, modified});
         }
-        return it.value();
+        return it->cover;
     }
 
   private:
+    struct LoadedCover {
+        CoverInfoRelative cover;
+        qint64 size;
+        QDateTime modified;
+    };
+
     QString m_folder;
     MDir m_directory; // the folder's access token while its files are read
     QList<QFileInfo> m_files;
-    QHash<const QFileInfo*, CoverInfoRelative> m_loaded;
+    QHash<const QFileInfo*, LoadedCover> m_loaded;
 };
 
 } // namespace

@@ -205,6 +205,31 @@ TEST_F(CoverDetectionTest, CancelBetweenTracksKeepsTheRowsWritten) {
     }
 }
 
+// An image file replaced while its folder's tracks are looked at gives
+// the tracks after the change the new image.
+TEST_F(CoverDetectionTest, AnImageChangedMeanwhileIsLoadedAgain) {
+    const QString singleX = path("single/x.mp3");
+    const QString singleY = path("single/y.mp3");
+    QString first;
+    QObject::connect(&trackDao(), &TrackDAO::progressCoverArt, [&](const QString& location) {
+        if (first.isEmpty() && (location == singleX || location == singleY)) {
+            first = location;
+        } else if (!first.isEmpty() && (location == singleX || location == singleY)) {
+            QImage image(9, 7, QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            ASSERT_TRUE(image.save(path("single/any name.bmp"), "bmp"));
+        }
+    });
+    const QString before = expectedCover(kRows[6]);
+    std::atomic<bool> cancel(false);
+    QSet<TrackId> changed;
+    trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
+    const QString after = expectedCover(kRows[6]);
+    ASSERT_NE(before, after);
+    EXPECT_EQ(before, storedCover(m_ids.at(first == singleX ? 6 : 7)));
+    EXPECT_EQ(after, storedCover(m_ids.at(first == singleX ? 7 : 6)));
+}
+
 // Files known to hold no cover of their own are not read again: only
 // their folder decides.
 TEST_F(CoverDetectionTest, KnownCoverlessFilesAreNotRead) {
