@@ -14,7 +14,6 @@
 #include "library/bpmdelegate.h"
 #include "library/coverartdelegate.h"
 #include "library/previewbuttondelegate.h"
-#include "library/rawsqlitequery.h"
 #include "library/stardelegate.h"
 #include "library/starrating.h"
 #include "library/trackcollection.h"
@@ -28,6 +27,7 @@
 #include "track/trackmetadata.h"
 #include "util/db/dbconnection.h"
 #include "util/db/fwdsqlquery.h"
+#include "util/db/rawsqlitequery.h"
 #include "util/duration.h"
 #include "util/logger.h"
 

@@ -2,17 +2,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlRecord>
 
 #include "library/querynode.h"
-#include "library/rawsqlitequery.h"
 #include "library/searchqueryparser.h"
 #include "library/trackcollection.h"
 #include "track/keyutils.h"
 #include "track/track.h"
 #include "util/db/dbconnection.h"
-#include "util/db/fwdsqlquery.h"
+#include "util/db/rawsqlitequery.h"
 #include "util/logger.h"
 
 namespace {
@@ -33,6 +30,142 @@ QString joinTrackIds(const QSet<TrackId>& trackIds) {
     return ids.join(QLatin1Char(','));
 }
 
+// The columns that a track object fills, in the order in which they claim
+// a position that two of them share.
+constexpr ColumnCache::Column kTrackFields[] = {
+        ColumnCache::Artist,
+        ColumnCache::Title,
+        ColumnCache::Album,
+        ColumnCache::AlbumArtist,
+        ColumnCache::Year,
+        ColumnCache::Genre,
+        ColumnCache::Composer,
+        ColumnCache::Grouping,
+        ColumnCache::FileType,
+        ColumnCache::TrackNumber,
+        ColumnCache::Comment,
+        ColumnCache::DateTimeAdded,
+        ColumnCache::Location,
+        ColumnCache::Duration,
+        ColumnCache::Bitrate,
+        ColumnCache::Bpm,
+        ColumnCache::ReplayGain,
+        ColumnCache::Played,
+        ColumnCache::TimesPlayed,
+        ColumnCache::Rating,
+        ColumnCache::Key,
+        ColumnCache::KeyId,
+        ColumnCache::BpmLock,
+        ColumnCache::CoverArtLocation,
+        ColumnCache::CoverArtHash,
+        ColumnCache::CoverArt,
+        ColumnCache::CoverArtSource,
+        ColumnCache::CoverArtType,
+};
+
+// Per position of the columns, the field of a track that fills it;
+// NumColumns where none does.
+QVector<ColumnCache::Column> trackFieldsByPosition(const ColumnCache& columnCache, int columns) {
+    QVector<ColumnCache::Column> fields(columns, ColumnCache::NumColumns);
+    for (const ColumnCache::Column field : kTrackFields) {
+        const int position = columnCache.fieldIndex(field);
+        if (position >= 0 && position < columns && fields.at(position) == ColumnCache::NumColumns) {
+            fields[position] = field;
+        }
+    }
+    return fields;
+}
+
+// Leaves the value alone for a column that no field fills.
+void trackFieldValue(const Track& track, ColumnCache::Column field, QVariant* pValue) {
+    switch (field) {
+    case ColumnCache::Artist:
+        pValue->setValue(track.getArtist());
+        break;
+    case ColumnCache::Title:
+        pValue->setValue(track.getTitle());
+        break;
+    case ColumnCache::Album:
+        pValue->setValue(track.getAlbum());
+        break;
+    case ColumnCache::AlbumArtist:
+        pValue->setValue(track.getAlbumArtist());
+        break;
+    case ColumnCache::Year:
+        pValue->setValue(track.getYear());
+        break;
+    case ColumnCache::Genre:
+        pValue->setValue(track.getGenre());
+        break;
+    case ColumnCache::Composer:
+        pValue->setValue(track.getComposer());
+        break;
+    case ColumnCache::Grouping:
+        pValue->setValue(track.getGrouping());
+        break;
+    case ColumnCache::FileType:
+        pValue->setValue(track.getType());
+        break;
+    case ColumnCache::TrackNumber:
+        pValue->setValue(track.getTrackNumber());
+        break;
+    case ColumnCache::Comment:
+        pValue->setValue(track.getComment());
+        break;
+    case ColumnCache::DateTimeAdded:
+        pValue->setValue(track.getDateAdded());
+        break;
+    case ColumnCache::Location:
+        pValue->setValue(QDir::toNativeSeparators(track.getLocation()));
+        break;
+    case ColumnCache::Duration:
+        pValue->setValue(track.getDuration(Track::DurationRounding::NONE));
+        break;
+    case ColumnCache::Bitrate:
+        pValue->setValue(track.getBitrate());
+        break;
+    case ColumnCache::Bpm:
+        pValue->setValue(track.getBpm());
+        break;
+    case ColumnCache::ReplayGain:
+        pValue->setValue(track.getReplayGain().getRatio());
+        break;
+    case ColumnCache::Played:
+        pValue->setValue(track.getPlayCounter().isPlayed());
+        break;
+    case ColumnCache::TimesPlayed:
+        pValue->setValue(track.getPlayCounter().getTimesPlayed());
+        break;
+    case ColumnCache::Rating:
+        pValue->setValue(track.getRating());
+        break;
+    case ColumnCache::Key:
+        pValue->setValue(track.getKeyText());
+        break;
+    case ColumnCache::KeyId:
+        pValue->setValue(static_cast<int>(track.getKey()));
+        break;
+    case ColumnCache::BpmLock:
+        pValue->setValue(track.isBpmLocked());
+        break;
+    case ColumnCache::CoverArtLocation:
+        pValue->setValue(track.getCoverInfo().coverLocation);
+        break;
+    case ColumnCache::CoverArtHash:
+    case ColumnCache::CoverArt:
+        pValue->setValue(track.getCoverHash());
+        break;
+    case ColumnCache::CoverArtSource:
+        pValue->setValue(static_cast<int>(track.getCoverInfo().source));
+        break;
+    case ColumnCache::CoverArtType:
+        pValue->setValue(static_cast<int>(track.getCoverInfo().type));
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 BaseTrackCache::BaseTrackCache(TrackCollection* pTrackCollection,
@@ -50,6 +183,7 @@ BaseTrackCache::BaseTrackCache(TrackCollection* pTrackCollection,
           m_columnCache(columns),
           m_idColumnIndex(columns.indexOf(idColumn)),
           m_locationColumnIndex(m_columnCache.fieldIndex(ColumnCache::Location)),
+          m_trackFields(trackFieldsByPosition(m_columnCache, columns.size())),
           m_bIsCaching(isCaching),
           m_database(pTrackCollection->database()),
           m_pQueryParser(std::make_unique<SearchQueryParser>(pTrackCollection)) {
@@ -123,29 +257,30 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
     if (m_bIsCaching) {
         resetRecentTrack();
     }
-    FwdSqlQuery query(m_database, queryText);
-    if (!query.execPrepared()) {
-        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.lastError();
+    RawSqliteQuery query(m_database, queryText);
+    if (!query.isPrepared()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
         return false;
     }
-    const QSqlRecord record = query.record();
-    const int numColumns = record.count();
-    const int idIndex = record.indexOf(m_idColumn);
+    const int idIndex = query.columnIndex(m_idColumn);
     if (idIndex < 0) {
         kLogger.warning() << "ID column not available in query results:" << m_idColumn;
         return false;
     }
+    const int numColumns = std::min(query.columnCount(), m_columns.size());
     while (query.next()) {
-        const TrackId trackId(query.value(idIndex));
-        QVector<QVariant>& values = m_trackInfo[trackId];
+        QVector<QVariant>& values = m_trackInfo[TrackId(query.value(idIndex))];
         values.resize(m_columns.size());
-        for (int i = 0; i < numColumns && i < values.size(); ++i) {
+        for (int i = 0; i < numColumns; ++i) {
+            values[i] = query.value(i);
             if (i == m_locationColumnIndex) {
-                values[i] = QDir::toNativeSeparators(query.value(i).toString());
-            } else {
-                values[i] = query.value(i);
+                values[i] = QDir::toNativeSeparators(values[i].toString());
             }
         }
+    }
+    if (!query.error().isEmpty()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
+        return false;
     }
     kLogger.debug() << "updateIndexWithQuery took" << timer.elapsed() << "ms";
     return true;
@@ -187,7 +322,7 @@ bool BaseTrackCache::updateTrackInIndex(const TrackPointer& pTrack) {
     QVector<QVariant>& values = m_trackInfo[trackId];
     values.resize(m_columns.size());
     for (int i = 0; i < values.size(); ++i) {
-        getTrackValueForColumn(pTrack, i, values[i]);
+        trackFieldValue(*pTrack, m_trackFields.at(i), &values[i]);
     }
     if (m_bIsCaching) {
         replaceRecentTrack(trackId, pTrack);
@@ -203,63 +338,8 @@ void BaseTrackCache::getTrackValueForColumn(
     if (m_bIsCaching) {
         replaceRecentTrack(pTrack->getId(), pTrack);
     }
-    const auto is = [this, column](ColumnCache::Column id) {
-        return m_columnCache.fieldIndex(id) == column;
-    };
-    if (is(ColumnCache::Artist)) {
-        trackValue.setValue(pTrack->getArtist());
-    } else if (is(ColumnCache::Title)) {
-        trackValue.setValue(pTrack->getTitle());
-    } else if (is(ColumnCache::Album)) {
-        trackValue.setValue(pTrack->getAlbum());
-    } else if (is(ColumnCache::AlbumArtist)) {
-        trackValue.setValue(pTrack->getAlbumArtist());
-    } else if (is(ColumnCache::Year)) {
-        trackValue.setValue(pTrack->getYear());
-    } else if (is(ColumnCache::Genre)) {
-        trackValue.setValue(pTrack->getGenre());
-    } else if (is(ColumnCache::Composer)) {
-        trackValue.setValue(pTrack->getComposer());
-    } else if (is(ColumnCache::Grouping)) {
-        trackValue.setValue(pTrack->getGrouping());
-    } else if (is(ColumnCache::FileType)) {
-        trackValue.setValue(pTrack->getType());
-    } else if (is(ColumnCache::TrackNumber)) {
-        trackValue.setValue(pTrack->getTrackNumber());
-    } else if (is(ColumnCache::Comment)) {
-        trackValue.setValue(pTrack->getComment());
-    } else if (is(ColumnCache::DateTimeAdded)) {
-        trackValue.setValue(pTrack->getDateAdded());
-    } else if (is(ColumnCache::Location)) {
-        trackValue.setValue(QDir::toNativeSeparators(pTrack->getLocation()));
-    } else if (is(ColumnCache::Duration)) {
-        trackValue.setValue(pTrack->getDuration(Track::DurationRounding::NONE));
-    } else if (is(ColumnCache::Bitrate)) {
-        trackValue.setValue(pTrack->getBitrate());
-    } else if (is(ColumnCache::Bpm)) {
-        trackValue.setValue(pTrack->getBpm());
-    } else if (is(ColumnCache::ReplayGain)) {
-        trackValue.setValue(pTrack->getReplayGain().getRatio());
-    } else if (is(ColumnCache::Played)) {
-        trackValue.setValue(pTrack->getPlayCounter().isPlayed());
-    } else if (is(ColumnCache::TimesPlayed)) {
-        trackValue.setValue(pTrack->getPlayCounter().getTimesPlayed());
-    } else if (is(ColumnCache::Rating)) {
-        trackValue.setValue(pTrack->getRating());
-    } else if (is(ColumnCache::Key)) {
-        trackValue.setValue(pTrack->getKeyText());
-    } else if (is(ColumnCache::KeyId)) {
-        trackValue.setValue(static_cast<int>(pTrack->getKey()));
-    } else if (is(ColumnCache::BpmLock)) {
-        trackValue.setValue(pTrack->isBpmLocked());
-    } else if (is(ColumnCache::CoverArtLocation)) {
-        trackValue.setValue(pTrack->getCoverInfo().coverLocation);
-    } else if (is(ColumnCache::CoverArtHash) || is(ColumnCache::CoverArt)) {
-        trackValue.setValue(pTrack->getCoverHash());
-    } else if (is(ColumnCache::CoverArtSource)) {
-        trackValue.setValue(static_cast<int>(pTrack->getCoverInfo().source));
-    } else if (is(ColumnCache::CoverArtType)) {
-        trackValue.setValue(static_cast<int>(pTrack->getCoverInfo().type));
+    if (column < m_trackFields.size()) {
+        trackFieldValue(*pTrack, m_trackFields.at(column), &trackValue);
     }
 }
 

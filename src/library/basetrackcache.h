@@ -104,6 +104,8 @@ class BaseTrackCache : public QObject {
     ColumnCache m_columnCache;
     int m_idColumnIndex;
     int m_locationColumnIndex;
+    // Per column, the field of a track object that fills it.
+    const QVector<ColumnCache::Column> m_trackFields;
 
     mutable TrackId m_recentTrackId;
     mutable TrackPointer m_pRecentTrack;

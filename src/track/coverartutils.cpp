@@ -2,8 +2,15 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <mutex>
+#include <QFile>
 #include <QRegularExpression>
+#include <QStringView>
+
+#include <mutex>
+
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#endif
 
 #include "track/track.h"
 #include "util/logger.h"
@@ -28,6 +35,27 @@ enum class CoverRank {
 
 bool equalsIgnoringCase(const QString& lhs, const QString& rhs) {
     return lhs.compare(rhs, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the name ends in "." and one of the supported extensions, in
+// any case; as the pattern of supportedCoverArtExtensionsRegex(), whose "$"
+// also matches before a final line feed.
+bool hasCoverArtExtension(QStringView name) {
+    if (name.endsWith(QLatin1Char('\n'))) {
+        name.chop(1);
+    }
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        return false;
+    }
+    static const QStringList kExtensions = CoverArtUtils::supportedCoverArtExtensions();
+    const QStringView extension = name.mid(dot + 1);
+    for (const QString& supported : kExtensions) {
+        if (extension.compare(QStringView(supported), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // anonymous namespace
@@ -90,81 +118,124 @@ QImage CoverArtUtils::extractEmbeddedCoverWithToken(const QFileInfo& fileInfo,
 }
 
 QList<QFileInfo> CoverArtUtils::findPossibleCoversInFolder(const QString& folder) {
-    // Compiled once per thread: compiling costs more than listing a folder.
-    thread_local const QRegularExpression coverArtFilenames(
-            supportedCoverArtExtensionsRegex(), QRegularExpression::CaseInsensitiveOption);
     QList<QFileInfo> possibleCovers;
+    if (folder.isEmpty()) {
+        return possibleCovers;
+    }
+#ifdef Q_OS_LINUX
+    // The entries that QDirIterator lists without hidden and system ones,
+    // the file type taken from the listing where it tells it.
+    QByteArray nativePrefix = QFile::encodeName(folder);
+    if (!nativePrefix.endsWith('/')) {
+        nativePrefix.append('/');
+    }
+    DIR* pDir = opendir(nativePrefix.constData());
+    if (!pDir) {
+        return possibleCovers;
+    }
+    while (const dirent* pEntry = readdir(pDir)) {
+        // Hidden, and "." and "..".
+        if (pEntry->d_name[0] == '.') {
+            continue;
+        }
+        const unsigned char type = pEntry->d_type;
+        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) {
+            continue;
+        }
+        const QString fileName = QFile::decodeName(pEntry->d_name);
+        if (!hasCoverArtExtension(fileName)) {
+            continue;
+        }
+        QByteArray nativePath = nativePrefix;
+        nativePath.append(pEntry->d_name);
+        QFileInfo fileInfo(QFile::decodeName(nativePath));
+        // A link counts by what it points to.
+        if (type == DT_REG || fileInfo.isFile()) {
+            possibleCovers.append(std::move(fileInfo));
+        }
+    }
+    closedir(pDir);
+#else
     QDirIterator it(folder, QDir::NoDotAndDotDot | QDir::Files | QDir::Dirs);
     while (it.hasNext()) {
         it.next();
         const QFileInfo fileInfo = it.fileInfo();
-        if (fileInfo.isFile() && coverArtFilenames.match(fileInfo.fileName()).hasMatch()) {
+        if (fileInfo.isFile() && hasCoverArtExtension(fileInfo.fileName())) {
             possibleCovers.append(fileInfo);
         }
     }
+#endif
     return possibleCovers;
+}
+
+const QFileInfo* CoverArtUtils::bestCoverArtByNames(const QString& trackBaseName,
+        const QString& albumName, const QList<QFileInfo>& covers) {
+    if (covers.isEmpty()) {
+        return nullptr;
+    }
+    if (covers.size() == 1) {
+        return &covers.first();
+    }
+    const QFileInfo* pBestInfo = nullptr;
+    CoverRank bestRank = CoverRank::None;
+    const auto beats = [&bestRank](CoverRank rank) {
+        return static_cast<int>(rank) < static_cast<int>(bestRank);
+    };
+    for (const QFileInfo& file : covers) {
+        const QString coverBaseName = file.baseName();
+        CoverRank rank = CoverRank::None;
+        if (beats(CoverRank::TrackBaseName) && equalsIgnoringCase(coverBaseName, trackBaseName)) {
+            rank = CoverRank::TrackBaseName;
+        } else if (beats(CoverRank::AlbumName) && equalsIgnoringCase(coverBaseName, albumName)) {
+            rank = CoverRank::AlbumName;
+        } else if (beats(CoverRank::Cover) &&
+                equalsIgnoringCase(coverBaseName, QStringLiteral("cover"))) {
+            rank = CoverRank::Cover;
+        } else if (beats(CoverRank::Front) &&
+                equalsIgnoringCase(coverBaseName, QStringLiteral("front"))) {
+            rank = CoverRank::Front;
+        } else if (beats(CoverRank::Album) &&
+                equalsIgnoringCase(coverBaseName, QStringLiteral("album"))) {
+            rank = CoverRank::Album;
+        } else if (beats(CoverRank::Folder) &&
+                equalsIgnoringCase(coverBaseName, QStringLiteral("folder"))) {
+            rank = CoverRank::Folder;
+        }
+        if (rank == CoverRank::None) {
+            continue;
+        }
+        bestRank = rank;
+        pBestInfo = &file;
+        if (rank == CoverRank::TrackBaseName) {
+            break;
+        }
+    }
+    return pBestInfo;
+}
+
+CoverInfoRelative CoverArtUtils::coverArtOfImageFile(const QFileInfo& file) {
+    CoverInfoRelative coverInfoRelative;
+    coverInfoRelative.source = CoverInfo::GUESSED;
+    const QImage image(file.filePath());
+    if (!image.isNull()) {
+        coverInfoRelative.type = CoverInfo::FILE;
+        coverInfoRelative.hash = calculateHash(image);
+        coverInfoRelative.coverLocation = file.fileName();
+    }
+    return coverInfoRelative;
 }
 
 CoverInfoRelative CoverArtUtils::selectCoverArtForTrackByNames(
         const QString& trackBaseName,
         const QString& albumName,
         const QList<QFileInfo>& covers) {
-    CoverInfoRelative coverInfoRelative;
-    coverInfoRelative.source = CoverInfo::GUESSED;
-    if (covers.isEmpty()) {
+    const QFileInfo* pBestInfo = bestCoverArtByNames(trackBaseName, albumName, covers);
+    if (!pBestInfo) {
+        CoverInfoRelative coverInfoRelative;
+        coverInfoRelative.source = CoverInfo::GUESSED;
         return coverInfoRelative;
     }
-
-    const QFileInfo* pBestInfo = nullptr;
-    if (covers.size() == 1) {
-        pBestInfo = &covers.first();
-    } else {
-        CoverRank bestRank = CoverRank::None;
-        const auto beats = [&bestRank](CoverRank rank) {
-            return static_cast<int>(rank) < static_cast<int>(bestRank);
-        };
-        for (const QFileInfo& file : covers) {
-            const QString coverBaseName = file.baseName();
-            CoverRank rank = CoverRank::None;
-            if (beats(CoverRank::TrackBaseName) &&
-                    equalsIgnoringCase(coverBaseName, trackBaseName)) {
-                rank = CoverRank::TrackBaseName;
-            } else if (beats(CoverRank::AlbumName) &&
-                    equalsIgnoringCase(coverBaseName, albumName)) {
-                rank = CoverRank::AlbumName;
-            } else if (beats(CoverRank::Cover) &&
-                    equalsIgnoringCase(coverBaseName, QStringLiteral("cover"))) {
-                rank = CoverRank::Cover;
-            } else if (beats(CoverRank::Front) &&
-                    equalsIgnoringCase(coverBaseName, QStringLiteral("front"))) {
-                rank = CoverRank::Front;
-            } else if (beats(CoverRank::Album) &&
-                    equalsIgnoringCase(coverBaseName, QStringLiteral("album"))) {
-                rank = CoverRank::Album;
-            } else if (beats(CoverRank::Folder) &&
-                    equalsIgnoringCase(coverBaseName, QStringLiteral("folder"))) {
-                rank = CoverRank::Folder;
-            }
-            if (rank == CoverRank::None) {
-                continue;
-            }
-            bestRank = rank;
-            pBestInfo = &file;
-            if (rank == CoverRank::TrackBaseName) {
-                break;
-            }
-        }
-    }
-
-    if (pBestInfo) {
-        const QImage image(pBestInfo->filePath());
-        if (!image.isNull()) {
-            coverInfoRelative.type = CoverInfo::FILE;
-            coverInfoRelative.hash = calculateHash(image);
-            coverInfoRelative.coverLocation = pBestInfo->fileName();
-        }
-    }
-    return coverInfoRelative;
+    return coverArtOfImageFile(*pBestInfo);
 }
 
 CoverInfo CoverArtUtils::selectCoverArtForTrack(const Track& track,

@@ -56,6 +56,13 @@ class CoverArtUtils final {
             const QString& trackBaseName,
             const QString& albumName,
             const QList<QFileInfo>& covers);
+    // The two steps of selectCoverArtForTrackByNames: the candidate it
+    // chooses by name (one of covers, null for none), and that image's
+    // description (NONE when it does not load).
+    static const QFileInfo* bestCoverArtByNames(const QString& trackBaseName,
+            const QString& albumName,
+            const QList<QFileInfo>& covers);
+    static CoverInfoRelative coverArtOfImageFile(const QFileInfo& file);
     static CoverInfo selectCoverArtForTrack(const Track& track,
             const QList<QFileInfo>& covers);
 

@@ -1,6 +1,8 @@
 #include "library/dao/trackdao.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QPair>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,6 +26,7 @@
 #include "util/assert.h"
 #include "util/db/fieldescaper.h"
 #include "util/db/fwdsqlquery.h"
+#include "util/db/rawsqlitequery.h"
 #include "util/db/sqlitestatement.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
@@ -1224,41 +1227,110 @@ bool isCancelled(const std::atomic<bool>* pCancel) {
     return pCancel && pCancel->load();
 }
 
+const char* const kCoverlessTracksSelection =
+        "SELECT  library.id,  track_locations.location,  track_locations.directory,  "
+        "album,  coverart_source FROM library INNER JOIN track_locations ON "
+        "library.location = track_locations.id WHERE coverart_source IS NULL or "
+        "coverart_source = 0 ORDER BY track_locations.directory";
+
+const char* const kCoverUpdate =
+        "UPDATE library SET   coverart_type=:coverart_type,  "
+        "coverart_source=:coverart_source,  coverart_hash=:coverart_hash,  "
+        "coverart_location=:coverart_location WHERE id=:track_id";
+
+// The name of the file up to its first ".".
+QString fileBaseName(const QString& location) {
+    const int nameStart = location.lastIndexOf(QLatin1Char('/')) + 1;
+    const int dot = location.indexOf(QLatin1Char('.'), nameStart);
+    return location.mid(nameStart, dot < 0 ? -1 : dot - nameStart);
+}
+
+// The image files of the folder of the candidates at hand, each loaded
+// once for all of them that choose it while it stays as it was.
+class FolderCovers {
+  public:
+    void reset(const QString& folder) {
+        m_folder = folder;
+        m_directory = MDir(folder);
+        m_loaded.clear();
+        m_files = CoverArtUtils::findPossibleCoversInFolder(folder);
+    }
+    const QString& folder() const {
+        return m_folder;
+    }
+    // As CoverArtUtils::selectCoverArtForTrackByNames over the files.
+    CoverInfoRelative select(const QString& location, const QString& album) {
+        // The name is looked at only where there is a choice.
+        const QFileInfo* pBest = m_files.isEmpty()
+                ? nullptr
+                : CoverArtUtils::bestCoverArtByNames(fileBaseName(location), album, m_files);
+        if (!pBest) {
+            CoverInfoRelative none;
+            none.source = CoverInfo::GUESSED;
+            return none;
+        }
+        // Loaded again when the file has changed since.
+        const QFileInfo file(pBest->filePath());
+        const qint64 size = file.size();
+        const QDateTime modified = file.lastModified();
+        auto it = m_loaded.find(pBest);
+        if (it == m_loaded.end() || it->size != size || it->modified != modified) {
+            it = m_loaded.insert(
+                    pBest, LoadedCover{CoverArtUtils::coverArtOfImageFile(file), size, modified});
+        }
+        return it->cover;
+    }
+
+  private:
+    struct LoadedCover {
+        CoverInfoRelative cover;
+        qint64 size;
+        QDateTime modified;
+    };
+
+    QString m_folder;
+    MDir m_directory; // the folder's access token while its files are read
+    QList<QFileInfo> m_files;
+    QHash<const QFileInfo*, LoadedCover> m_loaded;
+};
+
 } // namespace
 
 void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
         QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover) {
-    QSqlQuery query(m_database);
-    query.setForwardOnly(true);
-    query.prepare("SELECT  library.id,  track_locations.location,  track_locations.directory,  "
-                  "album,  coverart_source FROM library INNER JOIN track_locations ON "
-                  "library.location = track_locations.id WHERE coverart_source IS NULL or "
-                  "coverart_source = 0 ORDER BY track_locations.directory");
-    if (!query.exec()) {
-        LOG_FAILED_QUERY(query) << "failed looking for tracks with unknown cover art";
-        return;
-    }
+    // Read forward only on the SQLite handle, as the query layer would.
+    const auto logFailedSelection = [](const RawSqliteQuery& query) {
+        kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]" << query.error()
+                          << "failed looking for tracks with unknown cover art";
+    };
     QList<CoverlessTrack> tracksWithoutCover;
-    while (query.next()) {
-        if (isCancelled(pCancel)) {
+    {
+        RawSqliteQuery query(m_database, QString::fromLatin1(kCoverlessTracksSelection));
+        if (!query.isPrepared()) {
+            logFailedSelection(query);
             return;
         }
-        const int source = query.value(4).toInt();
-        if (source == static_cast<int>(CoverInfo::USER_SELECTED)) {
-            kLogger.warning() << "PROGRAMMING ERROR! detectCoverArtForTracksWithoutCover()"
-                       << "got a USER_SELECTED track. Skipping.";
-            continue;
+        while (query.next()) {
+            if (isCancelled(pCancel)) {
+                return;
+            }
+            const int source = query.value(4).toInt();
+            if (source == static_cast<int>(CoverInfo::USER_SELECTED)) {
+                kLogger.warning() << "PROGRAMMING ERROR! detectCoverArtForTracksWithoutCover()"
+                                  << "got a USER_SELECTED track. Skipping.";
+                continue;
+            }
+            tracksWithoutCover.append(CoverlessTrack{TrackId(query.value(0)),
+                    query.value(1).toString(), query.value(2).toString(),
+                    query.value(3).toString()});
         }
-        tracksWithoutCover.append(CoverlessTrack{TrackId(query.value(0)),
-                query.value(1).toString(), query.value(2).toString(),
-                query.value(3).toString()});
+        if (!query.error().isEmpty()) {
+            logFailedSelection(query);
+            return;
+        }
     }
 
     // One update per track without a cover: on the SQLite handle.
-    static const char* const kCoverUpdate =
-            "UPDATE library SET   coverart_type=:coverart_type,  "
-            "coverart_source=:coverart_source,  coverart_hash=:coverart_hash,  "
-            "coverart_location=:coverart_location WHERE id=:track_id";
     SqliteStatement updateQuery(m_database, kCoverUpdate);
     const int typeParameter = updateQuery.parameterIndex(":coverart_type");
     const int sourceParameter = updateQuery.parameterIndex(":coverart_source");
@@ -1280,21 +1352,18 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
         pTracksChanged->insert(trackId);
     };
 
-    QString currentDirectoryPath;
-    MDir currentDirectory;
-    QList<QFileInfo> possibleCovers;
+    FolderCovers folderCovers;
     for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
         if (isCancelled(pCancel)) {
             return;
         }
         emit progressCoverArt(track.location);
-        const QFileInfo trackInfo(track.location);
-        if (!trackInfo.exists()) {
+        if (!QFileInfo::exists(track.location)) {
             continue;
         }
         const QImage image = tracksWithoutEmbeddedCover.contains(track.trackId)
                 ? QImage()
-                : CoverArtUtils::extractEmbeddedCover(trackInfo);
+                : CoverArtUtils::extractEmbeddedCover(QFileInfo(track.location));
         if (!image.isNull()) {
             writeCover(track, static_cast<int>(CoverInfo::METADATA),
                     static_cast<int>(CoverInfo::GUESSED),
@@ -1302,16 +1371,10 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
                     "failed to write metadata cover");
             continue;
         }
-        if (track.directory != currentDirectoryPath) {
-            possibleCovers.clear();
-            currentDirectoryPath = track.directory;
-            currentDirectory = MDir(currentDirectoryPath);
-            possibleCovers = CoverArtUtils::findPossibleCoversInFolder(currentDirectoryPath);
+        if (track.directory != folderCovers.folder()) {
+            folderCovers.reset(track.directory);
         }
-        // The base name up to the first ".".
-        const QString baseName = trackInfo.fileName().section(QLatin1Char('.'), 0, 0);
-        const CoverInfoRelative cover = CoverArtUtils::selectCoverArtForTrackByNames(
-                baseName, track.album, possibleCovers);
+        const CoverInfoRelative cover = folderCovers.select(track.location, track.album);
         writeCover(track, static_cast<int>(cover.type), static_cast<int>(cover.source),
                 static_cast<uint>(cover.hash), cover.coverLocation,
                 "failed to write file or none cover");

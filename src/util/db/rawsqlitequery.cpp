@@ -1,4 +1,4 @@
-#include "library/rawsqlitequery.h"
+#include "util/db/rawsqlitequery.h"
 
 #include <QSqlDriver>
 
@@ -16,6 +16,14 @@ sqlite3* rawHandle(const QSqlDatabase& database) {
         return nullptr;
     }
     return *static_cast<sqlite3* const*>(handle.data());
+}
+
+bool isAscii(const unsigned char* pText, int bytes) {
+    unsigned char bits = 0;
+    for (int i = 0; i < bytes; ++i) {
+        bits |= pText[i];
+    }
+    return bits < 0x80;
 }
 
 } // namespace
@@ -59,8 +67,10 @@ int RawSqliteQuery::columnCount() const {
 }
 
 int RawSqliteQuery::columnIndex(const QString& name) const {
+    // Names compare as SQL names do, whatever their case.
     for (int i = 0; i < columnCount(); ++i) {
-        if (name == QString::fromUtf8(sqlite3_column_name(m_pStmt, i))) {
+        if (name.compare(QString::fromUtf8(sqlite3_column_name(m_pStmt, i)),
+                    Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
@@ -69,6 +79,19 @@ int RawSqliteQuery::columnIndex(const QString& name) const {
 
 qint64 RawSqliteQuery::int64Value(int column) const {
     return sqlite3_column_int64(m_pStmt, column);
+}
+
+QString RawSqliteQuery::text(int column) const {
+    // ASCII reads the same in every encoding: taken as stored. Other texts
+    // go through SQLite's own conversion, as the Qt driver's do, which also
+    // keeps what is not valid UTF-8 as it was written.
+    const auto* pUtf8 = sqlite3_column_text(m_pStmt, column);
+    const int bytes = sqlite3_column_bytes(m_pStmt, column);
+    if (pUtf8 && isAscii(pUtf8, bytes)) {
+        return QString::fromLatin1(reinterpret_cast<const char*>(pUtf8), bytes);
+    }
+    return QString::fromUtf16(static_cast<const ushort*>(sqlite3_column_text16(m_pStmt, column)),
+            sqlite3_column_bytes16(m_pStmt, column) / 2);
 }
 
 QVariant RawSqliteQuery::value(int column) const {
@@ -81,10 +104,9 @@ QVariant RawSqliteQuery::value(int column) const {
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_pStmt, column)),
                 sqlite3_column_bytes(m_pStmt, column)));
     case SQLITE_NULL:
-        return QVariant();
+        // The Qt driver's NULL: a null text.
+        return QVariant(QVariant::String);
     default:
-        return QVariant(QString::fromUtf16(
-                static_cast<const ushort*>(sqlite3_column_text16(m_pStmt, column)),
-                sqlite3_column_bytes16(m_pStmt, column) / 2));
+        return QVariant(text(column));
     }
 }

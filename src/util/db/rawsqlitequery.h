@@ -32,6 +32,9 @@ class RawSqliteQuery {
     }
 
   private:
+    // The column's value as text, of a column whose type is text.
+    QString text(int column) const;
+
     sqlite3* m_pDb;
     sqlite3_stmt* m_pStmt;
     QString m_error;
