@@ -1,18 +1,14 @@
 #include "track/coverartutils.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringView>
 
 #include <mutex>
 
-#ifdef Q_OS_LINUX
-#include <dirent.h>
-#endif
-
 #include "track/track.h"
+#include "util/directorylisting.h"
 #include "util/logger.h"
 
 namespace {
@@ -122,49 +118,13 @@ QList<QFileInfo> CoverArtUtils::findPossibleCoversInFolder(const QString& folder
     if (folder.isEmpty()) {
         return possibleCovers;
     }
-#ifdef Q_OS_LINUX
-    // The entries that QDirIterator lists without hidden and system ones,
-    // the file type taken from the listing where it tells it.
-    QByteArray nativePrefix = QFile::encodeName(folder);
-    if (!nativePrefix.endsWith('/')) {
-        nativePrefix.append('/');
-    }
-    DIR* pDir = opendir(nativePrefix.constData());
-    if (!pDir) {
-        return possibleCovers;
-    }
-    while (const dirent* pEntry = readdir(pDir)) {
-        // Hidden, and "." and "..".
-        if (pEntry->d_name[0] == '.') {
-            continue;
-        }
-        const unsigned char type = pEntry->d_type;
-        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) {
-            continue;
-        }
-        const QString fileName = QFile::decodeName(pEntry->d_name);
-        if (!hasCoverArtExtension(fileName)) {
-            continue;
-        }
-        QByteArray nativePath = nativePrefix;
-        nativePath.append(pEntry->d_name);
-        QFileInfo fileInfo(QFile::decodeName(nativePath));
-        // A link counts by what it points to.
-        if (type == DT_REG || fileInfo.isFile()) {
-            possibleCovers.append(std::move(fileInfo));
+    // Files and links to files, by name first.
+    for (const tarvo::DirectoryEntry& entry : tarvo::listDirectory(folder)) {
+        const QString& path = entry.path;
+        if (!entry.isDir && hasCoverArtExtension(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1))) {
+            possibleCovers.append(QFileInfo(path));
         }
     }
-    closedir(pDir);
-#else
-    QDirIterator it(folder, QDir::NoDotAndDotDot | QDir::Files | QDir::Dirs);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo fileInfo = it.fileInfo();
-        if (fileInfo.isFile() && hasCoverArtExtension(fileInfo.fileName())) {
-            possibleCovers.append(fileInfo);
-        }
-    }
-#endif
     return possibleCovers;
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QVector>
 
+#include "util/directorylisting.h"
+
 #include "library/scanner/scannertask.h"
 
 // Lists one directory, hashes the paths of its audio files and compares
@@ -28,18 +30,10 @@ class RecursiveScanDirectoryTask : public ScannerTask {
     // The hash of the text so far, given that of what came before it.
     static quint32 continueDirectoryHash(quint32 hash, const QString& text);
 
-    struct Entry {
-        // As QDirIterator gives it.
-        QString path;
-        bool isDir;
-        bool isSymLink;
-    };
-    // The files and directories in the directory, without "." and "..",
-    // hidden and system entries, in the order the file system returns
-    // them: what QDirIterator lists with QDir::Files | QDir::Dirs |
-    // QDir::NoDotAndDotDot, without a file status call for entries whose
-    // kind the listing tells.
-    static QVector<Entry> listDirectory(const QString& dirPath);
+    using Entry = tarvo::DirectoryEntry;
+    static QVector<Entry> listDirectory(const QString& dirPath) {
+        return tarvo::listDirectory(dirPath);
+    }
 
   private:
     const QDir m_dir;
