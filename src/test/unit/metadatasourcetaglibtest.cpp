@@ -448,6 +448,31 @@ TEST(SoundSourceTypeTest, TypeFromUrl) {
     EXPECT_EQ(QString(), tarvo::SoundSource::getTypeFromUrl(QUrl()));
 }
 
+// A local file's type read from its path is the one read from the whole
+// URL text, whatever the file name holds.
+TEST(SoundSourceTypeTest, LocalFileTypeAsFromTheUrlText) {
+    const auto fromText = [](const QUrl& url) {
+        const QString text = url.toString();
+        const int dot = text.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || text.indexOf(QLatin1Char('/'), dot) >= 0) {
+            return QString();
+        }
+        return text.mid(dot + 1).toLower().trimmed();
+    };
+    const QList<QUrl> urls{QUrl::fromLocalFile("/m/a b.MP3"), QUrl::fromLocalFile("/m/a#b.flac"),
+            QUrl::fromLocalFile("/m/a.mp3#b"), QUrl::fromLocalFile("/m/a?b.ogg"),
+            QUrl::fromLocalFile("/m/a.ogg?x=1"), QUrl::fromLocalFile("/m/100%.wav"),
+            QUrl::fromLocalFile("/m/a.w%41v"), QUrl::fromLocalFile("/m/café.Opus"),
+            QUrl::fromLocalFile("/m/x.y/track"), QUrl::fromLocalFile("/m/track."),
+            QUrl::fromLocalFile("/m/.hidden"), QUrl::fromLocalFile("//host.name/share/track"),
+            QUrl::fromLocalFile("//host.name/share/t.aiff"), QUrl("file:///m/a%2Eflac"),
+            QUrl("file:///m/a.mp3?q"), QUrl("file:///m/a.mp3#f")};
+    for (const QUrl& url : urls) {
+        EXPECT_EQ(fromText(url), tarvo::SoundSource::getTypeFromUrl(url))
+                << url.toString().toStdString();
+    }
+}
+
 // Every test file cut short or with its tag area overwritten: import and
 // export never crash, a failed export changes nothing, and no copy or
 // backup stays behind. (Run under the sanitizer build as well.)
