@@ -88,6 +88,13 @@ bool isPrintableAscii8(const unsigned char* p) {
     return (below | above) == 0;
 }
 
+// Most entries are their own local path: all but "file:" URLs and
+// entries with a backslash.
+bool isOwnLocalPath(QStringView entry) {
+    return !entry.startsWith(QLatin1String("file:")) &&
+            std::find(entry.begin(), entry.end(), QLatin1Char('\\')) == entry.end();
+}
+
 } // namespace
 
 Parser::Parser() = default;
@@ -109,9 +116,7 @@ QString Parser::resolveEntry(const QString& entry, const QString& basepath) {
 }
 
 QString Parser::resolveEntry(QStringView entry, const QString& basepath) {
-    // Most entries are their own local path.
-    if (entry.startsWith(QLatin1String("file:")) ||
-            std::find(entry.begin(), entry.end(), QLatin1Char('\\')) != entry.end()) {
+    if (!isOwnLocalPath(entry)) {
         return resolveEntry(entry.toString(), basepath);
     }
     const QString found = resolver(basepath)->resolve(entry);
@@ -125,10 +130,7 @@ void Parser::resolveEntries(const QVector<QString>& entries, const QString& base
     QVector<QString> paths;
     paths.reserve(entries.size());
     for (const QString& entry : entries) {
-        // Most entries are their own local path.
-        paths.append(entry.startsWith(QLatin1String("file:")) || entry.contains(QLatin1Char('\\'))
-                        ? playlistEntrytoLocalFile(entry)
-                        : entry);
+        paths.append(isOwnLocalPath(entry) ? entry : playlistEntrytoLocalFile(entry));
     }
     PlaylistEntryResolver* pResolver = resolver(basepath);
     pResolver->prepare(paths);

@@ -16,6 +16,7 @@
 #include "track/trackmetadata.h"
 #include "track/trackref.h"
 #include "util/cmdlineargs.h"
+#include "util/fileextension.h"
 #include "util/assert.h"
 #include "util/logger.h"
 
@@ -62,21 +63,6 @@ QStringList lowerLiteralExtensions(const QStringList& extensions) {
         literals.append(extension.toLower());
     }
     return literals;
-}
-
-// As QRegExp compares without case: code unit by code unit, both sides
-// lowered.
-bool endsWithExtension(const QString& fileName, const QString& lowerExtension) {
-    const int start = fileName.size() - lowerExtension.size();
-    if (start < 1 || fileName.at(start - 1) != QLatin1Char('.')) {
-        return false;
-    }
-    for (int i = 0; i < lowerExtension.size(); ++i) {
-        if (fileName.at(start + i).toLower() != lowerExtension.at(i)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 QString openModeText(tarvo::AudioSource::OpenMode openMode) {
@@ -263,7 +249,7 @@ bool SoundSourceProxy::isFileNameSupported(const QString& fileName) {
     const QStringList& literals = supportedFileNameLiterals();
     if (!literals.isEmpty()) {
         for (const QString& extension : literals) {
-            if (endsWithExtension(fileName, extension)) {
+            if (tarvo::hasLowerFileExtension(fileName, extension)) {
                 return true;
             }
         }

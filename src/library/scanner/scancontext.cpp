@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "sources/soundsourceproxy.h"
+#include "util/fileextension.h"
 
 namespace {
 
@@ -150,18 +151,8 @@ QList<DeferredDirectory> ScanContext::deferredDirectories() const {
 
 bool ScanContext::isAudioFileName(const QString& fileName) const {
     if (!m_audioExtensions.isEmpty()) {
-        // As QRegExp compares without case: code unit by code unit, both
-        // sides lowered.
         for (const QString& extension : m_audioExtensions) {
-            const int start = fileName.size() - extension.size();
-            if (start < 1 || fileName.at(start - 1) != QLatin1Char('.')) {
-                continue;
-            }
-            int i = 0;
-            while (i < extension.size() && fileName.at(start + i).toLower() == extension.at(i)) {
-                ++i;
-            }
-            if (i == extension.size()) {
+            if (tarvo::hasLowerFileExtension(fileName, extension)) {
                 return true;
             }
         }
