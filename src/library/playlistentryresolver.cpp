@@ -4,13 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
-#include <QThreadPool>
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+
+#include "util/parallelwork.h"
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -190,40 +187,9 @@ void PlaylistEntryResolver::listForeseen(const std::vector<Listing*>& listings) 
     if (toList.empty()) {
         return;
     }
-    // Each listing is its own, so folders are read in parallel: idle
-    // threads of the global pool take listings as this thread does, and
-    // this thread waits only for listings already taken.
-    struct Work {
-        std::vector<Listing*> listings;
-        std::atomic<size_t> next{0};
-        std::mutex mutex;
-        std::condition_variable allDone;
-        size_t done = 0;
-    };
-    const auto pWork = std::make_shared<Work>();
-    pWork->listings = std::move(toList);
-    const auto takeListings = [pWork] {
-        Work& work = *pWork;
-        const size_t count = work.listings.size();
-        for (size_t i = work.next++; i < count; i = work.next++) {
-            list(work.listings[i]);
-            std::lock_guard<std::mutex> lock(work.mutex);
-            if (++work.done == count) {
-                work.allDone.notify_all();
-            }
-        }
-    };
-    const int helpers = std::min(static_cast<int>(pWork->listings.size()) - 1, kListingHelpers);
-    for (int i = 0; i < helpers; ++i) {
-        QRunnable* pHelper = QRunnable::create(takeListings);
-        if (!QThreadPool::globalInstance()->tryStart(pHelper)) {
-            delete pHelper;
-            break;
-        }
-    }
-    takeListings();
-    std::unique_lock<std::mutex> lock(pWork->mutex);
-    pWork->allDone.wait(lock, [&] { return pWork->done == pWork->listings.size(); });
+    // Each listing is its own, so folders are read in parallel.
+    tarvo::forEachInParallel(toList.size(), kListingHelpers,
+            [&toList](std::size_t i) { list(toList[i]); });
 }
 
 PlaylistEntryResolver::Found PlaylistEntryResolver::find(QStringView path) {

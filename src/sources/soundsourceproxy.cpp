@@ -576,16 +576,15 @@ PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QString& location
 }
 
 // static
-PreparedTrackImport SoundSourceProxy::prepareTrackImport(
-        const QFileInfo& fileInfo, const QString& knownCanonicalLocation) {
+PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QFileInfo& fileInfo) {
     PreparedTrackImport prepared;
     const QString location = TrackRef::location(fileInfo);
     // The track gets this file info: named by its location, as a track
     // made from the location would be.
     prepared.fileInfo = fileInfo.filePath() == location ? fileInfo : QFileInfo(location);
-    prepared.canonicalLocation = knownCanonicalLocation.isEmpty()
-            ? TrackRef::canonicalLocation(prepared.fileInfo)
-            : knownCanonicalLocation;
+    // Resolved through the file info, which keeps it: the track made from
+    // it later finds it known.
+    prepared.canonicalLocation = TrackRef::canonicalLocation(prepared.fileInfo);
     if (prepared.canonicalLocation.isEmpty()) {
         return prepared;
     }
@@ -605,9 +604,10 @@ PreparedTrackImport SoundSourceProxy::prepareTrackImport(
                     &prepared.trackMetadata, &coverImage);
     prepared.importResult = imported.first;
     prepared.metadataSynchronizedAt = imported.second;
-    prepared.synchronizedAtLastModified = completeArtistAndTitleFromFileName(
-            &prepared.trackMetadata, prepared.metadataSynchronizedAt,
-            prepared.fileInfo.fileName(), url);
+    if (completeArtistAndTitleFromFileName(&prepared.trackMetadata,
+                prepared.metadataSynchronizedAt, prepared.fileInfo.fileName(), url)) {
+        prepared.metadataSynchronizedAt = prepared.fileInfo.lastModified();
+    }
     prepared.coverInfo = coverInfoFromEmbeddedImage(coverImage, url);
     return prepared;
 }
@@ -629,27 +629,23 @@ bool SoundSourceProxy::applyPreparedTrackImport(
         // Nothing to read, as for updateTrackFromSource.
         return true;
     }
-    const QUrl url = QUrl::fromLocalFile(prepared.canonicalLocation);
     if (prepared.type.isEmpty()) {
         kLogger.warning() << "Unable to update track from unsupported file type"
-                          << url.toString();
+                          << QUrl::fromLocalFile(prepared.canonicalLocation).toString();
         return true;
     }
     pTrack->setType(prepared.type);
     if (prepared.importResult == tarvo::MetadataSource::ImportResult::Failed) {
         kLogger.warning() << "Failed to import track metadata"
                           << "and embedded cover art"
-                          << "from file" << url.toString();
+                          << "from file"
+                          << QUrl::fromLocalFile(prepared.canonicalLocation).toString();
     }
     if (kLogger.debugEnabled()) {
         kLogger.debug() << "Initializing track metadata and embedded cover art from file"
-                        << url.toString();
+                        << QUrl::fromLocalFile(prepared.canonicalLocation).toString();
     }
-    // Asked here, off the reading thread: the file info knows the time.
-    const QDateTime metadataSynchronizedAt = prepared.synchronizedAtLastModified
-            ? pTrack->getFileInfo().lastModified()
-            : prepared.metadataSynchronizedAt;
-    pTrack->importMetadata(prepared.trackMetadata, metadataSynchronizedAt);
+    pTrack->importMetadata(prepared.trackMetadata, prepared.metadataSynchronizedAt);
     pTrack->setCoverInfo(prepared.coverInfo);
     return true;
 }

@@ -30,11 +30,9 @@ struct PreparedTrackImport {
     tarvo::TrackMetadata trackMetadata;
     tarvo::MetadataSource::ImportResult importResult =
             tarvo::MetadataSource::ImportResult::Unavailable;
-    // Null when the file and the metadata do not agree.
+    // Null when the file and the metadata do not agree; the file's
+    // last-modified time when artist or title came from its name.
     QDateTime metadataSynchronizedAt;
-    // Artist or title came from the file name: the metadata agree with the
-    // file as of its last-modified time, taken when the import is applied.
-    bool synchronizedAtLastModified = false;
     CoverInfoRelative coverInfo;
 };
 
@@ -93,12 +91,11 @@ class SoundSourceProxy final {
     // replaces a file whole, so the read sees one version of it.
     static PreparedTrackImport prepareTrackImport(const QString& location);
     // The same for a file info of the location: what it has found out
-    // about the file already is not asked again. A canonical location
-    // known already (that of the folder and the name of a file that is no
-    // link) spares resolving it; the import is applied only to a track
-    // whose canonical location is the same.
-    static PreparedTrackImport prepareTrackImport(
-            const QFileInfo& fileInfo, const QString& knownCanonicalLocation = QString());
+    // about the file already is not asked again, and what it finds out
+    // now (canonical location, size) it keeps for the track made from
+    // it. The import is applied only to a track whose canonical location
+    // is the same.
+    static PreparedTrackImport prepareTrackImport(const QFileInfo& fileInfo);
     // Stores a prepared import into the track as updateTrackFromSource
     // would have read it. False, changing nothing, when the track is not
     // new (it has metadata or a cover already) or its file now has another

@@ -4,12 +4,16 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include "library/scanner/scannertask.h"
+
+struct PreparedTrackImport;
 
 // Sorts one changed directory's audio files into known, new and missing
 // ones; reports the directory's hash once all files were handed over.
-// Each new file is read here and its import handed over through the scan
-// context before the scanner is asked to add it.
+// Each new file is read here, several at once, and its import handed over
+// through the scan context before the scanner is asked to add it.
 class ImportFilesTask : public ScannerTask {
     Q_OBJECT
   public:
@@ -21,6 +25,15 @@ class ImportFilesTask : public ScannerTask {
     void run() override;
 
   private:
+    struct File {
+        enum class Kind { Unsorted, Known, New, Inaccessible };
+        Kind kind = Kind::Unsorted;
+        QString location;
+        std::shared_ptr<const PreparedTrackImport> pPrepared;
+    };
+    // Unsorted when the scan is cancelled first. Any thread.
+    void sortFile(const QFileInfo& fileInfo, File* pFile) const;
+
     const QString m_dirPath;
     const bool m_prevHashExists;
     const int m_newHash;

@@ -5,16 +5,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThreadPool>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include <sys/stat.h>
 
 #include "library/parsercsv.h"
 #include "library/parserm3u.h"
 #include "library/parserpls.h"
+#include "test/unit/heldglobalpool.h"
 
 namespace {
 
@@ -265,31 +263,8 @@ TEST_F(PlaylistFileTest, ManyFoldersResolveWithTheGlobalPoolIdleOrBusy) {
     EXPECT_EQ(expected, QStringList(parser.parse(path)));
 
     // Every thread of the pool held until the parse is done.
-    QThreadPool* const pPool = QThreadPool::globalInstance();
-    std::mutex mutex;
-    std::condition_variable changed;
-    int held = 0;
-    bool release = false;
-    const int threads = pPool->maxThreadCount();
-    for (int i = 0; i < threads; ++i) {
-        pPool->start(QRunnable::create([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            ++held;
-            changed.notify_all();
-            changed.wait(lock, [&] { return release; });
-        }));
-    }
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return held == threads; });
-    }
+    const HeldGlobalPool held;
     EXPECT_EQ(expected, QStringList(parser.parse(path)));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
-    pPool->waitForDone();
 }
 
 TEST_F(PlaylistFileTest, MissingFileGivesNothing) {

@@ -16,6 +16,7 @@
 #include "library/scanner/scancontext.h"
 #include "sources/soundsourceproxy.h"
 #include "test/librarytest.h"
+#include "test/unit/heldglobalpool.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/scanlibrary.h"
 #include "track/track.h"
@@ -514,6 +515,22 @@ TEST(PreparedTrackScanTest, FirstScanStoresWhatSingleAddsStore) {
 } // namespace
 
 namespace {
+
+// With no idle thread in the global pool the import task reads every
+// file itself: each is still added once.
+TEST(PreparedTrackScanTest, FirstScanWithTheGlobalPoolHeld) {
+    constexpr int kFolders = 4;
+    constexpr int kTracksPerFolder = 20;
+    ScanLibrary library;
+    ASSERT_TRUE(library.writeTree(kFolders, kTracksPerFolder));
+    const HeldGlobalPool held;
+    ASSERT_TRUE(library.scanAndWait());
+    EXPECT_EQ(kFolders * kTracksPerFolder, library.queryInt("SELECT COUNT(*) FROM library"));
+    EXPECT_EQ(kFolders * kTracksPerFolder,
+            library.queryInt("SELECT COUNT(DISTINCT location) FROM track_locations"));
+    EXPECT_EQ(0, library.queryInt("SELECT COUNT(*) FROM library WHERE duration IS NULL "
+                                  "OR samplerate != 44100 OR title IS NULL OR title = ''"));
+}
 
 // A cancel while the import task waits for the scanner to take what it
 // read ahead: the scan ends at once, keeps what it added, and the next
