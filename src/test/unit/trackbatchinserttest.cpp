@@ -69,6 +69,16 @@ TEST_F(TrackBatchInsertTest, RawStatementStoresValuesAsTheQueryLayer) {
             QVariant(QStringLiteral("")),
             QVariant(QString::fromUtf8("Björk – Jóga")),
             QVariant(QStringLiteral("12")),
+            QVariant(QStringLiteral(" 12 ")),
+            QVariant(QStringLiteral("1e3")),
+            QVariant(QString::fromUtf16(u"a\0b", 3)),
+            QVariant(QString::fromUtf16(u"\x7f\x80\xff")),
+            QVariant(QString::fromUtf16(u"\U0001F3B5 pair")),
+            QVariant(QString(1, QChar(0xD834)) + QStringLiteral("lone high")),
+            QVariant(QStringLiteral("lone low") + QChar(0xDD1E)),
+            QVariant(QString(256, QLatin1Char('a'))),
+            QVariant(QString(257, QLatin1Char('a'))),
+            QVariant(QString(255, QLatin1Char('a')) + QChar(0xE9)),
             QVariant(0),
             QVariant(-7),
             QVariant(true),
@@ -97,7 +107,12 @@ TEST_F(TrackBatchInsertTest, RawStatementStoresValuesAsTheQueryLayer) {
         SCOPED_TRACE(qPrintable(QStringLiteral("%1 %2").arg(value.typeName(), value.toString())));
         for (int i = 0; i < 5; ++i) {
             viaQt.bindValue(i, value);
-            raw.bind(i + 1, value);
+            // Texts through both binds.
+            if (i % 2 == 1 && value.userType() == QMetaType::QString) {
+                raw.bindText(i + 1, value.toString());
+            } else {
+                raw.bind(i + 1, value);
+            }
         }
         ASSERT_TRUE(viaQt.exec());
         const qint64 qtRow = viaQt.lastInsertId().toLongLong();

@@ -21,9 +21,29 @@ sqlite3* sqliteHandle(const QSqlDatabase& database) {
     return *static_cast<sqlite3* const*>(handle.data());
 }
 
+// Texts up to this length are looked at for the ASCII bind.
+constexpr int kShortText = 256;
+
+// ASCII, the common case, is bound as the UTF-8 it is: SQLite would
+// convert a UTF-16 bind code unit by code unit. Anything else keeps the
+// UTF-16 bind, so that what is stored stays what the query layer stores.
 void bindUtf16(sqlite3_stmt* pStatement, int index, const QString& text) {
-    sqlite3_bind_text16(pStatement, index, text.utf16(),
-            static_cast<int>(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    const int size = text.size();
+    const ushort* pUnits = text.utf16();
+    if (size <= kShortText) {
+        char bytes[kShortText];
+        ushort any = 0;
+        for (int i = 0; i < size; ++i) {
+            any |= pUnits[i];
+            bytes[i] = static_cast<char>(pUnits[i]);
+        }
+        if (any < 0x80) {
+            sqlite3_bind_text(pStatement, index, bytes, size, SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    sqlite3_bind_text16(pStatement, index, pUnits, static_cast<int>(size * sizeof(QChar)),
+            SQLITE_TRANSIENT);
 }
 
 // Qt::ISODateWithMs of a UTC date-time, "yyyy-MM-ddTHH:mm:ss.zzzZ", without
