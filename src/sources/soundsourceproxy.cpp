@@ -603,11 +603,13 @@ PreparedTrackImport SoundSourceProxy::prepareTrackImport(const QFileInfo& fileIn
             proxy.m_pSoundSource->importTrackMetadataAndCoverImage(
                     &prepared.trackMetadata, &coverImage);
     prepared.importResult = imported.first;
+    // When the file name completes artist or title the metadata agree
+    // with the file as of its last change, which is the time the import
+    // gives already (in UTC: a local time would be converted through the
+    // time zone, one thread at a time).
     prepared.metadataSynchronizedAt = imported.second;
-    if (completeArtistAndTitleFromFileName(&prepared.trackMetadata,
-                prepared.metadataSynchronizedAt, prepared.fileInfo.fileName(), url)) {
-        prepared.metadataSynchronizedAt = prepared.fileInfo.lastModified();
-    }
+    completeArtistAndTitleFromFileName(&prepared.trackMetadata, prepared.metadataSynchronizedAt,
+            prepared.fileInfo.fileName(), url);
     prepared.coverInfo = coverInfoFromEmbeddedImage(coverImage, url);
     return prepared;
 }
