@@ -18,8 +18,11 @@
 //   and every task comes before a successful waitForDone() of its pool.
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -52,12 +55,46 @@ Function nextDefinition(const char* symbol) {
 // freed, and a sender often goes before its queued calls are delivered:
 // objects are mapped onto slots of a table that is never freed (two
 // objects sharing a slot only order a little more than Qt does).
-void* address(const void* pObject) {
-    constexpr std::size_t kSlots = std::size_t{1} << 14;
-    static std::uint64_t table[kSlots];
+constexpr std::size_t kSlots = std::size_t{1} << 14;
+
+std::size_t slot(const void* pObject) {
     const auto bits = reinterpret_cast<std::uintptr_t>(pObject);
-    return &table[((bits >> 4) ^ (bits >> 18)) & (kSlots - 1)];
+    return ((bits >> 4) ^ (bits >> 18)) & (kSlots - 1);
 }
+
+void* address(const void* pObject) {
+    static std::uint64_t table[kSlots];
+    return &table[slot(pObject)];
+}
+
+// The emissions under way per slot. A queued call's argument copies are
+// made inside the emission, after its first release, and the event can
+// be delivered before the emission returns and releases again: a
+// receiver on another thread waits for that (see beforeDelivery).
+std::atomic<int>& emissions(const void* pObject) {
+    static std::atomic<int> s_emissions[kSlots];
+    return s_emissions[slot(pObject)];
+}
+
+class Emission {
+  public:
+    explicit Emission(const QObject* pSender)
+            : m_pSender(pSender) {
+        __tsan_release(address(pSender));
+        ++emissions(pSender);
+    }
+    ~Emission() {
+        // The queued calls' argument copies are made inside; a receiver
+        // that runs after this point sees them too.
+        __tsan_release(address(m_pSender));
+        --emissions(m_pSender);
+    }
+    Emission(const Emission&) = delete;
+    Emission& operator=(const Emission&) = delete;
+
+  private:
+    const QObject* const m_pSender;
+};
 
 constexpr char kEndMarked[] = "_tarvo_tsan_end_marked";
 
@@ -105,6 +142,17 @@ void beforeDelivery(QObject* pReceiver, QEvent* pEvent) {
     if (pEvent->type() == QEvent::MetaCall) {
         const QObject* pSender = static_cast<QMetaCallEvent*>(pEvent)->sender();
         if (pSender) {
+            // Woken inside the sender's emission: wait for its end, but
+            // only a moment, as an emission may wait for this very thread
+            // (a blocking call) or be one of this thread's own.
+            if (emissions(pSender).load() > 0 && pSender->thread() != QThread::currentThread()) {
+                const auto deadline =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+                while (emissions(pSender).load() > 0 &&
+                        std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::yield();
+                }
+            }
             __tsan_acquire(address(pSender));
         }
     }
@@ -122,19 +170,15 @@ void afterDelivery(QObject* pReceiver, QEvent* pEvent) {
 void QMetaObject::activate(QObject* sender, const QMetaObject* m, int local_signal_index, void** argv) {
     using Real = void (*)(QObject*, const QMetaObject*, int, void**);
     static const Real real = nextDefinition<Real>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    __tsan_release(address(sender));
+    const Emission emission(sender);
     real(sender, m, local_signal_index, argv);
-    // The queued calls' argument copies are made inside; a receiver that
-    // runs after this point sees them too.
-    __tsan_release(address(sender));
 }
 
 void QMetaObject::activate(QObject* sender, int signal_offset, int local_signal_index, void** argv) {
     using Real = void (*)(QObject*, int, int, void**);
     static const Real real = nextDefinition<Real>("_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    __tsan_release(address(sender));
+    const Emission emission(sender);
     real(sender, signal_offset, local_signal_index, argv);
-    __tsan_release(address(sender));
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object,
