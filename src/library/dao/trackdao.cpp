@@ -4,12 +4,17 @@
 #include <QDir>
 #include <QHash>
 #include <QPair>
+#include <QRunnable>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QThreadPool>
 #include <QVariant>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include <utility>
 
@@ -1246,18 +1251,131 @@ QString fileBaseName(const QString& location) {
     return location.mid(nameStart, dot < 0 ? -1 : dot - nameStart);
 }
 
+// A folder's listing for the cover search: its possible covers and the
+// paths in it that the listing showed to exist.
+struct FolderListing {
+    QString folder;
+    QList<QFileInfo> files;
+    QSet<QString> existing;
+};
+
+void listFolder(FolderListing* pListing) {
+    const MDir directory(pListing->folder); // its access token while it is read
+    pListing->files =
+            CoverArtUtils::findPossibleCoversInFolder(pListing->folder, &pListing->existing);
+}
+
+// The candidates' folders, in their order, listed a little ahead by idle
+// threads of the global pool while this thread reports, looks and writes.
+// A folder no helper has taken yet this thread lists itself; it waits
+// only for a listing already under way.
+class FolderListingsAhead {
+  public:
+    explicit FolderListingsAhead(const QStringList& folders)
+            : m_pWork(std::make_shared<Work>(folders)) {
+    }
+    ~FolderListingsAhead() {
+        m_pWork->stopped = true;
+    }
+    FolderListingsAhead(const FolderListingsAhead&) = delete;
+    FolderListingsAhead& operator=(const FolderListingsAhead&) = delete;
+
+    // The listing of the folder at index; taken once each, in order.
+    FolderListing take(int index) {
+        Work& work = *m_pWork;
+        work.reached = index;
+        if (work.helpers.load() == 0 && work.next.load() < index + kLookAhead / 2) {
+            startHelpers();
+        }
+        Slot& slot = work.entries[static_cast<size_t>(index)];
+        if (!slot.taken.exchange(true)) {
+            listFolder(&slot.listing);
+        } else {
+            std::unique_lock<std::mutex> lock(work.mutex);
+            work.listed.wait(lock, [&slot] { return slot.done; });
+        }
+        return std::move(slot.listing);
+    }
+
+  private:
+    static constexpr int kLookAhead = 16;
+    static constexpr int kHelpers = 2;
+
+    struct Slot {
+        FolderListing listing;
+        std::atomic<bool> taken{false};
+        bool done = false; // under the mutex
+    };
+    struct Work {
+        explicit Work(const QStringList& folders)
+                : entries(static_cast<size_t>(folders.size())) {
+            for (int i = 0; i < folders.size(); ++i) {
+                entries[static_cast<size_t>(i)].listing.folder = folders.at(i);
+            }
+        }
+        std::vector<Slot> entries;
+        std::atomic<int> next{0};    // the first folder no helper has looked at
+        std::atomic<int> reached{0}; // the folder this thread is at
+        std::atomic<int> helpers{0};
+        std::atomic<bool> stopped{false};
+        std::mutex mutex;
+        std::condition_variable listed;
+    };
+
+    // Lists folders up to kLookAhead past the one reached.
+    static void help(Work* pWork) {
+        Work& work = *pWork;
+        const int count = static_cast<int>(work.entries.size());
+        int index = work.next.load();
+        while (!work.stopped) {
+            if (index >= count || index >= work.reached.load() + kLookAhead) {
+                break;
+            }
+            if (!work.next.compare_exchange_weak(index, index + 1)) {
+                continue;
+            }
+            Slot& slot = work.entries[static_cast<size_t>(index)];
+            if (!slot.taken.exchange(true)) {
+                listFolder(&slot.listing);
+                std::lock_guard<std::mutex> lock(work.mutex);
+                slot.done = true;
+                work.listed.notify_all();
+            }
+            index = work.next.load();
+        }
+    }
+
+    void startHelpers() {
+        for (int i = 0; i < kHelpers; ++i) {
+            ++m_pWork->helpers;
+            const std::shared_ptr<Work> pWork = m_pWork;
+            QRunnable* pHelper = QRunnable::create([pWork] {
+                help(pWork.get());
+                --pWork->helpers;
+            });
+            if (!QThreadPool::globalInstance()->tryStart(pHelper)) {
+                delete pHelper;
+                --m_pWork->helpers;
+                return;
+            }
+        }
+    }
+
+    const std::shared_ptr<Work> m_pWork;
+};
+
 // The image files of the folder of the candidates at hand, each loaded
 // once for all of them that choose it while it stays as it was, and which
 // of its files exist, from the same listing.
 class FolderCovers {
   public:
-    void reset(const QString& folder) {
-        m_folder = folder;
-        m_directory = MDir(folder);
+    void reset(FolderListing listing) {
+        m_directory = MDir(listing.folder);
+        m_folder = std::move(listing.folder);
         m_loaded.clear();
-        m_existing.clear();
+        m_existing = std::move(listing.existing);
         m_searchable = false;
-        m_files = CoverArtUtils::findPossibleCoversInFolder(folder, &m_existing);
+        m_files = std::move(listing.files);
     }
     const QString& folder() const {
         return m_folder;
@@ -1466,6 +1584,15 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
 
     // The rows are written in runs of equal values, on the SQLite handle.
     CoverWriter writer(m_database, pTracksChanged);
+    // Each run of candidates of one folder takes the folder's listing.
+    QStringList folders;
+    for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
+        if (track.directory != (folders.isEmpty() ? QString() : folders.last())) {
+            folders.append(track.directory);
+        }
+    }
+    FolderListingsAhead listings(folders);
+    int nextFolder = 0;
     FolderCovers folderCovers;
     for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
         if (isCancelled(pCancel)) {
@@ -1473,7 +1600,7 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
         }
         emit progressCoverArt(track.location);
         if (track.directory != folderCovers.folder()) {
-            folderCovers.reset(track.directory);
+            folderCovers.reset(listings.take(nextFolder++));
         }
         if (!folderCovers.exists(track.location)) {
             continue;

@@ -11,6 +11,9 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "library/dao/trackdao.h"
 #include "library/trackcollection.h"
 #include "test/librarytest.h"
@@ -419,6 +422,58 @@ TEST(CoverFolderListingTest, SameAsTheFilteredDirectoryListing) {
     EXPECT_EQ(10, listed.size());
     EXPECT_TRUE(CoverArtUtils::findPossibleCoversInFolder(QString()).isEmpty());
     EXPECT_TRUE(CoverArtUtils::findPossibleCoversInFolder(folder.filePath("none")).isEmpty());
+}
+
+// The paths the listing tells to exist are those that QFileInfo::exists
+// finds, of entries of every kind; the plain files and folders among them
+// need no status call of their own.
+TEST(CoverFolderListingTest, ExistingPathsAreThoseThatExist) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto touch = [&folder](const QString& name) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(name);
+    };
+    touch("track.mp3");
+    touch(".hidden.mp3");
+    touch("cover.jpg");
+    touch(QString::fromUtf8("\xc3\xa9t\xc3\xa9.mp3"));
+    ASSERT_TRUE(folder.mkdir("sub"));
+    ASSERT_TRUE(QFile::link(folder.filePath("track.mp3"), folder.filePath("link.mp3")));
+    ASSERT_TRUE(QFile::link(folder.filePath("sub"), folder.filePath("dirlink")));
+    ASSERT_TRUE(QFile::link(folder.filePath("nothing.mp3"), folder.filePath("broken.mp3")));
+    ASSERT_TRUE(QFile::link(folder.filePath("nothing.jpg"), folder.filePath(".broken.jpg")));
+    // A name that is no UTF-8 cannot be named by its decoded text.
+    const QByteArray rawName = QFile::encodeName(folder.path()) + "/\xff.mp3";
+    const int fd = ::open(rawName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    for (const QString& path : {folder.path(), folder.path() + "/"}) {
+        SCOPED_TRACE(qPrintable(path));
+        QSet<QString> existing;
+        CoverArtUtils::findPossibleCoversInFolder(path, &existing);
+        for (const QString& listed : qAsConst(existing)) {
+            EXPECT_TRUE(QFileInfo::exists(listed)) << qPrintable(listed);
+            EXPECT_EQ(folder.path() + "/", listed.left(folder.path().size() + 1));
+        }
+        for (const char* name : {"track.mp3", ".hidden.mp3", "cover.jpg", "sub", "link.mp3",
+                     "dirlink", "\xc3\xa9t\xc3\xa9.mp3"}) {
+            const QString named = folder.filePath(QString::fromUtf8(name));
+            // Links are told by following them, hidden links not at all.
+            EXPECT_TRUE(existing.contains(named)) << name;
+        }
+        for (const char* name : {"broken.mp3", ".broken.jpg"}) {
+            EXPECT_FALSE(existing.contains(folder.filePath(QString::fromUtf8(name)))) << name;
+        }
+        EXPECT_FALSE(existing.contains(QFile::decodeName(rawName)));
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(rawName)));
+        EXPECT_EQ(7, existing.size());
+    }
+    // Without the set, only the candidates.
+    EXPECT_EQ(1, CoverArtUtils::findPossibleCoversInFolder(folder.path()).size());
+    // The temporary folder could not remove it by its decoded name.
+    EXPECT_EQ(0, ::unlink(rawName.constData()));
 }
 
 } // namespace
