@@ -114,12 +114,17 @@ QImage CoverArtUtils::extractEmbeddedCoverWithToken(const QFileInfo& fileInfo,
 }
 
 QList<QFileInfo> CoverArtUtils::findPossibleCoversInFolder(const QString& folder) {
+    return findPossibleCoversInFolder(folder, nullptr);
+}
+
+QList<QFileInfo> CoverArtUtils::findPossibleCoversInFolder(const QString& folder,
+        QSet<QString>* pExistingPaths) {
     QList<QFileInfo> possibleCovers;
     if (folder.isEmpty()) {
         return possibleCovers;
     }
     // Files and links to files, by name first.
-    for (const tarvo::DirectoryEntry& entry : tarvo::listDirectory(folder)) {
+    for (const tarvo::DirectoryEntry& entry : tarvo::listDirectory(folder, pExistingPaths)) {
         const QString& path = entry.path;
         if (!entry.isDir && hasCoverArtExtension(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1))) {
             possibleCovers.append(QFileInfo(path));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,10 @@ class CoverArtUtils final {
 
     // The image files directly in the folder, in the order listed.
     static QList<QFileInfo> findPossibleCoversInFolder(const QString& folder);
+    // The same from one listing that also puts into *pExistingPaths the
+    // paths in the folder it showed to exist (see tarvo::listDirectory).
+    static QList<QFileInfo> findPossibleCoversInFolder(const QString& folder,
+            QSet<QString>* pExistingPaths);
 
     // The best candidate by name: the track's base name, then the album,
     // "cover", "front", "album", "folder"; a single candidate whatever its

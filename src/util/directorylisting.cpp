@@ -10,7 +10,25 @@
 
 namespace tarvo {
 
+namespace {
+
+// Whether the text names the native path, as a status call of it would.
+bool encodesTo(const QString& path, const QByteArray& nativePath) {
+    for (const char byte : nativePath) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            return QFile::encodeName(path) == nativePath;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QVector<DirectoryEntry> listDirectory(const QString& dirPath) {
+    return listDirectory(dirPath, nullptr);
+}
+
+QVector<DirectoryEntry> listDirectory(const QString& dirPath, QSet<QString>* pExistingPaths) {
     QVector<DirectoryEntry> entries;
 #ifdef Q_OS_LINUX
     QByteArray nativePrefix = QFile::encodeName(dirPath);
@@ -22,32 +40,52 @@ QVector<DirectoryEntry> listDirectory(const QString& dirPath) {
         return entries;
     }
     while (const dirent* pEntry = readdir(pDir)) {
-        // Hidden, and "." and "..".
-        if (pEntry->d_name[0] == '.') {
+        const char* const name = pEntry->d_name;
+        // "." and "..".
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        // Hidden.
+        const bool hidden = name[0] == '.';
+        if (hidden && !pExistingPaths) {
             continue;
         }
         QByteArray nativePath = nativePrefix;
-        nativePath.append(pEntry->d_name);
+        nativePath.append(name);
         const QString path = QFile::decodeName(nativePath);
+        const bool named = pExistingPaths && encodesTo(path, nativePath);
         switch (pEntry->d_type) {
         case DT_REG:
-            entries.append(DirectoryEntry{path, false, false});
-            break;
         case DT_DIR:
-            entries.append(DirectoryEntry{path, true, false});
+            if (named) {
+                pExistingPaths->insert(path);
+            }
+            if (!hidden) {
+                entries.append(DirectoryEntry{path, pEntry->d_type == DT_DIR, false});
+            }
             break;
         case DT_LNK:
         case DT_UNKNOWN: {
+            if (hidden) {
+                // Not known without a status call.
+                break;
+            }
             // Followed, as QDirIterator does; a broken link is a system
             // entry.
             const QFileInfo info(path);
             if (info.isFile() || info.isDir()) {
                 entries.append(DirectoryEntry{path, info.isDir(), info.isSymLink()});
+                if (named) {
+                    pExistingPaths->insert(path);
+                }
             }
             break;
         }
         default:
             // Devices, pipes and sockets are system entries.
+            if (named) {
+                pExistingPaths->insert(path);
+            }
             break;
         }
     }

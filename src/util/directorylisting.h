@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -18,5 +19,10 @@ struct DirectoryEntry {
 // QDir::NoDotAndDotDot, without a file status call for entries whose kind
 // the listing tells.
 QVector<DirectoryEntry> listDirectory(const QString& dirPath);
+// The same, and in *pExistingPaths the paths of entries that the listing
+// showed to exist, hidden ones and others than files and directories too:
+// each is dirPath, "/" and the name, so that a status call of that text
+// would name the same entry. Entries left out are not known either way.
+QVector<DirectoryEntry> listDirectory(const QString& dirPath, QSet<QString>* pExistingPaths);
 
 } // namespace tarvo

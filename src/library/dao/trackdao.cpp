@@ -4,11 +4,17 @@
 #include <QDir>
 #include <QHash>
 #include <QPair>
+#include <QRunnable>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QThreadPool>
 #include <QVariant>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 #include <utility>
 
@@ -1245,18 +1251,147 @@ QString fileBaseName(const QString& location) {
     return location.mid(nameStart, dot < 0 ? -1 : dot - nameStart);
 }
 
+// A folder's listing for the cover search: its possible covers and the
+// paths in it that the listing showed to exist.
+struct FolderListing {
+    QString folder;
+    QList<QFileInfo> files;
+    QSet<QString> existing;
+};
+
+void listFolder(FolderListing* pListing) {
+    const MDir directory(pListing->folder); // its access token while it is read
+    pListing->files =
+            CoverArtUtils::findPossibleCoversInFolder(pListing->folder, &pListing->existing);
+}
+
+// The candidates' folders, in their order, listed a little ahead by idle
+// threads of the global pool while this thread reports, looks and writes.
+// A folder no helper has taken yet this thread lists itself; it waits
+// only for a listing already under way.
+class FolderListingsAhead {
+  public:
+    explicit FolderListingsAhead(const QStringList& folders)
+            : m_pWork(std::make_shared<Work>(folders)) {
+    }
+    ~FolderListingsAhead() {
+        m_pWork->stopped = true;
+    }
+    FolderListingsAhead(const FolderListingsAhead&) = delete;
+    FolderListingsAhead& operator=(const FolderListingsAhead&) = delete;
+
+    // The listing of the folder at index; taken once each, in order.
+    FolderListing take(int index) {
+        Work& work = *m_pWork;
+        work.reached = index;
+        if (work.helpers.load() == 0 && work.next.load() < index + kLookAhead / 2) {
+            startHelpers();
+        }
+        Slot& slot = work.entries[static_cast<size_t>(index)];
+        if (!slot.taken.exchange(true)) {
+            listFolder(&slot.listing);
+        } else {
+            std::unique_lock<std::mutex> lock(work.mutex);
+            work.listed.wait(lock, [&slot] { return slot.done; });
+        }
+        return std::move(slot.listing);
+    }
+
+  private:
+    static constexpr int kLookAhead = 16;
+    static constexpr int kHelpers = 2;
+
+    struct Slot {
+        FolderListing listing;
+        std::atomic<bool> taken{false};
+        bool done = false; // under the mutex
+    };
+    struct Work {
+        explicit Work(const QStringList& folders)
+                : entries(static_cast<size_t>(folders.size())) {
+            for (int i = 0; i < folders.size(); ++i) {
+                entries[static_cast<size_t>(i)].listing.folder = folders.at(i);
+            }
+        }
+        std::vector<Slot> entries;
+        std::atomic<int> next{0};    // the first folder no helper has looked at
+        std::atomic<int> reached{0}; // the folder this thread is at
+        std::atomic<int> helpers{0};
+        std::atomic<bool> stopped{false};
+        std::mutex mutex;
+        std::condition_variable listed;
+    };
+
+    // Lists folders up to kLookAhead past the one reached.
+    static void help(Work* pWork) {
+        Work& work = *pWork;
+        const int count = static_cast<int>(work.entries.size());
+        int index = work.next.load();
+        while (!work.stopped) {
+            if (index >= count || index >= work.reached.load() + kLookAhead) {
+                break;
+            }
+            if (!work.next.compare_exchange_weak(index, index + 1)) {
+                continue;
+            }
+            Slot& slot = work.entries[static_cast<size_t>(index)];
+            if (!slot.taken.exchange(true)) {
+                listFolder(&slot.listing);
+                std::lock_guard<std::mutex> lock(work.mutex);
+                slot.done = true;
+                work.listed.notify_all();
+            }
+            index = work.next.load();
+        }
+    }
+
+    void startHelpers() {
+        for (int i = 0; i < kHelpers; ++i) {
+            ++m_pWork->helpers;
+            const std::shared_ptr<Work> pWork = m_pWork;
+            QRunnable* pHelper = QRunnable::create([pWork] {
+                help(pWork.get());
+                --pWork->helpers;
+            });
+            if (!QThreadPool::globalInstance()->tryStart(pHelper)) {
+                delete pHelper;
+                --m_pWork->helpers;
+                return;
+            }
+        }
+    }
+
+    const std::shared_ptr<Work> m_pWork;
+};
+
 // The image files of the folder of the candidates at hand, each loaded
-// once for all of them that choose it while it stays as it was.
+// once for all of them that choose it while it stays as it was, and which
+// of its files exist, from the same listing.
 class FolderCovers {
   public:
-    void reset(const QString& folder) {
-        m_folder = folder;
-        m_directory = MDir(folder);
+    void reset(FolderListing listing) {
+        m_directory = MDir(listing.folder);
+        m_folder = std::move(listing.folder);
         m_loaded.clear();
-        m_files = CoverArtUtils::findPossibleCoversInFolder(folder);
+        m_existing = std::move(listing.existing);
+        m_searchable = false;
+        m_files = std::move(listing.files);
     }
     const QString& folder() const {
         return m_folder;
+    }
+    // As QFileInfo::exists of a file of the folder at the time of its
+    // listing. A listed entry is looked up directly only until one has
+    // been: the folder may be readable but not searchable.
+    bool exists(const QString& location) {
+        if (m_searchable && m_existing.contains(location)) {
+            return true;
+        }
+        const bool exists = QFileInfo::exists(location);
+        if (exists && m_existing.contains(location)) {
+            m_searchable = true;
+        }
+        return exists;
     }
     // As CoverArtUtils::selectCoverArtForTrackByNames over the files.
     CoverInfoRelative select(const QString& location, const QString& album) {
@@ -1292,6 +1427,123 @@ class FolderCovers {
     MDir m_directory; // the folder's access token while its files are read
     QList<QFileInfo> m_files;
     QHash<const QFileInfo*, LoadedCover> m_loaded;
+    QSet<QString> m_existing;
+    bool m_searchable = false;
+};
+
+// The cover values written into a row.
+struct CoverValues {
+    int type;
+    int source;
+    uint hash;
+    QString location;
+
+    bool operator==(const CoverValues& other) const {
+        // A null location is written as NULL, an empty one as "".
+        return type == other.type && source == other.source && hash == other.hash &&
+                location == other.location && location.isNull() == other.location.isNull();
+    }
+};
+
+// Writes the rows of consecutive tracks with equal cover values by one
+// update of all of them; a run that fails is written again row by row, so
+// that each failure is logged with its track and the rest are written.
+class CoverWriter {
+  public:
+    CoverWriter(const QSqlDatabase& database, QSet<TrackId>* pTracksChanged)
+            : m_database(database),
+              m_pTracksChanged(pTracksChanged),
+              m_single(database, kCoverUpdate),
+              m_typeParameter(m_single.parameterIndex(":coverart_type")),
+              m_sourceParameter(m_single.parameterIndex(":coverart_source")),
+              m_hashParameter(m_single.parameterIndex(":coverart_hash")),
+              m_locationParameter(m_single.parameterIndex(":coverart_location")),
+              m_trackIdParameter(m_single.parameterIndex(":track_id")) {
+    }
+
+    void write(const CoverlessTrack& track, CoverValues values, const char* failure) {
+        if (!m_pending.isEmpty() && (m_failure != failure || !(m_values == values))) {
+            flush();
+        }
+        if (m_pending.isEmpty()) {
+            m_values = std::move(values);
+            m_failure = failure;
+        }
+        m_pending.append(&track);
+        if (m_pending.size() == kMaxRun) {
+            flush();
+        }
+    }
+
+    void flush() {
+        if (m_pending.size() > 1 && writeRun()) {
+            for (const CoverlessTrack* pTrack : qAsConst(m_pending)) {
+                m_pTracksChanged->insert(pTrack->trackId);
+            }
+        } else {
+            for (const CoverlessTrack* pTrack : qAsConst(m_pending)) {
+                writeOne(*pTrack);
+            }
+        }
+        m_pending.clear();
+    }
+
+  private:
+    static constexpr int kMaxRun = 64;
+
+    void writeOne(const CoverlessTrack& track) {
+        m_single.bindInt(m_typeParameter, m_values.type);
+        m_single.bindInt(m_sourceParameter, m_values.source);
+        m_single.bindInt(m_hashParameter, m_values.hash);
+        m_single.bindText(m_locationParameter, m_values.location);
+        m_single.bind(m_trackIdParameter, track.trackId.toVariant());
+        if (!m_single.exec()) {
+            logFailedStatement(m_single, kCoverUpdate, m_failure, track.location);
+            return;
+        }
+        m_pTracksChanged->insert(track.trackId);
+    }
+
+    // The update of the pending rows, each statement prepared once for
+    // its number of rows.
+    bool writeRun() {
+        const int count = m_pending.size();
+        std::unique_ptr<SqliteStatement>& pStatement = m_runs[count];
+        if (!pStatement) {
+            QByteArray sql =
+                    "UPDATE library SET coverart_type=?1, coverart_source=?2, "
+                    "coverart_hash=?3, coverart_location=?4 WHERE id IN (?5";
+            for (int i = 1; i < count; ++i) {
+                sql += ",?" + QByteArray::number(i + 5);
+            }
+            sql += ')';
+            pStatement = std::make_unique<SqliteStatement>(m_database, sql.constData());
+        }
+        if (!pStatement->isValid()) {
+            return false;
+        }
+        pStatement->bindInt(1, m_values.type);
+        pStatement->bindInt(2, m_values.source);
+        pStatement->bindInt(3, m_values.hash);
+        pStatement->bindText(4, m_values.location);
+        for (int i = 0; i < count; ++i) {
+            pStatement->bind(i + 5, m_pending.at(i)->trackId.toVariant());
+        }
+        return pStatement->exec();
+    }
+
+    const QSqlDatabase& m_database;
+    QSet<TrackId>* const m_pTracksChanged;
+    SqliteStatement m_single;
+    const int m_typeParameter;
+    const int m_sourceParameter;
+    const int m_hashParameter;
+    const int m_locationParameter;
+    const int m_trackIdParameter;
+    std::map<int, std::unique_ptr<SqliteStatement>> m_runs;
+    QVector<const CoverlessTrack*> m_pending;
+    CoverValues m_values{};
+    const char* m_failure = nullptr;
 };
 
 } // namespace
@@ -1330,53 +1582,47 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
         }
     }
 
-    // One update per track without a cover: on the SQLite handle.
-    SqliteStatement updateQuery(m_database, kCoverUpdate);
-    const int typeParameter = updateQuery.parameterIndex(":coverart_type");
-    const int sourceParameter = updateQuery.parameterIndex(":coverart_source");
-    const int hashParameter = updateQuery.parameterIndex(":coverart_hash");
-    const int locationParameter = updateQuery.parameterIndex(":coverart_location");
-    const int trackIdParameter = updateQuery.parameterIndex(":track_id");
-    const auto writeCover = [&](const CoverlessTrack& track, int type, int source, uint hash,
-                                    const QString& location, const char* failure) {
-        const TrackId trackId = track.trackId;
-        updateQuery.bindInt(typeParameter, type);
-        updateQuery.bindInt(sourceParameter, source);
-        updateQuery.bindInt(hashParameter, hash);
-        updateQuery.bindText(locationParameter, location);
-        updateQuery.bind(trackIdParameter, trackId.toVariant());
-        if (!updateQuery.exec()) {
-            logFailedStatement(updateQuery, kCoverUpdate, failure, track.location);
-            return;
+    // The rows are written in runs of equal values, on the SQLite handle.
+    CoverWriter writer(m_database, pTracksChanged);
+    // Each run of candidates of one folder takes the folder's listing.
+    QStringList folders;
+    for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
+        if (track.directory != (folders.isEmpty() ? QString() : folders.last())) {
+            folders.append(track.directory);
         }
-        pTracksChanged->insert(trackId);
-    };
-
+    }
+    FolderListingsAhead listings(folders);
+    int nextFolder = 0;
     FolderCovers folderCovers;
     for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
         if (isCancelled(pCancel)) {
-            return;
+            break;
         }
         emit progressCoverArt(track.location);
-        if (!QFileInfo::exists(track.location)) {
+        if (track.directory != folderCovers.folder()) {
+            folderCovers.reset(listings.take(nextFolder++));
+        }
+        if (!folderCovers.exists(track.location)) {
             continue;
         }
         const QImage image = tracksWithoutEmbeddedCover.contains(track.trackId)
                 ? QImage()
                 : CoverArtUtils::extractEmbeddedCover(QFileInfo(track.location));
         if (!image.isNull()) {
-            writeCover(track, static_cast<int>(CoverInfo::METADATA),
-                    static_cast<int>(CoverInfo::GUESSED),
-                    static_cast<uint>(CoverArtUtils::calculateHash(image)), QString(""),
+            writer.write(track,
+                    CoverValues{static_cast<int>(CoverInfo::METADATA),
+                            static_cast<int>(CoverInfo::GUESSED),
+                            static_cast<uint>(CoverArtUtils::calculateHash(image)),
+                            QString("")},
                     "failed to write metadata cover");
             continue;
         }
-        if (track.directory != folderCovers.folder()) {
-            folderCovers.reset(track.directory);
-        }
-        const CoverInfoRelative cover = folderCovers.select(track.location, track.album);
-        writeCover(track, static_cast<int>(cover.type), static_cast<int>(cover.source),
-                static_cast<uint>(cover.hash), cover.coverLocation,
+        CoverInfoRelative cover = folderCovers.select(track.location, track.album);
+        writer.write(track,
+                CoverValues{static_cast<int>(cover.type), static_cast<int>(cover.source),
+                        static_cast<uint>(cover.hash), std::move(cover.coverLocation)},
                 "failed to write file or none cover");
     }
+    // What was looked at before a cancel is written too.
+    writer.flush();
 }

@@ -11,6 +11,9 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "library/dao/trackdao.h"
 #include "library/trackcollection.h"
 #include "test/librarytest.h"
@@ -22,31 +25,42 @@ namespace {
 // Stored tracks without a cover in folders of image files, each row's
 // expected cover written out from the folder's content: a file named
 // after the track, after its album, "cover", a single image of any name,
-// no image, one that does not load, hidden ones.
+// no image, one that does not load, hidden ones. Track files are there,
+// gone, links to a file or links to nothing, hidden, or there under
+// another case of their name.
 class CoverDetectionTest : public LibraryTest {
   protected:
+    enum class File { Written, Gone, Link, BrokenLink, OtherCase };
     struct Row {
         const char* path;   // below the temporary folder
         const char* album;
         const char* cover;  // the expected image file; "" for none
-        bool exists;
+        File file;
+        bool exists() const {
+            return file == File::Written || file == File::Link;
+        }
     };
 
     static constexpr Row kRows[] = {
-            {"several/t1.mp3", "Album X", "t1.png", true},
-            {"several/t2.mp3", "Album X", "Album X.png", true},
-            {"several/t3.mp3", "Other", "cover.jpg", true},
-            {"several/gone.mp3", "Album X", "", false},
-            {"dotted/a.b.mp3", "", "a.png", true},
-            {"dotted/c.mp3", "", "cover.png", true},
-            {"single/x.mp3", "", "any name.bmp", true},
-            {"single/y.mp3", "Album", "any name.bmp", true},
-            {"none/n1.mp3", "", "", true},
-            {"none/n2.mp3", "", "", true},
-            {"broken/b1.mp3", "", "", true},
-            {"broken/b2.mp3", "", "", true},
-            {"hidden/h.mp3", "", "", true},
-            {"upper/u.mp3", "", "FRONT.JPG", true},
+            {"several/t1.mp3", "Album X", "t1.png", File::Written},
+            {"several/t2.mp3", "Album X", "Album X.png", File::Written},
+            {"several/t3.mp3", "Other", "cover.jpg", File::Written},
+            {"several/gone.mp3", "Album X", "", File::Gone},
+            {"dotted/a.b.mp3", "", "a.png", File::Written},
+            {"dotted/c.mp3", "", "cover.png", File::Written},
+            {"single/x.mp3", "", "any name.bmp", File::Written},
+            {"single/y.mp3", "Album", "any name.bmp", File::Written},
+            {"none/n1.mp3", "", "", File::Written},
+            {"none/n2.mp3", "", "", File::Written},
+            {"broken/b1.mp3", "", "", File::Written},
+            {"broken/b2.mp3", "", "", File::Written},
+            {"hidden/h.mp3", "", "", File::Written},
+            {"hidden/.h.mp3", "", "", File::Written},
+            {"upper/u.mp3", "", "FRONT.JPG", File::Written},
+            {"upper/Case.mp3", "", "", File::OtherCase},
+            {"links/to-file.mp3", "", "cover.bmp", File::Link},
+            {"links/to-nothing.mp3", "", "", File::BrokenLink},
+            {"links/plain.mp3", "", "cover.bmp", File::Written},
     };
 
     CoverDetectionTest() {
@@ -63,13 +77,13 @@ class CoverDetectionTest : public LibraryTest {
         writeImage("upper/FRONT.JPG", Qt::darkRed);
         // A folder whose name looks like an image file is no candidate.
         QDir(m_dir.path()).mkpath("upper/cover.png");
+        writeImage("links/cover.bmp", Qt::darkGreen);
+        writeFile("elsewhere/target.mp3", "");
 
         TrackDAO& dao = trackDao();
         dao.addTracksPrepare();
         for (const Row& row : kRows) {
-            if (row.exists) {
-                writeFile(row.path, "");
-            }
+            writeTrackFile(row);
             TrackPointer pTrack = Track::createUncached(QFileInfo(path(row.path)));
             pTrack->setAlbum(QString::fromUtf8(row.album));
             const TrackId trackId = dao.addTracksAddTrack(pTrack, false);
@@ -92,6 +106,31 @@ class CoverDetectionTest : public LibraryTest {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
+    void writeTrackFile(const Row& row) {
+        switch (row.file) {
+        case File::Written:
+            writeFile(row.path, "");
+            break;
+        case File::Gone:
+            break;
+        case File::Link:
+        case File::BrokenLink: {
+            const QString target =
+                    path(row.file == File::Link ? "elsewhere/target.mp3" : "elsewhere/nothing.mp3");
+            QDir().mkpath(QFileInfo(path(row.path)).absolutePath());
+            ASSERT_TRUE(QFile::link(target, path(row.path))) << row.path;
+            break;
+        }
+        case File::OtherCase: {
+            const QFileInfo info(path(row.path));
+            writeFile(QString(QFileInfo(row.path).path() + "/" + info.fileName().toLower())
+                              .toUtf8()
+                              .constData(),
+                    "");
+            break;
+        }
+        }
+    }
     void writeImage(const char* relative, Qt::GlobalColor color) {
         const QString filePath = path(relative);
         QDir().mkpath(QFileInfo(filePath).absolutePath());
@@ -113,7 +152,7 @@ class CoverDetectionTest : public LibraryTest {
         return query.next() ? query.value(0).toString() : QString();
     }
     QString expectedCover(const Row& row) const {
-        if (!row.exists) {
+        if (!row.exists()) {
             return kUnwritten;
         }
         const QString cover = QString::fromUtf8(row.cover);
@@ -145,7 +184,7 @@ TEST_F(CoverDetectionTest, EachRowGetsItsFoldersBestImage) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(expectedCover(row), storedCover(m_ids.at(i)));
         expectedReported.append(path(row.path));
-        if (row.exists) {
+        if (row.exists()) {
             expectedChanged.insert(m_ids.at(i));
         }
     }
@@ -155,11 +194,14 @@ TEST_F(CoverDetectionTest, EachRowGetsItsFoldersBestImage) {
     expectedReported.sort();
     EXPECT_EQ(expectedReported, reported);
 
-    // Only the missing file's row is looked at again.
+    // Only the rows of missing files are looked at again.
     reported.clear();
     changed.clear();
     trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
-    EXPECT_EQ(QStringList{path("several/gone.mp3")}, reported);
+    reported.sort();
+    EXPECT_EQ(QStringList({path("links/to-nothing.mp3"), path("several/gone.mp3"),
+                      path("upper/Case.mp3")}),
+            reported);
     EXPECT_TRUE(changed.isEmpty());
 }
 
@@ -185,7 +227,7 @@ TEST_F(CoverDetectionTest, CancelBetweenTracksKeepsTheRowsWritten) {
     for (int i = 0; i < m_ids.size(); ++i) {
         const Row& row = kRows[i];
         SCOPED_TRACE(row.path);
-        if (reported.contains(path(row.path)) && row.exists) {
+        if (reported.contains(path(row.path)) && row.exists()) {
             expectedChanged.insert(m_ids.at(i));
             EXPECT_EQ(expectedCover(row), storedCover(m_ids.at(i)));
         } else {
@@ -201,7 +243,7 @@ TEST_F(CoverDetectionTest, CancelBetweenTracksKeepsTheRowsWritten) {
     for (int i = 0; i < m_ids.size(); ++i) {
         SCOPED_TRACE(kRows[i].path);
         EXPECT_EQ(expectedCover(kRows[i]), storedCover(m_ids.at(i)));
-        EXPECT_EQ(kRows[i].exists, changed.contains(m_ids.at(i)) || rest.contains(m_ids.at(i)));
+        EXPECT_EQ(kRows[i].exists(), changed.contains(m_ids.at(i)) || rest.contains(m_ids.at(i)));
     }
 }
 
@@ -230,6 +272,90 @@ TEST_F(CoverDetectionTest, AnImageChangedMeanwhileIsLoadedAgain) {
     EXPECT_EQ(after, storedCover(m_ids.at(first == singleX ? 7 : 6)));
 }
 
+// A row the database refuses is left as it was and is not reported as
+// changed; the rows with the same values around it are written.
+TEST_F(CoverDetectionTest, ARefusedRowLeavesTheOthersWritten) {
+    const int refused = 9; // none/n2.mp3, after none/n1.mp3 of the same values
+    ASSERT_STREQ("none/n2.mp3", kRows[refused].path);
+    QSqlQuery query(dbConnection());
+    ASSERT_TRUE(query.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON library "
+                                          "WHEN OLD.id = %1 BEGIN SELECT RAISE(ABORT, 'refused'); "
+                                          "END")
+                                   .arg(m_ids.at(refused).toString())));
+    std::atomic<bool> cancel(false);
+    QSet<TrackId> changed;
+    trackDao().detectCoverArtForTracksWithoutCover(&cancel, &changed);
+    ASSERT_TRUE(query.exec(QStringLiteral("DROP TRIGGER refuse")));
+
+    QSet<TrackId> expectedChanged;
+    for (int i = 0; i < m_ids.size(); ++i) {
+        const Row& row = kRows[i];
+        SCOPED_TRACE(row.path);
+        if (i == refused) {
+            EXPECT_EQ(kUnwritten, storedCover(m_ids.at(i)));
+            continue;
+        }
+        EXPECT_EQ(expectedCover(row), storedCover(m_ids.at(i)));
+        if (row.exists()) {
+            expectedChanged.insert(m_ids.at(i));
+        }
+    }
+    EXPECT_EQ(expectedChanged, changed);
+}
+
+// A folder of many tracks without images, cancelled part of the way
+// through it: the rows of the tracks reported are written, the others not.
+TEST_F(CoverDetectionTest, CancelInsideALargeFolder) {
+    QStringList manyPaths;
+    QList<TrackId> manyIds;
+    TrackDAO& dao = trackDao();
+    dao.addTracksPrepare();
+    for (int i = 0; i < 150; ++i) {
+        const QByteArray relative = QByteArrayLiteral("many/m") + QByteArray::number(i) + ".mp3";
+        writeFile(relative.constData(), "");
+        manyPaths.append(path(relative.constData()));
+        manyIds.append(dao.addTracksAddTrack(
+                Track::createUncached(QFileInfo(manyPaths.last())), false));
+    }
+    ASSERT_TRUE(dao.addTracksFinish(false));
+
+    std::atomic<bool> cancel(false);
+    QStringList reported;
+    int reportedMany = 0;
+    QObject::connect(&dao, &TrackDAO::progressCoverArt, [&](const QString& location) {
+        reported.append(location);
+        if (manyPaths.contains(location) && ++reportedMany == 100) {
+            cancel = true;
+        }
+    });
+    QSet<TrackId> changed;
+    dao.detectCoverArtForTracksWithoutCover(&cancel, &changed);
+    ASSERT_EQ(100, reportedMany);
+    EXPECT_EQ(reported.size(), QSet<QString>(reported.begin(), reported.end()).size());
+
+    QSet<TrackId> expectedChanged;
+    for (int i = 0; i < manyIds.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (reported.contains(manyPaths.at(i))) {
+            expectedChanged.insert(manyIds.at(i));
+            EXPECT_EQ(QStringLiteral("1,0,,0"), storedCover(manyIds.at(i)));
+        } else {
+            EXPECT_EQ(kUnwritten, storedCover(manyIds.at(i)));
+        }
+    }
+    for (int i = 0; i < m_ids.size(); ++i) {
+        const Row& row = kRows[i];
+        SCOPED_TRACE(row.path);
+        if (reported.contains(path(row.path)) && row.exists()) {
+            expectedChanged.insert(m_ids.at(i));
+            EXPECT_EQ(expectedCover(row), storedCover(m_ids.at(i)));
+        } else {
+            EXPECT_EQ(kUnwritten, storedCover(m_ids.at(i)));
+        }
+    }
+    EXPECT_EQ(expectedChanged, changed);
+}
+
 // Files known to hold no cover of their own are not read again: only
 // their folder decides.
 TEST_F(CoverDetectionTest, KnownCoverlessFilesAreNotRead) {
@@ -251,7 +377,7 @@ TEST_F(CoverDetectionTest, KnownCoverlessFilesAreNotRead) {
     QSet<TrackId> changed;
     dao.detectCoverArtForTracksWithoutCover(&cancel, &changed, {trackId});
     EXPECT_TRUE(changed.contains(trackId));
-    const Row row{"embedded/cover-test-png.mp3", "", "folder.png", true};
+    const Row row{"embedded/cover-test-png.mp3", "", "folder.png", File::Written};
     EXPECT_EQ(expectedCover(row), storedCover(trackId));
 }
 
@@ -296,6 +422,58 @@ TEST(CoverFolderListingTest, SameAsTheFilteredDirectoryListing) {
     EXPECT_EQ(10, listed.size());
     EXPECT_TRUE(CoverArtUtils::findPossibleCoversInFolder(QString()).isEmpty());
     EXPECT_TRUE(CoverArtUtils::findPossibleCoversInFolder(folder.filePath("none")).isEmpty());
+}
+
+// The paths the listing tells to exist are those that QFileInfo::exists
+// finds, of entries of every kind; the plain files and folders among them
+// need no status call of their own.
+TEST(CoverFolderListingTest, ExistingPathsAreThoseThatExist) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto touch = [&folder](const QString& name) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(name);
+    };
+    touch("track.mp3");
+    touch(".hidden.mp3");
+    touch("cover.jpg");
+    touch(QString::fromUtf8("\xc3\xa9t\xc3\xa9.mp3"));
+    ASSERT_TRUE(folder.mkdir("sub"));
+    ASSERT_TRUE(QFile::link(folder.filePath("track.mp3"), folder.filePath("link.mp3")));
+    ASSERT_TRUE(QFile::link(folder.filePath("sub"), folder.filePath("dirlink")));
+    ASSERT_TRUE(QFile::link(folder.filePath("nothing.mp3"), folder.filePath("broken.mp3")));
+    ASSERT_TRUE(QFile::link(folder.filePath("nothing.jpg"), folder.filePath(".broken.jpg")));
+    // A name that is no UTF-8 cannot be named by its decoded text.
+    const QByteArray rawName = QFile::encodeName(folder.path()) + "/\xff.mp3";
+    const int fd = ::open(rawName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    for (const QString& path : {folder.path(), folder.path() + "/"}) {
+        SCOPED_TRACE(qPrintable(path));
+        QSet<QString> existing;
+        CoverArtUtils::findPossibleCoversInFolder(path, &existing);
+        for (const QString& listed : qAsConst(existing)) {
+            EXPECT_TRUE(QFileInfo::exists(listed)) << qPrintable(listed);
+            EXPECT_EQ(folder.path() + "/", listed.left(folder.path().size() + 1));
+        }
+        for (const char* name : {"track.mp3", ".hidden.mp3", "cover.jpg", "sub", "link.mp3",
+                     "dirlink", "\xc3\xa9t\xc3\xa9.mp3"}) {
+            const QString named = folder.filePath(QString::fromUtf8(name));
+            // Links are told by following them, hidden links not at all.
+            EXPECT_TRUE(existing.contains(named)) << name;
+        }
+        for (const char* name : {"broken.mp3", ".broken.jpg"}) {
+            EXPECT_FALSE(existing.contains(folder.filePath(QString::fromUtf8(name)))) << name;
+        }
+        EXPECT_FALSE(existing.contains(QFile::decodeName(rawName)));
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(rawName)));
+        EXPECT_EQ(7, existing.size());
+    }
+    // Without the set, only the candidates.
+    EXPECT_EQ(1, CoverArtUtils::findPossibleCoversInFolder(folder.path()).size());
+    // The temporary folder could not remove it by its decoded name.
+    EXPECT_EQ(0, ::unlink(rawName.constData()));
 }
 
 } // namespace
