@@ -269,14 +269,7 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
     }
     const int numColumns = std::min(query.columnCount(), m_columns.size());
     while (query.next()) {
-        QVector<QVariant>& values = m_trackInfo[TrackId(query.value(idIndex))];
-        values.resize(m_columns.size());
-        for (int i = 0; i < numColumns; ++i) {
-            values[i] = query.value(i);
-            if (i == m_locationColumnIndex) {
-                values[i] = QDir::toNativeSeparators(values[i].toString());
-            }
-        }
+        readRecord(query, numColumns, &m_trackInfo[TrackId(query.value(idIndex))]);
     }
     if (!query.error().isEmpty()) {
         kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
@@ -284,6 +277,27 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
     }
     kLogger.debug() << "updateIndexWithQuery took" << timer.elapsed() << "ms";
     return true;
+}
+
+void BaseTrackCache::readRecord(
+        const RawSqliteQuery& query, int numColumns, QVector<QVariant>* pValues) const {
+    if (pValues->size() != m_columns.size()) {
+        pValues->resize(m_columns.size());
+    }
+    // Values that did not change stay as they are held.
+    QVariant* const pValue = pValues->data();
+    for (int i = 0; i < numColumns; ++i) {
+        query.readValue(i, &pValue[i]);
+    }
+    if (m_locationColumnIndex >= 0 && m_locationColumnIndex < numColumns) {
+        QVariant* const pLocation = &pValue[m_locationColumnIndex];
+        const QString location = pLocation->toString();
+        const QString native = QDir::toNativeSeparators(location);
+        if (pLocation->userType() != QMetaType::QString ||
+                native.constData() != location.constData()) {
+            *pLocation = QVariant(native);
+        }
+    }
 }
 
 bool BaseTrackCache::buildIndex() {
@@ -435,14 +449,7 @@ void BaseTrackCache::filterAndSort(const QSet<TrackId>& trackIds,
             // Held records follow the changes that are reported.
             continue;
         }
-        QVector<QVariant>& values = m_trackInfo[trackId];
-        values.resize(m_columns.size());
-        for (int i = 0; i < numColumns; ++i) {
-            values[i] = query.value(i);
-            if (i == m_locationColumnIndex) {
-                values[i] = QDir::toNativeSeparators(values[i].toString());
-            }
-        }
+        readRecord(query, numColumns, &m_trackInfo[trackId]);
     }
     if (!query.error().isEmpty()) {
         kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();

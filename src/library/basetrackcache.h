@@ -17,6 +17,7 @@
 #include "track/trackid.h"
 #include "track/trackpointer.h"
 
+class RawSqliteQuery;
 class SearchQueryParser;
 class TrackCollection;
 
@@ -93,6 +94,9 @@ class BaseTrackCache : public QObject {
     void resetRecentTrack() const;
     // The live object of a dirty track; null when there is none.
     TrackPointer liveTrack(TrackId trackId) const;
+    // Fills the record from the query's current row: its first columns in
+    // order, the location with native separators.
+    void readRecord(const RawSqliteQuery& query, int numColumns, QVector<QVariant>* pValues) const;
     QString orderByFromSortColumns(const QList<SortColumn>& sortColumns, int columnOffset) const;
 
     TrackCollection* const m_pTrackCollection;

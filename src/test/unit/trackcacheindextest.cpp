@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <cmath>
 #include <memory>
 
 #include "library/basetrackcache.h"
@@ -105,6 +106,20 @@ TEST_F(TrackCacheIndexTest, ReadRecordsEqualTheQueryLayersValues) {
     m_pCache->updateTracksInIndex({TrackId(11), TrackId(12), TrackId(13)});
     expectIndexAsQueried(m_ids);
 
+    // Values of the same size or kind that differ only in content, and
+    // values that change their kind, replace the held ones; a read of
+    // unchanged rows leaves the records as they were.
+    exec("UPDATE library SET comment='commenT', wavesummaryhex=x'00ff11', coverart_hash=4661, "
+         "duration=123.25, year=1999, rating='4', bpm_lock=NULL WHERE id=11");
+    exec("UPDATE library SET title=x'0103', artist=NULL, samplerate=48000, "
+         "wavesummaryhex=x'' WHERE id=13");
+    exec("UPDATE library SET artist='', duration=-0.0, coverart_location='' WHERE id=12");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        m_pCache->updateTracksInIndex({TrackId(11), TrackId(12), TrackId(13)});
+        expectIndexAsQueried(m_ids);
+    }
+
     m_pCache->slotTracksRemoved({TrackId(13)});
     EXPECT_FALSE(m_pCache->isCached(TrackId(13)));
     m_pCache->ensureCached(TrackId(13));
@@ -148,6 +163,71 @@ TEST(RawSqliteQueryTest, ValuesAsTheQueryLayerGivesThem) {
     database.close();
     database = QSqlDatabase();
     QSqlDatabase::removeDatabase("RawSqliteQueryTest");
+}
+
+// Read over whatever a record held before, a value ends up as value()
+// gives it: same type, nullness, content, and sign of a zero.
+TEST(RawSqliteQueryTest, ReadOverHeldValuesGivesTheValue) {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "RawSqliteQueryRead");
+    database.setDatabaseName(":memory:");
+    ASSERT_TRUE(database.open());
+    {
+        const QString statement = QStringLiteral(
+                "SELECT NULL, 0, 3, -9007199254740993, 0.0, -0.0, 1.5, '', 'abc', 'täxt', "
+                "x'', x'00ff', CAST(x'ff41c3' AS TEXT)");
+        const QVariant held[] = {
+                QVariant(),
+                QVariant(QVariant::String),
+                QVariant(QString("")),
+                QVariant(QString("abc")),
+                QVariant(QString("abd")),
+                QVariant(QString("abcd")),
+                QVariant(QString("täxt")),
+                QVariant(0),
+                QVariant(3),
+                QVariant(qlonglong(0)),
+                QVariant(qlonglong(3)),
+                QVariant(QVariant::LongLong),
+                QVariant(0.0),
+                QVariant(-0.0),
+                QVariant(1.5),
+                QVariant(QVariant::Double),
+                QVariant(QByteArray()),
+                QVariant(QByteArray("")),
+                QVariant(QByteArray("\x00\xff", 2)),
+                QVariant(QByteArray("\x00\xfe", 2)),
+                QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC)),
+                QVariant(true),
+        };
+        RawSqliteQuery query(database, statement);
+        ASSERT_TRUE(query.isPrepared()) << qPrintable(query.error());
+        ASSERT_TRUE(query.next());
+        for (int column = 0; column < query.columnCount(); ++column) {
+            const QVariant expected = query.value(column);
+            for (const QVariant& before : held) {
+                SCOPED_TRACE(QStringLiteral("column %1 over %2 %3")
+                                     .arg(column)
+                                     .arg(before.typeName(), before.toString())
+                                     .toStdString());
+                QVariant actual = before;
+                query.readValue(column, &actual);
+                EXPECT_EQ(expected.userType(), actual.userType());
+                EXPECT_EQ(expected.isNull(), actual.isNull());
+                EXPECT_EQ(expected, actual);
+                if (expected.userType() == QMetaType::Double) {
+                    EXPECT_EQ(std::signbit(expected.toDouble()), std::signbit(actual.toDouble()));
+                }
+            }
+        }
+        // An equal text stays the string that was held.
+        QVariant text = QString("abc");
+        const QChar* const pHeldText = static_cast<const QString*>(text.constData())->constData();
+        query.readValue(8, &text);
+        EXPECT_EQ(pHeldText, static_cast<const QString*>(text.constData())->constData());
+    }
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase("RawSqliteQueryRead");
 }
 
 TEST(RawSqliteQueryTest, ColumnsByNameIgnoreCase) {

@@ -6,6 +6,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // A forward-only statement on the SQLite handle beneath a Qt connection,
 // with the connection's own functions and collations, for reads of many
@@ -27,13 +28,16 @@ class RawSqliteQuery {
     int columnIndex(const QString& name) const;
     qint64 int64Value(int column) const;
     QVariant value(int column) const;
+    // Stores what value() gives into the variant; a held value of the same
+    // type and content is kept as it is, without a new string or array.
+    void readValue(int column, QVariant* pValue) const;
     const QString& error() const {
         return m_error;
     }
 
   private:
-    // The column's value as text, of a column whose type is text.
-    QString text(int column) const;
+    // A column's value as text, of a value whose type is text.
+    static QString text(sqlite3_value* pValue);
 
     sqlite3* m_pDb;
     sqlite3_stmt* m_pStmt;
