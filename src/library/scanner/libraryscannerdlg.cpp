@@ -30,6 +30,8 @@ LibraryScannerDlg::LibraryScannerDlg(QWidget* pParent, Qt::WindowFlags flags)
     pLayout->addWidget(pCancel);
 
     auto* pProgress = new QLabel(this);
+    // A path is shown as it is, never read as markup.
+    pProgress->setTextFormat(Qt::PlainText);
     pProgress->setWordWrap(true);
     pProgress->setMinimumWidth(600);
     pProgress->setAlignment(Qt::AlignTop);

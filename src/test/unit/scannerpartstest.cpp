@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -129,13 +130,26 @@ TEST(LibraryScannerDlgTest, ShowsOnlyForLongScans) {
     EXPECT_EQ(QStringLiteral("Scanning cover art (safe to cancel): /music/c.wav"),
             progress.at(1).at(0).toString());
 
+    // The label shows each text, a path as plain text.
+    const QLabel* pLabel = nullptr;
+    for (const QLabel* pChild : dlg.findChildren<QLabel*>()) {
+        if (pChild->wordWrap()) {
+            pLabel = pChild;
+        }
+    }
+    ASSERT_TRUE(pLabel);
+    EXPECT_EQ(Qt::PlainText, pLabel->textFormat());
+    dlg.slotUpdate("/music/<b>bold</b>.wav");
+    ASSERT_EQ(3, progress.count());
+    EXPECT_EQ(QStringLiteral("Scanning: /music/<b>bold</b>.wav"), pLabel->text());
+
     dlg.slotCancel();
     EXPECT_EQ(1, cancelled.count());
     EXPECT_FALSE(dlg.isVisible());
     dlg.slotUpdate("/music/d.wav");
     dlg.slotUpdateCover("/music/e.wav");
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(2, progress.count());
+    EXPECT_EQ(3, progress.count());
 
     // A new scan starts the clock again.
     dlg.slotScanStarted();
