@@ -165,6 +165,22 @@ class CoverDetectionTest : public LibraryTest {
                 .arg(CoverArtUtils::calculateHash(QImage(imagePath)));
     }
 
+    // Each row of the fixture: written as expected when it was reported
+    // and its file exists, unwritten otherwise; the ids of the written
+    // ones go into *pExpectedChanged.
+    void expectRowsOf(const QStringList& reported, QSet<TrackId>* pExpectedChanged) const {
+        for (int i = 0; i < m_ids.size(); ++i) {
+            const Row& row = kRows[i];
+            SCOPED_TRACE(row.path);
+            if (reported.contains(path(row.path)) && row.exists()) {
+                pExpectedChanged->insert(m_ids.at(i));
+                EXPECT_EQ(expectedCover(row), storedCover(m_ids.at(i)));
+            } else {
+                EXPECT_EQ(kUnwritten, storedCover(m_ids.at(i)));
+            }
+        }
+    }
+
     QTemporaryDir m_dir;
     QList<TrackId> m_ids;
 };
@@ -224,16 +240,7 @@ TEST_F(CoverDetectionTest, CancelBetweenTracksKeepsTheRowsWritten) {
     ASSERT_EQ(5, reported.size());
 
     QSet<TrackId> expectedChanged;
-    for (int i = 0; i < m_ids.size(); ++i) {
-        const Row& row = kRows[i];
-        SCOPED_TRACE(row.path);
-        if (reported.contains(path(row.path)) && row.exists()) {
-            expectedChanged.insert(m_ids.at(i));
-            EXPECT_EQ(expectedCover(row), storedCover(m_ids.at(i)));
-        } else {
-            EXPECT_EQ(kUnwritten, storedCover(m_ids.at(i)));
-        }
-    }
+    expectRowsOf(reported, &expectedChanged);
     EXPECT_EQ(expectedChanged, changed);
 
     cancel = false;
@@ -343,16 +350,7 @@ TEST_F(CoverDetectionTest, CancelInsideALargeFolder) {
             EXPECT_EQ(kUnwritten, storedCover(manyIds.at(i)));
         }
     }
-    for (int i = 0; i < m_ids.size(); ++i) {
-        const Row& row = kRows[i];
-        SCOPED_TRACE(row.path);
-        if (reported.contains(path(row.path)) && row.exists()) {
-            expectedChanged.insert(m_ids.at(i));
-            EXPECT_EQ(expectedCover(row), storedCover(m_ids.at(i)));
-        } else {
-            EXPECT_EQ(kUnwritten, storedCover(m_ids.at(i)));
-        }
-    }
+    expectRowsOf(reported, &expectedChanged);
     EXPECT_EQ(expectedChanged, changed);
 }
 

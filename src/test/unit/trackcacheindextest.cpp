@@ -133,12 +133,38 @@ TEST_F(TrackCacheIndexTest, StatementsThatFailLeaveTheIndexAlone) {
     expectIndexAsQueried(m_ids);
 }
 
+// An in-memory connection of its own name, for one test.
+class MemoryDatabase {
+  public:
+    explicit MemoryDatabase(const QString& name)
+            : m_name(name) {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name);
+        database.setDatabaseName(":memory:");
+        database.open();
+        m_database = database;
+    }
+    ~MemoryDatabase() {
+        m_database.close();
+        m_database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    MemoryDatabase(const MemoryDatabase&) = delete;
+    MemoryDatabase& operator=(const MemoryDatabase&) = delete;
+    const QSqlDatabase& database() const {
+        return m_database;
+    }
+
+  private:
+    const QString m_name;
+    QSqlDatabase m_database;
+};
+
 // The raw statement gives each kind of value as the connection's query
 // layer does, so that records read either way sort and compare alike.
 TEST(RawSqliteQueryTest, ValuesAsTheQueryLayerGivesThem) {
-    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "RawSqliteQueryTest");
-    database.setDatabaseName(":memory:");
-    ASSERT_TRUE(database.open());
+    const MemoryDatabase memory("RawSqliteQueryTest");
+    const QSqlDatabase& database = memory.database();
+    ASSERT_TRUE(database.isOpen());
     {
         const QString statement = QStringLiteral(
                 "SELECT NULL, 0, -9007199254740993, 1.5, 1e300, '', 'täxt', x'', x'00ff', "
@@ -160,17 +186,14 @@ TEST(RawSqliteQueryTest, ValuesAsTheQueryLayerGivesThem) {
         EXPECT_FALSE(actual.next());
         EXPECT_TRUE(actual.error().isEmpty());
     }
-    database.close();
-    database = QSqlDatabase();
-    QSqlDatabase::removeDatabase("RawSqliteQueryTest");
 }
 
 // Read over whatever a record held before, a value ends up as value()
 // gives it: same type, nullness, content, and sign of a zero.
 TEST(RawSqliteQueryTest, ReadOverHeldValuesGivesTheValue) {
-    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "RawSqliteQueryRead");
-    database.setDatabaseName(":memory:");
-    ASSERT_TRUE(database.open());
+    const MemoryDatabase memory("RawSqliteQueryRead");
+    const QSqlDatabase& database = memory.database();
+    ASSERT_TRUE(database.isOpen());
     {
         const QString statement = QStringLiteral(
                 "SELECT NULL, 0, 3, -9007199254740993, 0.0, -0.0, 1.5, '', 'abc', 'täxt', "
@@ -225,15 +248,12 @@ TEST(RawSqliteQueryTest, ReadOverHeldValuesGivesTheValue) {
         query.readValue(8, &text);
         EXPECT_EQ(pHeldText, static_cast<const QString*>(text.constData())->constData());
     }
-    database.close();
-    database = QSqlDatabase();
-    QSqlDatabase::removeDatabase("RawSqliteQueryRead");
 }
 
 TEST(RawSqliteQueryTest, ColumnsByNameIgnoreCase) {
-    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "RawSqliteQueryNames");
-    database.setDatabaseName(":memory:");
-    ASSERT_TRUE(database.open());
+    const MemoryDatabase memory("RawSqliteQueryNames");
+    const QSqlDatabase& database = memory.database();
+    ASSERT_TRUE(database.isOpen());
     {
         RawSqliteQuery query(database, "SELECT 1 AS Id, 2 AS name, 3 AS id");
         ASSERT_TRUE(query.isPrepared());
@@ -242,9 +262,6 @@ TEST(RawSqliteQueryTest, ColumnsByNameIgnoreCase) {
         EXPECT_EQ(1, query.columnIndex("NAME"));
         EXPECT_EQ(-1, query.columnIndex("other"));
     }
-    database.close();
-    database = QSqlDatabase();
-    QSqlDatabase::removeDatabase("RawSqliteQueryNames");
 }
 
 // A track object fills each column from its own field, as the table's row
