@@ -20,6 +20,9 @@ BaseSyncableListener::BaseSyncableListener(UserSettingsPointer pConfig)
           m_pInternalClock(new InternalClock(kInternalClockGroup, this)),
           m_pMasterSyncable(nullptr) {
     qRegisterMetaType<SyncMode>("SyncMode");
+    // The logging category is made, and registered, on its first use:
+    // here, and not in the engine callback, where making it allocates.
+    syncTempoLog();
     m_pInternalClock->setMasterBpm(kInitialClockBpm);
 }
 
