@@ -29,6 +29,22 @@ enum class CoverRank {
     None = 6,
 };
 
+// The fixed names, best first.
+struct NamedRank {
+    CoverRank rank;
+    const char* name;
+};
+constexpr NamedRank kNamedRanks[] = {
+        {CoverRank::Cover, "cover"},
+        {CoverRank::Front, "front"},
+        {CoverRank::Album, "album"},
+        {CoverRank::Folder, "folder"},
+};
+
+bool equalsIgnoringCase(const QString& lhs, const QLatin1String& rhs) {
+    return lhs.compare(rhs, Qt::CaseInsensitive) == 0;
+}
+
 bool equalsIgnoringCase(const QString& lhs, const QString& rhs) {
     return lhs.compare(rhs, Qt::CaseInsensitive) == 0;
 }
@@ -153,18 +169,14 @@ const QFileInfo* CoverArtUtils::bestCoverArtByNames(const QString& trackBaseName
             rank = CoverRank::TrackBaseName;
         } else if (beats(CoverRank::AlbumName) && equalsIgnoringCase(coverBaseName, albumName)) {
             rank = CoverRank::AlbumName;
-        } else if (beats(CoverRank::Cover) &&
-                equalsIgnoringCase(coverBaseName, QStringLiteral("cover"))) {
-            rank = CoverRank::Cover;
-        } else if (beats(CoverRank::Front) &&
-                equalsIgnoringCase(coverBaseName, QStringLiteral("front"))) {
-            rank = CoverRank::Front;
-        } else if (beats(CoverRank::Album) &&
-                equalsIgnoringCase(coverBaseName, QStringLiteral("album"))) {
-            rank = CoverRank::Album;
-        } else if (beats(CoverRank::Folder) &&
-                equalsIgnoringCase(coverBaseName, QStringLiteral("folder"))) {
-            rank = CoverRank::Folder;
+        } else {
+            for (const NamedRank& named : kNamedRanks) {
+                if (beats(named.rank) &&
+                        equalsIgnoringCase(coverBaseName, QLatin1String(named.name))) {
+                    rank = named.rank;
+                    break;
+                }
+            }
         }
         if (rank == CoverRank::None) {
             continue;

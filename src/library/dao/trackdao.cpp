@@ -4,17 +4,15 @@
 #include <QDir>
 #include <QHash>
 #include <QPair>
-#include <QRunnable>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QThreadPool>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
+#include <vector>
 
 #include <utility>
 
@@ -37,6 +35,7 @@
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
 #include "util/mdir.h"
+#include "util/parallelwork.h"
 #include "util/scopedtimer.h"
 #include "waveform/waveform.h"
 
@@ -1265,103 +1264,37 @@ void listFolder(FolderListing* pListing) {
             CoverArtUtils::findPossibleCoversInFolder(pListing->folder, &pListing->existing);
 }
 
-// The candidates' folders, in their order, listed a little ahead by idle
-// threads of the global pool while this thread reports, looks and writes.
-// A folder no helper has taken yet this thread lists itself; it waits
-// only for a listing already under way.
-class FolderListingsAhead {
+// The candidates' folders, in their order, listed a chunk at a time: each
+// chunk by this thread and idle threads of the global pool at once, when
+// its first folder is reached.
+class FolderListings {
   public:
-    explicit FolderListingsAhead(const QStringList& folders)
-            : m_pWork(std::make_shared<Work>(folders)) {
+    explicit FolderListings(const QStringList& folders)
+            : m_folders(folders) {
     }
-    ~FolderListingsAhead() {
-        m_pWork->stopped = true;
-    }
-    FolderListingsAhead(const FolderListingsAhead&) = delete;
-    FolderListingsAhead& operator=(const FolderListingsAhead&) = delete;
 
     // The listing of the folder at index; taken once each, in order.
     FolderListing take(int index) {
-        Work& work = *m_pWork;
-        work.reached = index;
-        if (work.helpers.load() == 0 && work.next.load() < index + kLookAhead / 2) {
-            startHelpers();
+        if (index >= m_chunkStart + static_cast<int>(m_chunk.size())) {
+            m_chunkStart = index;
+            const int count = std::min(kChunk, m_folders.size() - index);
+            m_chunk.assign(static_cast<std::size_t>(count), FolderListing());
+            for (int i = 0; i < count; ++i) {
+                m_chunk[static_cast<std::size_t>(i)].folder = m_folders.at(index + i);
+            }
+            tarvo::forEachInParallel(m_chunk.size(), kHelpers,
+                    [this](std::size_t i) { listFolder(&m_chunk[i]); });
         }
-        Slot& slot = work.entries[static_cast<size_t>(index)];
-        if (!slot.taken.exchange(true)) {
-            listFolder(&slot.listing);
-        } else {
-            std::unique_lock<std::mutex> lock(work.mutex);
-            work.listed.wait(lock, [&slot] { return slot.done; });
-        }
-        return std::move(slot.listing);
+        return std::move(m_chunk[static_cast<std::size_t>(index - m_chunkStart)]);
     }
 
   private:
-    static constexpr int kLookAhead = 16;
+    static constexpr int kChunk = 16;
     static constexpr int kHelpers = 2;
 
-    struct Slot {
-        FolderListing listing;
-        std::atomic<bool> taken{false};
-        bool done = false; // under the mutex
-    };
-    struct Work {
-        explicit Work(const QStringList& folders)
-                : entries(static_cast<size_t>(folders.size())) {
-            for (int i = 0; i < folders.size(); ++i) {
-                entries[static_cast<size_t>(i)].listing.folder = folders.at(i);
-            }
-        }
-        std::vector<Slot> entries;
-        std::atomic<int> next{0};    // the first folder no helper has looked at
-        std::atomic<int> reached{0}; // the folder this thread is at
-        std::atomic<int> helpers{0};
-        std::atomic<bool> stopped{false};
-        std::mutex mutex;
-        std::condition_variable listed;
-    };
-
-    // Lists folders up to kLookAhead past the one reached.
-    static void help(Work* pWork) {
-        Work& work = *pWork;
-        const int count = static_cast<int>(work.entries.size());
-        int index = work.next.load();
-        while (!work.stopped) {
-            if (index >= count || index >= work.reached.load() + kLookAhead) {
-                break;
-            }
-            if (!work.next.compare_exchange_weak(index, index + 1)) {
-                continue;
-            }
-            Slot& slot = work.entries[static_cast<size_t>(index)];
-            if (!slot.taken.exchange(true)) {
-                listFolder(&slot.listing);
-                std::lock_guard<std::mutex> lock(work.mutex);
-                slot.done = true;
-                work.listed.notify_all();
-            }
-            index = work.next.load();
-        }
-    }
-
-    void startHelpers() {
-        for (int i = 0; i < kHelpers; ++i) {
-            ++m_pWork->helpers;
-            const std::shared_ptr<Work> pWork = m_pWork;
-            QRunnable* pHelper = QRunnable::create([pWork] {
-                help(pWork.get());
-                --pWork->helpers;
-            });
-            if (!QThreadPool::globalInstance()->tryStart(pHelper)) {
-                delete pHelper;
-                --m_pWork->helpers;
-                return;
-            }
-        }
-    }
-
-    const std::shared_ptr<Work> m_pWork;
+    const QStringList m_folders;
+    std::vector<FolderListing> m_chunk;
+    int m_chunkStart = 0;
 };
 
 // The image files of the folder of the candidates at hand, each loaded
@@ -1591,7 +1524,7 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
             folders.append(track.directory);
         }
     }
-    FolderListingsAhead listings(folders);
+    FolderListings listings(folders);
     int nextFolder = 0;
     FolderCovers folderCovers;
     for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
