@@ -14,7 +14,7 @@
 #include "mixer/playerinfo.h"
 #include "mixer/playermanager.h"
 #include "track/track.h"
-#include "util/db/sqltransaction.h"
+#include "library/dao/scopedtransaction.h"
 #include "util/logger.h"
 
 namespace {
@@ -139,7 +139,7 @@ void AutoDJCratesDAO::createAndConnectAutoDjCratesDatabase() {
     if (!m_bAutoDjCratesDbCreated) {
         m_bUseIgnoreTime = useIgnoreTime;
     } else if (useIgnoreTime != m_bUseIgnoreTime) {
-        SqlTransaction transaction(m_database);
+        ScopedTransaction transaction(m_database);
         QSqlQuery query(m_database);
         if (!query.exec("DROP VIEW IF EXISTS temp_autodj_activetracks")) {
             LOG_FAILED_QUERY(query);
@@ -151,7 +151,7 @@ void AutoDJCratesDAO::createAndConnectAutoDjCratesDatabase() {
         return;
     }
 
-    SqlTransaction transaction(m_database);
+    ScopedTransaction transaction(m_database);
     if (!transaction.isActive()) {
         return;
     }
@@ -304,7 +304,7 @@ bool AutoDJCratesDAO::updateLastPlayedDateTimeForTrack(TrackId trackId) {
 }
 
 void AutoDJCratesDAO::updateAutoDjCrate(CrateId crateId) {
-    SqlTransaction transaction(m_database);
+    ScopedTransaction transaction(m_database);
     if (!transaction.isActive()) {
         return;
     }
@@ -337,7 +337,7 @@ void AutoDJCratesDAO::updateAutoDjCrate(CrateId crateId) {
 }
 
 void AutoDJCratesDAO::deleteAutoDjCrate(CrateId crateId) {
-    SqlTransaction transaction(m_database);
+    ScopedTransaction transaction(m_database);
     if (!transaction.isActive()) {
         return;
     }
@@ -479,7 +479,7 @@ void AutoDJCratesDAO::slotCrateDeleted(CrateId crateId) {
     if (!m_sourceCrateIds.remove(crateId)) {
         return;
     }
-    SqlTransaction transaction(m_database);
+    ScopedTransaction transaction(m_database);
     if (transaction.isActive() && recountCrateReferences()) {
         transaction.commit();
     }
@@ -493,7 +493,7 @@ void AutoDJCratesDAO::slotCrateTracksChanged(CrateId crateId,
     }
     // Each named track is counted again rather than moved by one: a track
     // added twice or removed while absent changes nothing.
-    SqlTransaction transaction(m_database);
+    ScopedTransaction transaction(m_database);
     if (!transaction.isActive()) {
         return;
     }

@@ -32,6 +32,11 @@ class DlgTagFetcher : public QDialog, public Ui::DlgTagFetcher {
     DlgTagFetcher(QWidget* parent, UserSettingsPointer pConfig);
     ~DlgTagFetcher() override = default;
 
+    // The track shown; null before the first load.
+    TrackPointer loadedTrack() const {
+        return m_track;
+    }
+
   signals:
     void next();
     void previous();

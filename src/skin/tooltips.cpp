@@ -411,7 +411,11 @@ void Tooltips::addStandardTooltips() {
                                          "if BPM is detected on both."));
     add("sync_enabled")
             << tr("Enable Sync")
-            << tr("Click to toggle sync lock; the deck follows the tempo of the sync leader.");
+            << actionLine(leftClick,
+                       tr("Matches the tempo to that of the sync leader once; sync stays off."))
+            << actionLine(tr("Left-click and hold"),
+                       tr("Locks sync: the deck follows the tempo of the sync leader."))
+            << actionLine(tr("Left-click while locked"), tr("Unlocks sync."));
     add("sync_reset_key")
             << tr("Sync and Reset Key")
             << actionLine(leftClick, tr("Syncs the key to that of the other track."))

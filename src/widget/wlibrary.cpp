@@ -5,6 +5,7 @@
 
 #include "util/logger.h"
 #include "widget/libraryview.h"
+#include "widget/wtracktableview.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ LibraryView* WLibrary::getActiveView() const {
 
 void WLibrary::switchToView(const QString& name) {
     QMutexLocker lock(&m_mutex);
+    if (auto* pTable = qobject_cast<WTrackTableView*>(currentWidget())) {
+        pTable->saveCurrentModelScrollPosition();
+    }
     QWidget* pWidget = m_viewMap.value(name, nullptr);
     if (!pWidget) {
         return;
@@ -49,6 +53,10 @@ void WLibrary::switchToView(const QString& name) {
         if (LibraryView* pView = dynamic_cast<LibraryView*>(pWidget)) {
             pView->activateView();
         }
+    }
+    if (auto* pTable = qobject_cast<WTrackTableView*>(pWidget)) {
+        kLogger.debug() << "trying to restore position";
+        pTable->restoreCurrentModelScrollPosition();
     }
 }
 

@@ -10,7 +10,7 @@
 #include "library/crate/crateid.h"
 #include "library/dao/playlistdao.h"
 #include "preferences/usersettings.h"
-#include "track/coverinforelative.h"
+#include "track/coverinfo.h"
 #include "track/trackid.h"
 #include "track/trackpointer.h"
 #include "util/duration.h"
@@ -19,6 +19,7 @@
 class ControlProxy;
 class DlgTagFetcher;
 class DlgTrackInfo;
+class WCoverArtMenu;
 class QAction;
 class QDrag;
 class QDragEnterEvent;
@@ -154,6 +155,8 @@ class WTrackTableView : public WLibraryTableView {
     void noteUserAction();
 
     QModelIndexList selectedRowIndices() const;
+    // The cover of a row, from the model's cover columns.
+    CoverInfo coverInfoOfRow(const QModelIndex& index) const;
     // The tracks of the selected rows, without the rows that give none.
     QList<TrackPointer> selectedTracks() const;
     // Whether some selected row shows a locked BPM.
@@ -168,6 +171,8 @@ class WTrackTableView : public WLibraryTableView {
     void lockBpm(bool lock);
     void showTrackInfo(const QModelIndex& index);
     void showDlgTagFetcher(const QModelIndex& index);
+    // Moves each open dialog to the row offset rows from the remembered one.
+    void stepDialogs(int offset);
 
     const UserSettingsPointer m_pConfig;
     TrackCollection* const m_pTrackCollection;
@@ -194,6 +199,7 @@ class WTrackTableView : public WLibraryTableView {
     QMenu* m_pMetadataMenu;
     QMenu* m_pClearMetadataMenu;
     QMenu* m_pBPMMenu;
+    WCoverArtMenu* m_pCoverMenu;
 
     QSignalMapper* m_pPlaylistMapper;
     QSignalMapper* m_pCrateMapper;

@@ -20,6 +20,7 @@
 #include "control/controlproxy.h"
 #include "library/dlgtagfetcher.h"
 #include "library/dlgtrackinfo.h"
+#include "library/coverartcache.h"
 #include "library/crate/cratesummary.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
@@ -31,6 +32,7 @@
 #include "track/replaygain.h"
 #include "track/track.h"
 #include "util/logger.h"
+#include "widget/wcoverartmenu.h"
 #include "widget/wtracktableview.h"
 
 namespace {
@@ -77,7 +79,16 @@ void WTrackTableView::createActions() {
     m_pMetadataMenu = new QMenu(QStringLiteral("Metadata"), this);
     m_pBPMMenu = new QMenu(tr("Change BPM"), this);
     m_pClearMetadataMenu = new QMenu(tr("Reset"), this);
-    // The cover art menu comes with the cover widgets.
+    m_pCoverMenu = new WCoverArtMenu(this);
+    m_pCoverMenu->setTitle(tr("Cover Art"));
+    connect(m_pCoverMenu,
+            &WCoverArtMenu::coverInfoSelected,
+            this,
+            &WTrackTableView::slotCoverInfoSelected);
+    connect(m_pCoverMenu,
+            &WCoverArtMenu::reloadCoverArt,
+            this,
+            &WTrackTableView::slotReloadCoverArt);
 
     const auto makeAction = [this](const QString& text, void (WTrackTableView::*slot)()) {
         auto* pAction = new QAction(text, this);
@@ -250,7 +261,13 @@ void WTrackTableView::fillMetadataMenus(int selectedCount) {
     m_pImportMetadataFromMusicBrainzAct->setEnabled(selectedCount == 1);
     m_pMetadataMenu->addAction(m_pImportMetadataFromMusicBrainzAct);
     m_pMetadataMenu->addAction(m_pExportMetadataAct);
-    // The cover art entry of the cover widgets goes here.
+    const QModelIndexList indices = selectedRowIndices();
+    if (!indices.isEmpty()) {
+        // The last selected row's cover; the choice goes to every selected
+        // track.
+        m_pCoverMenu->setCoverInfo(coverInfoOfRow(indices.last()));
+        m_pMetadataMenu->addMenu(m_pCoverMenu);
+    }
 
     const bool anyBpmLocked = isAnySelectedBpmLocked();
 
@@ -558,9 +575,25 @@ void WTrackTableView::slotCoverInfoSelected(const CoverInfoRelative& coverInfo) 
 
 void WTrackTableView::slotReloadCoverArt() {
     const QList<TrackPointer> tracks = selectedTracks();
-    // Guessing covers anew is the cover-art cache's, which is not part of
-    // this program yet.
-    kLogger.warning() << "No cover-art cache to guess" << tracks.size() << "covers";
+    if (tracks.isEmpty()) {
+        return;
+    }
+    if (CoverArtCache* pCache = CoverArtCache::instance()) {
+        pCache->requestGuessCovers(tracks);
+    }
+}
+
+CoverInfo WTrackTableView::coverInfoOfRow(const QModelIndex& index) const {
+    const auto value = [&index](int column) {
+        return column < 0 ? QVariant() : index.sibling(index.row(), column).data();
+    };
+    CoverInfo info;
+    info.source = static_cast<CoverInfoRelative::Source>(value(m_iCoverSourceColumn).toInt());
+    info.type = static_cast<CoverInfoRelative::Type>(value(m_iCoverTypeColumn).toInt());
+    info.hash = static_cast<quint16>(value(m_iCoverHashColumn).toUInt());
+    info.trackLocation = value(m_iTrackLocationColumn).toString();
+    info.coverLocation = value(m_iCoverLocationColumn).toString();
+    return info;
 }
 
 void WTrackTableView::slotClearBeats() {
@@ -718,30 +751,32 @@ void WTrackTableView::slotShowTrackInTagFetcher(TrackPointer pTrack) {
 }
 
 void WTrackTableView::slotNextTrackInfo() {
-    const QModelIndex next = otherRow(m_selectedTrackIndex, 1);
-    if (next.isValid()) {
-        showTrackInfo(next);
-    }
+    stepDialogs(1);
 }
 
 void WTrackTableView::slotPrevTrackInfo() {
-    const QModelIndex previous = otherRow(m_selectedTrackIndex, -1);
-    if (previous.isValid()) {
-        showTrackInfo(previous);
-    }
+    stepDialogs(-1);
 }
 
 void WTrackTableView::slotNextDlgTagFetcher() {
-    const QModelIndex next = otherRow(m_selectedTrackIndex, 1);
-    if (next.isValid()) {
-        showDlgTagFetcher(next);
-    }
+    stepDialogs(1);
 }
 
 void WTrackTableView::slotPrevDlgTagFetcher() {
-    const QModelIndex previous = otherRow(m_selectedTrackIndex, -1);
-    if (previous.isValid()) {
-        showDlgTagFetcher(previous);
+    stepDialogs(-1);
+}
+
+void WTrackTableView::stepDialogs(int offset) {
+    const QModelIndex index = otherRow(m_selectedTrackIndex, offset);
+    if (!index.isValid()) {
+        return;
+    }
+    // Both open dialogs show the same row.
+    if (m_pTrackInfo) {
+        showTrackInfo(index);
+    }
+    if (m_pTagFetcher) {
+        showDlgTagFetcher(index);
     }
 }
 

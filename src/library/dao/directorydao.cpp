@@ -7,7 +7,7 @@
 #include <QVariant>
 
 #include "library/dao/queryutil.h"
-#include "util/db/sqltransaction.h"
+#include "library/dao/scopedtransaction.h"
 #include "util/logger.h"
 
 namespace {
@@ -34,7 +34,7 @@ bool isChildOrEqual(const QString& a, const QString& b) {
 
 int DirectoryDAO::addDirectory(const QString& newDir) {
     // Reads the list before it writes.
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return QUERY_FAILED;
     }
@@ -120,7 +120,7 @@ int DirectoryDAO::removeDirectory(const QString& dir) {
 
 QSet<TrackId> DirectoryDAO::relocateDirectory(
         const QString& oldFolder, const QString& newFolder) {
-    SqlTransaction transaction(m_database);
+    ScopedTransaction transaction(m_database);
     if (!transaction.isActive()) {
         return QSet<TrackId>();
     }

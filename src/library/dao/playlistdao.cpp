@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "library/dao/queryutil.h"
-#include "util/db/sqltransaction.h"
+#include "library/dao/scopedtransaction.h"
 #include "util/logger.h"
 
 namespace {
@@ -51,7 +51,7 @@ int PlaylistDAO::createPlaylist(const QString& name, HiddenType hidden) {
     // Every change here reads, then writes: an immediate transaction waits
     // for a writer on another connection (the scanner starting up) instead
     // of failing at its first write.
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return -1;
     }
@@ -89,7 +89,7 @@ int PlaylistDAO::createUniquePlaylist(QString* pName, HiddenType hidden) {
 }
 
 void PlaylistDAO::deletePlaylist(int playlistId) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return;
     }
@@ -269,7 +269,7 @@ void PlaylistDAO::getPlaylistsTrackIsIn(TrackId trackId, QSet<int>* playlistSet)
 }
 
 bool PlaylistDAO::appendTracksToPlaylist(const QList<TrackId>& trackIds, int playlistId) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return false;
     }
@@ -308,7 +308,7 @@ int PlaylistDAO::insertTracksIntoPlaylist(
     if (playlistId < 0 || position < 0) {
         return 0;
     }
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return 0;
     }
@@ -358,7 +358,7 @@ int PlaylistDAO::insertTracksIntoPlaylist(
 }
 
 bool PlaylistDAO::copyPlaylistTracks(int sourcePlaylistId, int targetPlaylistId) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return false;
     }
@@ -409,7 +409,7 @@ bool PlaylistDAO::execPositionUpdate(const QString& statement) {
 }
 
 bool PlaylistDAO::moveTrack(int playlistId, int oldPosition, int newPosition) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return false;
     }
@@ -494,7 +494,7 @@ void PlaylistDAO::announceRemoved(const QList<RemovedEntry>& removed) {
 }
 
 void PlaylistDAO::removeTrackFromPlaylist(int playlistId, int position) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return;
     }
@@ -508,7 +508,7 @@ void PlaylistDAO::removeTrackFromPlaylist(int playlistId, int position) {
 }
 
 void PlaylistDAO::removeTracksFromPlaylist(int playlistId, QList<int> positions) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return;
     }
@@ -552,7 +552,7 @@ bool PlaylistDAO::removePositionsInner(
 
 void PlaylistDAO::removeTracksFromPlaylists(const QList<TrackId>& trackIds) {
     const QMultiHash<TrackId, int> cache = m_playlistsTrackIsIn;
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return;
     }
@@ -579,7 +579,7 @@ void PlaylistDAO::removeTracksFromPlaylists(const QList<TrackId>& trackIds) {
 }
 
 void PlaylistDAO::removeHiddenTracks(int playlistId) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return;
     }
@@ -607,7 +607,7 @@ void PlaylistDAO::removeHiddenTracks(int playlistId) {
 }
 
 bool PlaylistDAO::removeTracksFromPlaylist(int playlistId, int startIndex) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return false;
     }
@@ -721,7 +721,7 @@ int minConflict(int a, int b) {
 
 bool PlaylistDAO::shuffleTracks(int playlistId, const QList<int>& positions,
         const QHash<int, TrackId>& allIds) {
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     if (!transaction.isActive()) {
         return false;
     }

@@ -22,7 +22,7 @@
 #include "library/treeitemmodel.h"
 #include "util/db/dbconnectionpooled.h"
 #include "util/db/dbconnectionpooler.h"
-#include "util/db/sqltransaction.h"
+#include "library/dao/scopedtransaction.h"
 #include "util/logger.h"
 #include "util/sandbox.h"
 
@@ -123,7 +123,7 @@ void ITunesFeature::activate(bool forceReload) {
         return;
     }
     {
-        SqlTransaction transaction(m_database);
+        ScopedTransaction transaction(m_database);
         clearTable(QStringLiteral("itunes_playlist_tracks"));
         clearTable(QStringLiteral("itunes_library"));
         clearTable(QStringLiteral("itunes_playlists"));

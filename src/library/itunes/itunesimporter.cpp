@@ -9,7 +9,7 @@
 #include <QXmlStreamReader>
 
 #include "library/treeitem.h"
-#include "util/db/sqltransaction.h"
+#include "library/dao/scopedtransaction.h"
 #include "util/lcs.h"
 #include "util/logger.h"
 
@@ -83,7 +83,7 @@ bool ITunesImporter::skipToNextStartElement(QXmlStreamReader& xml) {
 TreeItem* ITunesImporter::importLibrary() {
     kLogger.info() << "ITunesFeature::importLibrary() ";
     // Writers of other connections wait for this one; readers do not.
-    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
 
     m_tarvoItunesRoot = QString();
     m_dbItunesRoot = kLocalhost;

@@ -1,5 +1,6 @@
 #include "preferences/dialog/dlgprefbroadcast.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -16,6 +17,13 @@ const tarvo::Logger kLogger("DlgPrefBroadcast");
 
 const QString kUtf8 = QStringLiteral("UTF-8");
 constexpr int kDefaultBitrate = 128;
+
+// The entry whose data is the value; the first entry when none is, so that
+// a new profile (empty type and format) shows and saves a usable choice.
+void selectEntryOrFirst(QComboBox* pBox, const QVariant& value) {
+    const int index = pBox->findData(value);
+    pBox->setCurrentIndex(index < 0 ? 0 : index);
+}
 
 } // namespace
 
@@ -318,7 +326,7 @@ void DlgPrefBroadcast::getValuesFromProfile(BroadcastProfilePtr profile) {
         rbPasswordCleartext->setChecked(true);
     }
 
-    comboBoxServerType->setCurrentIndex(comboBoxServerType->findData(profile->getServertype()));
+    selectEntryOrFirst(comboBoxServerType, profile->getServertype());
     mountpoint->setText(profile->getMountpoint());
     host->setText(profile->getHost());
     port->setText(QString::number(profile->getPort()));
@@ -346,9 +354,8 @@ void DlgPrefBroadcast::getValuesFromProfile(BroadcastProfilePtr profile) {
         bitrateIndex = comboBoxEncodingBitrate->findData(kDefaultBitrate);
     }
     comboBoxEncodingBitrate->setCurrentIndex(bitrateIndex < 0 ? 0 : bitrateIndex);
-    comboBoxEncodingFormat->setCurrentIndex(comboBoxEncodingFormat->findData(profile->getFormat()));
-    comboBoxEncodingChannels->setCurrentIndex(
-            comboBoxEncodingChannels->findData(profile->getChannels()));
+    selectEntryOrFirst(comboBoxEncodingFormat, profile->getFormat());
+    selectEntryOrFirst(comboBoxEncodingChannels, profile->getChannels());
 
     metadata_format->setText(profile->getMetadataFormat());
     custom_artist->setText(profile->getCustomArtist());

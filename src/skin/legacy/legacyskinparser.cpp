@@ -280,7 +280,7 @@ const QHash<QString, LegacySkinParser::ElementHandler>& LegacySkinParser::elemen
                     &LegacySkinParser::parseEffectButtonParameterName},
             {QStringLiteral("Spinny"), &LegacySkinParser::parseSpinny},
             {QStringLiteral("Time"), &LegacySkinParser::parseTime},
-            {QStringLiteral("RecordingDuration"), &LegacySkinParser::parseUnavailable},
+            {QStringLiteral("RecordingDuration"), &LegacySkinParser::parseRecordingDuration},
             {QStringLiteral("Splitter"), &LegacySkinParser::parseSplitter},
             {QStringLiteral("LibrarySidebar"), &LegacySkinParser::parseLibrarySidebar},
             {QStringLiteral("Library"), &LegacySkinParser::parseLibrary},

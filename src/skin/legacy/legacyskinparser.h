@@ -143,6 +143,7 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseTime(const QDomElement& node);
     QWidget* parseKey(const QDomElement& node);
     QWidget* parseBattery(const QDomElement& node);
+    QWidget* parseRecordingDuration(const QDomElement& node);
     QWidget* parseBeatSpinBox(const QDomElement& node);
     QWidget* parseSliderComposed(const QDomElement& node);
     QWidget* parseSpinny(const QDomElement& node);
@@ -168,9 +169,6 @@ class LegacySkinParser : public QObject, public SkinParser {
     QWidget* parseSearchBox(const QDomElement& node);
     // A library pane, sidebar, search box and cover from one element.
     QWidget* parseTableView(const QDomElement& node);
-    // Elements whose widget or service this program does not have: a skin
-    // warning and no widget.
-    QWidget* parseUnavailable(const QDomElement& node);
 
     template<class T>
     QWidget* parseStandardWidget(const QDomElement& node, T* pWidget);

@@ -26,6 +26,7 @@
 #include "widget/wnumberpos.h"
 #include "widget/wnumberrate.h"
 #include "widget/wpushbutton.h"
+#include "widget/wrecordingduration.h"
 #include "widget/wsizeawarestack.h"
 #include "widget/wstatuslight.h"
 #include "widget/wtime.h"
@@ -126,12 +127,6 @@ QList<QList<QWidget*>> LegacySkinParser::parseChildren(
     return results;
 }
 
-QWidget* LegacySkinParser::parseUnavailable(const QDomElement& node) {
-    SKIN_WARNING(node) << "The element" << node.nodeName()
-                       << "is not available in this program; it gives no widget.";
-    return nullptr;
-}
-
 QWidget* LegacySkinParser::parsePushButton(const QDomElement& node) {
     return parseStandardWidget(node, new WPushButton(m_pParent));
 }
@@ -197,6 +192,16 @@ QWidget* LegacySkinParser::parseBattery(const QDomElement& node) {
     setupConnections(node, pBattery);
     installEventFilters(pBattery);
     return pBattery;
+}
+
+QWidget* LegacySkinParser::parseRecordingDuration(const QDomElement& node) {
+    auto* pDuration = new WRecordingDuration(m_pParent, m_pRecordingManager);
+    setupTooltip(node, pDuration);
+    setupWidget(node, pDuration);
+    pDuration->setup(node, *m_pContext);
+    setupConnections(node, pDuration);
+    installEventFilters(pDuration);
+    return pDuration;
 }
 
 QWidget* LegacySkinParser::parseBeatSpinBox(const QDomElement& node) {

@@ -168,6 +168,23 @@ TEST_F(DlgPrefBroadcastTest, FilledOnShow) {
     saveScreenshot(m_pPage->grab().toImage(), "dlgprefbroadcast");
 }
 
+// A new profile holds no server type and no format: the boxes show their
+// first entries, and that is what Apply stores.
+TEST_F(DlgPrefBroadcastTest, NewProfileShowsAndStoresTheFirstEntries) {
+    m_pSettings->addProfile(std::make_shared<BroadcastProfile>("Blank"));
+    m_pPage->slotUpdate();
+    select("Blank");
+    EXPECT_EQ(0, m_pPage->comboBoxServerType->currentIndex());
+    EXPECT_EQ(0, m_pPage->comboBoxEncodingFormat->currentIndex());
+    EXPECT_FALSE(m_pPage->comboBoxServerType->currentText().isEmpty());
+    EXPECT_FALSE(m_pPage->comboBoxEncodingFormat->currentText().isEmpty());
+    EXPECT_EQ(2, m_pPage->comboBoxEncodingChannels->currentData().toInt());
+    m_pPage->slotApply();
+    const BroadcastProfilePtr stored = m_pSettings->getProfileByName("Blank");
+    EXPECT_EQ(QString("Icecast2"), stored->getServertype());
+    EXPECT_EQ(QString("MP3"), stored->getFormat());
+}
+
 TEST_F(DlgPrefBroadcastTest, ApplyStoresTheEditsAndCancelDropsThem) {
     m_pPage->host->setText("changed.example.net");
     m_pPage->mountpoint->setText("  spaced.mp3 ");

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -205,6 +206,58 @@ TEST_F(DlgTrackInfoViewTest, ImportFromMusicBrainzOpensOneTagFetcher) {
 
     pFetcher->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pFetcher.isNull());
+    EXPECT_EQ(nullptr, openTagFetcher());
+}
+
+TEST_F(DlgTrackInfoViewTest, NextAndPreviousStepBothOpenDialogsTogether) {
+    showProperties(0);
+    QMetaObject::invokeMethod(m_pView.get(), "slotShowDlgTagFetcher", Qt::DirectConnection);
+    DlgTrackInfo* pEditor = openEditor();
+    QPointer<DlgTagFetcher> pFetcher = openTagFetcher();
+    ASSERT_NE(nullptr, pEditor);
+    ASSERT_FALSE(pFetcher.isNull());
+
+    struct Step {
+        const char* name;
+        std::function<void()> press;
+        int row;
+    };
+    const Step steps[] = {
+            {"fetcher next", [&] { pFetcher->btnNext->click(); }, 1},
+            {"editor next", [&] { pEditor->btnNext->click(); }, 2},
+            // Past the last row: both stay.
+            {"fetcher next at the end", [&] { pFetcher->btnNext->click(); }, 2},
+            {"editor next at the end", [&] { pEditor->btnNext->click(); }, 2},
+            {"fetcher previous", [&] { pFetcher->btnPrev->click(); }, 1},
+            {"editor previous", [&] { pEditor->btnPrev->click(); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.press();
+        const TrackPointer pTrack = m_pModel->getTrack(m_pModel->index(step.row, 0));
+        EXPECT_EQ(pEditor, openEditor());
+        EXPECT_EQ(pFetcher.data(), openTagFetcher());
+        EXPECT_EQ(pTrack->getTitle(), pEditor->txtTrackName->text());
+        EXPECT_EQ(pTrack, pFetcher->loadedTrack());
+    }
+
+    // With the editor closed, the fetcher steps alone.
+    pEditor->btnCancel->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pFetcher->btnNext->click();
+    EXPECT_EQ(nullptr, openEditor());
+    EXPECT_EQ(m_pModel->getTrack(m_pModel->index(1, 0)), pFetcher->loadedTrack());
+}
+
+// The view deletes an open tag fetcher as a whole (it was freed without its
+// destructor, and the application kept it as a window).
+TEST_F(DlgTrackInfoViewTest, AnOpenTagFetcherGoesWithTheView) {
+    m_pView->selectRow(0);
+    QMetaObject::invokeMethod(m_pView.get(), "slotShowDlgTagFetcher", Qt::DirectConnection);
+    QPointer<DlgTagFetcher> pFetcher = openTagFetcher();
+    ASSERT_FALSE(pFetcher.isNull());
+    m_pView.reset();
     EXPECT_TRUE(pFetcher.isNull());
     EXPECT_EQ(nullptr, openTagFetcher());
 }

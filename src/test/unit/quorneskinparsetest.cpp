@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QSet>
@@ -12,6 +13,7 @@
 
 #include "control/control.h"
 #include "control/controlobject.h"
+#include "control/controlproxy.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/messagecapture.h"
@@ -131,15 +133,15 @@ TEST_F(QuorneSkinParseTest, BuildsEveryPartWithoutSkinErrors) {
             // quantize (13 each); mixer: 2 headphone buttons; top bar: 2
             // toggles; effect unit: 2 assignments, 3 enables; samplers: 4.
             {"PushButton", "WPushButton", 13 * 2 + 2 + 2 + 5 + 4},
-            // Mixer: 2 x (gain and 3 bands), master, cue mix, phones; effect
-            // unit: mix, super; samplers: 4 gains.
-            {"KnobComposed", "WKnobComposed", 8 + 3 + 2 + 4},
+            // Mixer: 2 gains, master, cue mix, phones; effect unit: mix,
+            // super; samplers: 4 gains.
+            {"KnobComposed", "WKnobComposed", 2 + 3 + 2 + 4},
             {"EffectParameterKnobComposed", "WEffectParameterKnobComposed", 3 * 2},
             {"EffectParameterName", "WEffectParameter", 3 * 2},
             {"EffectSelector", "WEffectSelector", 3},
-            // Deck badges, rate captions, 13 knob captions, the effect unit's
+            // Deck badges, rate captions, 7 knob captions, the effect unit's
             // title, the sampler numbers.
-            {"Label", "WLabel", 2 + 2 + 13 + 1 + 4},
+            {"Label", "WLabel", 2 + 2 + 7 + 1 + 4},
             {"SliderComposed", "WSliderComposed", 2 + 2 + 1},
             {"VuMeter", "WVuMeter", 2 + 2 + 4},
             {"Text", "WTrackText", 2 + 4},
@@ -207,16 +209,8 @@ TEST_F(QuorneSkinParseTest, NamesOnlyExistingControls) {
     const QSet<QString> before = controlKeys();
     ASSERT_NE(nullptr, load());
     const QSet<QString> created = controlKeys() - before;
-    QSet<QString> expected = {QStringLiteral("[Quorne],show_effects"),
+    const QSet<QString> expected = {QStringLiteral("[Quorne],show_effects"),
             QStringLiteral("[Quorne],show_samplers")};
-    // The equalizer rack is not part of this fixture.
-    for (const char* group : {"[Channel1]", "[Channel2]"}) {
-        for (int parameter = 1; parameter <= 3; ++parameter) {
-            expected.insert(QStringLiteral("[EqualizerRack1_%1_Effect1],parameter%2")
-                                    .arg(QLatin1String(group))
-                                    .arg(parameter));
-        }
-    }
     QStringList unexpected = (created - expected).values();
     unexpected.sort();
     EXPECT_EQ(QStringList(), unexpected);
@@ -275,6 +269,65 @@ TEST_F(QuorneSkinParseTest, TopBarTogglesHideTheirPanels) {
         QApplication::processEvents();
         EXPECT_TRUE(pPanel->isVisible());
     }
+}
+
+// The sync button is the deck's long-press latching sync_enabled: a click
+// syncs once and leaves sync off, a hold locks it, a click while locked
+// unlocks; its tooltip says so.
+TEST_F(QuorneSkinParseTest, SyncButtonClickMatchesOnceAndHoldLocks) {
+    const TrackPointer pFirst = loadAndWait(QStringLiteral("[Channel1]"));
+    const TrackPointer pSecond = loadAndWait(QStringLiteral("[Channel2]"));
+    ASSERT_TRUE(pFirst && pSecond);
+    pFirst->setBpm(100.0);
+    pSecond->setBpm(130.0);
+    QWidget* pSkin = load();
+    ASSERT_NE(nullptr, pSkin);
+    const QList<QWidget*> buttons = pSkin->findChildren<QWidget*>(QStringLiteral("SyncButton"));
+    ASSERT_EQ(2, buttons.size());
+    const QString tooltip = buttons.at(0)->toolTip();
+    EXPECT_TRUE(tooltip.contains(QStringLiteral("once; sync stays off"))) << tooltip.toStdString();
+    EXPECT_TRUE(tooltip.contains(QStringLiteral("Left-click and hold"))) << tooltip.toStdString();
+    EXPECT_FALSE(tooltip.contains(QStringLiteral("toggle"))) << tooltip.toStdString();
+
+    const auto key = [](const char* group, const char* item) {
+        return ConfigKey(QLatin1String(group), QLatin1String(item));
+    };
+    ControlObject::set(key("[Channel1]", "play"), 1.0);
+    ControlObject::set(key("[Channel2]", "play"), 1.0);
+    // The engine runs all the time, as it does behind a sound card.
+    const auto runEngine = [this](int milliseconds) {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            m_pMaster->process(1024);
+            QTest::qWait(5);
+        } while (timer.elapsed() < milliseconds);
+    };
+    runEngine(0);
+    ASSERT_NEAR(100.0, ControlObject::get(key("[Channel1]", "bpm")), 0.01);
+    ASSERT_NEAR(130.0, ControlObject::get(key("[Channel2]", "bpm")), 0.01);
+
+    // Held past the long-press time of 300 ms: deck 1 leads the sync.
+    QTest::mousePress(buttons.at(0), Qt::LeftButton);
+    runEngine(400);
+    QTest::mouseRelease(buttons.at(0), Qt::LeftButton);
+    runEngine(50);
+    EXPECT_DOUBLE_EQ(1.0, ControlObject::get(key("[Channel1]", "sync_enabled")));
+    EXPECT_EQ(1, buttons.at(0)->property("displayValue").toInt());
+
+    // A click on deck 2 (on and off before the engine's next callback) is a
+    // one-off sync that leaves its sync off.
+    QTest::mouseClick(buttons.at(1), Qt::LeftButton);
+    runEngine(50);
+    EXPECT_DOUBLE_EQ(0.0, ControlObject::get(key("[Channel2]", "sync_enabled")));
+    EXPECT_EQ(0, buttons.at(1)->property("displayValue").toInt());
+    EXPECT_DOUBLE_EQ(1.0, ControlObject::get(key("[Channel1]", "sync_enabled")));
+
+    // A click while locked unlocks.
+    QTest::mouseClick(buttons.at(0), Qt::LeftButton);
+    runEngine(50);
+    EXPECT_DOUBLE_EQ(0.0, ControlObject::get(key("[Channel1]", "sync_enabled")));
+    EXPECT_EQ(0, buttons.at(0)->property("displayValue").toInt());
 }
 
 } // namespace

@@ -102,6 +102,7 @@ TEST_F(SkinParserTest, ElementNamesSelectTheirWidgetClass) {
             {"Time", "WTime"},
             {"Key", "WKey"},
             {"Battery", "WBattery"},
+            {"RecordingDuration", "WRecordingDuration"},
             {"BeatSpinBox", "WBeatSpinBox"},
             {"WidgetStack", "WWidgetStack"},
             {"SizeAwareStack", "WSizeAwareStack"},
@@ -134,7 +135,6 @@ TEST_F(SkinParserTest, UnknownAndUnavailableElementsGiveNoWidget) {
             // Without the library hub.
             {"Library", "needs the library"},
             {"LibrarySidebar", "needs the library"},
-            {"RecordingDuration", "not available"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "control/controlobject.h"
+#include "recording/recordingmanager.h"
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
@@ -19,6 +20,7 @@
 #include "widget/wnumberdb.h"
 #include "widget/wnumberpos.h"
 #include "widget/wnumberrate.h"
+#include "widget/wrecordingduration.h"
 #include "widget/wtime.h"
 
 namespace {
@@ -405,6 +407,36 @@ TEST_F(WLabelTest, MissingDeckControlsReadZeroQuietly) {
     EXPECT_EQ(QStringLiteral("00:00.00"), position.text());
     EXPECT_EQ(QStringLiteral("D  0c"), key.text());
     EXPECT_EQ(0, capture.count(QStringLiteral("NoDeck")));
+}
+
+TEST_F(WLabelTest, RecordingDurationFollowsTheRecording) {
+    config()->setValue(ConfigKey("[Recording]", "Directory"), testDataDir().filePath("recordings"));
+    RecordingManager manager(config(), nullptr);
+    struct Case {
+        const char* children;
+        const char* inactive;
+    };
+    for (const Case c : {Case{"", "--:--"},
+                 Case{"<InactiveText>not recording</InactiveText>", "not recording"}}) {
+        SCOPED_TRACE(c.children);
+        WRecordingDuration duration(nullptr, &manager);
+        setUp(&duration, QString::fromLatin1(c.children));
+        EXPECT_EQ(QLatin1String(c.inactive), duration.text());
+        // What the recorder reports while it runs.
+        manager.slotIsRecording(true, false);
+        EXPECT_EQ(QLatin1String(c.inactive), duration.text());
+        manager.slotDurationRecorded(75);
+        EXPECT_EQ(QStringLiteral("01:15"), duration.text());
+        manager.slotDurationRecorded(3725);
+        EXPECT_EQ(QStringLiteral("62:05"), duration.text());
+        manager.slotIsRecording(false, false);
+        EXPECT_EQ(QLatin1String(c.inactive), duration.text());
+        manager.slotDurationRecorded(0);
+    }
+    // Without a manager it only shows the inactive text.
+    WRecordingDuration alone(nullptr, nullptr);
+    setUp(&alone, QString());
+    EXPECT_EQ(QStringLiteral("--:--"), alone.text());
 }
 
 } // namespace

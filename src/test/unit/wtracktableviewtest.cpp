@@ -11,22 +11,26 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidgetAction>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "control/controlobject.h"
+#include "library/coverartcache.h"
 #include "library/crate/crate.h"
 #include "library/librarytablemodel.h"
 #include "library/crate/cratesummary.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
 #include "test/librarytest.h"
+#include "test/unit/messagecapture.h"
 #include "track/beatfactory.h"
 #include "track/beats.h"
 #include "track/cue.h"
@@ -35,6 +39,9 @@
 #include "track/track.h"
 #include "util/time.h"
 #include "widget/draganddrophelper.h"
+#include "widget/wcoverartmenu.h"
+#include "widget/libraryview.h"
+#include "widget/wlibrary.h"
 #include "widget/wtracktableview.h"
 
 namespace {
@@ -660,6 +667,53 @@ TEST_F(WTrackTableViewTest, LeavingASearchReturnsToTheFormerScrollPosition) {
     EXPECT_TRUE(m_pModel->currentSearch().isEmpty());
 }
 
+// A library page that is no table.
+class OtherPage : public QWidget, public LibraryView {
+  public:
+    void activateView() override {
+    }
+    bool isViewFocused() const override {
+        return false;
+    }
+};
+
+// Whatever moves the table while another page is shown, or while it is
+// asked for a page that does not exist, it comes back where it was left.
+TEST_F(WTrackTableViewTest, SwitchingPagesKeepsTheTablePosition) {
+    makeView(0, 80);
+    QScrollBar* pScrollBar = m_pView->verticalScrollBar();
+    ASSERT_GT(pScrollBar->maximum(), 30);
+    WLibrary library(nullptr);
+    ASSERT_TRUE(library.registerView("tracks", m_pView.get()));
+    ASSERT_TRUE(library.registerView("other", new OtherPage()));
+    const auto giveBack = qScopeGuard([this, &library] {
+        library.removeWidget(m_pView.get());
+        m_pView->setParent(nullptr);
+    });
+    library.resize(640, 480);
+    library.show();
+    QApplication::processEvents();
+
+    pScrollBar->setValue(30);
+    library.switchToView("other");
+    pScrollBar->setValue(0);
+    library.switchToView("tracks");
+    EXPECT_EQ(30, pScrollBar->value());
+
+    // An unknown page still saves the table's position.
+    pScrollBar->setValue(20);
+    library.switchToView("no such page");
+    EXPECT_EQ(m_pView.get(), library.currentWidget());
+    pScrollBar->setValue(2);
+    m_pView->restoreCurrentModelScrollPosition();
+    EXPECT_EQ(20, pScrollBar->value());
+
+    // Asking for the page shown saves and restores: it stays where it is.
+    pScrollBar->setValue(7);
+    library.switchToView("tracks");
+    EXPECT_EQ(7, pScrollBar->value());
+}
+
 TEST_F(WTrackTableViewTest, ReturnIsLeftToTheLibraryButEnterActivates) {
     makeView(0, 4);
     m_pView->setCurrentIndex(m_pModel->index(2, 1));
@@ -787,7 +841,8 @@ TEST_F(WTrackTableViewTest, MenuEntriesFollowTheCapabilities) {
             TrackModel::CapRemoveCrate | TrackModel::CapHide | TrackModel::CapUnhide |
             TrackModel::CapPurge;
     const QString metadata =
-            "Metadata{Import From File Tags, Import From MusicBrainz%1, Export To File Tags}, "
+            "Metadata{Import From File Tags, Import From MusicBrainz%1, Export To File Tags, "
+            "Cover Art{Choose new cover, Clear cover, Reload from file/folder}}, "
             "Reset{BPM and Beatgrid%2, Hotcues, ReplayGain, Waveform, -, All}, "
             "Change BPM{Double BPM%2, Halve BPM%2, 2/3 BPM%2, 3/4 BPM%2, 4/3 BPM%2, "
             "3/2 BPM%2, -, Lock BPM%2, Unlock BPM%3}";
@@ -858,6 +913,60 @@ TEST_F(WTrackTableViewTest, MenuEntriesFollowTheCapabilities) {
     }
     EXPECT_EQ(QStringList({"remove 2", "remove 2", "hide 2", "unhide 2", "purge 2"}),
             m_pModel->m_calls);
+}
+
+// The cover menu's choice goes to every selected track, and a reload
+// guesses their covers anew.
+TEST_F(WTrackTableViewTest, CoverArtMenuChangesTheSelectedTracksCovers) {
+    qRegisterMetaType<CoverInfoRelative>();
+    makeView(TrackModel::CapEditMetadata);
+    const auto coverOf = [this](int row) {
+        return m_pModel->track(row)->getCoverInfo();
+    };
+    const CoverInfoRelative untouched = coverOf(3);
+    selectRows({2, 4});
+    m_pView->populateContextMenu();
+    auto* pCoverMenu = qobject_cast<WCoverArtMenu*>(
+            findMenu(m_pView->contextMenu(), "Cover Art"));
+    ASSERT_TRUE(pCoverMenu);
+
+    CoverInfoRelative chosen;
+    chosen.source = CoverInfoRelative::USER_SELECTED;
+    chosen.type = CoverInfoRelative::FILE;
+    chosen.coverLocation = "front.png";
+    chosen.hash = 0x1234;
+    emit pCoverMenu->coverInfoSelected(chosen);
+    EXPECT_EQ(chosen, coverOf(2));
+    EXPECT_EQ(chosen, coverOf(4));
+    EXPECT_EQ(untouched, coverOf(3));
+
+    findAction(pCoverMenu, "Clear cover")->trigger();
+    for (int row : {2, 4}) {
+        EXPECT_EQ(CoverInfoRelative::NONE, coverOf(row).type);
+        EXPECT_EQ(CoverInfoRelative::USER_SELECTED, coverOf(row).source);
+    }
+
+    {
+        // Without the cover cache nothing is guessed.
+        MessageCapture capture;
+        findAction(pCoverMenu, "Reload from file/folder")->trigger();
+        EXPECT_TRUE(capture.contains("Singleton class has not been created yet"));
+        EXPECT_EQ(CoverInfoRelative::USER_SELECTED, coverOf(2).source);
+    }
+
+    Singleton<CoverArtCache>::createInstance();
+    const auto destroyCache = qScopeGuard([] {
+        QThreadPool::globalInstance()->waitForDone();
+        Singleton<CoverArtCache>::destroy();
+    });
+    findAction(pCoverMenu, "Reload from file/folder")->trigger();
+    // The files do not exist: the guess finds no cover, but it is a guess.
+    EXPECT_TRUE(QTest::qWaitFor([&coverOf] {
+        return coverOf(2).source == CoverInfoRelative::GUESSED &&
+                coverOf(4).source == CoverInfoRelative::GUESSED;
+    }));
+    EXPECT_EQ(CoverInfoRelative::NONE, coverOf(2).type);
+    EXPECT_EQ(untouched, coverOf(3));
 }
 
 TEST_F(WTrackTableViewTest, PlaylistEntriesAppendTheSelectionToThePlaylist) {

@@ -29,18 +29,7 @@ bool SqlTransaction::begin(Mode mode) {
                           << m_database.connectionName();
         return false;
     }
-    bool begun = false;
-    if (mode == Mode::Immediate) {
-        // The driver's commit and rollback end it like one it began.
-        QSqlQuery query(m_database);
-        begun = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!begun) {
-            kLogger.warning() << "BEGIN IMMEDIATE failed:" << query.lastError().text();
-        }
-    } else {
-        begun = m_database.transaction();
-    }
-    if (begun) {
+    if (beginSqlTransaction(m_database, mode)) {
         if (kLogger.debugEnabled()) {
             kLogger.debug() << "Started new SQL database transaction on"
                             << m_database.connectionName();
@@ -88,4 +77,17 @@ bool SqlTransaction::finish(bool (QSqlDatabase::*pFinish)(), const char* noConne
     }
     kLogger.warning() << failureMessage << m_database.connectionName();
     return false;
+}
+
+bool beginSqlTransaction(QSqlDatabase& database, SqlTransaction::Mode mode) {
+    if (mode == SqlTransaction::Mode::Deferred) {
+        return database.transaction();
+    }
+    // The driver's commit and rollback end it like one it began.
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        kLogger.warning() << "BEGIN IMMEDIATE failed:" << query.lastError().text();
+        return false;
+    }
+    return true;
 }

@@ -39,3 +39,7 @@ class SqlTransaction final {
     QSqlDatabase m_database;
     bool m_active;
 };
+
+// Begins a transaction on the open connection in that mode, through the
+// driver so that its commit and rollback end it; false when refused.
+bool beginSqlTransaction(QSqlDatabase& database, SqlTransaction::Mode mode);
