@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalMapper>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "control/controlobject.h"
@@ -234,8 +236,54 @@ void WTrackTableView::loadTrackModel(QAbstractItemModel* pModel) {
         setAcceptDrops(false);
     }
 
+    // Without a stored layout the model's widths may not fit the table;
+    // the first real width decides.
+    m_fitColumnsPending = !persisted;
     setVisible(true);
     restoreModelScrollPosition(pTrackModel);
+    fitColumnsToWidth();
+}
+
+void WTrackTableView::resizeEvent(QResizeEvent* pEvent) {
+    WLibraryTableView::resizeEvent(pEvent);
+    fitColumnsToWidth();
+}
+
+void WTrackTableView::fitColumnsToWidth() {
+    // Only the free-text columns give way, down to this width.
+    constexpr int kShrinkableWidth = 100;
+    constexpr int kNarrowestWidth = 60;
+    const int available = viewport()->width();
+    // A width that no layout or user gave yet is the default size.
+    const bool laidOut = isVisible() || testAttribute(Qt::WA_Resized);
+    if (!m_fitColumnsPending || !laidOut || available <= kNarrowestWidth || !model()) {
+        return;
+    }
+    m_fitColumnsPending = false;
+    QHeaderView* pHeader = horizontalHeader();
+    int total = 0;
+    int slack = 0;
+    for (int i = 0; i < pHeader->count(); ++i) {
+        if (pHeader->isSectionHidden(i)) {
+            continue;
+        }
+        const int width = pHeader->sectionSize(i);
+        total += width;
+        if (width > kShrinkableWidth) {
+            slack += width - kNarrowestWidth;
+        }
+    }
+    if (total <= available || slack <= 0) {
+        return;
+    }
+    const double share = std::min(1.0, static_cast<double>(total - available) / slack);
+    for (int i = 0; i < pHeader->count(); ++i) {
+        const int width = pHeader->sectionSize(i);
+        if (!pHeader->isSectionHidden(i) && width > kShrinkableWidth) {
+            pHeader->resizeSection(i,
+                    width - static_cast<int>(std::ceil((width - kNarrowestWidth) * share)));
+        }
+    }
 }
 
 void WTrackTableView::doSortByColumn(int headerSection) {

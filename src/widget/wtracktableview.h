@@ -84,6 +84,7 @@ class WTrackTableView : public WLibraryTableView {
     void dropEvent(QDropEvent* pEvent) override;
     void selectionChanged(
             const QItemSelection& selected, const QItemSelection& deselected) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
     // The drag handlers with the drag's source widget (null for another
     // program), which Qt knows only while a drag runs.
@@ -171,6 +172,7 @@ class WTrackTableView : public WLibraryTableView {
     void lockBpm(bool lock);
     void showTrackInfo(const QModelIndex& index);
     void showDlgTagFetcher(const QModelIndex& index);
+    void fitColumnsToWidth();
     // Moves each open dialog to the row offset rows from the remembered one.
     void stepDialogs(int offset);
 
@@ -239,6 +241,9 @@ class WTrackTableView : public WLibraryTableView {
     int m_iCoverLocationColumn;
     int m_iCoverHashColumn;
     int m_iTrackLocationColumn;
+    // The model's layout is not stored: the wide text columns narrow once,
+    // on the first width, so that every shown column fits.
+    bool m_fitColumnsPending = false;
 
     tarvo::Duration m_lastUserAction;
     bool m_selectionChangedSinceLastGuiTick;

@@ -72,14 +72,21 @@ void WaveformRendererSignalBase::deleteControls() {
 
 bool WaveformRendererSignalBase::init() {
     deleteControls();
-    const char* group = m_waveformRenderer->getGroup();
-    m_pEQEnabled = new ControlProxy(group, "filterWaveformEnable");
-    m_pLowFilterControlObject = new ControlProxy(group, "filterLow");
-    m_pMidFilterControlObject = new ControlProxy(group, "filterMid");
-    m_pHighFilterControlObject = new ControlProxy(group, "filterHigh");
-    m_pLowKillControlObject = new ControlProxy(group, "filterLowKill");
-    m_pMidKillControlObject = new ControlProxy(group, "filterMidKill");
-    m_pHighKillControlObject = new ControlProxy(group, "filterHighKill");
+    const QString group = QString::fromUtf8(m_waveformRenderer->getGroup());
+    // The equaliser's controls come with an equaliser effect; without one
+    // the proxies stay empty, which is no fault.
+    const auto quietProxy = [&group](const char* item) {
+        auto* pProxy = new ControlProxy();
+        pProxy->initialize(ConfigKey(group, QString::fromLatin1(item)), false);
+        return pProxy;
+    };
+    m_pEQEnabled = quietProxy("filterWaveformEnable");
+    m_pLowFilterControlObject = quietProxy("filterLow");
+    m_pMidFilterControlObject = quietProxy("filterMid");
+    m_pHighFilterControlObject = quietProxy("filterHigh");
+    m_pLowKillControlObject = quietProxy("filterLowKill");
+    m_pMidKillControlObject = quietProxy("filterMidKill");
+    m_pHighKillControlObject = quietProxy("filterHighKill");
     return onInit();
 }
 
