@@ -7,6 +7,7 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "control/quietcontrolproxy.h"
 #include "control/controlpushbutton.h"
 #include "engine/enginebuffer.h"
 #include "engine/enginedeck.h"
@@ -143,9 +144,7 @@ void BaseTrackPlayerImpl::setupEqControls() {
     // The equalizer's controls come with its effect; without one these
     // proxies stay empty, which is no fault.
     const auto quietProxy = [this, &group](const char* item) {
-        auto* pProxy = new ControlProxy(this);
-        pProxy->initialize(ConfigKey(group, item), false);
-        return pProxy;
+        return newQuietControlProxy(ConfigKey(group, item), this);
     };
     m_pLowFilter = quietProxy("filterLow");
     m_pMidFilter = quietProxy("filterMid");

@@ -36,32 +36,29 @@ bool ScopedTransaction::transaction() {
 }
 
 bool ScopedTransaction::commit() {
-    if (!m_active) {
-        kLogger.debug() << "WARNING: commit() called on inactive transaction for"
-                        << m_database.connectionName();
-        return false;
-    }
-    const bool result = m_database.commit();
-    kLogger.debug() << "Committing transaction on" << m_database.connectionName()
-                    << "result:" << result;
-    if (!result) {
-        // A refused commit leaves the transaction open on the connection,
-        // where the next guard's changes would join it.
-        m_database.rollback();
-    }
-    m_active = false;
-    return result;
+    return finish(&QSqlDatabase::commit, "WARNING: commit() called on inactive transaction for",
+            "Committing transaction on");
 }
 
 bool ScopedTransaction::rollback() {
+    return finish(&QSqlDatabase::rollback,
+            "WARNING: rollback() called on inactive transaction for",
+            "Rolling back transaction on");
+}
+
+bool ScopedTransaction::finish(bool (QSqlDatabase::*pFinish)(), const char* inactiveMessage,
+        const char* doneMessage) {
     if (!m_active) {
-        kLogger.debug() << "WARNING: rollback() called on inactive transaction for"
-                        << m_database.connectionName();
+        kLogger.debug() << inactiveMessage << m_database.connectionName();
         return false;
     }
-    const bool result = m_database.rollback();
-    kLogger.debug() << "Rolling back transaction on" << m_database.connectionName()
-                    << "result:" << result;
+    const bool result = (m_database.*pFinish)();
+    kLogger.debug() << doneMessage << m_database.connectionName() << "result:" << result;
+    if (!result) {
+        // A refused end leaves the transaction open on the connection,
+        // where the next guard's changes would join it.
+        m_database.rollback();
+    }
     m_active = false;
     return result;
 }

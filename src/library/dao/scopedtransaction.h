@@ -29,6 +29,10 @@ class ScopedTransaction {
     }
 
   private:
+    // Commits or rolls back; the texts name the operation in the log.
+    bool finish(bool (QSqlDatabase::*pFinish)(), const char* inactiveMessage,
+            const char* doneMessage);
+
     QSqlDatabase m_database;
     SqlTransaction::Mode m_mode;
     bool m_active;

@@ -173,6 +173,8 @@ class LegacySkinParser : public QObject, public SkinParser {
     template<class T>
     QWidget* parseStandardWidget(const QDomElement& node, T* pWidget);
     template<class T>
+    QWidget* parseSetUpAfterStyle(const QDomElement& node, T* pWidget);
+    template<class T>
     QWidget* parseLabelWidget(const QDomElement& node, T* pWidget);
     // The standard sequence, then the widget attaches to the effect
     // parameter of its first plain connection's key (with preferLeft, of

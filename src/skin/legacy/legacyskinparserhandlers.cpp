@@ -184,24 +184,23 @@ QWidget* LegacySkinParser::parseKey(const QDomElement& node) {
     return parseLabelWidget(node, new WKey(lookupGroup(node), m_pParent));
 }
 
+// Tooltip, size and style before the widget's own set-up; no Init.
+template<class T>
+QWidget* LegacySkinParser::parseSetUpAfterStyle(const QDomElement& node, T* pWidget) {
+    setupTooltip(node, pWidget);
+    setupWidget(node, pWidget);
+    pWidget->setup(node, *m_pContext);
+    setupConnections(node, pWidget);
+    installEventFilters(pWidget);
+    return pWidget;
+}
+
 QWidget* LegacySkinParser::parseBattery(const QDomElement& node) {
-    auto* pBattery = new WBattery(m_pParent);
-    setupTooltip(node, pBattery);
-    setupWidget(node, pBattery);
-    pBattery->setup(node, *m_pContext);
-    setupConnections(node, pBattery);
-    installEventFilters(pBattery);
-    return pBattery;
+    return parseSetUpAfterStyle(node, new WBattery(m_pParent));
 }
 
 QWidget* LegacySkinParser::parseRecordingDuration(const QDomElement& node) {
-    auto* pDuration = new WRecordingDuration(m_pParent, m_pRecordingManager);
-    setupTooltip(node, pDuration);
-    setupWidget(node, pDuration);
-    pDuration->setup(node, *m_pContext);
-    setupConnections(node, pDuration);
-    installEventFilters(pDuration);
-    return pDuration;
+    return parseSetUpAfterStyle(node, new WRecordingDuration(m_pParent, m_pRecordingManager));
 }
 
 QWidget* LegacySkinParser::parseBeatSpinBox(const QDomElement& node) {

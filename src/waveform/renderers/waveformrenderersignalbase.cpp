@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "control/controlproxy.h"
+#include "control/quietcontrolproxy.h"
 #include "skin/skincontext.h"
 #include "waveform/renderers/waveformsignalcolors.h"
 #include "waveform/renderers/waveformwidgetrenderer.h"
@@ -76,9 +77,7 @@ bool WaveformRendererSignalBase::init() {
     // The equaliser's controls come with an equaliser effect; without one
     // the proxies stay empty, which is no fault.
     const auto quietProxy = [&group](const char* item) {
-        auto* pProxy = new ControlProxy();
-        pProxy->initialize(ConfigKey(group, QString::fromLatin1(item)), false);
-        return pProxy;
+        return newQuietControlProxy(ConfigKey(group, QString::fromLatin1(item)));
     };
     m_pEQEnabled = quietProxy("filterWaveformEnable");
     m_pLowFilterControlObject = quietProxy("filterLow");
