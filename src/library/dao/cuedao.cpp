@@ -165,6 +165,20 @@ bool CueDAO::saveTrackCues(TrackId trackId, const QList<CuePointer>& cues) {
     return success;
 }
 
+int CueDAO::deleteCuesOfMissingTracks() {
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral(
+                "DELETE FROM cues WHERE track_id NOT IN (SELECT id FROM library)"))) {
+        LOG_FAILED_QUERY(query);
+        return -1;
+    }
+    const int deleted = query.numRowsAffected();
+    if (deleted > 0) {
+        forgetCues([](const Cue&) { return true; });
+    }
+    return deleted;
+}
+
 bool CueDAO::deleteCuesForTracks(const QList<TrackId>& trackIds) {
     if (kLogger.debugEnabled()) {
         kLogger.debug() << "CueDAO::deleteCuesForTracks" << QThread::currentThread()

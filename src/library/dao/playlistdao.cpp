@@ -551,31 +551,66 @@ bool PlaylistDAO::removePositionsInner(
 }
 
 void PlaylistDAO::removeTracksFromPlaylists(const QList<TrackId>& trackIds) {
-    const QMultiHash<TrackId, int> cache = m_playlistsTrackIsIn;
     SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
-    if (!transaction.isActive()) {
+    Removal removal;
+    if (!transaction.isActive() || !removeTracksFromPlaylistsInner(trackIds, &removal) ||
+            !transaction.commit()) {
         return;
     }
-    QSet<int> playlistIds;
-    QList<RemovedEntry> removed;
-    for (const TrackId& trackId : trackIds) {
-        QSet<int> trackPlaylists;
-        for (auto it = cache.constFind(trackId); it != cache.constEnd() && it.key() == trackId;
-                ++it) {
-            trackPlaylists.insert(it.value());
-        }
-        for (int playlistId : trackPlaylists) {
-            if (!removeTracksFromPlaylistByIdInner(playlistId, trackId, &removed)) {
-                return;
-            }
-            playlistIds.insert(playlistId);
-        }
+    announceRemoval(removal);
+}
+
+bool PlaylistDAO::removeTracksFromPlaylistsInner(
+        const QList<TrackId>& trackIds, Removal* pRemoval) {
+    if (trackIds.isEmpty()) {
+        return true;
     }
-    if (!transaction.commit()) {
-        return;
+    // The stored entries, not the membership cache: inside a larger change
+    // the rows are what counts.
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT DISTINCT playlist_id, track_id FROM PlaylistTracks "
+                                   "WHERE track_id IN (%1)")
+                            .arg(joinTrackIds(trackIds)))) {
+        LOG_FAILED_QUERY(query);
+        return false;
     }
-    announceRemoved(removed);
-    emit tracksChanged(playlistIds);
+    QList<std::pair<int, TrackId>> memberships;
+    while (query.next()) {
+        memberships.append({query.value(0).toInt(), TrackId(query.value(1))});
+    }
+    for (const auto& [playlistId, trackId] : memberships) {
+        if (!removeTracksFromPlaylistByIdInner(playlistId, trackId, &pRemoval->entries)) {
+            return false;
+        }
+        pRemoval->playlistIds.insert(playlistId);
+    }
+    return true;
+}
+
+bool PlaylistDAO::removeEntriesOfMissingTracksInner(Removal* pRemoval) {
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT playlist_id, position FROM PlaylistTracks "
+                                   "WHERE track_id IS NULL OR track_id NOT IN "
+                                   "(SELECT id FROM library)"))) {
+        LOG_FAILED_QUERY(query);
+        return false;
+    }
+    QHash<int, QList<int>> positionsByPlaylist;
+    while (query.next()) {
+        positionsByPlaylist[query.value(0).toInt()].append(query.value(1).toInt());
+    }
+    for (auto it = positionsByPlaylist.constBegin(); it != positionsByPlaylist.constEnd(); ++it) {
+        if (!removePositionsInner(it.key(), it.value(), &pRemoval->entries)) {
+            return false;
+        }
+        pRemoval->playlistIds.insert(it.key());
+    }
+    return true;
+}
+
+void PlaylistDAO::announceRemoval(const Removal& removal) {
+    announceRemoved(removal.entries);
+    emit tracksChanged(removal.playlistIds);
 }
 
 void PlaylistDAO::removeHiddenTracks(int playlistId) {
