@@ -126,7 +126,7 @@ bool CueDAO::saveCue(Cue* pCue) {
         return false;
     }
     if (isNew) {
-        pCue->setId(query.lastInsertId().toInt());
+        pCue->setStoredId(query.lastInsertId().toInt());
     }
     pCue->setDirty(false);
     return true;
@@ -138,7 +138,7 @@ bool CueDAO::saveTrackCues(TrackId trackId, const QList<CuePointer>& cues) {
     for (const CuePointer& pCue : cues) {
         const bool wasNew = pCue->getId() == -1;
         if (wasNew) {
-            pCue->setTrackId(trackId);
+            pCue->setStoredTrackId(trackId);
         } else {
             keptIds.append(QString::number(pCue->getId()));
         }
