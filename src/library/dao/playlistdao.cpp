@@ -562,27 +562,19 @@ void PlaylistDAO::removeTracksFromPlaylists(const QList<TrackId>& trackIds) {
 
 bool PlaylistDAO::removeTracksFromPlaylistsInner(
         const QList<TrackId>& trackIds, Removal* pRemoval) {
-    if (trackIds.isEmpty()) {
-        return true;
-    }
-    // The stored entries, not the membership cache: inside a larger change
-    // the rows are what counts.
-    QSqlQuery query(m_database);
-    if (!query.exec(QStringLiteral("SELECT DISTINCT playlist_id, track_id FROM PlaylistTracks "
-                                   "WHERE track_id IN (%1)")
-                            .arg(joinTrackIds(trackIds)))) {
-        LOG_FAILED_QUERY(query);
-        return false;
-    }
-    QList<std::pair<int, TrackId>> memberships;
-    while (query.next()) {
-        memberships.append({query.value(0).toInt(), TrackId(query.value(1))});
-    }
-    for (const auto& [playlistId, trackId] : memberships) {
-        if (!removeTracksFromPlaylistByIdInner(playlistId, trackId, &pRemoval->entries)) {
-            return false;
+    for (const TrackId& trackId : trackIds) {
+        QSet<int> trackPlaylists;
+        for (auto it = m_playlistsTrackIsIn.constFind(trackId);
+                it != m_playlistsTrackIsIn.constEnd() && it.key() == trackId;
+                ++it) {
+            trackPlaylists.insert(it.value());
         }
-        pRemoval->playlistIds.insert(playlistId);
+        for (int playlistId : trackPlaylists) {
+            if (!removeTracksFromPlaylistByIdInner(playlistId, trackId, &pRemoval->entries)) {
+                return false;
+            }
+            pRemoval->playlistIds.insert(playlistId);
+        }
     }
     return true;
 }
