@@ -183,6 +183,16 @@ ReadableSampleFrames read(AudioSource* pSource, SampleBuffer* pBuffer, SINT star
 
 class SoundSourceDamagedTest : public TarvoTest {
   public:
+    // The contract checked on a copy of the MP3 bytes (see checkContract).
+    damagedfile::ReadAllResult checkMp3Copy(const QByteArray& data, const QString& baseName,
+            QString* pFilePath = nullptr) {
+        const QString filePath = damagedfile::writeCopy(data, baseName, QStringLiteral("mp3"));
+        if (pFilePath) {
+            *pFilePath = filePath;
+        }
+        return checkContract(kMp3, filePath, std::chrono::seconds(20));
+    }
+
     // Checks the reading contract on one file: a sequential read and
     // random reads on a second source (each at its request, with the
     // sequential read's audio), in time and with few messages. Returns the
@@ -584,9 +594,9 @@ TEST_F(SoundSourceDamagedTest, Mp3FramesMatchAReferenceDecoder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.data.isEmpty());
-        const QString filePath =
-                damagedfile::writeCopy(c.data, QStringLiteral("reference"), QStringLiteral("mp3"));
-        const damagedfile::ReadAllResult decoded = checkContract(kMp3, filePath, 20s);
+        QString filePath;
+        const damagedfile::ReadAllResult decoded =
+                checkMp3Copy(c.data, QStringLiteral("reference"), &filePath);
         ASSERT_TRUE(decoded.opened);
         const std::vector<CSAMPLE> reference = referenceDecode(filePath, decoded.channelCount);
         ASSERT_FALSE(reference.empty());
@@ -643,9 +653,7 @@ TEST_F(SoundSourceDamagedTest, Mp3WithCrcProtectionStartsWithItsAudio) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         ASSERT_FALSE(file.data.isEmpty());
-        const QString filePath =
-                damagedfile::writeCopy(file.data, QStringLiteral("crc"), QStringLiteral("mp3"));
-        const damagedfile::ReadAllResult result = checkContract(kMp3, filePath, 20s);
+        const damagedfile::ReadAllResult result = checkMp3Copy(file.data, QStringLiteral("crc"));
         ASSERT_TRUE(result.opened);
         decoded.push_back(result.samplesOf(result.frameIndexRange));
         ASSERT_FALSE(decoded.back().empty());
