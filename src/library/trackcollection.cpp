@@ -116,6 +116,8 @@ void TrackCollection::repairDatabase(QSqlDatabase database) {
 }
 
 void TrackCollection::connectDatabase(QSqlDatabase database) {
+    // The library opens here: what an earlier run left half-done goes first.
+    repairDatabase(database);
     m_database = database;
     m_trackDao.initialize(database);
     m_playlistDao.initialize(database);
@@ -124,7 +126,36 @@ void TrackCollection::connectDatabase(QSqlDatabase database) {
     m_analysisDao.initialize(database);
     m_libraryHashDao.initialize(database);
     m_crates.connectDatabase(database);
+    removeRowsOfMissingTracks();
     createTrackSource();
+}
+
+void TrackCollection::removeRowsOfMissingTracks() {
+    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    if (!transaction.isActive()) {
+        return;
+    }
+    PlaylistDAO::Removal playlistRemoval;
+    QList<int> analysisIds;
+    const int cues = m_cueDao.deleteCuesOfMissingTracks();
+    if (cues < 0 || !m_playlistDao.removeEntriesOfMissingTracksInner(&playlistRemoval) ||
+            !m_analysisDao.deleteAnalysisRows(nullptr, &analysisIds) || !transaction.commit()) {
+        kLogger.warning() << "Failed to remove the rows of tracks no longer in the library";
+        return;
+    }
+    if (cues > 0) {
+        kLogger.warning() << "Removed" << cues << "cues of tracks no longer in the library";
+    }
+    if (!playlistRemoval.entries.isEmpty()) {
+        kLogger.warning() << "Removed" << playlistRemoval.entries.size()
+                          << "playlist entries of tracks no longer in the library";
+        m_playlistDao.announceRemoval(playlistRemoval);
+    }
+    if (!analysisIds.isEmpty()) {
+        kLogger.warning() << "Removed" << analysisIds.size()
+                          << "analyses of tracks no longer in the library";
+        m_analysisDao.deleteAnalysisFiles(analysisIds);
+    }
 }
 
 void TrackCollection::createTrackSource() {
@@ -269,21 +300,26 @@ bool TrackCollection::unhideTracks(const QList<TrackId>& trackIds) {
 }
 
 bool TrackCollection::purgeTracks(const QList<TrackId>& trackIds) {
-    SqlTransaction transaction(m_database);
-    if (!transaction.isActive() || !m_trackDao.purgeTracks(trackIds)) {
+    // The library rows and everything that refers to them go in one
+    // transaction: a kill at any moment leaves all of it or none.
+    SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
+    if (!transaction.isActive()) {
         return false;
     }
     const QSet<CrateId> crateIds = m_crates.collectCrateIdsOfTracks(trackIds);
-    if (!m_crates.removeTracksFromAllCrates(trackIds) || !transaction.commit()) {
+    PlaylistDAO::Removal playlistRemoval;
+    QList<int> analysisIds;
+    if (!m_trackDao.purgeTracks(trackIds) || !m_crates.removeTracksFromAllCrates(trackIds) ||
+            !m_cueDao.deleteCuesForTracks(trackIds) ||
+            !m_playlistDao.removeTracksFromPlaylistsInner(trackIds, &playlistRemoval) ||
+            !m_analysisDao.deleteAnalysisRows(&trackIds, &analysisIds) ||
+            !transaction.commit()) {
+        kLogger.warning() << "Failed to purge tracks";
         return false;
     }
-    // The library rows are gone for good; what refers to them goes next,
-    // each step in its own transaction.
-    if (!m_cueDao.deleteCuesForTracks(trackIds)) {
-        kLogger.warning() << "Failed to delete the cues of purged tracks";
-    }
-    m_playlistDao.removeTracksFromPlaylists(trackIds);
-    m_analysisDao.deleteAnalyses(trackIds);
+    m_playlistDao.announceRemoval(playlistRemoval);
+    // Files follow their rows; one left by a kill here is never read.
+    m_analysisDao.deleteAnalysisFiles(analysisIds);
     m_trackDao.announceTracksPurged(trackIds);
     emit crateSummaryChanged(crateIds);
     return true;

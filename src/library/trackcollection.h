@@ -99,6 +99,8 @@ class TrackCollection : public QObject, public virtual SqlStorage {
 
   private:
     void createTrackSource();
+    // Rows left by a change that a killed program did not finish.
+    void removeRowsOfMissingTracks();
 
     UserSettingsPointer m_pConfig;
     QSqlDatabase m_database;

@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include "preferences/resourcepath.h"
 #include "util/logger.h"
+#include "util/savefile.h"
 
 uint qHash(const ConfigValue& value, uint seed) {
     return qHash(value.value, seed);
@@ -51,6 +51,9 @@ ConfigObject<ValueType>::ConfigObject(const QString& fileName)
           m_resourcePath(computeResourcePath()) {
     if (!fileName.isEmpty()) {
         m_settingsPath = QFileInfo(fileName).absolutePath();
+        // What a save killed half-way left beside the file; the file itself
+        // is the last complete one.
+        tarvo::removeSaveLeftovers(fileName);
         parse();
     }
 }
@@ -98,31 +101,38 @@ bool ConfigObject<ValueType>::save() {
         logWriteFailure(m_fileName);
         return false;
     }
-    // QSaveFile writes a temporary file and renames it over the old one on
-    // commit, so a crash or a full disk never truncates the settings.
-    QSaveFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (m_fileName.isEmpty()) {
         logWriteFailure(m_fileName);
         return false;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    QString lastGroup(QLatin1String(""));
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
-        if (it.key().group != lastGroup) {
-            stream << "\n" << it.key().group << "\n";
-            lastGroup = it.key().group;
-        }
-        stream << it.key().item << " " << it.value().value << "\n";
+    // Written into a temporary file that replaces the old one only when
+    // complete, so a crash or a full disk never truncates the settings.
+    QString error;
+    bool opened = false;
+    const bool saved = tarvo::saveFileWhole(
+            m_fileName,
+            [this, &opened](QIODevice* pDevice) {
+                opened = true;
+                QTextStream stream(pDevice);
+                stream.setCodec("UTF-8");
+                QString lastGroup(QLatin1String(""));
+                for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+                    if (it.key().group != lastGroup) {
+                        stream << "\n" << it.key().group << "\n";
+                        lastGroup = it.key().group;
+                    }
+                    stream << it.key().item << " " << it.value().value << "\n";
+                }
+                stream.flush();
+                return stream.status() == QTextStream::Ok;
+            },
+            &error);
+    if (!saved && !opened) {
+        logWriteFailure(m_fileName);
+    } else if (!saved && kLogger.debugEnabled()) {
+        kLogger.debug() << "Error while writing configuration file:" << error;
     }
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        if (kLogger.debugEnabled()) {
-            kLogger.debug() << "Error while writing configuration file:" << file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 template<class ValueType>

@@ -428,6 +428,29 @@ FileImport importFromFile(taglib::FileType fileType,
     return FileImport::Unreadable;
 }
 
+bool sameText(const QString& written, const QString& read) {
+    return (written.isEmpty() && read.isEmpty()) || written == read;
+}
+
+// The file that an export wrote reads again with audio and with the texts
+// that every tag type stores as they are.
+bool readsBackAsWritten(taglib::FileType fileType, const QString& fileName,
+        const TrackMetadata& written) {
+    const QByteArray encodedFileName = QFile::encodeName(fileName);
+    TrackMetadata read;
+    bool audioFound = false;
+    if (importFromFile(fileType, encodedFileName.constData(), &read, nullptr, &audioFound) ==
+                    FileImport::Unreadable ||
+            !audioFound) {
+        return false;
+    }
+    const TrackInfo& writtenTrack = written.getTrackInfo();
+    const TrackInfo& readTrack = read.getTrackInfo();
+    return sameText(writtenTrack.getTitle(), readTrack.getTitle()) &&
+            sameText(writtenTrack.getArtist(), readTrack.getArtist()) &&
+            sameText(written.getAlbumInfo().getTitle(), read.getAlbumInfo().getTitle());
+}
+
 } // namespace
 
 QDateTime MetadataSourceTagLib::getFileSynchronizedAt(const QFileInfo& fileInfo) {
@@ -531,7 +554,15 @@ MetadataSourceTagLib::exportTrackMetadata(const TrackMetadata& trackMetadata) co
         } else {
             bool saved = pTagSaver->saveModifiedTags();
             pTagSaver.reset(); // closes the file before it is renamed
-            if (saved && safelyWritableFile.commit()) {
+            if (!saved) {
+                kLogger.warning() << "Failed to save tags of file" << m_fileName;
+            } else if (!readsBackAsWritten(m_fileType, safelyWritableFile.fileName(),
+                               trackMetadata)) {
+                // A damaged file that TagLib writes wrongly: the original
+                // stays as it was.
+                kLogger.warning() << "The tags saved into a copy of file" << m_fileName
+                                  << "do not read back as written - the file is left unchanged";
+            } else if (safelyWritableFile.commit()) {
                 result = ExportResult::Succeeded;
             } else {
                 kLogger.warning() << "Failed to save tags of file" << m_fileName;

@@ -127,7 +127,10 @@ bool isHeaderError(const mad_stream& madStream) {
 
 // The encoder's first frame that holds the stream's frame count, bytes and
 // seek table instead of audio: a Layer III frame with "Xing" (variable
-// bitrate) or "Info" (constant bitrate) behind its side information.
+// bitrate) or "Info" (constant bitrate) behind its side information. In a
+// frame with CRC protection LAME leaves no room for the checksum, so the
+// tag may also stand right behind the side information as if there were
+// none.
 bool isEncoderInfoFrame(const unsigned char* pFrame, std::size_t size) {
     if (size < 4 || pFrame[0] != 0xFF || (pFrame[1] & 0xE0) != 0xE0) {
         return false;
@@ -140,12 +143,13 @@ bool isEncoderInfoFrame(const unsigned char* pFrame, std::size_t size) {
         return false;
     }
     const std::size_t sideInfoBytes = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const std::size_t offset = 4 + (crc ? 2 : 0) + sideInfoBytes;
-    if (size < offset + 4) {
-        return false;
-    }
-    return std::memcmp(pFrame + offset, "Xing", 4) == 0 ||
-            std::memcmp(pFrame + offset, "Info", 4) == 0;
+    const auto hasTagAt = [pFrame, size](std::size_t offset) {
+        return size >= offset + 4 &&
+                (std::memcmp(pFrame + offset, "Xing", 4) == 0 ||
+                        std::memcmp(pFrame + offset, "Info", 4) == 0);
+    };
+    const std::size_t offset = 4 + sideInfoBytes;
+    return hasTagAt(offset) || (crc && hasTagAt(offset + 2));
 }
 
 void initStream(mad_stream* pMadStream) {

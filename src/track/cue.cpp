@@ -91,6 +91,18 @@ void Cue::setTrackId(TrackId trackId) {
     emit updated();
 }
 
+void Cue::setStoredId(int id) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_iId = id;
+    m_bDirty = true;
+}
+
+void Cue::setStoredTrackId(TrackId trackId) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_trackId = trackId;
+    m_bDirty = true;
+}
+
 void Cue::setType(int type) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_iType = type;

@@ -49,6 +49,10 @@ class Cue : public QObject {
     // and emits updated().
     void setId(int id);
     void setTrackId(TrackId trackId);
+    // The same without updated(): the storage's bookkeeping while it saves
+    // the cue, which is no change of the track.
+    void setStoredId(int id);
+    void setStoredTrackId(TrackId trackId);
     void setType(int type);
     void setPosition(double samplePosition);
     void setLength(double length);

@@ -16,6 +16,9 @@ const tarvo::Logger kLogger("GlobalTrackCache");
 
 constexpr std::size_t kUnorderedCollectionMinCapacity = 1024;
 
+std::atomic<std::chrono::milliseconds> s_dirtyTrackSaveDelay{
+        GlobalTrackCache::kDirtyTrackSaveDelay};
+
 } // anonymous namespace
 
 GlobalTrackCache* GlobalTrackCache::s_pInstance = nullptr;
@@ -282,6 +285,48 @@ GlobalTrackCache::GlobalTrackCache(GlobalTrackCacheSaver* pSaver, DeleteTrackFn 
           m_deleteTrackFn(deleteTrackFn),
           m_tracksById(kUnorderedCollectionMinCapacity) {
     qRegisterMetaType<GlobalTrackCacheEntryPointer>("GlobalTrackCacheEntryPointer");
+    m_dirtyTrackSaveTimer.setSingleShot(true);
+    m_dirtyTrackSaveTimer.setInterval(static_cast<int>(s_dirtyTrackSaveDelay.load().count()));
+    connect(&m_dirtyTrackSaveTimer, &QTimer::timeout, this, &GlobalTrackCache::slotSaveDirtyTracks);
+}
+
+void GlobalTrackCache::setDirtyTrackSaveDelay(std::chrono::milliseconds delay) {
+    s_dirtyTrackSaveDelay = delay;
+}
+
+void GlobalTrackCache::slotTrackDirty() {
+    if (!m_dirtyTrackSaveTimer.isActive()) {
+        m_dirtyTrackSaveTimer.start(static_cast<int>(s_dirtyTrackSaveDelay.load().count()));
+    }
+}
+
+void GlobalTrackCache::slotSaveDirtyTracks() {
+    // Strong pointers, so that no track goes while it is saved; they are
+    // released with the cache unlocked, where a last one evicts as usual.
+    std::vector<TrackPointer> dirtyTracks;
+    {
+        std::unique_lock<std::recursive_mutex> lock(m_mutex);
+        if (!m_pSaver) {
+            return;
+        }
+        for (const auto& idAndEntry : m_tracksById) {
+            TrackPointer pTrack = idAndEntry.second->getSavingWeakPtr().lock();
+            if (pTrack && pTrack->isDirty()) {
+                dirtyTracks.push_back(std::move(pTrack));
+            }
+        }
+        bool changedWhileSaved = false;
+        for (const TrackPointer& pTrack : dirtyTracks) {
+            const quint64 changeCount = pTrack->getChangeCount();
+            m_pSaver->saveCachedTrack(pTrack.get());
+            changedWhileSaved = changedWhileSaved ||
+                    (pTrack->isDirty() && pTrack->getChangeCount() != changeCount);
+        }
+        if (changedWhileSaved) {
+            slotTrackDirty();
+        }
+    }
+    dirtyTracks.clear();
 }
 
 GlobalTrackCache::~GlobalTrackCache() {
@@ -465,6 +510,9 @@ void GlobalTrackCache::resolve(GlobalTrackCacheResolver* pCacheResolver,
     if (QCoreApplication::instance()) {
         savingPtr->moveToThread(QCoreApplication::instance()->thread());
     }
+    // Changes to a track in use are saved soon, not only when it goes.
+    connect(savingPtr.get(), &Track::dirty, this, &GlobalTrackCache::slotTrackDirty,
+            Qt::QueuedConnection);
     pCacheResolver->initLookupResult(GlobalTrackCacheLookupResult::MISS,
             std::move(savingPtr),
             std::move(trackRef));

@@ -5,8 +5,10 @@
 #include <QObject>
 #include <mutex>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -26,6 +28,12 @@ class GlobalTrackCache;
 class GlobalTrackCacheSaver {
   public:
     virtual void saveEvictedTrack(Track* pEvictedTrack) = 0;
+    // Receives a dirty track that is still in use, soon after it changed,
+    // on the cache's thread with the cache locked; the track stays cached.
+    // By default it is saved as an evicted one.
+    virtual void saveCachedTrack(Track* pTrack) {
+        saveEvictedTrack(pTrack);
+    }
     virtual ~GlobalTrackCacheSaver() = default;
 };
 
@@ -204,11 +212,21 @@ class GlobalTrackCache : public QObject {
     // Called by the deleter of cached track pointers, from any thread.
     static void evictAndSaveCachedTrack(GlobalTrackCacheEntryPointer cacheEntryPtr);
 
+    // How long after a cached track became dirty its changes are saved,
+    // together with those of every other dirty track, while it stays in use
+    // (kDirtyTrackSaveDelay unless set).
+    static constexpr std::chrono::milliseconds kDirtyTrackSaveDelay{2000};
+    static void setDirtyTrackSaveDelay(std::chrono::milliseconds delay);
+
   private slots:
     // On the cache's thread, with the cache locked.
     void evictAndSave(GlobalTrackCacheEntryPointer cacheEntryPtr);
     // Evicts what other threads released; queued to the cache's thread.
     void slotEvictAndSavePending();
+    // A cached track became dirty; queued to the cache's thread.
+    void slotTrackDirty();
+    // Hands every dirty track in use to the saver.
+    void slotSaveDirtyTracks();
 
   private:
     friend class GlobalTrackCacheLocker;
@@ -255,6 +273,7 @@ class GlobalTrackCache : public QObject {
 
     mutable std::recursive_mutex m_mutex;
     GlobalTrackCacheSaver* m_pSaver;
+    QTimer m_dirtyTrackSaveTimer;
     DeleteTrackFn m_deleteTrackFn;
     std::unordered_map<TrackId, GlobalTrackCacheEntryPointer, TrackIdHash> m_tracksById;
     std::map<QString, GlobalTrackCacheEntryPointer> m_tracksByCanonicalLocation;

@@ -76,6 +76,9 @@ TrackPointer Track::createUncachedWithId(const QFileInfo& fileInfo, TrackId trac
 void Track::markDirtyAndUnlock(Locker* pLock, bool bDirty) {
     const bool wasClean = !m_bDirty;
     m_bDirty = bDirty;
+    if (bDirty) {
+        ++m_changeCount;
+    }
     pLock->unlock();
     if (bDirty && wasClean) {
         emit dirty(this);
@@ -875,6 +878,25 @@ void Track::markClean() {
     if (wasDirty) {
         emit clean(this);
     }
+}
+
+quint64 Track::getChangeCount() const {
+    Locker lock(m_mutex);
+    return m_changeCount;
+}
+
+bool Track::markCleanAt(quint64 changeCount) {
+    Locker lock(m_mutex);
+    if (m_changeCount != changeCount) {
+        return !m_bDirty;
+    }
+    const bool wasDirty = m_bDirty;
+    m_bDirty = false;
+    lock.unlock();
+    if (wasDirty) {
+        emit clean(this);
+    }
+    return true;
 }
 
 // Waveforms and analysis

@@ -225,6 +225,11 @@ class Track : public QObject {
     bool isDirty() const;
     void markDirty();
     void markClean();
+    // Counts the changes: a save that read the track at one count marks it
+    // clean only when no change came in meanwhile (another thread may edit
+    // a loaded track while it is saved). True when it is clean.
+    quint64 getChangeCount() const;
+    bool markCleanAt(quint64 changeCount);
 
     // Waveforms and analysis progress, without the lock.
     ConstWaveformPointer getWaveform() const;
@@ -309,6 +314,7 @@ class Track : public QObject {
     SecurityTokenPointer m_pSecurityToken;
     TrackRecord m_record;
     bool m_bDirty;
+    quint64 m_changeCount = 0;
     bool m_bMarkedForMetadataExport;
     QList<CuePointer> m_cuePoints;
     BeatsPointer m_pBeats;

@@ -2,6 +2,8 @@
 
 #include <taglib/id3v2header.h>
 
+#include <functional>
+
 #include "track/trackmetadatataglib.h"
 #include "track/tracknumbers.h"
 #include "util/logger.h"
@@ -56,11 +58,53 @@ QByteArray frameIdText(const TagLib::ByteVector& id) {
     return QByteArray(id.data(), static_cast<int>(id.size()));
 }
 
+// A text frame whose encoding byte names no encoding that ID3v2 defines:
+// TagLib would read its bytes as UTF-16 and give garbage. Such a frame
+// holds no text.
+bool hasUndefinedTextEncoding(const TagLib::ID3v2::Frame& frame) {
+    if (const auto* pTextFrame =
+                    dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(&frame)) {
+        return pTextFrame->textEncoding() > TagLib::String::UTF8;
+    }
+    if (const auto* pComment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(&frame)) {
+        return pComment->textEncoding() > TagLib::String::UTF8;
+    }
+    return false;
+}
+
+void warnUndefinedTextEncoding(const TagLib::ID3v2::Frame& frame) {
+    logger().warning() << "Ignoring the text of ID3v2 frame" << frameIdText(frame.frameID())
+                       << "with an undefined text encoding";
+}
+
 const TagLib::ID3v2::FrameList& framesOf(const TagLib::ID3v2::Tag& tag, const char* id) {
     static const TagLib::ID3v2::FrameList kEmpty;
     const TagLib::ID3v2::FrameListMap& frameListMap = tag.frameListMap();
     const auto it = frameListMap.find(id);
     return it == frameListMap.end() ? kEmpty : it->second;
+}
+
+// The generic import takes the first frame of each field as TagLib reads
+// it; where that frame has no defined encoding, the field is taken from
+// the frames that have one, or left empty.
+void reimportFieldsOfUndefinedEncoding(TrackMetadata* pTrackMetadata,
+        const TagLib::ID3v2::Tag& tag) {
+    TrackInfo& trackInfo = pTrackMetadata->refTrackInfo();
+    const struct {
+        const char* id;
+        std::function<void(QString)> setter;
+    } fields[] = {
+            {"TIT2", [&](QString v) { trackInfo.setTitle(std::move(v)); }},
+            {"TPE1", [&](QString v) { trackInfo.setArtist(std::move(v)); }},
+            {"TCON", [&](QString v) { trackInfo.setGenre(std::move(v)); }},
+            {"TALB", [&](QString v) { pTrackMetadata->refAlbumInfo().setTitle(std::move(v)); }},
+    };
+    for (const auto& field : fields) {
+        const TagLib::ID3v2::FrameList& frames = framesOf(tag, field.id);
+        if (!frames.isEmpty() && frames.front() && hasUndefinedTextEncoding(*frames.front())) {
+            field.setter(firstNonEmptyFrameToQString(frames));
+        }
+    }
 }
 
 // Among the frames with the id whose description equals the given one
@@ -200,7 +244,9 @@ bool loadCoverFromFrame(QImage* pCoverArt, TagLib::ID3v2::AttachedPictureFrame* 
 
 QString firstNonEmptyFrameToQString(const TagLib::ID3v2::FrameList& frameList) {
     for (const TagLib::ID3v2::Frame* pFrame : frameList) {
-        if (pFrame) {
+        if (pFrame && hasUndefinedTextEncoding(*pFrame)) {
+            warnUndefinedTextEncoding(*pFrame);
+        } else if (pFrame) {
             const TagLib::String text = pFrame->toString();
             if (!text.isEmpty()) {
                 return toQString(text);
@@ -331,11 +377,16 @@ void importTrackMetadataFromID3v2Tag(TrackMetadata* pTrackMetadata,
         return;
     }
     importTrackMetadataFromTag(pTrackMetadata, tag, READ_TAG_OMIT_COMMENT);
+    reimportFieldsOfUndefinedEncoding(pTrackMetadata, tag);
     TrackInfo& trackInfo = pTrackMetadata->refTrackInfo();
     AlbumInfo& albumInfo = pTrackMetadata->refAlbumInfo();
 
-    if (const TagLib::ID3v2::CommentsFrame* pComment =
-                    findFirstCommentsFrameWithoutDescription(tag)) {
+    const TagLib::ID3v2::CommentsFrame* pComment = findFirstCommentsFrameWithoutDescription(tag);
+    if (pComment && hasUndefinedTextEncoding(*pComment)) {
+        warnUndefinedTextEncoding(*pComment);
+        pComment = nullptr;
+    }
+    if (pComment) {
         trackInfo.setComment(toQString(pComment->toString()));
     } else {
         const QString comment = readFirstUserTextIdentificationFrame(tag, QStringLiteral("COMMENT"));

@@ -1,17 +1,89 @@
 #include "util/savefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "util/logger.h"
 
 namespace tarvo {
 
 namespace {
 
+const tarvo::Logger kLogger("SaveFile");
+
+const QString kTempInfix = QStringLiteral(".tarvo-save-");
+constexpr int kTempSuffixLength = 6;
+const char kTempSuffixCharacters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The temporary files that saves of this program are writing now: a
+// leftover search beside another save never takes them.
+std::mutex s_activeMutex;
+QSet<QString> s_activeTempFiles;
+
 void setError(QString* pErrorString, const QString& text) {
     if (pErrorString) {
         *pErrorString = text;
     }
+}
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool isTempSuffix(const QString& suffix) {
+    if (suffix.size() != kTempSuffixLength) {
+        return false;
+    }
+    for (const QChar ch : suffix) {
+        if (ch.unicode() > 0x7F ||
+                !std::strchr(kTempSuffixCharacters, static_cast<char>(ch.unicode()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// With s_activeMutex held.
+int removeLeftoversLocked(const QString& fileName) {
+    const QFileInfo fileInfo(fileName);
+    const QDir dir = fileInfo.absoluteDir();
+    const QString prefix = fileInfo.fileName() + kTempInfix;
+    int removed = 0;
+    const QStringList names = dir.entryList(QStringList{prefix + QLatin1Char('*')},
+            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || !isTempSuffix(name.mid(prefix.size()))) {
+            continue;
+        }
+        const QString path = dir.filePath(name);
+        if (s_activeTempFiles.contains(path)) {
+            continue;
+        }
+        struct stat status;
+        const QByteArray encoded = QFile::encodeName(path);
+        if (::lstat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        if (::unlink(encoded.constData()) == 0) {
+            kLogger.info() << "Removed a file of an unfinished save:" << path;
+            ++removed;
+        } else {
+            kLogger.warning() << "Failed to remove a file of an unfinished save:" << path
+                              << errnoText();
+        }
+    }
+    return removed;
 }
 
 // A device or pipe has no folder entry that a new file could replace.
@@ -32,6 +104,63 @@ bool writeInPlace(const QString& fileName,
     return true;
 }
 
+// The file a save replaces: the last target of a chain of links.
+QString resolveLinks(const QString& fileName) {
+    QFileInfo fileInfo(fileName);
+    for (int depth = 0; depth < 128 && fileInfo.isSymLink(); ++depth) {
+        fileInfo.setFile(fileInfo.symLinkTarget());
+    }
+    return fileInfo.isSymLink() ? fileName : fileInfo.filePath();
+}
+
+// Creates a new temporary file beside the target; -1 with errno set.
+int createTempFile(const QString& targetName, mode_t mode, QString* pTempName) {
+    QRandomGenerator* pRandom = QRandomGenerator::global();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = targetName + kTempInfix;
+        for (int i = 0; i < kTempSuffixLength; ++i) {
+            name += QLatin1Char(kTempSuffixCharacters[pRandom->bounded(
+                    static_cast<int>(sizeof(kTempSuffixCharacters) - 1))]);
+        }
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            *pTempName = name;
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Removes the temporary file unless it was renamed into place.
+class TempFile {
+  public:
+    explicit TempFile(QString name)
+            : m_name(std::move(name)) {
+        std::lock_guard<std::mutex> lock(s_activeMutex);
+        s_activeTempFiles.insert(m_name);
+    }
+    ~TempFile() {
+        if (!m_renamed) {
+            ::unlink(QFile::encodeName(m_name).constData());
+        }
+        std::lock_guard<std::mutex> lock(s_activeMutex);
+        s_activeTempFiles.remove(m_name);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool renameTo(const QString& targetName) {
+        m_renamed = ::rename(QFile::encodeName(m_name).constData(),
+                            QFile::encodeName(targetName).constData()) == 0;
+        return m_renamed;
+    }
+
+  private:
+    const QString m_name;
+    bool m_renamed = false;
+};
+
 } // namespace
 
 bool saveFileWhole(const QString& fileName,
@@ -41,22 +170,61 @@ bool saveFileWhole(const QString& fileName,
     if (fileInfo.exists() && !fileInfo.isFile() && !fileInfo.isDir()) {
         return writeInPlace(fileName, writer, pErrorString);
     }
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QString targetName = resolveLinks(fileName);
+    const QFileInfo targetInfo(targetName);
+    if (targetInfo.isDir()) {
+        setError(pErrorString, QStringLiteral("Filename refers to a directory"));
+        return false;
+    }
+    if (targetInfo.exists() && !targetInfo.isWritable()) {
+        setError(pErrorString, QStringLiteral("Existing file %1 is not writable").arg(targetName));
+        return false;
+    }
+    // A new file gets the usual permissions less the umask; a replaced one
+    // keeps its own.
+    struct stat status;
+    const bool exists = ::stat(QFile::encodeName(targetName).constData(), &status) == 0;
+    const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
+    QString tempName;
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(s_activeMutex);
+        removeLeftoversLocked(targetName);
+        fd = createTempFile(targetName, mode, &tempName);
+        if (fd >= 0) {
+            s_activeTempFiles.insert(tempName);
+        }
+    }
+    if (fd < 0) {
+        if ((errno == EACCES || errno == EROFS) && exists) {
+            // The folder takes no new file, but the file itself is writable.
+            return writeInPlace(targetName, writer, pErrorString);
+        }
+        setError(pErrorString, errnoText());
+        return false;
+    }
+    // Registered above already, so that no leftover search takes it.
+    TempFile tempFile(tempName);
+    if (exists && ::fchmod(fd, mode) != 0) {
+        kLogger.warning() << "Failed to keep the permissions of" << targetName << errnoText();
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         setError(pErrorString, file.errorString());
         return false;
     }
-    // The buffered bytes are written out here: commit() would write them
-    // while closing, and rename the file even when that write fails.
     if (!writer(&file) || !file.flush() || file.error() != QFileDevice::NoError) {
         setError(pErrorString, file.errorString());
-        // The destructor removes the temporary file.
-        file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        setError(pErrorString, file.errorString());
+    if (::fsync(fd) != 0) {
+        setError(pErrorString, errnoText());
+        return false;
+    }
+    file.close();
+    if (!tempFile.renameTo(targetName)) {
+        setError(pErrorString, errnoText());
         return false;
     }
     return true;
@@ -67,6 +235,11 @@ bool saveFileWhole(const QString& fileName, const QByteArray& bytes, QString* pE
             fileName,
             [&bytes](QIODevice* pDevice) { return pDevice->write(bytes) == bytes.size(); },
             pErrorString);
+}
+
+int removeSaveLeftovers(const QString& fileName) {
+    std::lock_guard<std::mutex> lock(s_activeMutex);
+    return removeLeftoversLocked(resolveLinks(fileName));
 }
 
 } // namespace tarvo

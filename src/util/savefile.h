@@ -12,7 +12,12 @@ namespace tarvo {
 // file only once every byte is written, so that a crash or a full disk
 // leaves the old file as it was. Where the folder is not writable but the
 // file is, the file is written in place. A path that names a device rather
-// than a regular file is written directly.
+// than a regular file is written directly. A symbolic link is followed: its
+// target is replaced.
+//
+// The temporary file is named "<file>.tarvo-save-" and six random letters
+// or digits. One that a killed program left behind is removed before the
+// next save of the file (and by removeSaveLeftovers()).
 //
 // The writer gets the open device and returns false when it could not write
 // everything; nothing is replaced then. On failure the error text goes to
@@ -24,5 +29,10 @@ bool saveFileWhole(const QString& fileName,
 bool saveFileWhole(const QString& fileName,
         const QByteArray& bytes,
         QString* pErrorString = nullptr);
+
+// Removes the temporary files of saveFileWhole() for the file that no save
+// of this program is writing: regular files only, never the file itself.
+// Returns how many were removed.
+int removeSaveLeftovers(const QString& fileName);
 
 } // namespace tarvo

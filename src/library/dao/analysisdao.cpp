@@ -280,24 +280,34 @@ bool AnalysisDao::deleteAnalysesForTrack(TrackId trackId) {
 }
 
 void AnalysisDao::deleteAnalyses(const QList<TrackId>& trackIds) {
-    const QString ids = joinTrackIds(trackIds);
-    QSqlQuery query(m_database);
-    query.prepare(QStringLiteral(
-            "SELECT track_analysis.id FROM track_analysis WHERE track_id in (%1)")
-                          .arg(ids));
-    if (!query.exec()) {
-        LOG_FAILED_QUERY(query) << "couldn't delete analysis";
-    }
     QList<int> analysisIds;
-    while (query.next()) {
-        analysisIds.append(query.value(0).toInt());
+    if (deleteAnalysisRows(&trackIds, &analysisIds)) {
+        deleteAnalysisFiles(analysisIds);
     }
-    query.prepare(QStringLiteral("DELETE FROM track_analysis WHERE track_id in (%1)").arg(ids));
-    if (!query.exec()) {
+}
+
+bool AnalysisDao::deleteAnalysisRows(const QList<TrackId>* pTrackIds, QList<int>* pAnalysisIds) {
+    const QString condition = pTrackIds
+            ? QStringLiteral("track_id IN (%1)").arg(joinTrackIds(*pTrackIds))
+            : QStringLiteral("track_id NOT IN (SELECT id FROM library)");
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT id FROM %1 WHERE %2").arg(kTable, condition))) {
+        LOG_FAILED_QUERY(query) << "couldn't delete analysis";
+        return false;
+    }
+    while (query.next()) {
+        pAnalysisIds->append(query.value(0).toInt());
+    }
+    if (!query.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(kTable, condition))) {
         // The files stay with their rows.
         LOG_FAILED_QUERY(query) << "couldn't delete analysis";
-        return;
+        pAnalysisIds->clear();
+        return false;
     }
+    return true;
+}
+
+void AnalysisDao::deleteAnalysisFiles(const QList<int>& analysisIds) const {
     for (int analysisId : analysisIds) {
         QFile::remove(analysisFilePath(analysisId));
     }

@@ -50,6 +50,11 @@ class AnalysisDao : public DAO {
     bool deleteAnalysis(int analysisId);
     bool deleteAnalysesForTrack(TrackId trackId);
     void deleteAnalyses(const QList<TrackId>& trackIds);
+    // Inside the caller's transaction: deletes the rows of the tracks'
+    // analyses (all tracks missing from the library when null) and gives
+    // their ids for deleteAnalysisFiles() after the commit.
+    bool deleteAnalysisRows(const QList<TrackId>* pTrackIds, QList<int>* pAnalysisIds);
+    void deleteAnalysisFiles(const QList<int>& analysisIds) const;
     bool deleteAnalysesByType(const QSqlDatabase& database, AnalysisType type) const;
     quint32 getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const;
 

@@ -126,7 +126,7 @@ bool CueDAO::saveCue(Cue* pCue) {
         return false;
     }
     if (isNew) {
-        pCue->setId(query.lastInsertId().toInt());
+        pCue->setStoredId(query.lastInsertId().toInt());
     }
     pCue->setDirty(false);
     return true;
@@ -138,7 +138,7 @@ bool CueDAO::saveTrackCues(TrackId trackId, const QList<CuePointer>& cues) {
     for (const CuePointer& pCue : cues) {
         const bool wasNew = pCue->getId() == -1;
         if (wasNew) {
-            pCue->setTrackId(trackId);
+            pCue->setStoredTrackId(trackId);
         } else {
             keptIds.append(QString::number(pCue->getId()));
         }
@@ -163,6 +163,20 @@ bool CueDAO::saveTrackCues(TrackId trackId, const QList<CuePointer>& cues) {
         return cue.getTrackId() == trackId && !keptIds.contains(QString::number(cue.getId()));
     });
     return success;
+}
+
+int CueDAO::deleteCuesOfMissingTracks() {
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral(
+                "DELETE FROM cues WHERE track_id NOT IN (SELECT id FROM library)"))) {
+        LOG_FAILED_QUERY(query);
+        return -1;
+    }
+    const int deleted = query.numRowsAffected();
+    if (deleted > 0) {
+        forgetCues([](const Cue&) { return true; });
+    }
+    return deleted;
 }
 
 bool CueDAO::deleteCuesForTracks(const QList<TrackId>& trackIds) {

@@ -31,6 +31,9 @@ class CueDAO : public DAO {
     // transaction then rolls back.
     bool saveTrackCues(TrackId trackId, const QList<CuePointer>& cues);
     bool deleteCuesForTracks(const QList<TrackId>& trackIds);
+    // The cues of tracks no longer in the library: how many were deleted,
+    // -1 when the statement failed.
+    int deleteCuesOfMissingTracks();
 
   private:
     CuePointer cueFromRow(const QSqlQuery& query) const;

@@ -551,31 +551,58 @@ bool PlaylistDAO::removePositionsInner(
 }
 
 void PlaylistDAO::removeTracksFromPlaylists(const QList<TrackId>& trackIds) {
-    const QMultiHash<TrackId, int> cache = m_playlistsTrackIsIn;
     ScopedTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
-    if (!transaction.isActive()) {
+    Removal removal;
+    if (!transaction.isActive() || !removeTracksFromPlaylistsInner(trackIds, &removal) ||
+            !transaction.commit()) {
         return;
     }
-    QSet<int> playlistIds;
-    QList<RemovedEntry> removed;
+    announceRemoval(removal);
+}
+
+bool PlaylistDAO::removeTracksFromPlaylistsInner(
+        const QList<TrackId>& trackIds, Removal* pRemoval) {
     for (const TrackId& trackId : trackIds) {
         QSet<int> trackPlaylists;
-        for (auto it = cache.constFind(trackId); it != cache.constEnd() && it.key() == trackId;
+        for (auto it = m_playlistsTrackIsIn.constFind(trackId);
+                it != m_playlistsTrackIsIn.constEnd() && it.key() == trackId;
                 ++it) {
             trackPlaylists.insert(it.value());
         }
         for (int playlistId : trackPlaylists) {
-            if (!removeTracksFromPlaylistByIdInner(playlistId, trackId, &removed)) {
-                return;
+            if (!removeTracksFromPlaylistByIdInner(playlistId, trackId, &pRemoval->entries)) {
+                return false;
             }
-            playlistIds.insert(playlistId);
+            pRemoval->playlistIds.insert(playlistId);
         }
     }
-    if (!transaction.commit()) {
-        return;
+    return true;
+}
+
+bool PlaylistDAO::removeEntriesOfMissingTracksInner(Removal* pRemoval) {
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT playlist_id, position FROM PlaylistTracks "
+                                   "WHERE track_id IS NULL OR track_id NOT IN "
+                                   "(SELECT id FROM library)"))) {
+        LOG_FAILED_QUERY(query);
+        return false;
     }
-    announceRemoved(removed);
-    emit tracksChanged(playlistIds);
+    QHash<int, QList<int>> positionsByPlaylist;
+    while (query.next()) {
+        positionsByPlaylist[query.value(0).toInt()].append(query.value(1).toInt());
+    }
+    for (auto it = positionsByPlaylist.constBegin(); it != positionsByPlaylist.constEnd(); ++it) {
+        if (!removePositionsInner(it.key(), it.value(), &pRemoval->entries)) {
+            return false;
+        }
+        pRemoval->playlistIds.insert(it.key());
+    }
+    return true;
+}
+
+void PlaylistDAO::announceRemoval(const Removal& removal) {
+    announceRemoved(removal.entries);
+    emit tracksChanged(removal.playlistIds);
 }
 
 void PlaylistDAO::removeHiddenTracks(int playlistId) {

@@ -73,6 +73,25 @@ class PlaylistDAO : public QObject, public DAO {
     bool removeTracksFromPlaylist(int playlistId, int startIndex);
     void removeTracksFromPlaylists(const QList<TrackId>& trackIds);
     void removeHiddenTracks(int playlistId);
+
+    // The entries that a change inside the caller's transaction removed,
+    // announced by announceRemoval() after the caller's commit.
+    struct RemovedEntry {
+        int playlistId;
+        TrackId trackId;
+        int position;
+    };
+    struct Removal {
+        QList<RemovedEntry> entries;
+        QSet<int> playlistIds;
+    };
+    // Inside the caller's transaction: removes every entry of the tracks
+    // and closes the gaps; false when a statement failed.
+    bool removeTracksFromPlaylistsInner(const QList<TrackId>& trackIds, Removal* pRemoval);
+    // Inside the caller's transaction: removes the entries whose track is no
+    // longer in the library; false when a statement failed.
+    bool removeEntriesOfMissingTracksInner(Removal* pRemoval);
+    void announceRemoval(const Removal& removal);
     void addTracksToAutoDjQueue(const QList<TrackId>& trackIds, bool onTop);
     void sendToAutoDJ(const QList<TrackId>& trackIds, AutoDJSendLoc loc);
 
@@ -92,12 +111,6 @@ class PlaylistDAO : public QObject, public DAO {
     void tracksChanged(QSet<int> playlistIds);
 
   private:
-    struct RemovedEntry {
-        int playlistId;
-        TrackId trackId;
-        int position;
-    };
-
     void populatePlaylistMembershipCache();
     // Inside the caller's transaction: removes the entry at the position and
     // closes the gap; false when a statement failed.

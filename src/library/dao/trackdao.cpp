@@ -697,13 +697,16 @@ void TrackDAO::saveTrack(Track* pTrack) {
     }
     const TrackId trackId = pTrack->getId();
     kLogger.debug() << "TrackDAO::saveTrack: Saving track" << trackId << pTrack->getLocation();
-    if (updateTrack(pTrack)) {
+    if (updateTrack(pTrack) && !pTrack->isDirty()) {
         emit trackClean(trackId);
     }
 }
 
 bool TrackDAO::updateTrack(Track* pTrack) {
     const TrackId trackId = pTrack->getId();
+    // A loaded track may change while it is written: such a change keeps
+    // it dirty for the next save.
+    const quint64 changeCount = pTrack->getChangeCount();
     kLogger.debug() << "TrackDAO::updateTrack:"
              << "Updating track in database" << trackId << pTrack->getLocation();
 
@@ -754,7 +757,7 @@ bool TrackDAO::updateTrack(Track* pTrack) {
         savedParts.restore();
         return false;
     }
-    pTrack->markClean();
+    pTrack->markCleanAt(changeCount);
     return true;
 }
 

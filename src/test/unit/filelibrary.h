@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -16,13 +17,15 @@
 #include "util/db/dbconnectionpooled.h"
 #include "util/db/dbconnectionpooler.h"
 
-// A library database file in a temporary folder with the schema, its pool,
-// the calling thread's connection and a collection on it. Other threads
-// take their own connections from pool(). Evicted tracks are not saved.
+// A library database file in a temporary folder (or in the given one) with
+// the schema, its pool, the calling thread's connection and a collection on
+// it. Other threads take their own connections from pool(). Evicted tracks
+// are not saved.
 class FileLibrary : public GlobalTrackCacheSaver {
   public:
-    FileLibrary()
-            : m_pConfig(new UserSettings(m_dir.filePath("library.cfg"))),
+    explicit FileLibrary(const QString& folder = QString())
+            : m_pConfig(new UserSettings(
+                      QDir(folder.isEmpty() ? m_dir.path() : folder).filePath("library.cfg"))),
               m_db(m_pConfig, false),
               m_pooler(m_db.connectionPool()),
               m_database(DbConnectionPooled(m_db.connectionPool())),

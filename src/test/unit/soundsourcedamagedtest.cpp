@@ -183,6 +183,16 @@ ReadableSampleFrames read(AudioSource* pSource, SampleBuffer* pBuffer, SINT star
 
 class SoundSourceDamagedTest : public TarvoTest {
   public:
+    // The contract checked on a copy of the MP3 bytes (see checkContract).
+    damagedfile::ReadAllResult checkMp3Copy(const QByteArray& data, const QString& baseName,
+            QString* pFilePath = nullptr) {
+        const QString filePath = damagedfile::writeCopy(data, baseName, QStringLiteral("mp3"));
+        if (pFilePath) {
+            *pFilePath = filePath;
+        }
+        return checkContract(kMp3, filePath, std::chrono::seconds(20));
+    }
+
     // Checks the reading contract on one file: a sequential read and
     // random reads on a second source (each at its request, with the
     // sequential read's audio), in time and with few messages. Returns the
@@ -578,13 +588,15 @@ TEST_F(SoundSourceDamagedTest, Mp3FramesMatchAReferenceDecoder) {
                                     QStringLiteral("--resample"), QStringLiteral("22.05")}),
                     0},
             {"two MPEG-2 Layer II frames", encodeMpeg2LayerII(2), 2 * 1152},
+            // LAME leaves no room for the CRC in front of its Info tag.
+            {"CBR with CRC protection and Info frame", testFileBytes("lame-info-crc.mp3"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.data.isEmpty());
-        const QString filePath =
-                damagedfile::writeCopy(c.data, QStringLiteral("reference"), QStringLiteral("mp3"));
-        const damagedfile::ReadAllResult decoded = checkContract(kMp3, filePath, 20s);
+        QString filePath;
+        const damagedfile::ReadAllResult decoded =
+                checkMp3Copy(c.data, QStringLiteral("reference"), &filePath);
         ASSERT_TRUE(decoded.opened);
         const std::vector<CSAMPLE> reference = referenceDecode(filePath, decoded.channelCount);
         ASSERT_FALSE(reference.empty());
@@ -603,6 +615,54 @@ TEST_F(SoundSourceDamagedTest, Mp3FramesMatchAReferenceDecoder) {
                           std::vector<CSAMPLE>(samples.begin(), samples.end() - shift)),
                 1e-2);
     }
+}
+
+// The root mean square of the differences, the second shifted by the
+// offset (in samples); both of the same length.
+double rmsDifference(const std::vector<CSAMPLE>& first, const std::vector<CSAMPLE>& second,
+        std::size_t offset) {
+    double sum = 0.0;
+    const std::size_t count = std::min(first.size(), second.size()) - offset;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double difference = static_cast<double>(first[i]) - second[i + offset];
+        sum += difference * difference;
+    }
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+// A LAME file written with CRC protection (lame -p) has its Info frame
+// where an unprotected one has it, without room for the checksum: it holds
+// no audio, and the file starts with the audio of its first real frame.
+// Against the same stream without the Info frame it is identical sample
+// for sample; against the file encoded without -p (the checksum takes bits
+// from every frame, so the encodings differ a little) it is as long and
+// in step, not a frame of silence behind.
+TEST_F(SoundSourceDamagedTest, Mp3WithCrcProtectionStartsWithItsAudio) {
+    const QByteArray crc = testFileBytes("lame-info-crc.mp3");
+    const std::vector<int> firstFrame = mpeg1LayerIIIFrameOffsets(crc, 1);
+    ASSERT_EQ(2u, firstFrame.size());
+    const struct {
+        const char* name;
+        QByteArray data;
+    } files[] = {
+            {"with CRC", crc},
+            {"with CRC, without its Info frame", crc.mid(firstFrame[1])},
+            {"without CRC", testFileBytes("lame-info.mp3")},
+    };
+    std::vector<std::vector<CSAMPLE>> decoded;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ASSERT_FALSE(file.data.isEmpty());
+        const damagedfile::ReadAllResult result = checkMp3Copy(file.data, QStringLiteral("crc"));
+        ASSERT_TRUE(result.opened);
+        decoded.push_back(result.samplesOf(result.frameIndexRange));
+        ASSERT_FALSE(decoded.back().empty());
+    }
+    EXPECT_EQ(decoded[1], decoded[0]);
+    ASSERT_EQ(decoded[2].size(), decoded[0].size());
+    const std::size_t oneFrame = 2 * 1152;
+    EXPECT_LT(4 * rmsDifference(decoded[2], decoded[0], 0),
+            rmsDifference(decoded[2], decoded[0], oneFrame));
 }
 
 // Audio behind a damaged part keeps its frame numbers: the frames lost in

@@ -16,12 +16,13 @@
 #include "track/trackmetadatataglib.h"
 #include "track/trackmetadataxiph.h"
 
-// An export into an MP3 file whose ID3v2 tag holds a damaged frame for one
-// field (a text encoding that does not exist, or a frame marked compressed
-// and encrypted, which TagLib keeps as opaque bytes) reads back as exported,
-// for every field the export writes. The tags are made here byte by byte in
-// front of committed MPEG audio that carries no tag. The other tag types
-// hold earlier values that the export must replace, not add to.
+// An export into an MP3 or AIFF file whose ID3v2 tag holds a damaged frame
+// for one field (a text encoding that does not exist, or a frame marked
+// compressed and encrypted, which TagLib keeps as opaque bytes) reads back
+// as exported, for every field the export writes. The tags are made here
+// byte by byte, in front of committed MPEG audio that carries no tag or as
+// the ID3 chunk of the committed AIFF. The other tag types hold earlier
+// values that the export must replace, not add to.
 
 namespace {
 
@@ -136,34 +137,96 @@ const FieldCase kFieldCases[] = {
                 [](const TrackMetadata& m) { return m.getTrackInfo().getMusicBrainzArtistId().toString(); }},
 };
 
+// The committed AIFF without its ID3 chunk.
+QByteArray aiffWithoutId3Chunk() {
+    const QByteArray file = readBytes(testDataPath(QStringLiteral("cover-test.aiff")));
+    if (file.size() < 12 || !file.startsWith("FORM")) {
+        return QByteArray();
+    }
+    QByteArray chunks;
+    int pos = 12;
+    while (pos + 8 <= file.size()) {
+        const quint32 size = qFromBigEndian<quint32>(file.constData() + pos + 4);
+        const int padded = static_cast<int>(size + (size & 1));
+        if (file.mid(pos, 4) != "ID3 ") {
+            chunks += file.mid(pos, 8 + padded);
+        }
+        pos += 8 + padded;
+    }
+    return QByteArray("FORM") + bigEndian32(static_cast<quint32>(4 + chunks.size())) + "AIFF" +
+            chunks;
+}
+
+// The files the damaged tag goes into: in front of MPEG audio, or as the
+// ID3 chunk of an AIFF.
+struct Container {
+    const char* name;
+    const char* suffix;
+    QByteArray (*withTag)(const QByteArray& tag);
+};
+
+const Container kContainers[] = {
+        {"MP3", "mp3",
+                [](const QByteArray& tag) {
+                    return tag + readBytes(testDataPath(QStringLiteral("empty.mp3")));
+                }},
+        {"AIFF", "aiff",
+                [](const QByteArray& tag) {
+                    QByteArray file = aiffWithoutId3Chunk();
+                    QByteArray chunk = QByteArray("ID3 ") +
+                            bigEndian32(static_cast<quint32>(tag.size())) + tag;
+                    if (tag.size() % 2) {
+                        chunk += '\0';
+                    }
+                    file += chunk;
+                    const QByteArray size = bigEndian32(static_cast<quint32>(file.size() - 8));
+                    return file.replace(4, 4, size);
+                }},
+};
+
+TrackMetadata importFrom(const QString& path) {
+    TrackMetadata imported;
+    EXPECT_NE(MetadataSource::ImportResult::Failed,
+            MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&imported, nullptr).first);
+    return imported;
+}
+
+// A damaged frame reads as if it were not there (an undefined encoding
+// gives no text, never bytes read as UTF-16), and an export replaces it.
 TEST(TagDamagedFrameTest, ExportReplacesDamagedID3v2Frames) {
     const QByteArray audio = readBytes(testDataPath(QStringLiteral("empty.mp3")));
     ASSERT_FALSE(audio.isEmpty());
     ASSERT_NE("ID3", audio.left(3)) << "the audio must carry no tag of its own";
+    ASSERT_FALSE(aiffWithoutId3Chunk().isEmpty());
     QTemporaryDir tempDir;
     ASSERT_TRUE(tempDir.isValid());
     const TrackMetadata exported = exportedMetadata();
 
-    for (const unsigned int version : {3u, 4u}) {
-        for (const Damage damage : {Damage::InvalidEncoding, Damage::CompressedEncrypted}) {
-            for (const FieldCase& c : kFieldCases) {
-                SCOPED_TRACE(testing::Message() << "ID3v2." << version << " " << c.name
-                                                << (damage == Damage::InvalidEncoding
-                                                                   ? " with an invalid encoding"
-                                                                   : " compressed and encrypted"));
-                const QByteArray frames = textFrame(version, c.frameId, c.description, damage);
-                const QString path = tempDir.filePath(QStringLiteral("damaged.mp3"));
-                QFile::remove(path);
-                ASSERT_TRUE(writeBytes(path, id3v2Tag(version, frames) + audio));
+    for (const Container& container : kContainers) {
+        const QString path = tempDir.filePath(QStringLiteral("damaged.") + container.suffix);
+        for (const unsigned int version : {3u, 4u}) {
+            QFile::remove(path);
+            ASSERT_TRUE(writeBytes(path, container.withTag(id3v2Tag(version, QByteArray()))));
+            const TrackMetadata withoutFrames = importFrom(path);
+            for (const Damage damage : {Damage::InvalidEncoding, Damage::CompressedEncrypted}) {
+                for (const FieldCase& c : kFieldCases) {
+                    SCOPED_TRACE(testing::Message()
+                            << container.name << " ID3v2." << version << " " << c.name
+                            << (damage == Damage::InvalidEncoding ? " with an invalid encoding"
+                                                                  : " compressed and encrypted"));
+                    const QByteArray frames = textFrame(version, c.frameId, c.description, damage);
+                    QFile::remove(path);
+                    ASSERT_TRUE(writeBytes(path, container.withTag(id3v2Tag(version, frames))));
+                    if (damage == Damage::InvalidEncoding) {
+                        EXPECT_EQ(c.valueOf(withoutFrames), c.valueOf(importFrom(path)));
+                    }
 
-                ASSERT_EQ(MetadataSource::ExportResult::Succeeded,
-                        MetadataSourceTagLib(path).exportTrackMetadata(exported).first);
-                TrackMetadata imported;
-                ASSERT_EQ(MetadataSource::ImportResult::Succeeded,
-                        MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&imported, nullptr)
-                                .first);
-                for (const FieldCase& field : kFieldCases) {
-                    EXPECT_EQ(field.valueOf(exported), field.valueOf(imported)) << field.name;
+                    ASSERT_EQ(MetadataSource::ExportResult::Succeeded,
+                            MetadataSourceTagLib(path).exportTrackMetadata(exported).first);
+                    const TrackMetadata imported = importFrom(path);
+                    for (const FieldCase& field : kFieldCases) {
+                        EXPECT_EQ(field.valueOf(exported), field.valueOf(imported)) << field.name;
+                    }
                 }
             }
         }

@@ -49,6 +49,10 @@ const FileCase kFileCases[] = {
         {"cover-test.wv", 44100, "3", false, 127.5, "reference_cover.png", Export::Succeeds},
         // Writing Ogg Vorbis is switched off (TagLib fault); reading works.
         {"cover-test.ogg", 44100, "3", true, 127.5, "reference_cover.png", Export::FailsUnchanged},
+        // The item list claims a byte more than it holds: what TagLib writes
+        // into it reads back as no tags, so the file stays as it was.
+        {"damaged-atoms.m4a", 44100, "03", true, 127.5, "reference_cover.png",
+                Export::FailsUnchanged},
 };
 
 // What every export writes; the texts leave Latin-1 on purpose.

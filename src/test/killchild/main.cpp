@@ -1,0 +1,163 @@
+// The child program of the kill tests (src/test/unit/killedatrandomtest.cpp):
+// it works on a library or a file as the program does and reports each
+// step that is complete on stdout, until the test kills it.
+//
+//   tarvo-kill-child purge <folder>  purges the library's tracks one by one
+//   tarvo-kill-child save <file>     saves settings with a growing version
+//   tarvo-kill-child edit <folder>   edits the loaded first track (hot cue,
+//                                    BPM, play count) without unloading it
+//
+// Each report is a line "<step> <n>" written once step n is complete.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+
+#include "library/tarvodb.h"
+#include "library/trackcollection.h"
+#include "preferences/usersettings.h"
+#include "track/cue.h"
+#include "track/globaltrackcache.h"
+#include "track/track.h"
+#include "util/db/dbconnectionpooled.h"
+#include "util/db/dbconnectionpooler.h"
+
+namespace {
+
+void report(const char* step, qint64 n) {
+    std::printf("%s %lld\n", step, static_cast<long long>(n));
+    std::fflush(stdout);
+}
+
+// The library of the folder as the program opens it.
+class Library : public GlobalTrackCacheSaver {
+  public:
+    explicit Library(const QString& folder)
+            : m_pConfig(new UserSettings(QDir(folder).filePath("library.cfg"))),
+              m_db(m_pConfig, false),
+              m_pooler(m_db.connectionPool()),
+              m_database(DbConnectionPooled(m_db.connectionPool())),
+              m_collection(m_pConfig) {
+        m_collection.connectDatabase(m_database);
+        GlobalTrackCache::createInstance(this, [](Track* pTrack) { delete pTrack; });
+    }
+    ~Library() override {
+        GlobalTrackCache::destroyInstance();
+        m_collection.disconnectDatabase();
+    }
+
+    void saveEvictedTrack(Track* pTrack) noexcept override {
+        m_collection.saveTrack(pTrack);
+    }
+
+    TrackCollection* collection() {
+        return &m_collection;
+    }
+    QSqlDatabase database() const {
+        return m_database;
+    }
+
+  private:
+    UserSettingsPointer m_pConfig;
+    TarvoDb m_db;
+    DbConnectionPooler m_pooler;
+    QSqlDatabase m_database;
+    TrackCollection m_collection;
+};
+
+QList<TrackId> trackIds(const QSqlDatabase& database) {
+    QList<TrackId> ids;
+    QSqlQuery query(database);
+    query.exec("SELECT id FROM library ORDER BY id");
+    while (query.next()) {
+        ids.append(TrackId(query.value(0)));
+    }
+    return ids;
+}
+
+int purge(const QString& folder) {
+    Library library(folder);
+    for (const TrackId& trackId : trackIds(library.database())) {
+        if (!library.collection()->purgeTracks({trackId})) {
+            return 1;
+        }
+        report("purged", trackId.toVariant().toLongLong());
+    }
+    report("done", 0);
+    for (;;) {
+        QThread::sleep(1);
+    }
+}
+
+// Every version holds the same number of lines, each naming its version,
+// so that a mix of two versions or a cut file shows.
+constexpr int kSettingsLines = 2000;
+
+int save(const QString& fileName) {
+    UserSettings settings(fileName);
+    for (qint64 version = 1;; ++version) {
+        for (int line = 0; line < kSettingsLines; ++line) {
+            settings.setValue(ConfigKey("[Kill]", QStringLiteral("line%1").arg(line)),
+                    QString::number(version));
+        }
+        if (!settings.save()) {
+            return 1;
+        }
+        report("saved", version);
+    }
+}
+
+int edit(const QString& folder) {
+    GlobalTrackCache::setDirtyTrackSaveDelay(std::chrono::milliseconds(20));
+    Library library(folder);
+    const QList<TrackId> ids = trackIds(library.database());
+    if (ids.isEmpty()) {
+        return 1;
+    }
+    // Loaded as a deck holds it, for the whole run.
+    const TrackPointer pTrack = library.collection()->getTrackDAO().getTrack(ids.first());
+    if (!pTrack) {
+        return 1;
+    }
+    for (qint64 n = 1;; ++n) {
+        const CuePointer pCue = pTrack->createAndAddCue();
+        pCue->setType(Cue::kTypeCue);
+        pCue->setHotCue(static_cast<int>(n));
+        pCue->setPosition(1000.0 * static_cast<double>(n));
+        pTrack->setBpm(100.0 + static_cast<double>(n));
+        pTrack->updatePlayCounter(true);
+        // Saved by the cache soon after the change, with the track in use.
+        while (pTrack->isDirty()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        report("saved", n);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: tarvo-kill-child purge|save|edit PATH\n");
+        return 2;
+    }
+    const QString& mode = args.at(1);
+    if (mode == QLatin1String("purge")) {
+        return purge(args.at(2));
+    }
+    if (mode == QLatin1String("save")) {
+        return save(args.at(2));
+    }
+    if (mode == QLatin1String("edit")) {
+        return edit(args.at(2));
+    }
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "test/unit/filelibrary.h"
+#include "util/savefile.h"
+
+// The program killed (SIGKILL) at random moments while it works, by the
+// child program tarvo-kill-child (src/test/killchild), and what the next
+// start sees. A kill lands a random pause after a random one of the
+// child's reported steps, so that the runs hit every part of a step on
+// any machine, however busy.
+
+namespace {
+
+constexpr int kChildTimeoutMs = 60000;
+
+struct KilledRun {
+    // The last step the child reported complete, also those it reported
+    // just before the kill; 0 for none.
+    qint64 lastReported = 0;
+    bool killed = false;
+    QString errors;
+};
+
+// Starts the child, waits for its report of step killAfter and kills it
+// after the pause.
+KilledRun runAndKill(const QStringList& arguments, qint64 killAfter,
+        std::chrono::microseconds pause) {
+    KilledRun run;
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-kill-child"),
+            arguments);
+    if (!child.waitForStarted(kChildTimeoutMs)) {
+        run.errors = child.errorString();
+        return run;
+    }
+    const auto readReports = [&] {
+        while (child.canReadLine()) {
+            const QList<QByteArray> words = child.readLine().trimmed().split(' ');
+            if (words.size() == 2 && words.at(0) != "done") {
+                run.lastReported = words.at(1).toLongLong();
+            }
+        }
+    };
+    while (run.lastReported < killAfter && child.state() == QProcess::Running) {
+        child.waitForReadyRead(kChildTimeoutMs);
+        readReports();
+    }
+    std::this_thread::sleep_for(pause);
+    if (child.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        run.killed = true;
+    }
+    child.waitForFinished(kChildTimeoutMs);
+    readReports();
+    run.errors = QString::fromLocal8Bit(child.readAllStandardError());
+    return run;
+}
+
+qint64 countOf(const QSqlDatabase& database, const QString& statement) {
+    QSqlQuery query(database);
+    if (!query.exec(statement) || !query.next()) {
+        ADD_FAILURE() << statement.toStdString();
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+// Rows that point at no library track, and playlists whose positions are
+// not 1..n.
+void expectNoRowsOfMissingTracks(const QSqlDatabase& database) {
+    for (const char* table : {"cues", "PlaylistTracks", "crate_tracks", "track_analysis"}) {
+        EXPECT_EQ(0,
+                countOf(database,
+                        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE track_id NOT IN "
+                                       "(SELECT id FROM library)")
+                                .arg(QLatin1String(table))))
+                << table;
+    }
+    EXPECT_EQ(0,
+            countOf(database,
+                    "SELECT COUNT(*) FROM (SELECT playlist_id FROM PlaylistTracks GROUP BY "
+                    "playlist_id HAVING MIN(position) != 1 OR MAX(position) != COUNT(*) "
+                    "OR COUNT(DISTINCT position) != COUNT(*))"));
+}
+
+// The library's database file opened without the program's start-up.
+class RawConnection {
+  public:
+    explicit RawConnection(const QString& folder) {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        database.setDatabaseName(QDir(folder).filePath(QStringLiteral("tarvodb.sqlite")));
+        m_open = database.open();
+    }
+    ~RawConnection() {
+        QSqlDatabase::database(kName, false).close();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    bool isOpen() const {
+        return m_open;
+    }
+    QSqlDatabase database() const {
+        return QSqlDatabase::database(kName, false);
+    }
+
+  private:
+    static constexpr const char* kName = "KilledAtRandomTest";
+    bool m_open = false;
+};
+
+// In one transaction.
+void insertRows(const QSqlDatabase& database, const QStringList& statements) {
+    QSqlDatabase db = database;
+    ASSERT_TRUE(db.transaction());
+    for (const QString& statement : statements) {
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+    }
+    ASSERT_TRUE(db.commit());
+}
+
+// Tracks with two cues and an analysis each, all of them in a crate and a
+// playlist, every other one in a second playlist.
+constexpr int kPurgedTracks = 30;
+
+void makeLibraryToPurge(const QString& folder) {
+    FileLibrary library(folder);
+    ASSERT_TRUE(library.schemaCreated());
+    const QList<TrackId> ids = FileLibrary::insertTracks(library.database(), 0, kPurgedTracks,
+            [](int i, QString* pArtist, QString* pTitle, QString* pAlbum) {
+                *pArtist = QStringLiteral("Artist %1").arg(i);
+                *pTitle = QStringLiteral("Title %1").arg(i);
+                *pAlbum = QStringLiteral("Album");
+            });
+    ASSERT_EQ(kPurgedTracks, ids.size());
+    QStringList statements = {"INSERT INTO Playlists (id, name, position, hidden) VALUES "
+                              "(1, 'all', 1, 0), (2, 'every other', 2, 0)",
+            "INSERT INTO crates (id, name) VALUES (1, 'crate')"};
+    int everyOtherPosition = 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString id = ids.at(i).toString();
+        statements << QStringLiteral("INSERT INTO cues (track_id, type, position, hotcue) "
+                                     "VALUES (%1, 1, 100, 0), (%1, 1, 200, 1)")
+                              .arg(id)
+                   << QStringLiteral("INSERT INTO PlaylistTracks (playlist_id, track_id, "
+                                     "position) VALUES (1, %1, %2)")
+                              .arg(id)
+                              .arg(i + 1)
+                   << QStringLiteral("INSERT INTO crate_tracks (crate_id, track_id) VALUES "
+                                     "(1, %1)")
+                              .arg(id)
+                   << QStringLiteral("INSERT INTO track_analysis (track_id, type) VALUES "
+                                     "(%1, 'waveform')")
+                              .arg(id);
+        if (i % 2 == 0) {
+            statements << QStringLiteral("INSERT INTO PlaylistTracks (playlist_id, track_id, "
+                                         "position) VALUES (2, %1, %2)")
+                                  .arg(id)
+                                  .arg(++everyOtherPosition);
+        }
+    }
+    insertRows(library.database(), statements);
+}
+
+TEST(KilledAtRandomTest, PurgeLeavesNoRowsOfMissingTracks) {
+    std::mt19937 random(0x5eed);
+    int killedHalfway = 0;
+    for (int runIndex = 0; runIndex < 8; ++runIndex) {
+        SCOPED_TRACE(testing::Message() << "run " << runIndex);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        makeLibraryToPurge(folder.path());
+        const qint64 killAfter = std::uniform_int_distribution<qint64>(0, kPurgedTracks - 5)(random);
+        const auto pause = std::chrono::microseconds(
+                std::uniform_int_distribution<int>(0, 3000)(random));
+        const KilledRun run = runAndKill(
+                {QStringLiteral("purge"), folder.path()}, killAfter, pause);
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        {
+            // As the kill left it, before the start-up check: a purge is
+            // one transaction.
+            RawConnection raw(folder.path());
+            ASSERT_TRUE(raw.isOpen());
+            expectNoRowsOfMissingTracks(raw.database());
+        }
+        FileLibrary library(folder.path());
+        const QSqlDatabase database = library.database();
+        QSqlQuery integrity(database);
+        ASSERT_TRUE(integrity.exec("PRAGMA integrity_check") && integrity.next());
+        EXPECT_EQ("ok", integrity.value(0).toString());
+        expectNoRowsOfMissingTracks(database);
+        // Every reported purge is complete; each track still there has all
+        // of its rows.
+        const qint64 tracks = countOf(database, "SELECT COUNT(*) FROM library");
+        EXPECT_LE(tracks, kPurgedTracks - run.lastReported);
+        EXPECT_EQ(0, countOf(database,
+                             QStringLiteral("SELECT COUNT(*) FROM library WHERE id <= %1")
+                                     .arg(run.lastReported)));
+        EXPECT_EQ(2 * tracks, countOf(database, "SELECT COUNT(*) FROM cues"));
+        EXPECT_EQ(tracks, countOf(database, "SELECT COUNT(*) FROM crate_tracks"));
+        EXPECT_EQ(tracks, countOf(database, "SELECT COUNT(*) FROM track_analysis"));
+        EXPECT_EQ(tracks,
+                countOf(database, "SELECT COUNT(*) FROM PlaylistTracks WHERE playlist_id = 1"));
+        EXPECT_EQ(tracks, countOf(database, "SELECT COUNT(*) FROM track_locations"));
+        if (tracks > 0 && tracks < kPurgedTracks) {
+            ++killedHalfway;
+        }
+    }
+    EXPECT_GT(killedHalfway, 0) << "no kill landed while tracks were purged";
+}
+
+// What a kill left before this change (or a crash of an older version):
+// rows of a track that is gone. The next start removes them and closes the
+// gap it leaves in a playlist.
+TEST(KilledAtRandomTest, StartRemovesRowsOfMissingTracks) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<TrackId> ids;
+    {
+        FileLibrary library(folder.path());
+        ids = FileLibrary::insertTracks(library.database(), 0, 2,
+                [](int, QString*, QString*, QString*) {});
+        ASSERT_EQ(2, ids.size());
+        const QString kept = ids.at(0).toString();
+        const QString gone = ids.at(1).toString();
+        insertRows(library.database(),
+                {"INSERT INTO Playlists (id, name, position, hidden) VALUES (1, 'p', 1, 0)",
+                        "INSERT INTO crates (id, name) VALUES (1, 'c')",
+                        QStringLiteral("INSERT INTO cues (track_id, type, position, hotcue) "
+                                       "VALUES (%1, 1, 10, 0), (%2, 1, 20, 0)")
+                                .arg(kept, gone),
+                        QStringLiteral("INSERT INTO PlaylistTracks (playlist_id, track_id, "
+                                       "position) VALUES (1, %1, 1), (1, %2, 2), (1, %1, 3)")
+                                .arg(kept, gone),
+                        QStringLiteral("INSERT INTO crate_tracks (crate_id, track_id) VALUES "
+                                       "(1, %1), (1, %2)")
+                                .arg(kept, gone),
+                        QStringLiteral("INSERT INTO track_analysis (track_id, type) VALUES "
+                                       "(%1, 'w'), (%2, 'w')")
+                                .arg(kept, gone),
+                        QStringLiteral("DELETE FROM library WHERE id = %1").arg(gone)});
+    }
+    FileLibrary library(folder.path());
+    const QSqlDatabase database = library.database();
+    expectNoRowsOfMissingTracks(database);
+    for (const char* table : {"cues", "crate_tracks", "track_analysis"}) {
+        EXPECT_EQ(1, countOf(database, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)))
+                << table;
+    }
+    QSqlQuery positions(database);
+    ASSERT_TRUE(positions.exec("SELECT position, track_id FROM PlaylistTracks ORDER BY position"));
+    QList<std::pair<int, qint64>> entries;
+    while (positions.next()) {
+        entries.append({positions.value(0).toInt(), positions.value(1).toLongLong()});
+    }
+    const qint64 kept = ids.at(0).toVariant().toLongLong();
+    EXPECT_EQ((QList<std::pair<int, qint64>>{{1, kept}, {2, kept}}), entries);
+    QSet<int> playlists;
+    library.collection()->getPlaylistDAO().getPlaylistsTrackIsIn(ids.at(1), &playlists);
+    EXPECT_TRUE(playlists.isEmpty());
+    library.collection()->getPlaylistDAO().getPlaylistsTrackIsIn(ids.at(0), &playlists);
+    EXPECT_EQ(QSet<int>{1}, playlists);
+}
+
+constexpr int kSettingsLines = 2000; // as the child writes them
+
+QStringList saveLeftovers(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.absoluteDir().entryList(
+            QStringList{info.fileName() + QStringLiteral(".tarvo-save-*")},
+            QDir::Files | QDir::Hidden | QDir::System);
+}
+
+TEST(KilledAtRandomTest, SaveKeepsACompleteFileAndTheNextStartRemovesItsTemporary) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fileName = QDir(folder.path()).filePath(QStringLiteral("tarvo.cfg"));
+    std::mt19937 random(0x5a7e);
+    int leftoversSeen = 0;
+    qint64 lastVersion = 0;
+    for (int runIndex = 0; runIndex < 12; ++runIndex) {
+        SCOPED_TRACE(testing::Message() << "run " << runIndex);
+        const qint64 killAfter = std::uniform_int_distribution<qint64>(1, 4)(random);
+        const auto pause = std::chrono::microseconds(
+                std::uniform_int_distribution<int>(0, 20000)(random));
+        const KilledRun run = runAndKill({QStringLiteral("save"), fileName}, killAfter, pause);
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        ASSERT_GE(run.lastReported, killAfter);
+        if (!saveLeftovers(fileName).isEmpty()) {
+            ++leftoversSeen;
+        }
+
+        // The next start: the settings are the last complete save (or the
+        // one after it, saved just before the kill), and nothing else stays.
+        const UserSettings settings(fileName);
+        EXPECT_TRUE(saveLeftovers(fileName).isEmpty());
+        EXPECT_EQ(QStringList{QStringLiteral("tarvo.cfg")},
+                QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System));
+        const QString version = settings.getValueString(ConfigKey("[Kill]", "line0"));
+        EXPECT_TRUE(version == QString::number(run.lastReported) ||
+                version == QString::number(run.lastReported + 1))
+                << version.toStdString() << " after " << run.lastReported;
+        int sameVersion = 0;
+        for (int line = 0; line < kSettingsLines; ++line) {
+            sameVersion += settings.getValueString(ConfigKey("[Kill]",
+                                   QStringLiteral("line%1").arg(line))) == version;
+        }
+        EXPECT_EQ(kSettingsLines, sameVersion);
+        lastVersion = version.toLongLong();
+    }
+    EXPECT_GT(lastVersion, 0);
+    EXPECT_GT(leftoversSeen, 0) << "no kill landed while a save was being written";
+}
+
+// Only a save's own temporaries of that file go: other files of similar
+// names, links and folders stay.
+TEST(KilledAtRandomTest, LeftoverRemovalTakesOnlyTheSavesOwnFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString fileName = dir.filePath(QStringLiteral("tarvo.cfg"));
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+            {"tarvo.cfg.tarvo-save-Ab3dE9", true},
+            {"tarvo.cfg.tarvo-save-zzzzzz", true},
+            {"tarvo.cfg", false},
+            {"tarvo.cfg.backup", false},
+            {"tarvo.cfg.xSSZKm", false},
+            {"tarvo.cfg.tarvo-save-Ab3dE", false},
+            {"tarvo.cfg.tarvo-save-Ab3dE9x", false},
+            {"tarvo.cfg.tarvo-save-Ab3d.9", false},
+            {"other.cfg.tarvo-save-Ab3dE9", false},
+            {"tarvo.cfg.tarvo-save-Ab3dE9.txt", false},
+    };
+    for (const Case& c : cases) {
+        QFile file(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const QString target = dir.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("tarvo.cfg.tarvo-save-LINKED"))));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("tarvo.cfg.tarvo-save-FOLDER")));
+
+    EXPECT_EQ(2, tarvo::removeSaveLeftovers(fileName));
+    for (const Case& c : cases) {
+        EXPECT_EQ(!c.removed, QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))))
+                << c.name;
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("tarvo.cfg.tarvo-save-LINKED"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("tarvo.cfg.tarvo-save-FOLDER"))).isDir());
+
+    // A save removes them too, and leaves only its file.
+    QFile(dir.filePath(QStringLiteral("tarvo.cfg.tarvo-save-Ab3dE9"))).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(tarvo::saveFileWhole(fileName, QByteArray("saved")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("tarvo.cfg.tarvo-save-Ab3dE9"))));
+    QFile saved(fileName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ("saved", saved.readAll());
+}
+
+TEST(KilledAtRandomTest, EditsOfALoadedTrackAreSavedSoonAfterTheyAreMade) {
+    std::mt19937 random(0xed17);
+    for (int runIndex = 0; runIndex < 6; ++runIndex) {
+        SCOPED_TRACE(testing::Message() << "run " << runIndex);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        {
+            FileLibrary library(folder.path());
+            ASSERT_EQ(1, FileLibrary::insertTracks(library.database(), 0, 1,
+                                 [](int, QString*, QString*, QString*) {})
+                                 .size());
+            // A BPM makes a beat grid only at a known sample rate.
+            insertRows(library.database(), {"UPDATE library SET samplerate = 44100"});
+        }
+        const qint64 killAfter = std::uniform_int_distribution<qint64>(1, 8)(random);
+        const auto pause = std::chrono::microseconds(
+                std::uniform_int_distribution<int>(0, 5000)(random));
+        const KilledRun run = runAndKill({QStringLiteral("edit"), folder.path()}, killAfter, pause);
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        ASSERT_GE(run.lastReported, killAfter) << run.errors.toStdString();
+
+        // Every edit reported saved is there, as one consistent save: n hot
+        // cues, n plays and the BPM of edit n.
+        FileLibrary library(folder.path());
+        const QSqlDatabase database = library.database();
+        const qint64 plays = countOf(database, "SELECT timesplayed FROM library");
+        EXPECT_GE(plays, run.lastReported);
+        EXPECT_LE(plays, run.lastReported + 1);
+        EXPECT_EQ(plays, countOf(database, "SELECT COUNT(*) FROM cues WHERE hotcue > 0"));
+        EXPECT_EQ(plays,
+                countOf(database,
+                        QStringLiteral("SELECT COUNT(*) FROM cues WHERE hotcue > 0 AND "
+                                       "position = 1000 * hotcue AND hotcue <= %1")
+                                .arg(plays)));
+        EXPECT_EQ(100 + plays, countOf(database, "SELECT CAST(ROUND(bpm) AS INTEGER) FROM library"));
+    }
+}
+
+} // namespace
