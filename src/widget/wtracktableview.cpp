@@ -16,6 +16,7 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "library/dlgtagfetcher.h"
 #include "library/dlgtrackinfo.h"
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
