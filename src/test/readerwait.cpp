@@ -1,6 +1,7 @@
 #include "test/readerwait.h"
 
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 
 #include "control/controlobject.h"
@@ -13,9 +14,11 @@ bool waitUntilReadAhead(EngineBuffer* pBuffer,
         int timeLimitMillis) {
     const double trackSamples =
             ControlObject::get(ConfigKey(pBuffer->getGroup(), QStringLiteral("track_samples")));
-    const auto heard = static_cast<SINT>(pBuffer->getVisualPlayPos() * trackSamples);
-    // Whole frames: the reader counts samples of both channels.
-    return waitUntilCached(pBuffer, heard & ~SINT{1}, numSamples, wake, timeLimitMillis);
+    // From the track's start at the earliest, in whole frames (the reader
+    // counts the samples of both channels).
+    const auto heard = std::max<SINT>(
+            0, static_cast<SINT>(pBuffer->getVisualPlayPos() * trackSamples) & ~SINT{1});
+    return waitUntilCached(pBuffer, heard, numSamples, wake, timeLimitMillis);
 }
 
 bool waitUntilCached(EngineBuffer* pBuffer,

@@ -131,17 +131,20 @@ class AutoDJEngineTest : public PlayerManagerFixture {
     }
 
     // One callback, then the event loop until the processor has heard the
-    // decks' new positions and the posted load reports have arrived. A
-    // playing deck's reader is waited for first: the tones are heard
+    // decks' new positions and the posted load reports have arrived. The
+    // reader of a deck that played its track in the last callback (which
+    // asked for what comes next) is waited for first: the tones are heard
     // without gaps however busy the machine is.
     Step step() {
         for (int deck = 0; deck < 2; ++deck) {
             EngineBuffer* pBuffer = m_pPlayerManager->getDeck(deck + 1)
                                             ->getEngineDeck()
                                             ->getEngineBuffer();
-            if (pBuffer->isTrackLoaded() && deckControl(deck, "play") > 0.0) {
+            const bool playing = pBuffer->isTrackLoaded() && deckControl(deck, "play") > 0.0;
+            if (playing && m_playedLastCallback[deck]) {
                 waitUntilReadAhead(pBuffer, 8 * kFrames);
             }
+            m_playedLastCallback[deck] = playing;
         }
         {
             const tarvo::ScopedRealtimeThread realtime;
@@ -180,6 +183,7 @@ class AutoDJEngineTest : public PlayerManagerFixture {
     std::unique_ptr<RecordingAutoDJProcessor> m_pProcessor;
     std::array<std::unique_ptr<ControlProxy>, 2> m_positionWatchers;
     std::array<double, 2> m_heardPosition = {0.0, 0.0};
+    std::array<bool, 2> m_playedLastCallback = {false, false};
 };
 
 bool isFading(AutoDJProcessor::AutoDJState state) {
