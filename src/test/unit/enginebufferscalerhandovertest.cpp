@@ -57,7 +57,7 @@ class EngineBufferScalerHandoverTest : public DeckFixture {
     // what the next callback reads at any of the tests' rates.
     bool readAhead() {
         return waitUntilReadAhead(
-                m_pBuffer, 8 * kBufferSize, [this] { m_pScheduler->runWorkers(); });
+                m_pBuffer, 16 * kBufferSize, [this] { m_pScheduler->runWorkers(); });
     }
 
     double rms() const {
