@@ -164,14 +164,16 @@ class AutoDJEngineTest : public PlayerManagerFixture {
                                          ->getVisualPlayPos();
             result.playing[deck] = deckControl(deck, "play") > 0.0;
         }
-        // The limit is only against a hang.
+        // The positions as they are now: a load finishing on its worker
+        // meanwhile sets its deck's position again. The limit is only
+        // against a hang.
         QElapsedTimer timer;
         timer.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             QThread::usleep(200);
-            result.heard = m_heardPosition[0] == result.position[0] &&
-                    m_heardPosition[1] == result.position[1];
+            result.heard = m_heardPosition[0] == deckControl(0, "playposition") &&
+                    m_heardPosition[1] == deckControl(1, "playposition");
         } while (!result.heard && timer.elapsed() < 30000);
         result.crossfader = ControlObject::get(ConfigKey("[Master]", "crossfader"));
         result.state = m_pProcessor->getState();
@@ -344,7 +346,7 @@ TEST_F(AutoDJEngineTest, UnplayableTracksAreSkipped) {
     ASSERT_EQ(AutoDJProcessor::ADJ_OK, m_pProcessor->toggleAutoDJ(true));
     BaseTrackPlayer* pDeck1 = m_pPlayerManager->getPlayer("[Channel1]");
     for (int i = 0; i < 2000 && m_pProcessor->getState() != AutoDJProcessor::ADJ_IDLE; ++i) {
-        step();
+        ASSERT_TRUE(step().heard) << "the processor did not hear the decks";
     }
     ASSERT_EQ(AutoDJProcessor::ADJ_IDLE, m_pProcessor->getState());
     EXPECT_EQ(pGood, pDeck1->getLoadedTrack());
