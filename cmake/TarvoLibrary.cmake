@@ -1,7 +1,18 @@
 # tarvo_library(<name> [SOURCES files...] [DEPS targets...] [NO_GLOB])
 # Declares the static library of one subsystem folder. Without NO_GLOB it
 # takes every .cpp and .h of the folder (not of sub-folders).
+# The fuzz build's clang has warnings of its own that no build checks yet.
+if(TARVO_FUZZ)
+  set(_tarvo_werror_default OFF)
+else()
+  set(_tarvo_werror_default ON)
+endif()
+option(TARVO_WERROR "Fail the build on a warning in the project's own code" ${_tarvo_werror_default})
 set(TARVO_WARNINGS -Wall -Wextra)
+# Third-party headers come in as system includes, so only our code can fail.
+if(TARVO_WERROR)
+  list(APPEND TARVO_WARNINGS -Werror)
+endif()
 
 function(tarvo_sanitize target)
   if(TARVO_FUZZ)

@@ -14,10 +14,11 @@ namespace {
 const tarvo::Logger kLogger("");
 
 // The registry: one weak entry per key, aliases included. Guarded by
-// s_registryMutex together with the alias map.
+// s_registryMutex together with the alias map (a std mutex, which thread
+// checkers see, unlike the uninstrumented QMutex).
 QHash<ConfigKey, QWeakPointer<ControlDoublePrivate>> s_registry;
 QHash<ConfigKey, ConfigKey> s_aliases;
-QMutex s_registryMutex;
+std::mutex s_registryMutex;
 
 // Written by setUserConfig, copied by cell construction and destruction on
 // any thread; the mutex guards the shared pointer itself (a std mutex, so
@@ -71,7 +72,7 @@ ControlDoublePrivate::ControlDoublePrivate(const ConfigKey& key,
 
 ControlDoublePrivate::~ControlDoublePrivate() {
     {
-        QMutexLocker locker(&s_registryMutex);
+        std::lock_guard<std::mutex> locker(s_registryMutex);
         // After a second creation on the same key the entry names the newer
         // cell; it must survive the death of this older one. Our own entry
         // has expired by now (no strong references are left).
@@ -106,7 +107,7 @@ QSharedPointer<ControlDoublePrivate> ControlDoublePrivate::getControl(const Conf
 
     QSharedPointer<ControlDoublePrivate> pControl;
     {
-        QMutexLocker locker(&s_registryMutex);
+        std::lock_guard<std::mutex> locker(s_registryMutex);
         const auto it = s_registry.constFind(key);
         if (it != s_registry.constEnd()) {
             if (pCreatorCO) {
@@ -131,7 +132,7 @@ QSharedPointer<ControlDoublePrivate> ControlDoublePrivate::getControl(const Conf
                 new ControlDoublePrivate(
                         key, pCreatorCO, ignoreNops, track, persist, defaultValue),
                 deleteCell);
-        QMutexLocker locker(&s_registryMutex);
+        std::lock_guard<std::mutex> locker(s_registryMutex);
         s_registry.insert(key, pControl.toWeakRef());
         return pControl;
     }
@@ -146,7 +147,7 @@ QSharedPointer<ControlDoublePrivate> ControlDoublePrivate::getControl(const Conf
 // static
 void ControlDoublePrivate::insertAlias(const ConfigKey& alias, const ConfigKey& key) {
     QSharedPointer<ControlDoublePrivate> pControl; // released after unlocking
-    QMutexLocker locker(&s_registryMutex);
+    std::lock_guard<std::mutex> locker(s_registryMutex);
     const auto it = s_registry.constFind(key);
     if (it == s_registry.constEnd()) {
         kLogger.warning() << "WARNING: ControlDoublePrivate::insertAlias called for null control"
@@ -166,7 +167,7 @@ void ControlDoublePrivate::insertAlias(const ConfigKey& alias, const ConfigKey& 
 
 // static
 QHash<ConfigKey, ConfigKey> ControlDoublePrivate::getControlAliases() {
-    QMutexLocker locker(&s_registryMutex);
+    std::lock_guard<std::mutex> locker(s_registryMutex);
     return s_aliases;
 }
 
@@ -175,7 +176,7 @@ void ControlDoublePrivate::getControls(
         QList<QSharedPointer<ControlDoublePrivate>>* pControlList) {
     // Cleared outside the mutex: the list may hold the last references.
     pControlList->clear();
-    QMutexLocker locker(&s_registryMutex);
+    std::lock_guard<std::mutex> locker(s_registryMutex);
     pControlList->reserve(s_registry.size());
     for (auto it = s_registry.constBegin(); it != s_registry.constEnd(); ++it) {
         QSharedPointer<ControlDoublePrivate> pControl = it.value().toStrongRef();

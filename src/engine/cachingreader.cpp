@@ -169,6 +169,29 @@ void CachingReader::process() {
     }
 }
 
+bool CachingReader::isCached(SINT startSample, SINT numSamples) {
+    process();
+    if (m_state.load() != STATE_TRACK_LOADED || startSample < 0 || numSamples < 0) {
+        return false;
+    }
+    const tarvo::IndexRange frames = tarvo::intersect(
+            tarvo::IndexRange::forward(startSample / CachingReaderChunk::kChannels,
+                    numSamples / CachingReaderChunk::kChannels),
+            m_readableFrameIndexRange);
+    if (frames.empty()) {
+        return true;
+    }
+    const SINT lastChunk = CachingReaderChunk::indexForFrame(frames.end() - 1);
+    for (SINT index = CachingReaderChunk::indexForFrame(frames.start()); index <= lastChunk;
+            ++index) {
+        const CachingReaderChunkForOwner* pChunk = lookupChunk(index);
+        if (!pChunk || !pChunk->isReady()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CachingReader::hintAndMaybeWake(const HintVector& hintList) {
     if (m_state.load() != STATE_TRACK_LOADED) {
         return;

@@ -51,6 +51,11 @@ class CachingReader : public QObject {
     // Engine thread: makes sure the hinted frames are cached or requested.
     void hintAndMaybeWake(const HintVector& hintList);
 
+    // Engine thread: whether every readable frame of the samples from
+    // startSample on, forward, is cached; false without a loaded track.
+    // Changes no chunk's place in the cache.
+    bool isCached(SINT startSample, SINT numSamples);
+
     // At set-up: the scheduler that wakes the worker after callbacks.
     void bindWorker(EngineWorkerScheduler* pScheduler);
 

@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "control/controllinpotmeter.h"
 #include "control/controlobject.h"
@@ -472,7 +473,7 @@ void EngineBuffer::loadFakeTrack(TrackPointer pTrack, bool play) {
 
 void EngineBuffer::slotTrackLoading() {
     {
-        QMutexLocker locker(&m_pause);
+        std::lock_guard<TsanVisibleMutex> locker(m_pause);
         m_iTrackLoading.store(1);
     }
     m_playButton->set(m_bPlayAfterLoading ? 1.0 : 0.0);
@@ -483,7 +484,7 @@ void EngineBuffer::slotTrackLoaded(
         TrackPointer pTrack, int iTrackSampleRate, int iTrackNumSamples) {
     TrackPointer pOldTrack;
     {
-        QMutexLocker locker(&m_pause);
+        std::lock_guard<TsanVisibleMutex> locker(m_pause);
         m_visualPlayPos->setInvalid();
         {
             QMutexLocker trackLocker(&m_currentTrackMutex);
@@ -515,7 +516,7 @@ void EngineBuffer::slotTrackLoadFailed(TrackPointer pTrack, QString reason) {
 void EngineBuffer::ejectTrack() {
     TrackPointer pOldTrack;
     {
-        QMutexLocker locker(&m_pause);
+        std::lock_guard<TsanVisibleMutex> locker(m_pause);
         m_iTrackLoading.store(0);
         m_pTrackLoaded->setAndConfirm(0.0);
         m_pTrackSamples->set(0);

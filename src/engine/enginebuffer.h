@@ -15,6 +15,7 @@
 #include "preferences/usersettings.h"
 #include "track/trackpointer.h"
 #include "util/retiredlist.h"
+#include "util/tsanvisiblemutex.h"
 #include "util/types.h"
 
 class BpmControl;
@@ -133,6 +134,10 @@ class EngineBuffer : public EngineObject {
     // Test hook: installs fixed scalers, which keylock_engine no longer
     // replaces; the engine buffer takes ownership of neither.
     void setScalerForTest(EngineBufferScale* pScaleVinyl, EngineBufferScale* pScaleKeylock);
+    // Test hook: the deck's reader, whose worker a test waits for.
+    CachingReader* getReaderForTest() const {
+        return m_pReader;
+    }
 
     void collectFeatures(GroupFeatureState* pGroupFeatures) const override;
     // Engine thread.
@@ -268,7 +273,9 @@ class EngineBuffer : public EngineObject {
     double m_trackSampleRateOld;
     int m_iSampleRate;
 
-    QMutex m_pause;
+    // Held by a load or eject while it swaps the track; the engine only
+    // tries it and plays silence when it is taken.
+    TsanVisibleMutex m_pause;
 
     int m_iSamplesSinceLastIndicatorUpdate;
     int m_iUiSlowTick;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTableView>
@@ -288,7 +289,7 @@ void BaseSqlTableModel::select() {
         }
     }
 
-    QHash<TrackId, QLinkedList<int>> trackIdToRows;
+    QHash<TrackId, QList<int>> trackIdToRows;
     for (int i = 0; i < rowInfo.size(); ++i) {
         if (rowInfo[i].order == -1) {
             rowInfo.resize(i);
@@ -331,8 +332,8 @@ void BaseSqlTableModel::setSort(int column, Qt::SortOrder order) {
 
     if (m_sortColumns.isEmpty()) {
         const QStringList parts = getModelSetting(kColumnsSortingKey)
-                                          .split(QRegExp(QStringLiteral("\\s+")),
-                                                  QString::SkipEmptyParts);
+                                          .split(QRegularExpression(QStringLiteral("\\s+")),
+                                                  Qt::SkipEmptyParts);
         for (int i = 0; i < parts.size(); i += 2) {
             const QString& name = parts.at(i);
             const int direction = i + 1 < parts.size() ? parts.at(i + 1).toInt() : 0;
@@ -735,7 +736,7 @@ const QList<int> BaseSqlTableModel::getTrackRows(TrackId trackId) const {
     if (it == m_trackIdToRows.constEnd()) {
         return QList<int>();
     }
-    return QList<int>(it->begin(), it->end());
+    return *it;
 }
 
 bool BaseSqlTableModel::isColumnHiddenByDefault(int column) {

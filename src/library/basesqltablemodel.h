@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QLinkedList>
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
@@ -130,7 +129,7 @@ class BaseSqlTableModel : public QAbstractTableModel, public TrackModel {
     QList<SortColumn> m_sortColumns;
     bool m_bInitialized;
     QHash<TrackId, int> m_trackSortOrder;
-    QHash<TrackId, QLinkedList<int>> m_trackIdToRows;
+    QHash<TrackId, QList<int>> m_trackIdToRows;
     QString m_currentSearch;
     QString m_currentSearchFilter;
     QVector<QHash<int, QVariant>> m_headerInfo;

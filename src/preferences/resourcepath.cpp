@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "preferences/buildresourcedir.h"
 #include "util/cmdlineargs.h"
 #include "util/errordialoghandler.h"
 #include "util/logger.h"
@@ -20,7 +21,10 @@ bool hasResourceSubdirectory(const QDir& dir) {
 
 } // namespace
 
-QString findResourceDirectory(const QString& applicationDir) {
+QString findResourceDirectory(const QString& applicationDir, const QString& buildResourceDir) {
+    if (!buildResourceDir.isEmpty() && QFileInfo(buildResourceDir).isDir()) {
+        return QDir(buildResourceDir).absolutePath();
+    }
     if (applicationDir.isEmpty()) {
         return QString();
     }
@@ -39,7 +43,8 @@ QString findResourceDirectory(const QString& applicationDir) {
 QString computeResourcePath() {
     QString path = CommandLineArgs::instance().getResourcePath();
     if (path.isEmpty()) {
-        path = findResourceDirectory(QCoreApplication::applicationDirPath());
+        path = findResourceDirectory(QCoreApplication::applicationDirPath(),
+                QStringLiteral(TARVO_BUILD_RESOURCE_DIR));
     }
     if (path.isEmpty()) {
         reportCriticalErrorAndQuit(QStringLiteral(

@@ -3,11 +3,14 @@
 #include <QString>
 
 // The directory of the built-in resource files, always ending in a slash:
-// the command line's resource path, else "res" beside the program, else
-// "res" beside a build directory whose name ends in "_build" (the program
-// running from <repo>/<something>_build), else the program's directory.
+// the command line's resource path, else the resource folder the build was
+// made from while it exists, else "res" beside the program, else "res"
+// beside a build directory whose name ends in "_build", else the program's
+// directory.
 QString computeResourcePath();
 
-// The search above for a given program directory; empty input gives an
-// empty result.
-QString findResourceDirectory(const QString& applicationDir);
+// The search above without the command line: buildResourceDir first when it
+// is a directory, then the rules for the program directory. An empty
+// program directory without a usable buildResourceDir gives an empty result.
+QString findResourceDirectory(
+        const QString& applicationDir, const QString& buildResourceDir = QString());

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
 #include <QtGlobal>
 #include <clocale>
 #include <memory>
@@ -54,6 +56,17 @@ class ApplicationScope {
     }
 };
 
+// Qt remembers the keyboard modifiers of the last key or mouse event it
+// delivered, and a view's selections and clicks obey them: a test that
+// ended with a modifier held (a Ctrl click) must not make the next test's
+// row selection a toggle.
+class InputStateReset : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        QWidget receiver;
+        QTest::keyRelease(&receiver, Qt::Key_Shift, Qt::NoModifier);
+    }
+};
+
 // Without a display the program runs on Qt's offscreen platform.
 void selectPlatform() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
@@ -83,6 +96,7 @@ int main(int argc, char** argv) {
         if (benchmarkRun) {
             benchmark::RunSpecifiedBenchmarks();
         } else {
+            testing::UnitTest::GetInstance()->listeners().Append(new InputStateReset);
             result = RUN_ALL_TESTS();
         }
     }

@@ -16,6 +16,7 @@
 #include "mixer/deck.h"
 #include "mixer/previewdeck.h"
 #include "test/goldenbuffer.h"
+#include "test/readerwait.h"
 #include "track/track.h"
 #include "waveform/guitick.h"
 
@@ -155,6 +156,14 @@ SignalPathTest::SignalPathTest() {
     loadTrack(m_pMixerDeck1, pTrack);
     loadTrack(m_pMixerDeck2, pTrack);
     loadTrack(m_pMixerDeck3, pTrack);
+    // The later loads' callbacks asked the readers of decks 1 and 2 for
+    // their start: a test's first callback plays it however busy the
+    // machine is. (Deck 3 has had no callback since its load.)
+    for (EngineDeck* pDeck : {m_pChannel1, m_pChannel2}) {
+        if (!waitUntilCached(pDeck->getEngineBuffer(), 0, 8 * kProcessBufferSize)) {
+            ADD_FAILURE() << qPrintable(pDeck->getGroup()) << " did not read its start";
+        }
+    }
 }
 
 void SignalPathTest::loadTrack(Deck* pDeck, TrackPointer pTrack) {

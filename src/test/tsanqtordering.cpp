@@ -15,7 +15,10 @@
 // - a blocking invocation's caller sees everything the slot did;
 // - everything a thread did comes before a successful wait() for it;
 // - everything done before starting a pool task comes before the task,
-//   and every task comes before a successful waitForDone() of its pool.
+//   and every task comes before a successful waitForDone() of its pool;
+// - everything a future's task did before reporting results or its end
+//   comes before a wait for them, and the last holder of a future's state
+//   (who frees its results) sees what every other holder did before.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -27,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QFutureInterfaceBase>
 #include <QMetaObject>
 #include <QRunnable>
 #include <QThread>
@@ -318,4 +322,45 @@ bool QThreadPool::waitForDone(int msecs) {
         __tsan_acquire(address(this));
     }
     return done;
+}
+
+// A future's state is named by its mutex, which all copies share.
+void QFutureInterfaceBase::reportResultsReady(int beginIndex, int endIndex) {
+    using Real = void (*)(QFutureInterfaceBase*, int, int);
+    static const Real real = nextDefinition<Real>("_ZN20QFutureInterfaceBase18reportResultsReadyEii");
+    __tsan_release(address(mutex()));
+    real(this, beginIndex, endIndex);
+}
+
+void QFutureInterfaceBase::reportFinished() {
+    using Real = void (*)(QFutureInterfaceBase*);
+    static const Real real = nextDefinition<Real>("_ZN20QFutureInterfaceBase14reportFinishedEv");
+    __tsan_release(address(mutex()));
+    real(this);
+}
+
+void QFutureInterfaceBase::waitForResult(int resultIndex) {
+    using Real = void (*)(QFutureInterfaceBase*, int);
+    static const Real real = nextDefinition<Real>("_ZN20QFutureInterfaceBase13waitForResultEi");
+    real(this, resultIndex);
+    __tsan_acquire(address(mutex()));
+}
+
+void QFutureInterfaceBase::waitForFinished() {
+    using Real = void (*)(QFutureInterfaceBase*);
+    static const Real real = nextDefinition<Real>("_ZN20QFutureInterfaceBase15waitForFinishedEv");
+    real(this);
+    __tsan_acquire(address(mutex()));
+}
+
+bool QFutureInterfaceBase::derefT() const {
+    using Real = bool (*)(const QFutureInterfaceBase*);
+    static const Real real = nextDefinition<Real>("_ZNK20QFutureInterfaceBase6derefTEv");
+    void* const pState = address(mutex());
+    __tsan_release(pState);
+    const bool othersLeft = real(this);
+    if (!othersLeft) {
+        __tsan_acquire(pState);
+    }
+    return othersLeft;
 }

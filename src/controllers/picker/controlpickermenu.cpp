@@ -9,9 +9,11 @@ namespace {
 const tarvo::Logger kLogger("ControlPickerMenu");
 
 // A count control's value as a loop bound: truncated toward zero; a
-// missing control reads 0.
+// missing control reads 0, also one that is gone while a proxy somewhere
+// still holds its last value.
 int countOf(const QString& group, const QString& item) {
-    return static_cast<int>(ControlObject::get(ConfigKey(group, item)));
+    const ControlObject* pControl = ControlObject::getControl(ConfigKey(group, item), false);
+    return pControl ? static_cast<int>(pControl->get()) : 0;
 }
 
 int masterCount(const char* item) {

@@ -278,10 +278,13 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment, const void* 
     throw std::bad_alloc();
 }
 
+#ifndef TARVO_THREAD_SANITIZER
+// Only with our own operator delete (see below).
 void release(void* p, const void* pCaller) {
     const IgnoreQtWrites ignore(pCaller);
     std::free(p);
 }
+#endif
 
 } // namespace
 

@@ -13,11 +13,14 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "engine/enginebuffer.h"
+#include "engine/enginedeck.h"
 #include "library/autodj/autodjprocessor.h"
 #include "library/dao/playlistdao.h"
 #include "library/dao/trackdao.h"
 #include "mixer/deck.h"
 #include "mixer/playerinfo.h"
+#include "test/readerwait.h"
 #include "test/unit/autodjtesthelpers.h"
 #include "test/unit/damagedfile.h"
 #include "test/unit/filelibrary.h"
@@ -58,6 +61,7 @@ struct Step {
     std::array<double, kTracks> power;
     double crossfader; // after the processor's answer
     AutoDJProcessor::AutoDJState state;
+    bool heard; // the processor heard the published positions
 };
 
 // The Auto DJ on two real decks of a master mixer whose callback the test
@@ -127,8 +131,21 @@ class AutoDJEngineTest : public PlayerManagerFixture {
     }
 
     // One callback, then the event loop until the processor has heard the
-    // decks' new positions and the posted load reports have arrived.
+    // decks' new positions and the posted load reports have arrived. The
+    // reader of a deck that played its track in the last callback (which
+    // asked for what comes next) is waited for first: the tones are heard
+    // without gaps however busy the machine is.
     Step step() {
+        for (int deck = 0; deck < 2; ++deck) {
+            EngineBuffer* pBuffer = m_pPlayerManager->getDeck(deck + 1)
+                                            ->getEngineDeck()
+                                            ->getEngineBuffer();
+            const bool playing = pBuffer->isTrackLoaded() && deckControl(deck, "play") > 0.0;
+            if (playing && m_playedLastCallback[deck]) {
+                waitUntilReadAhead(pBuffer, 8 * kFrames);
+            }
+            m_playedLastCallback[deck] = playing;
+        }
         {
             const tarvo::ScopedRealtimeThread realtime;
             m_pMaster->process(2 * kFrames);
@@ -147,14 +164,17 @@ class AutoDJEngineTest : public PlayerManagerFixture {
                                          ->getVisualPlayPos();
             result.playing[deck] = deckControl(deck, "play") > 0.0;
         }
+        // The positions as they are now: a load finishing on its worker
+        // meanwhile sets its deck's position again. The limit is only
+        // against a hang.
         QElapsedTimer timer;
         timer.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             QThread::usleep(200);
-        } while ((m_heardPosition[0] != result.position[0] ||
-                         m_heardPosition[1] != result.position[1]) &&
-                timer.elapsed() < 500);
+            result.heard = m_heardPosition[0] == deckControl(0, "playposition") &&
+                    m_heardPosition[1] == deckControl(1, "playposition");
+        } while (!result.heard && timer.elapsed() < 30000);
         result.crossfader = ControlObject::get(ConfigKey("[Master]", "crossfader"));
         result.state = m_pProcessor->getState();
         return result;
@@ -165,6 +185,7 @@ class AutoDJEngineTest : public PlayerManagerFixture {
     std::unique_ptr<RecordingAutoDJProcessor> m_pProcessor;
     std::array<std::unique_ptr<ControlProxy>, 2> m_positionWatchers;
     std::array<double, 2> m_heardPosition = {0.0, 0.0};
+    std::array<bool, 2> m_playedLastCallback = {false, false};
 };
 
 bool isFading(AutoDJProcessor::AutoDJState state) {
@@ -187,6 +208,7 @@ TEST_F(AutoDJEngineTest, PlaysTheQueueEndToEnd) {
     while (static_cast<int>(steps.size()) < maxSteps) {
         steps.push_back(step());
         const Step& last = steps.back();
+        ASSERT_TRUE(last.heard) << "the processor did not hear the decks";
         if (last.state == AutoDJProcessor::ADJ_OFF && !last.playing[0] && !last.playing[1]) {
             break;
         }
@@ -279,10 +301,26 @@ TEST_F(AutoDJEngineTest, PlaysTheQueueEndToEnd) {
         }
         const double fadeSeconds = (end - start) * kCallbackSeconds;
         EXPECT_NEAR(kTransitionSeconds, fadeSeconds, kIndicatorSeconds + 2 * kCallbackSeconds);
-        // The crossfader only moves towards the incoming deck.
+        // While the processor fades, the crossfader only moves towards the
+        // incoming deck. The answer that ends the fade puts it on the
+        // incoming side, or, after the last track, in the middle: Auto DJ
+        // switched itself off (which can come in the answer to the
+        // callback in which the outgoing deck stopped).
         const double direction = in == 1 ? 1.0 : -1.0;
-        for (int i = start; i < end && i + 1 < static_cast<int>(steps.size()); ++i) {
+        int over = start;
+        while (over < static_cast<int>(steps.size()) && isFading(steps[over].state)) {
+            ++over;
+        }
+        ASSERT_LT(over, static_cast<int>(steps.size())) << "the fade did not end";
+        for (int i = start; i + 1 < over; ++i) {
             EXPECT_GE(direction * (steps[i + 1].crossfader - steps[i].crossfader), 0.0) << i;
+        }
+        if (n == kTracks - 2) {
+            EXPECT_EQ(AutoDJProcessor::ADJ_OFF, steps[over].state);
+            EXPECT_EQ(0.0, steps[over].crossfader);
+        } else {
+            EXPECT_EQ(AutoDJProcessor::ADJ_IDLE, steps[over].state);
+            EXPECT_EQ(direction, steps[over].crossfader);
         }
         // Both tones in the middle of the overlap.
         const Step& middle = steps[(start + end) / 2];
@@ -308,7 +346,7 @@ TEST_F(AutoDJEngineTest, UnplayableTracksAreSkipped) {
     ASSERT_EQ(AutoDJProcessor::ADJ_OK, m_pProcessor->toggleAutoDJ(true));
     BaseTrackPlayer* pDeck1 = m_pPlayerManager->getPlayer("[Channel1]");
     for (int i = 0; i < 2000 && m_pProcessor->getState() != AutoDJProcessor::ADJ_IDLE; ++i) {
-        step();
+        ASSERT_TRUE(step().heard) << "the processor did not hear the decks";
     }
     ASSERT_EQ(AutoDJProcessor::ADJ_IDLE, m_pProcessor->getState());
     EXPECT_EQ(pGood, pDeck1->getLoadedTrack());

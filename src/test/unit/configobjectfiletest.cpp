@@ -2,16 +2,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <unistd.h>
 
+#include "preferences/buildresourcedir.h"
 #include "preferences/configkey.h"
 #include "preferences/resourcepath.h"
 #include "preferences/usersettings.h"
 #include "test/tarvotest.h"
 #include "test/unit/filesizelimit.h"
 #include "test/unit/messagecapture.h"
+#include "util/cmdlineargs.h"
 
 namespace {
 
@@ -265,6 +268,46 @@ TEST(ConfigObjectResourcePathTest, FindsResBesideProgramOrBuildDirectory) {
                 dir.absoluteFilePath(c.expected), findResourceDirectory(dir.filePath(c.programDir)));
     }
     EXPECT_TRUE(findResourceDirectory(QString()).isEmpty());
+}
+
+// The folder the build names comes first while it exists, wherever the
+// program is; a moved or deleted one leaves the rules above.
+TEST(ConfigObjectResourcePathTest, TheBuildsResourceFolderComesFirstWhileItExists) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath("source/res"));
+    ASSERT_TRUE(dir.mkpath("withres/res"));
+    ASSERT_TRUE(dir.mkpath("_asan"));
+    QFile plainFile(dir.filePath("plainfile"));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+
+    struct Case {
+        const char* programDir;
+        const char* buildResources;
+        const char* expected;
+    };
+    for (const Case c : {Case{"_asan", "source/res", "source/res"},
+                 Case{"withres", "source/res", "source/res"},
+                 Case{"_asan", "gone/res", "_asan"},
+                 Case{"withres", "gone/res", "withres/res"},
+                 Case{"withres", "plainfile", "withres/res"},
+                 Case{"", "source/res", "source/res"}}) {
+        SCOPED_TRACE(std::string(c.programDir) + " " + c.buildResources);
+        const QString programDir = *c.programDir ? dir.filePath(c.programDir) : QString();
+        EXPECT_QSTRING_EQ(dir.absoluteFilePath(c.expected),
+                findResourceDirectory(programDir, dir.filePath(c.buildResources)));
+    }
+    EXPECT_TRUE(findResourceDirectory(QString(), dir.filePath("gone/res")).isEmpty());
+}
+
+// The programs of every build folder find the source tree's resources.
+TEST(ConfigObjectResourcePathTest, TheBuildsResourceFolderIsTheSourceTrees) {
+    CommandLineArgs::instance().parse({QStringLiteral("tarvo")});
+    const QString path = computeResourcePath();
+    EXPECT_QSTRING_EQ(QDir(QStringLiteral(TARVO_BUILD_RESOURCE_DIR)).absolutePath() + '/', path);
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral("skins")).isDir());
 }
 
 TEST_F(ConfigObjectFileTest, ResourcePathEndsWithSlash) {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <memory>
 
+#include "control/controlproxy.h"
 #include "controllers/picker/controlpickermenu.h"
 #include "effects/effectrack.h"
 #include "test/tarvotest.h"
@@ -385,6 +386,23 @@ TEST_F(ControlPickerMenuTest, MissingCountsLeaveEmptySubmenus) {
             entryTexts(submenu(&picker, {"Effects", "Effect Rack 1"})));
     EXPECT_TRUE(entryTexts(submenu(&picker, {"Equalizers"})).isEmpty());
     EXPECT_TRUE(picker.controlExists(key("[Master]", "crossfader")));
+    EXPECT_FALSE(picker.controlExists(key("[Channel1]", "play")));
+}
+
+// A proxy keeps a control's value cell after the control is gone (a
+// process-wide reader, a widget not yet deleted): its last count is no
+// count.
+TEST_F(ControlPickerMenuTest, CountsOfControlsThatAreGoneReadZero) {
+    std::unique_ptr<ControlProxy> pHolder;
+    {
+        const PickerCountControls counts;
+        pHolder = std::make_unique<ControlProxy>(key("[Master]", "num_decks"));
+        ASSERT_EQ(4.0, pHolder->get());
+    }
+    ControlPickerMenu picker(nullptr);
+    QMenu* pPlay = submenu(&picker, {"Transport", "Play"});
+    ASSERT_TRUE(pPlay);
+    EXPECT_TRUE(pPlay->actions().isEmpty());
     EXPECT_FALSE(picker.controlExists(key("[Channel1]", "play")));
 }
 

@@ -7,6 +7,7 @@
 
 #include "control/controlobject.h"
 #include "engine/enginebuffer.h"
+#include "test/readerwait.h"
 #include "test/unit/staircasefile.h"
 #include "track/track.h"
 #include "waveform/visualplayposition.h"
@@ -95,6 +96,11 @@ bool DeckFixture::callbackUntil(EngineBuffer* pBuffer,
         QThread::usleep(200);
     }
     return false;
+}
+
+bool DeckFixture::waitUntilCached(EngineBuffer* pBuffer, SINT startSample, SINT numSamples) {
+    return ::waitUntilCached(
+            pBuffer, startSample, numSamples, [this] { m_pScheduler->runWorkers(); });
 }
 
 double DeckFixture::playPosition(EngineBuffer* pBuffer) {

@@ -46,6 +46,10 @@ class DeckFixture : public TarvoTest {
             const std::function<bool()>& condition,
             int timeLimitMillis = 10000);
 
+    // Wakes the workers until the deck's reader has cached the samples
+    // (see readerwait.h); false after the time limit in milliseconds.
+    bool waitUntilCached(EngineBuffer* pBuffer, SINT startSample, SINT numSamples);
+
     // The play position of the last callback, in samples.
     static double playPosition(EngineBuffer* pBuffer);
 

@@ -710,11 +710,11 @@ class DlgTrackInfoCoverTest : public TarvoTest {
     }
 
     QColor shownColor() const {
-        const QPixmap* pPixmap = m_pLabel->pixmap();
-        if (!pPixmap || pPixmap->isNull()) {
+        const QPixmap pixmap = m_pLabel->pixmap(Qt::ReturnByValue);
+        if (pixmap.isNull()) {
             return QColor();
         }
-        const QImage image = pPixmap->toImage();
+        const QImage image = pixmap.toImage();
         return image.pixelColor(image.width() / 2, image.height() / 2);
     }
 

@@ -102,6 +102,10 @@ TEST_F(EngineBufferDeckTest, UnityRatePlaysTheFileSampleForSample) {
     set(kGroup, "play", 1.0);
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
+        // The engine plays what its worker has read so far; the test waits
+        // for the worker, then expects every frame.
+        ASSERT_TRUE(waitUntilCached(m_pBuffer, i * DeckFixture::kBufferSize,
+                2 * DeckFixture::kBufferSize));
         callback(m_pBuffer);
         ASSERT_TRUE(outputIsStaircaseFrom(static_cast<double>(i) * kFrames));
         EXPECT_DOUBLE_EQ((i + 1) * 1.0 * DeckFixture::kBufferSize, playPosition(m_pBuffer));

@@ -9,6 +9,7 @@
 #include "engine/enginebuffer.h"
 #include "test/unit/allocationcounter.h"
 #include "test/unit/deckfixture.h"
+#include "test/readerwait.h"
 
 // The keylock scalers are made off the engine thread (at construction and
 // by the thread that changes the mixer's sample rate) and handed over: the
@@ -25,10 +26,8 @@ class EngineBufferScalerHandoverTest : public DeckFixture {
     // change(i) runs uncounted. A new scaler starts with the silence
     // SoundTouch is primed with (a whole buffer at 96 kHz), so the two
     // callbacks after a change may be quiet; the deck must be heard in
-    // each period after them. (Single later callbacks may be quiet too on
-    // a loaded machine, when the reader thread has not yet served the
-    // chunk the new rate reaches: the engine then plays silence, as it
-    // should.)
+    // each period after them. Each callback waits for the reader's worker
+    // (a chunk it has not served yet plays as silence, as it should).
     long countedCallbacks(int count, int period, const std::function<void(int)>& change) {
         long allocations = 0;
         bool heard = true;
@@ -38,6 +37,7 @@ class EngineBufferScalerHandoverTest : public DeckFixture {
                 heard = false;
                 change(i);
             }
+            EXPECT_TRUE(readAhead()) << "callback " << i;
             t_allocations = 0;
             t_countAllocations = true;
             m_pBuffer->process(m_output.data(), kBufferSize);
@@ -51,6 +51,13 @@ class EngineBufferScalerHandoverTest : public DeckFixture {
         }
         EXPECT_TRUE(heard) << "silent through the last period";
         return allocations;
+    }
+
+    // Until the reader holds the audio from the heard position to beyond
+    // what the next callback reads at any of the tests' rates.
+    bool readAhead() {
+        return waitUntilReadAhead(
+                m_pBuffer, 16 * kBufferSize, [this] { m_pScheduler->runWorkers(); });
     }
 
     double rms() const {
@@ -153,6 +160,9 @@ TEST_F(EngineBufferScalerHandoverTest, SampleRateChangesFromAnotherThreadWhilePl
         // ten changes while they run.
         std::thread engine([&] {
             for (int i = 0; (i < 400 || changes.load() < 10) && i < 20000; ++i) {
+                if (!readAhead()) {
+                    break;
+                }
                 ++callbacks;
                 m_pBuffer->process(output.data(), kBufferSize);
                 m_pBuffer->postProcess(kBufferSize);
@@ -176,6 +186,7 @@ TEST_F(EngineBufferScalerHandoverTest, SampleRateChangesFromAnotherThreadWhilePl
         engine.join();
         set("[Master]", "samplerate", kSampleRate);
         EXPECT_GE(changes.load(), 10);
+        EXPECT_GE(callbacks.load(), 400) << "the reader stopped serving the deck";
         // Only the two callbacks after each change may be quiet.
         EXPECT_GE(loudCallbacks.load(), callbacks.load() - 2 * changes.load());
         set(kGroup, "play", 0.0);

@@ -69,13 +69,16 @@ class EngineRealtimeProofTest : public TarvoTest {
 
     // The callbacks on the engine thread, counting what they allocate and
     // lock there, while this thread runs its event loop. They come apart,
-    // as a device's do, so that the readers keep up with the decks.
+    // as a device's do, and each waits (uncounted) until the readers hold
+    // what it plays, however busy the machine.
     Counts countCallbacks(int callbacks) {
         Counts counts;
+        bool readersKeptUp = true;
         const std::function<void()> job = [&] {
             t_allocations = 0;
             t_locks = 0;
             for (int i = 0; i < callbacks; ++i) {
+                readersKeptUp = m_pDecks->waitForReaders() && readersKeptUp;
                 t_countAllocations = true;
                 t_countLocks = true;
                 m_pDecks->process();
@@ -86,6 +89,7 @@ class EngineRealtimeProofTest : public TarvoTest {
             counts = Counts{t_allocations, t_locks};
         };
         m_engine.run(job);
+        EXPECT_TRUE(readersKeptUp) << "a reader did not serve its deck";
         return counts;
     }
 
@@ -150,7 +154,8 @@ TEST_F(EngineRealtimeProofTest, ListenersOnAnotherThreadCostTheCallbackNothing) 
     EXPECT_EQ(0, counts.locks) << counts;
 
     // The listeners hear the engine from their own thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // A limit only against a hang: on a busy machine delivery can be slow.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto heard = [&](const ControlListeners& listeners) {
         for (int i = 0; i < 4; ++i) {
             if (listeners.changesOf(PlayingDecks::group(i), "playposition") <= 0 ||

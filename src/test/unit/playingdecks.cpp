@@ -12,6 +12,7 @@
 #include "control/controlproxy.h"
 #include "engine/enginebuffer.h"
 #include "engine/enginedeck.h"
+#include "test/readerwait.h"
 #include "track/beatmap.h"
 #include "track/track.h"
 #include "util/realtimethread.h"
@@ -129,6 +130,18 @@ bool PlayingDecks::audible() const {
         }
     }
     return false;
+}
+
+bool PlayingDecks::waitForReaders() const {
+    // Some callbacks' worth at the fastest rate of the tests, keylock's
+    // read-ahead included.
+    const SINT samples = 8 * 2 * m_options.frames;
+    for (EngineBuffer* pBuffer : m_buffers) {
+        if (!waitUntilReadAhead(pBuffer, samples)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ControlListeners::ControlListeners(const QStringList& groups, Qt::ConnectionType mode) {

@@ -74,6 +74,10 @@ class PlayingDecks {
     }
     // True when the last callback's master output is not silent.
     bool audible() const;
+    // On the thread that runs the callbacks, between two: until every
+    // deck's reader holds what the next callbacks read (see readerwait.h);
+    // false after its time limit.
+    bool waitForReaders() const;
 
   private:
     UserSettingsPointer m_pConfig;

@@ -31,6 +31,9 @@ qint64 fastest(const std::vector<qint64>& values) {
 class WaveformFilteredSpeedTest : public WaveformLayerFixture {};
 
 TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "timings under a sanitizer say nothing about the program";
+#endif
     loadGeneratedTrack(44100 * 60, [](int frame) { return musicLevels(frame); });
     auto* pLayer = m_renderer.addRenderer<WaveformRendererFilteredSignal>();
     build(bandColors(), kWidth, kHeight);

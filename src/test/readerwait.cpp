@@ -1,0 +1,42 @@
+#include "test/readerwait.h"
+
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+
+#include "control/controlobject.h"
+#include "engine/cachingreader.h"
+#include "engine/enginebuffer.h"
+
+bool waitUntilReadAhead(EngineBuffer* pBuffer,
+        SINT numSamples,
+        const std::function<void()>& wake,
+        int timeLimitMillis) {
+    const double trackSamples =
+            ControlObject::get(ConfigKey(pBuffer->getGroup(), QStringLiteral("track_samples")));
+    // From the track's start at the earliest, in whole frames (the reader
+    // counts the samples of both channels).
+    const auto heard = std::max<SINT>(
+            0, static_cast<SINT>(pBuffer->getVisualPlayPos() * trackSamples) & ~SINT{1});
+    return waitUntilCached(pBuffer, heard, numSamples, wake, timeLimitMillis);
+}
+
+bool waitUntilCached(EngineBuffer* pBuffer,
+        SINT startSample,
+        SINT numSamples,
+        const std::function<void()>& wake,
+        int timeLimitMillis) {
+    CachingReader* pReader = pBuffer->getReaderForTest();
+    const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMillis);
+    while (!pReader->isCached(startSample, numSamples)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        if (wake) {
+            wake();
+        }
+        QThread::usleep(200);
+    }
+    return true;
+}
