@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMap>
 #include <QPushButton>
 #include <QStringList>
@@ -28,17 +32,40 @@ QMap<QString, double> controlValues() {
     return values;
 }
 
+// The files of the settings folder other than the settings and the
+// library database (whose own writes are not the pages'), by name: a hash
+// of the content.
+QMap<QString, QByteArray> settingsFolderFiles(const UserSettingsPointer& pConfig) {
+    QMap<QString, QByteArray> files;
+    const QDir folder(pConfig->getSettingsPath());
+    QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = folder.relativeFilePath(path);
+        if (name.endsWith(QLatin1String(".cfg")) || name.contains(QLatin1String(".sqlite"))) {
+            continue;
+        }
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            files.insert(name, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+        }
+    }
+    return files;
+}
+
 bool sameValue(double left, double right) {
     return left == right || (std::isnan(left) && std::isnan(right));
 }
 
 // What one step changed: "name: before -> after" for every control and
-// settings entry that changed, came or went.
+// settings entry that changed, came or went, and the files of the
+// settings folder that did.
 class ProgramState {
   public:
     explicit ProgramState(const UserSettingsPointer& pConfig)
             : m_controls(controlValues()),
-              m_settings(settingsEntries(pConfig)) {
+              m_settings(settingsEntries(pConfig)),
+              m_files(settingsFolderFiles(pConfig)) {
     }
 
     QStringList changesSince(const ProgramState& before) const {
@@ -70,12 +97,32 @@ class ProgramState {
                                        before.m_settings.value(key, missing),
                                        m_settings.value(key, missing));
         }
+        for (const QString& name : changedFiles(before.m_files, m_files)) {
+            changes << QStringLiteral("file %1").arg(name);
+        }
         return changes;
     }
 
   private:
+    static QStringList changedFiles(
+            const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
+        QStringList changed;
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+            if (before.value(it.key()) != it.value()) {
+                changed << it.key();
+            }
+        }
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+            if (!after.contains(it.key())) {
+                changed << it.key() + QStringLiteral(" (removed)");
+            }
+        }
+        return changed;
+    }
+
     QMap<QString, double> m_controls;
     QMap<QString, QString> m_settings;
+    QMap<QString, QByteArray> m_files;
 };
 
 // Values other than the defaults for what every page shows.
@@ -157,6 +204,9 @@ class PreferencesApplyTest : public TarvoMainWindowFixture {
         ASSERT_NE(nullptr, pTree);
         ASSERT_NE(nullptr, pButtons);
 
+        // The broadcast page saves its connections to files of their own.
+        ASSERT_TRUE(QDir(config()->getSettingsPath())
+                            .exists(QStringLiteral("broadcast_profiles/Connection 1.bcp.xml")));
         ProgramState before(config());
         pDialog->show();
         ProgramState after(config());
