@@ -13,10 +13,12 @@
 #include <cmath>
 
 #include "control/control.h"
+#include "engine/ratecontrol.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/dialog/dlgpreferences.h"
 #include "test/unit/settingsentries.h"
 #include "test/unit/tarvomainwindowfixture.h"
+#include "widget/wsearchlineedit.h"
 
 namespace {
 
@@ -193,6 +195,18 @@ void expectNoChange(const ProgramState& before, const ProgramState& after, const
 
 class PreferencesApplyTest : public TarvoMainWindowFixture {
   protected:
+    ~PreferencesApplyTest() override {
+        // The deck and library pages set these for the whole process.
+        RateControl::setTempRateAmount1(0);
+        RateControl::setTempRateAmount2(0);
+        RateControl::setPermRateAmount1(0);
+        RateControl::setPermRateAmount2(0);
+        RateControl::setRateRampMode(RateControl::RampMode::Stepping);
+        RateControl::setRateRampSensitivity(0);
+        WSearchLineEdit::setDebouncingTimeoutMillis(
+                WSearchLineEdit::kDefaultDebouncingTimeoutMillis);
+    }
+
     // Opens the preferences of the program's window, applies each page in
     // turn with nothing changed, then presses OK; none of it may change a
     // control or a settings entry.

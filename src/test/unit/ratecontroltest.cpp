@@ -45,7 +45,16 @@ struct NeighbourControls {
 
 class RateControlTest : public TarvoTest {
   protected:
+    // The amounts are the whole process's: the preference pages of an
+    // earlier test may have set them.
+    RateControlTest() {
+        resetSharedAmounts();
+    }
     ~RateControlTest() override {
+        resetSharedAmounts();
+    }
+
+    static void resetSharedAmounts() {
         RateControl::setTempRateAmount1(0);
         RateControl::setTempRateAmount2(0);
         RateControl::setPermRateAmount1(0);
