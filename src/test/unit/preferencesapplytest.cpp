@@ -13,9 +13,9 @@
 #include <cmath>
 
 #include "control/control.h"
-#include "engine/ratecontrol.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/dialog/dlgpreferences.h"
+#include "test/unit/ratecontrolamounts.h"
 #include "test/unit/settingsentries.h"
 #include "test/unit/tarvomainwindowfixture.h"
 #include "widget/wsearchlineedit.h"
@@ -197,12 +197,7 @@ class PreferencesApplyTest : public TarvoMainWindowFixture {
   protected:
     ~PreferencesApplyTest() override {
         // The deck and library pages set these for the whole process.
-        RateControl::setTempRateAmount1(0);
-        RateControl::setTempRateAmount2(0);
-        RateControl::setPermRateAmount1(0);
-        RateControl::setPermRateAmount2(0);
-        RateControl::setRateRampMode(RateControl::RampMode::Stepping);
-        RateControl::setRateRampSensitivity(0);
+        resetRateControlAmounts();
         WSearchLineEdit::setDebouncingTimeoutMillis(
                 WSearchLineEdit::kDefaultDebouncingTimeoutMillis);
     }

@@ -11,6 +11,7 @@
 #include "engine/ratecontrol.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/ratecontrolamounts.h"
 
 namespace {
 
@@ -48,19 +49,10 @@ class RateControlTest : public TarvoTest {
     // The amounts are the whole process's: the preference pages of an
     // earlier test may have set them.
     RateControlTest() {
-        resetSharedAmounts();
+        resetRateControlAmounts();
     }
     ~RateControlTest() override {
-        resetSharedAmounts();
-    }
-
-    static void resetSharedAmounts() {
-        RateControl::setTempRateAmount1(0);
-        RateControl::setTempRateAmount2(0);
-        RateControl::setPermRateAmount1(0);
-        RateControl::setPermRateAmount2(0);
-        RateControl::setRateRampMode(RateControl::RampMode::Stepping);
-        RateControl::setRateRampSensitivity(0);
+        resetRateControlAmounts();
     }
 };
 
