@@ -60,6 +60,18 @@ class ConfigObject {
     // 6 significant digits for double, "1"/"0" for bool.
     template<class InputType>
     void setValue(const ConfigKey& key, const InputType& value);
+    // Writes the value unless the typed reader with this default gives it
+    // already, so that storing what a reader sees adds or changes no
+    // entry. True when it wrote.
+    template<class InputType>
+    bool setValueIfChanged(
+            const ConfigKey& key, const InputType& value, const InputType& defaultValue) {
+        if (getValue<InputType>(key, defaultValue) == value) {
+            return false;
+        }
+        setValue<InputType>(key, value);
+        return true;
+    }
 
     // Each stored value with the keys stored under it (keyboard shortcuts).
     QMultiHash<ValueType, ConfigKey> transpose() const;

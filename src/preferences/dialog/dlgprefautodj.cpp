@@ -117,16 +117,25 @@ void DlgPrefAutoDJ::slotUpdate() {
 }
 
 void DlgPrefAutoDJ::slotApply() {
-    // Every change is stored as it is made; this writes what is shown, so
-    // that the settings hold all six values.
-    m_pConfig->setValue(kRequeueKey, ComboBoxAutoDjRequeue->currentIndex());
-    m_pConfig->setValue(kMinimumAvailableKey, autoDjMinimumAvailableSpinBox->value());
-    m_pConfig->setValue(kUseIgnoreTimeKey, boolText(autoDjIgnoreTimeCheckBox->isChecked()));
-    m_pConfig->setValue(kIgnoreTimeKey,
-            autoDjIgnoreTimeEdit->time().toString(autoDjIgnoreTimeEdit->displayFormat()));
-    m_pConfig->setValue(kRandomQueueMinimumKey, autoDjRandomQueueMinimumSpinBox->value());
-    m_pConfig->setValue(kEnableRandomQueueKey,
-            boolText(ComboBoxAutoDjRandomQueue->currentIndex() != 0));
+    // Every change is stored as it is made; this stores what is shown
+    // where the settings read otherwise, and adds no entry for a default.
+    m_pConfig->setValueIfChanged(
+            kRequeueKey, ComboBoxAutoDjRequeue->currentIndex(), kDefaultRequeue);
+    m_pConfig->setValueIfChanged(kMinimumAvailableKey,
+            autoDjMinimumAvailableSpinBox->value(),
+            kDefaultMinimumAvailable);
+    m_pConfig->setValueIfChanged(
+            kUseIgnoreTimeKey, autoDjIgnoreTimeCheckBox->isChecked(), kDefaultUseIgnoreTime);
+    const QString format = autoDjIgnoreTimeEdit->displayFormat();
+    m_pConfig->setValueIfChanged(kIgnoreTimeKey,
+            autoDjIgnoreTimeEdit->time().toString(format),
+            kDefaultIgnoreTime.toString(format));
+    m_pConfig->setValueIfChanged(kRandomQueueMinimumKey,
+            autoDjRandomQueueMinimumSpinBox->value(),
+            kDefaultRandomQueueMinimum);
+    m_pConfig->setValueIfChanged(kEnableRandomQueueKey,
+            ComboBoxAutoDjRandomQueue->currentIndex() != 0,
+            kDefaultEnableRandomQueue);
 }
 
 void DlgPrefAutoDJ::slotCancel() {

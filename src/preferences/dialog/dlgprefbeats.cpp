@@ -28,10 +28,6 @@ constexpr int kDefaultMaxBpm = 140;
 constexpr int kLowestBpm = 10;
 constexpr int kHighestBpm = 300;
 
-QString boolText(bool value) {
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 int storedBpm(const UserSettingsPointer& pConfig, const ConfigKey& key, int defaultValue) {
     bool ok = false;
     const int value = pConfig->getValueString(key).toInt(&ok);
@@ -91,6 +87,8 @@ DlgPrefBeats::DlgPrefBeats(QWidget* pParent, UserSettingsPointer pConfig)
 
     loadSettings();
     slotUpdate();
+    // The analyzer reads what the page shows from the start.
+    slotApply();
 }
 
 DlgPrefBeats::~DlgPrefBeats() = default;
@@ -167,15 +165,20 @@ void DlgPrefBeats::slotCancel() {
 }
 
 void DlgPrefBeats::slotApply() {
-    m_pConfig->setValue(kLibraryKey, analyzerLibrary(m_availablePlugins, m_selectedAnalyzerId));
-    m_pConfig->setValue(kPluginIdKey, m_selectedAnalyzerId);
-    m_pConfig->setValue(kEnabledKey, boolText(m_banalyzerEnabled));
-    m_pConfig->setValue(kFixedTempoKey, boolText(m_bfixedtempoEnabled));
-    m_pConfig->setValue(kOffsetKey, boolText(m_boffsetEnabled));
-    m_pConfig->setValue(kFastAnalysisKey, boolText(m_FastAnalysisEnabled));
-    m_pConfig->setValue(kReanalyzeKey, boolText(m_bReanalyze));
-    m_pConfig->setValue(kRangeStartKey, m_minBpm);
-    m_pConfig->setValue(kRangeEndKey, m_maxBpm);
+    // Against what the analyzer reads for a missing entry: off, no
+    // plug-in, an empty range. An entry that reads as the choice already
+    // stays as it is.
+    m_pConfig->setValueIfChanged(kLibraryKey,
+            analyzerLibrary(m_availablePlugins, m_selectedAnalyzerId),
+            QString());
+    m_pConfig->setValueIfChanged(kPluginIdKey, m_selectedAnalyzerId, QString());
+    m_pConfig->setValueIfChanged(kEnabledKey, m_banalyzerEnabled, false);
+    m_pConfig->setValueIfChanged(kFixedTempoKey, m_bfixedtempoEnabled, false);
+    m_pConfig->setValueIfChanged(kOffsetKey, m_boffsetEnabled, false);
+    m_pConfig->setValueIfChanged(kFastAnalysisKey, m_FastAnalysisEnabled, false);
+    m_pConfig->setValueIfChanged(kReanalyzeKey, m_bReanalyze, false);
+    m_pConfig->setValueIfChanged(kRangeStartKey, m_minBpm, 0);
+    m_pConfig->setValueIfChanged(kRangeEndKey, m_maxBpm, 0);
 }
 
 void DlgPrefBeats::pluginSelected(int i) {

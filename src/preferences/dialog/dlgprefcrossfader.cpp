@@ -71,6 +71,8 @@ DlgPrefCrossfader::DlgPrefCrossfader(QWidget* pParent, UserSettingsPointer pConf
     }
 
     slotUpdate();
+    // The mixer starts with the stored curve.
+    slotApply();
 }
 
 DlgPrefCrossfader::~DlgPrefCrossfader() {

@@ -263,13 +263,17 @@ void DlgPrefDeck::slotResetToDefaults() {
 }
 
 void DlgPrefDeck::slotApply() {
-    m_pConfig->setValue(controlsKey("PositionDisplay"), m_trackTimeDisplayMode);
-    m_pConfig->setValue(controlsKey("CueDefault"), m_iCueMode);
-    m_pConfig->setValue(
-            controlsKey("AllowTrackLoadToPlayingDeck"), m_bDisallowTrackLoadToPlayingDeck ? 0 : 1);
-    m_pConfig->setValue(controlsKey("CueRecall"), m_bJumpToCueOnTrackLoad ? 0 : 1);
-    m_pConfig->setValue(controlsKey("RateRangePercent"), m_iRateRangePercent);
-    m_pConfig->setValue(controlsKey("RateDir"), m_bRateInverted ? 1 : 0);
+    // What the settings already read as (a missing entry as the default)
+    // is not written again.
+    const auto store = [this](const char* item, auto value, decltype(value) defaultValue) {
+        m_pConfig->setValueIfChanged(controlsKey(item), value, defaultValue);
+    };
+    store("PositionDisplay", m_trackTimeDisplayMode, 0);
+    store("CueDefault", m_iCueMode, 0);
+    store("AllowTrackLoadToPlayingDeck", m_bDisallowTrackLoadToPlayingDeck ? 0 : 1, 0);
+    store("CueRecall", m_bJumpToCueOnTrackLoad ? 0 : 1, 0);
+    store("RateRangePercent", m_iRateRangePercent, kDefaultRateRangePercent);
+    store("RateDir", m_bRateInverted ? 1 : 0, 0);
     int reset = RESET_NONE;
     if (m_speedAutoReset && m_pitchAutoReset) {
         reset = RESET_PITCH_AND_SPEED;
@@ -278,15 +282,15 @@ void DlgPrefDeck::slotApply() {
     } else if (m_pitchAutoReset) {
         reset = RESET_PITCH;
     }
-    m_pConfig->setValue(controlsKey("SpeedAutoReset"), reset);
-    m_pConfig->setValue(controlsKey("keylockMode"), m_keylockMode);
-    m_pConfig->setValue(controlsKey("keyunlockMode"), m_keyunlockMode);
-    m_pConfig->setValue(controlsKey("RateRamp"), m_bRateRamping ? 1 : 0);
-    m_pConfig->setValue(controlsKey("RateRampSensitivity"), m_iRateRampSensitivity);
-    m_pConfig->setValue(controlsKey("RateTempLeft"), m_dRateTempCoarse);
-    m_pConfig->setValue(controlsKey("RateTempRight"), m_dRateTempFine);
-    m_pConfig->setValue(controlsKey("RatePermLeft"), m_dRatePermCoarse);
-    m_pConfig->setValue(controlsKey("RatePermRight"), m_dRatePermFine);
+    store("SpeedAutoReset", reset, int(RESET_PITCH));
+    store("keylockMode", m_keylockMode, kDefaultKeylockMode);
+    store("keyunlockMode", m_keyunlockMode, kDefaultKeyunlockMode);
+    store("RateRamp", m_bRateRamping ? 1 : 0, 0);
+    store("RateRampSensitivity", m_iRateRampSensitivity, kDefaultRateRampSensitivity);
+    store("RateTempLeft", m_dRateTempCoarse, kDefaultTemporaryRateChangeCoarse);
+    store("RateTempRight", m_dRateTempFine, kDefaultTemporaryRateChangeFine);
+    store("RatePermLeft", m_dRatePermCoarse, kDefaultPermanentRateChangeCoarse);
+    store("RatePermRight", m_dRatePermFine, kDefaultPermanentRateChangeFine);
     applyToPlayers();
     m_pTrackTimeDisplayProxy->set(m_trackTimeDisplayMode);
 }

@@ -297,8 +297,9 @@ bool DlgPrefEQ::applyDeckSelection(QComboBox* pBox, int deck, PerGroupRack* pRac
     const EffectChainSlotPointer pChainSlot =
             pRack ? pRack->getGroupEffectChainSlot(group) : EffectChainSlotPointer();
     if (pChainSlot && pChainSlot->numSlots() > 0) {
+        // The chosen effect, or none, is there already.
         const EffectPointer pLoaded = pChainSlot->getEffectSlot(0)->getEffect();
-        if (pLoaded && pLoaded->getManifest()->id() == effectId) {
+        if (pLoaded ? pLoaded->getManifest()->id() == effectId : effectId.isEmpty()) {
             return false;
         }
     }
@@ -492,9 +493,13 @@ void DlgPrefEQ::slotCancel() {
 
 void DlgPrefEQ::slotApply() {
     validateEQShaderFrequencies();
-    storeFrequencies();
-    m_pConfig->set(profileKey("EqAutoReset"), ConfigValue(m_bEqAutoReset ? 1 : 0));
-    m_pConfig->set(profileKey("GainAutoReset"), ConfigValue(m_bGainAutoReset ? 1 : 0));
+    // Frequencies and switches the store reads as shown stay as they are.
+    if (storedFrequency(m_pConfig, "HiEQFrequency", kDefaultHiEqFrequency) != m_highEqFreq ||
+            storedFrequency(m_pConfig, "LoEQFrequency", kDefaultLoEqFrequency) != m_lowEqFreq) {
+        storeFrequencies();
+    }
+    m_pConfig->setValueIfChanged(profileKey("EqAutoReset"), m_bEqAutoReset, false);
+    m_pConfig->setValueIfChanged(profileKey("GainAutoReset"), m_bGainAutoReset, false);
     applySelections();
 }
 

@@ -87,6 +87,10 @@ DlgPrefInterface::DlgPrefInterface(
             &DlgPrefInterface::slotSetScaleFactorAuto);
 
     slotUpdate();
+    // Without an entry the main window would keep the screen saver; it
+    // reads the mode the page shows.
+    m_pConfig->setValueIfChanged(
+            kScreensaverKey, comboBoxScreensaver->currentData().toInt(), 0);
 }
 
 DlgPrefInterface::~DlgPrefInterface() = default;
@@ -221,18 +225,33 @@ void DlgPrefInterface::slotUpdate() {
 }
 
 void DlgPrefInterface::slotApply() {
-    if (!m_skin.isEmpty()) {
+    // Only what the readers would not see already is stored: the skin the
+    // loader picks, the scheme the skin shows without a choice, and the
+    // readers' defaults for missing entries.
+    if (!m_skin.isEmpty() &&
+            m_skin != QFileInfo(m_pSkinLoader->getConfiguredSkinPath()).fileName()) {
         m_pConfig->setValue(kSkinKey, m_skin);
     }
     if (ComboBoxSchemeconf->isEnabled()) {
-        m_pConfig->setValue(kSchemeKey, m_colorScheme);
+        const QString configuredScheme = m_pConfig->getValueString(kSchemeKey);
+        const QString shownScheme = ComboBoxSchemeconf->findText(configuredScheme) >= 0
+                ? configuredScheme
+                : ComboBoxSchemeconf->itemText(0);
+        if (m_colorScheme != shownScheme) {
+            m_pConfig->setValue(kSchemeKey, m_colorScheme);
+        }
     }
-    m_pConfig->setValue(kTooltipsKey, m_tooltipMode);
-    m_pConfig->setValue(kScaleFactorKey, m_dScaleFactor);
-    m_pConfig->setValue(kScaleFactorAutoKey, m_bScaleFactorAuto ? 1 : 0);
-    m_pConfig->setValue(kScreensaverKey, comboBoxScreensaver->currentData().toInt());
-    m_pConfig->setValue(kStartInFullscreenKey, checkBoxStartFullScreen->isChecked() ? 1 : 0);
-    m_pConfig->setValue(kLocaleKey, ComboBoxLocale->currentData().toString());
+    m_pConfig->setValueIfChanged(kTooltipsKey, m_tooltipMode, kTooltipsOn);
+    m_pConfig->setValueIfChanged(kScaleFactorKey, m_dScaleFactor, 1.0);
+    m_pConfig->setValueIfChanged(
+            kScaleFactorAutoKey, m_bScaleFactorAuto, kDefaultScaleFactorAuto);
+    // The main window keeps the screen saver without an entry.
+    m_pConfig->setValueIfChanged(
+            kScreensaverKey, comboBoxScreensaver->currentData().toInt(), 0);
+    m_pConfig->setValueIfChanged(
+            kStartInFullscreenKey, checkBoxStartFullScreen->isChecked(), false);
+    m_pConfig->setValueIfChanged(
+            kLocaleKey, ComboBoxLocale->currentData().toString(), QString());
 
     m_skinOnUpdate = m_skin;
     if (m_bRebootTarvoView) {

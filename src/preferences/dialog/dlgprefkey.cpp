@@ -27,10 +27,6 @@ constexpr int kFirstKey = tarvo::track::io::key::C_MAJOR;
 constexpr int kLastKey = tarvo::track::io::key::B_MINOR;
 constexpr int kKeysPerMode = 12;
 
-QString boolText(bool value) {
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 // Where the custom name of a key is stored, e.g. "CustomKeyName_C_MAJOR".
 ConfigKey customNameKey(KeyUtils::ChromaticKey key) {
     return ConfigKey(kKeyGroup,
@@ -96,6 +92,8 @@ DlgPrefKey::DlgPrefKey(QWidget* pParent, UserSettingsPointer pConfig)
 
     loadSettings();
     slotUpdate();
+    // The analyzer reads what the page shows from the start.
+    slotApply();
 }
 
 DlgPrefKey::~DlgPrefKey() = default;
@@ -175,16 +173,24 @@ void DlgPrefKey::slotCancel() {
 }
 
 void DlgPrefKey::slotApply() {
-    m_pConfig->setValue(kLibraryKey, analyzerLibrary(m_availablePlugins, m_selectedAnalyzerId));
-    m_pConfig->setValue(kPluginIdKey, m_selectedAnalyzerId);
-    m_pConfig->setValue(kEnabledKey, boolText(m_bAnalyzerEnabled));
-    m_pConfig->setValue(kFastAnalysisKey, boolText(m_bFastAnalysisEnabled));
-    m_pConfig->setValue(kReanalyzeKey, boolText(m_bReanalyzeEnabled));
+    // Against what the analyzer reads for a missing entry: off, the
+    // program's own detector. An entry that reads as the choice already
+    // stays as it is.
+    const QString defaultId = m_availablePlugins.first().id;
+    m_pConfig->setValueIfChanged(kLibraryKey,
+            analyzerLibrary(m_availablePlugins, m_selectedAnalyzerId),
+            analyzerLibrary(m_availablePlugins, defaultId));
+    m_pConfig->setValueIfChanged(kPluginIdKey, m_selectedAnalyzerId, defaultId);
+    m_pConfig->setValueIfChanged(kEnabledKey, m_bAnalyzerEnabled, false);
+    m_pConfig->setValueIfChanged(kFastAnalysisKey, m_bFastAnalysisEnabled, false);
+    m_pConfig->setValueIfChanged(kReanalyzeKey, m_bReanalyzeEnabled, false);
     // In another notation the fields hold that notation's names, not the
-    // user's.
+    // user's. A key without a stored name goes by its traditional one.
     if (currentNotation() == KeyUtils::Custom) {
         for (auto it = m_keyLineEdits.constBegin(); it != m_keyLineEdits.constEnd(); ++it) {
-            m_pConfig->setValue(customNameKey(it.key()), it.value()->text().trimmed());
+            m_pConfig->setValueIfChanged(customNameKey(it.key()),
+                    it.value()->text().trimmed(),
+                    KeyUtils::keyToString(it.key(), KeyUtils::Traditional));
         }
     }
 }

@@ -172,14 +172,25 @@ void DlgPrefLibrary::slotResetToDefaults() {
 }
 
 void DlgPrefLibrary::slotApply() {
-    m_pConfig->setValue(kRowHeightKey, spinBoxRowHeight->value());
-    m_pConfig->setValue(kFontKey, m_pLibrary->getTrackTableFont().toString());
-    m_pConfig->setValue(kSearchDebouncingTimeoutKey, spinBoxSearchDebouncingTimeout->value());
-    m_pConfig->setValue(kSyncTrackMetadataExportKey,
-            checkBox_SyncTrackMetadataExport->isChecked() ? 1 : 0);
-    m_pConfig->setValue(kTrackLoadActionKey, comboBoxTrackLoadAction->currentData().toInt());
+    // Entries that read as what is shown (a missing one as the readers'
+    // default) stay as they are.
+    m_pConfig->setValueIfChanged(kRowHeightKey, spinBoxRowHeight->value(), kDefaultRowHeight);
+    // Without an entry the library keeps its own font: only a chosen one
+    // is stored.
+    const QFont font = m_pLibrary->getTrackTableFont();
+    if (font != m_originalFont || m_pConfig->exists(kFontKey)) {
+        m_pConfig->setValueIfChanged(kFontKey, font.toString(), QString());
+    }
+    m_pConfig->setValueIfChanged(kSearchDebouncingTimeoutKey,
+            spinBoxSearchDebouncingTimeout->value(),
+            WSearchLineEdit::kDefaultDebouncingTimeoutMillis);
+    m_pConfig->setValueIfChanged(kSyncTrackMetadataExportKey,
+            checkBox_SyncTrackMetadataExport->isChecked() ? 1 : 0,
+            0);
+    m_pConfig->setValueIfChanged(
+            kTrackLoadActionKey, comboBoxTrackLoadAction->currentData().toInt(), 0);
     const bool editOnClick = checkBoxEditMetadataSelectedClick->isChecked();
-    m_pConfig->setValue(kEditMetadataSelectedClickKey, editOnClick ? 1 : 0);
+    m_pConfig->setValueIfChanged(kEditMetadataSelectedClickKey, editOnClick ? 1 : 0, 0);
     m_pLibrary->setEditMetadataSelectedClick(editOnClick);
 
     // A later Cancel goes back to what was applied.

@@ -63,6 +63,10 @@ DlgPrefRecord::DlgPrefRecord(QWidget* pParent, UserSettingsPointer pConfig)
             &DlgPrefRecord::slotBrowseRecordingsDir);
 
     slotUpdate();
+    // The recorder names its files after the stored format: without an
+    // entry they would have no extension.
+    m_pConfig->setValueIfChanged(
+            ConfigKey(kRecordingGroup, "Encoding"), m_selFormat.internalName, QString());
 }
 
 DlgPrefRecord::~DlgPrefRecord() = default;
@@ -103,31 +107,40 @@ void DlgPrefRecord::slotResetToDefaults() {
 }
 
 void DlgPrefRecord::slotApply() {
-    m_pConfig->setValue(ConfigKey(kRecordingGroup, "Directory"), LineEditRecordings->text());
-    m_pConfig->setValue(ConfigKey(kRecordingGroup, "Encoding"), m_selFormat.internalName);
+    // Against what the recorder reads for a missing entry (no format name,
+    // the first split size); an entry that reads as what is shown stays
+    // as it is.
+    m_pConfig->setValueIfChanged(
+            ConfigKey(kRecordingGroup, "Directory"), LineEditRecordings->text(), QString());
+    m_pConfig->setValueIfChanged(
+            ConfigKey(kRecordingGroup, "Encoding"), m_selFormat.internalName, QString());
     const auto pSettings =
             EncoderFactory::getFactory().getEncoderSettings(m_selFormat, m_pConfig);
-    if (pSettings->usesQualitySlider()) {
+    if (pSettings->usesQualitySlider() && pSettings->getQualityIndex() != SliderQuality->value()) {
         pSettings->setQualityByIndex(SliderQuality->value());
     }
     if (pSettings->usesCompressionSlider()) {
         const QList<int> values = pSettings->getCompressionValues();
         const int index = SliderCompression->value();
-        if (index >= 0 && index < values.size()) {
+        if (index >= 0 && index < values.size() &&
+                pSettings->getCompression() != values.at(index)) {
             pSettings->setCompression(values.at(index));
         }
     }
     if (pSettings->usesOptionGroups()) {
         for (int i = 0; i < m_optionWidgets.size(); ++i) {
-            if (m_optionWidgets.at(i)->isChecked()) {
-                pSettings->setGroupOption(m_optionWidgets.at(i)->objectName(), i);
+            const QString groupCode = m_optionWidgets.at(i)->objectName();
+            if (m_optionWidgets.at(i)->isChecked() &&
+                    pSettings->getSelectedOption(groupCode) != i) {
+                pSettings->setGroupOption(groupCode, i);
             }
         }
     }
-    m_pConfig->setValue(ConfigKey(kRecordingGroup, "FileSize"),
-            comboBoxSplitting->currentData().toString());
-    m_pConfig->setValue(ConfigKey(kRecordingGroup, "CueEnabled"),
-            QString::number(CheckBoxRecordCueFile->isChecked() ? 1 : 0));
+    m_pConfig->setValueIfChanged(ConfigKey(kRecordingGroup, "FileSize"),
+            comboBoxSplitting->currentData().toString(),
+            QString::fromLatin1(kSplitChoices[0]));
+    m_pConfig->setValueIfChanged(
+            ConfigKey(kRecordingGroup, "CueEnabled"), CheckBoxRecordCueFile->isChecked(), false);
     emit apply(m_selFormat.internalName);
 }
 

@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "control/controlobject.h"
+#include "util/math.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ const ConfigKey kInitialReplayGainBoostKey(kConfigGroup, QStringLiteral("Initial
 const ConfigKey kInitialDefaultBoostKey(kConfigGroup, QStringLiteral("InitialDefaultBoost"));
 const ConfigKey kReplayGainEnabledKey(kConfigGroup, QStringLiteral("ReplayGainEnabled"));
 
-// The playback controls of the decks' pre-gain.
+// The playback controls of the decks' pre-gain; the boosts are factors.
 const ConfigKey kBoostControlKey(kConfigGroup, QStringLiteral("ReplayGainBoost"));
 const ConfigKey kDefaultBoostControlKey(kConfigGroup, QStringLiteral("DefaultBoost"));
 const ConfigKey kEnabledControlKey(kConfigGroup, QStringLiteral("ReplayGainEnabled"));
@@ -71,6 +72,8 @@ DlgPrefReplayGain::DlgPrefReplayGain(QWidget* pParent, UserSettingsPointer pConf
     connect(checkBoxReanalyze, &QCheckBox::stateChanged, this, &DlgPrefReplayGain::slotSetReanalyze);
 
     slotUpdate();
+    // The decks start with the stored choices.
+    applyToPregain();
 }
 
 DlgPrefReplayGain::~DlgPrefReplayGain() = default;
@@ -109,16 +112,40 @@ void DlgPrefReplayGain::slotResetToDefaults() {
 }
 
 void DlgPrefReplayGain::slotApply() {
+    // Only what differs from what the readers see is stored.
+    const int boost = SliderReplayGainBoost->value();
+    if (storedBoost(m_pConfig, kInitialReplayGainBoostKey, kDefaultReplayGainBoost,
+                SliderReplayGainBoost) != boost) {
+        m_rgSettings.setInitialReplayGainBoost(boost);
+    }
+    const int defaultBoost = SliderDefaultBoost->value();
+    if (storedBoost(m_pConfig, kInitialDefaultBoostKey, kDefaultDefaultBoost,
+                SliderDefaultBoost) != defaultBoost) {
+        m_rgSettings.setInitialDefaultBoost(defaultBoost);
+    }
+    const bool enabled = EnableGain->isChecked();
+    if (m_pConfig->getValue(kReplayGainEnabledKey, kDefaultReplayGainEnabled) != enabled) {
+        m_rgSettings.setReplayGainEnabled(enabled);
+    }
     const bool analyzerEnabled = !radioButtonRGDisabled->isChecked();
-    m_rgSettings.setInitialReplayGainBoost(SliderReplayGainBoost->value());
-    m_rgSettings.setInitialDefaultBoost(SliderDefaultBoost->value());
-    m_rgSettings.setReplayGainEnabled(EnableGain->isChecked());
-    m_rgSettings.setReplayGainAnalyzerEnabled(analyzerEnabled);
-    m_rgSettings.setReplayGainAnalyzerVersion(radioButtonRG1->isChecked() ? 1 : 2);
-    m_rgSettings.setReplayGainReanalyze(checkBoxReanalyze->isChecked());
-    // The decks' pre-gain follows at once.
-    setControl(kBoostControlKey, SliderReplayGainBoost->value());
-    setControl(kDefaultBoostControlKey, SliderDefaultBoost->value());
+    if (m_rgSettings.getReplayGainAnalyzerEnabled() != analyzerEnabled) {
+        m_rgSettings.setReplayGainAnalyzerEnabled(analyzerEnabled);
+    }
+    const int version = radioButtonRG1->isChecked() ? 1 : 2;
+    if (m_rgSettings.getReplayGainAnalyzerVersion() != version) {
+        m_rgSettings.setReplayGainAnalyzerVersion(version);
+    }
+    const bool reanalyze = checkBoxReanalyze->isChecked();
+    if (m_rgSettings.getReplayGainReanalyze() != reanalyze) {
+        m_rgSettings.setReplayGainReanalyze(reanalyze);
+    }
+    applyToPregain();
+}
+
+void DlgPrefReplayGain::applyToPregain() {
+    // The sliders are in dB, the pre-gain multiplies by the boosts.
+    setControl(kBoostControlKey, db2ratio(SliderReplayGainBoost->value()));
+    setControl(kDefaultBoostControlKey, db2ratio(SliderDefaultBoost->value()));
     setControl(kEnabledControlKey, EnableGain->isChecked() ? 1.0 : 0.0);
 }
 

@@ -8,7 +8,8 @@
 // The normalisation page: whether ReplayGain is applied, the target
 // loudness, the boost of tracks without ReplayGain and which ReplayGain
 // analyzer runs. Every change is stored and applied to the playback
-// controls at once. GUI thread.
+// controls at once; the page's construction gives the controls the stored
+// choices. GUI thread.
 class DlgPrefReplayGain : public DlgPreferencePage, public Ui::DlgPrefReplayGainDlg {
     Q_OBJECT
   public:
@@ -38,6 +39,8 @@ class DlgPrefReplayGain : public DlgPreferencePage, public Ui::DlgPrefReplayGain
             int version,
             bool reanalyze);
     void setLabelCurrentReplayGainBoost(int value);
+    // Sets the decks' pre-gain controls to what the page shows.
+    void applyToPregain();
 
     UserSettingsPointer m_pConfig;
     ReplayGainSettings m_rgSettings;

@@ -200,6 +200,8 @@ void DlgPrefVinyl::slotUpdate() {
     const int gainDb = static_cast<int>(std::lround(
             std::clamp(20.0 * std::log10(gain), double(VinylGain->minimum()), double(VinylGain->maximum()))));
     VinylGain->setValue(gainDb);
+    m_storedGain = gain;
+    m_storedGainDb = gainDb;
     slotUpdateVinylGain();
 }
 
@@ -214,9 +216,11 @@ void DlgPrefVinyl::slotResetToDefaults() {
 
 void DlgPrefVinyl::slotApply() {
     VinylTypeSlotApply();
+    // A missing lead-in reads as the one of the deck's type.
     for (int i = 0; i < kMaxDecks; ++i) {
-        m_pConfig->setValue(ConfigKey(PlayerManager::deckGroupName(i), kLeadInItem),
-                m_decks[i].pLeadIn->value());
+        m_pConfig->setValueIfChanged(ConfigKey(PlayerManager::deckGroupName(i), kLeadInItem),
+                m_decks[i].pLeadIn->value(),
+                getDefaultLeadIn(m_decks[i].pType->currentText()));
     }
     slotVinylGainApply();
     if (m_pVCMan) {
@@ -225,13 +229,16 @@ void DlgPrefVinyl::slotApply() {
 }
 
 void DlgPrefVinyl::VinylTypeSlotApply() {
+    // Missing entries read as the first type and 33.3 RPM.
     for (int i = 0; i < kMaxDecks; ++i) {
-        m_pConfig->setValue(ConfigKey(PlayerManager::deckGroupName(i), kVinylTypeItem),
-                m_decks[i].pType->currentText());
+        m_pConfig->setValueIfChanged(ConfigKey(PlayerManager::deckGroupName(i), kVinylTypeItem),
+                m_decks[i].pType->currentText(),
+                QString::fromLatin1(kVinylTypes[0].name));
     }
     for (int i = 0; i < kMaxDecks; ++i) {
-        m_pConfig->setValue(ConfigKey(PlayerManager::deckGroupName(i), kSpeedTypeItem),
-                m_decks[i].pSpeed->currentText());
+        m_pConfig->setValueIfChanged(ConfigKey(PlayerManager::deckGroupName(i), kSpeedTypeItem),
+                m_decks[i].pSpeed->currentText(),
+                kSpeed33);
     }
 
     const int numProxies = m_speedProxies.size();
@@ -253,9 +260,13 @@ void DlgPrefVinyl::slotVinylGainApply() {
     const int gainDb = VinylGain->value();
     kLogger.debug() << "in VinylGainSlotApply()"
                     << "with gain:" << gainDb << "dB";
-    const double gain = std::pow(10.0, gainDb * 0.05);
-    m_pConfig->setValue(kGainKey, QString::number(gain));
-    ControlObject::set(kGainKey, gain);
+    const double gain = gainDb == m_storedGainDb ? m_storedGain : std::pow(10.0, gainDb * 0.05);
+    m_pConfig->setValueIfChanged(kGainKey, gain, 1.0);
+    m_storedGain = gain;
+    m_storedGainDb = gainDb;
+    if (ControlObject::getControl(kGainKey, false)) {
+        ControlObject::set(kGainKey, gain);
+    }
 }
 
 void DlgPrefVinyl::slotUpdateVinylGain() {

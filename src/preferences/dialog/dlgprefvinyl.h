@@ -77,4 +77,8 @@ class DlgPrefVinyl : public DlgPreferencePage, public Ui::DlgPrefVinylDlg {
     QList<ControlProxy*> m_speedProxies;              // children, one per created deck
     ControlProxy* m_pNumDecks;                        // child
     bool m_bListening;
+    // The stored linear gain and the slider position that shows it: a
+    // gain between two dB steps stays as it is until the slider moves.
+    double m_storedGain = 1.0;
+    int m_storedGainDb = 0;
 };

@@ -169,8 +169,11 @@ void DlgPrefWaveform::slotUpdate() {
 void DlgPrefWaveform::slotApply() {
     // The factory stores its settings as they change; these two are the
     // page's own.
-    m_pConfig->setValue(kOverviewTypeKey, waveformOverviewComboBox->currentIndex());
-    m_pConfig->setValue(kBeatGridAlphaKey, beatGridAlphaSpinBox->value());
+    // Entries that read as what is shown already stay as they are.
+    m_pConfig->setValueIfChanged(
+            kOverviewTypeKey, waveformOverviewComboBox->currentIndex(), kDefaultOverviewType);
+    m_pConfig->setValueIfChanged(
+            kBeatGridAlphaKey, beatGridAlphaSpinBox->value(), kDefaultBeatGridAlpha);
 }
 
 void DlgPrefWaveform::slotResetToDefaults() {

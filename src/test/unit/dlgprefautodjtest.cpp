@@ -118,16 +118,22 @@ TEST_F(DlgPrefAutoDJTest, RequeueingSwitchesTheRandomQueueOff) {
     EXPECT_FALSE(page.ComboBoxAutoDjRandomQueue->isEnabled());
 }
 
-TEST_F(DlgPrefAutoDJTest, ApplyWritesItsSixKeysAndCancelNone) {
+TEST_F(DlgPrefAutoDJTest, ApplyStoresOnlyWhatTheStoreDoesNotReadAsShownAndCancelNone) {
     config()->setValue(ConfigKey("[Master]", "num_decks"), QString("4"));
     const SettingsFileSnapshot fresh = snapshot();
     DlgPrefAutoDJ page(nullptr, config());
+    // The defaults are shown: a missing key reads as them already.
+    page.slotApply();
+    EXPECT_EQ(QStringList(), snapshot().changedSince(fresh));
+
+    // Stored values the widgets cannot show are replaced by what they show.
+    storeAll({"0", "1000", "0", "25:99", "5", "0"});
+    page.slotUpdate();
+    const SettingsFileSnapshot unshowable = snapshot();
     page.slotApply();
     const SettingsFileSnapshot applied = snapshot();
-    EXPECT_EQ(QStringList({"[Auto DJ] EnableRandomQueueBuff", "[Auto DJ] IgnoreTimeBuff",
-                      "[Auto DJ] MinimumAvailableBuff", "[Auto DJ] RandomQueueMinimumAllowedBuff",
-                      "[Auto DJ] RequeueBuff", "[Auto DJ] UseIgnoreTimeBuff"}),
-            applied.changedSince(fresh));
+    EXPECT_EQ(QStringList({"[Auto DJ] IgnoreTimeBuff", "[Auto DJ] MinimumAvailableBuff"}),
+            applied.changedSince(unshowable));
     EXPECT_EQ(QStringList({"0", "20", "0", "23:59", "5", "0"}), storedAll());
 
     page.autoDjMinimumAvailableSpinBox->setValue(60);

@@ -62,7 +62,9 @@ TEST_F(DlgPrefBeatsTest, ShowsTheStoredChoices) {
     EXPECT_TRUE(page.checkBoxReanalyze->isChecked());
     EXPECT_EQ(90, page.spinBoxBpmRangeStart->value());
     EXPECT_EQ(180, page.spinBoxBpmRangeEnd->value());
-    EXPECT_EQ(QStringList(), snapshot().changedSince(before));
+    // Only the plug-in, which the analyzer needs stored, is written.
+    EXPECT_EQ(QStringList({"[Vamp] AnalyserBeatLibrary", "[Vamp] AnalyserBeatPluginID"}),
+            snapshot().changedSince(before));
     saveScreenshot(page.grab().toImage(), "dlgprefbeats");
 }
 
@@ -70,17 +72,30 @@ TEST_F(DlgPrefBeatsTest, ChoicesWaitForApplyWhichWritesExactlyTheBeatKeys) {
     config()->setValue(ConfigKey("[Key]", "KeyDetectionEnabled"), QString("1"));
     const SettingsFileSnapshot fresh = snapshot();
     DlgPrefBeats page(nullptr, config());
+    // The analyzer reads a missing key as off, without a plug-in or a
+    // range: the page stores the defaults it shows where they differ.
+    const SettingsFileSnapshot made = snapshot();
+    QStringList differing = kBeatKeys;
+    differing.removeOne("[BPM] FastAnalysisEnabled");
+    differing.removeOne("[BPM] ReanalyzeWhenSettingsChange");
+    EXPECT_EQ(differing, made.changedSince(fresh));
+    EXPECT_EQ(QStringList({"1", "140", "70", "1", "", "1", "", "libtarvominimal",
+                      "qm-tempotracker:0"}),
+            values(made));
+
     page.checkBoxFastAnalysis->setChecked(true);
     page.checkBoxFixedTempo->setChecked(false);
     page.spinBoxBpmRangeEnd->setValue(170);
     page.spinBoxBpmRangeStart->setValue(80);
     EXPECT_FALSE(page.checkBoxOffsetCorr->isEnabled());
-    EXPECT_EQ(QStringList(), snapshot().changedSince(fresh));
+    EXPECT_EQ(QStringList(), snapshot().changedSince(made));
 
     page.slotApply();
     const SettingsFileSnapshot applied = snapshot();
-    EXPECT_EQ(kBeatKeys, applied.changedSince(fresh));
-    EXPECT_EQ(QStringList({"1", "170", "80", "0", "1", "1", "0", "libtarvominimal",
+    EXPECT_EQ(QStringList({"[BPM] BPMRangeEnd", "[BPM] BPMRangeStart",
+                      "[BPM] BeatDetectionFixedTempoAssumption", "[BPM] FastAnalysisEnabled"}),
+            applied.changedSince(made));
+    EXPECT_EQ(QStringList({"1", "170", "80", "0", "1", "1", "", "libtarvominimal",
                       "qm-tempotracker:0"}),
             values(applied));
 }

@@ -137,6 +137,28 @@ TEST_F(DlgPrefCrossfaderTest, ApplyHandsTheCurveToTheMixerAndWritesNothing) {
     EXPECT_EQ(QStringList(), snapshot().changedSince(before));
 }
 
+// The mixer's own start values are not what the page shows: the page
+// hands over the stored curve when it is made.
+TEST_F(DlgPrefCrossfaderTest, TheMixerStartsWithTheStoredCurve) {
+    std::vector<std::unique_ptr<ControlObject>> controls;
+    for (const char* item : {"xFaderMode", "xFaderCurve", "xFaderCalibration", "xFaderReverse"}) {
+        controls.push_back(std::make_unique<ControlObject>(ConfigKey("[Mixer Profile]", item)));
+    }
+    ControlObject::set(ConfigKey("[Mixer Profile]", "xFaderCurve"), 500.3);
+    ControlObject::set(ConfigKey("[Mixer Profile]", "xFaderCalibration"), 0.65);
+    set("xFaderMode", "1");
+    set("xFaderCurve", "9.5108");
+    set("xFaderReverse", "1");
+    const SettingsFileSnapshot before = snapshot();
+    const DlgPrefCrossfader page(nullptr, config());
+    EXPECT_EQ(1.0, ControlObject::get(ConfigKey("[Mixer Profile]", "xFaderMode")));
+    EXPECT_NEAR(9.5108, ControlObject::get(ConfigKey("[Mixer Profile]", "xFaderCurve")), 1e-3);
+    EXPECT_NEAR(page.calibration(),
+            ControlObject::get(ConfigKey("[Mixer Profile]", "xFaderCalibration")), 1e-12);
+    EXPECT_EQ(1.0, ControlObject::get(ConfigKey("[Mixer Profile]", "xFaderReverse")));
+    EXPECT_EQ(QStringList(), snapshot().changedSince(before));
+}
+
 TEST_F(DlgPrefCrossfaderTest, ResetStoresTheDefaultCurve) {
     set("xFaderMode", "1");
     set("xFaderCurve", "9.5108");

@@ -130,7 +130,8 @@ TEST_F(DlgPrefDeckTest, CancelLeavesTheSettingsAndResetShowsTheDefaults) {
     EXPECT_EQ("24", setting("RateRangePercent"));
     page.slotApply();
     EXPECT_EQ("8", setting("RateRangePercent"));
-    EXPECT_EQ("1", setting("SpeedAutoReset"));
+    // The players read the default without an entry.
+    EXPECT_FALSE(config()->exists(ConfigKey("[Controls]", "SpeedAutoReset")));
 }
 
 TEST_F(DlgPrefDeckTest, PlayersAddedLaterFollowTheFirstPlayer) {
@@ -216,9 +217,11 @@ TEST_F(DlgPrefDeckTest, StoredValuesOutOfRangeSelectSafeEntries) {
         EXPECT_TRUE(page.radioButtonElapsed->isChecked());
         EXPECT_LE(page.spinBoxTemporaryRateCoarse->value(),
                 page.spinBoxTemporaryRateCoarse->maximum());
+        // Applied, the store reads as the safe entries.
         page.slotApply();
-        EXPECT_EQ("8", setting("RateRangePercent"));
-        EXPECT_GE(setting("RateRampSensitivity").toInt(), page.SliderRateRampSensitivity->minimum());
+        EXPECT_EQ(8, config()->getValue(ConfigKey("[Controls]", "RateRangePercent"), 8));
+        EXPECT_GE(config()->getValue(ConfigKey("[Controls]", "RateRampSensitivity"), 250),
+                page.SliderRateRampSensitivity->minimum());
         config()->remove(ConfigKey("[Controls]", c.item));
     }
 }

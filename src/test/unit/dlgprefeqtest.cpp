@@ -313,8 +313,11 @@ TEST_F(DlgPrefEQTest, ApplyCancelAndResetOnTheSettings) {
     pPage->slotApply();
     EXPECT_EQ(kBandEq, setting("EffectForGroup_[Channel1]"));
     EXPECT_EQ("1", setting("GainAutoReset"));
-    EXPECT_EQ("0", setting("EqAutoReset"));
-    EXPECT_EQ("5000", setting("HiEQFrequency"));
+    // What reads as shown already stays as it was: off without an entry,
+    // the frequencies as stored.
+    EXPECT_EQ(QString(), setting("EqAutoReset"));
+    EXPECT_EQ("5000.000000", setting("HiEQFrequencyPrecise"));
+    EXPECT_EQ(QString(), setting("HiEQFrequency"));
 
     pPage->CheckBoxBypass->setChecked(true);
     EXPECT_EQ("no", setting("EnableEQs"));

@@ -275,6 +275,20 @@ TEST_F(DlgPrefInterfaceTest, AutomaticScalingLocksTheSpinBox) {
     EXPECT_DOUBLE_EQ(1.5, page.scaleFactor());
 }
 
+// Without an entry the main window would keep the screen saver while the
+// page shows "while a deck plays": the page stores what it shows, and only
+// that; Apply then changes nothing.
+TEST_F(DlgPrefInterfaceTest, AFreshStoreGetsTheScreenSaverModeShown) {
+    const auto fresh = settingsEntries(m_pConfig);
+    DlgPrefInterface page(nullptr, m_pConfig, m_pLoader.get());
+    EXPECT_EQ(2, page.comboBoxScreensaver->currentData().toInt());
+    const auto made = settingsEntries(m_pConfig);
+    EXPECT_EQ(QStringList({"[Config] InhibitScreensaver"}), changedSettings(fresh, made));
+    EXPECT_EQ(QString("2"), setting("InhibitScreensaver"));
+    page.slotApply();
+    EXPECT_EQ(QStringList(), changedSettings(made, settingsEntries(m_pConfig)));
+}
+
 TEST_F(DlgPrefInterfaceTest, ApplyWritesItsKeysAndResetGivesDefaults) {
     setSetting("ResizableSkin", "Tiny640x480");
     setSetting("Scheme", "Dark");

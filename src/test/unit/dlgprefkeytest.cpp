@@ -20,10 +20,6 @@ using tarvo::track::io::key::F_SHARP_MINOR;
 
 const ConfigKey kNotationKey("[Library]", "key_notation");
 
-const QStringList kAnalysisKeys = {"[Key] FastAnalysisEnabled", "[Key] KeyDetectionEnabled",
-        "[Key] ReanalyzeWhenSettingsChange", "[Vamp] AnalyserKeyLibrary",
-        "[Vamp] AnalyserKeyPluginID"};
-
 class DlgPrefKeyTest : public TarvoTest {
   protected:
     DlgPrefKeyTest()
@@ -99,8 +95,10 @@ TEST_F(DlgPrefKeyTest, ApplyStoresCustomNamesOnlyInTheCustomNotation) {
     const SettingsFileSnapshot fresh = snapshot();
     DlgPrefKey page(nullptr, config());
     page.slotApply();
+    // The analyzer reads a missing switch as off, the page shows it on;
+    // the rest reads as shown without an entry.
     const SettingsFileSnapshot lancelot = snapshot();
-    EXPECT_EQ(kAnalysisKeys, lancelot.changedSince(fresh));
+    EXPECT_EQ(QStringList({"[Key] KeyDetectionEnabled"}), lancelot.changedSince(fresh));
 
     page.radioNotationCustom->click();
     page.keyNameField(C_MAJOR)->setText("  Do  ");
@@ -143,7 +141,9 @@ TEST_F(DlgPrefKeyTest, AnalysisChoicesWaitForApplyAndCancelForgetsThem) {
     page.checkBoxAnalyzerEnabled->setChecked(false);
     EXPECT_FALSE(page.checkBoxFastAnalysis->isEnabled());
     EXPECT_FALSE(page.plugincombo->isEnabled());
-    EXPECT_FALSE(config()->exists(ConfigKey("[Key]", "KeyDetectionEnabled")));
+    // What the page was made with; the changes wait.
+    EXPECT_EQ(QString("1"), config()->getValueString(ConfigKey("[Key]", "KeyDetectionEnabled")));
+    EXPECT_FALSE(config()->exists(ConfigKey("[Key]", "FastAnalysisEnabled")));
 
     const SettingsFileSnapshot before = snapshot();
     page.slotCancel();
@@ -156,9 +156,11 @@ TEST_F(DlgPrefKeyTest, AnalysisChoicesWaitForApplyAndCancelForgetsThem) {
     const SettingsFileSnapshot applied = snapshot();
     EXPECT_EQ(QString("1"), applied.value("[Key] FastAnalysisEnabled"));
     EXPECT_EQ(QString("1"), applied.value("[Key] KeyDetectionEnabled"));
-    EXPECT_EQ(QString("0"), applied.value("[Key] ReanalyzeWhenSettingsChange"));
-    EXPECT_EQ(QString("libtarvominimal"), applied.value("[Vamp] AnalyserKeyLibrary"));
-    EXPECT_EQ(QString("qm-keydetector:2"), applied.value("[Vamp] AnalyserKeyPluginID"));
+    // Read as shown without an entry: off, the program's own detector.
+    for (const char* key : {"[Key] ReanalyzeWhenSettingsChange", "[Vamp] AnalyserKeyLibrary",
+                 "[Vamp] AnalyserKeyPluginID"}) {
+        EXPECT_FALSE(applied.contains(key)) << key;
+    }
 }
 
 TEST_F(DlgPrefKeyTest, SelectingNoPluginChangesNothingAndBadIdsGiveTheDefault) {

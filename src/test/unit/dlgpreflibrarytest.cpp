@@ -467,7 +467,7 @@ TEST_F(DlgPrefLibraryTest, ApplyWritesItsKeysCancelPutsBackResetGivesDefaults) {
     changeEverything();
     page.slotApply();
     const auto applied = settingsEntries(config());
-    EXPECT_EQ(QStringList({"[Library] EditMetadataSelectedClick", "[Library] Font",
+    EXPECT_EQ(QStringList({"[Library] EditMetadataSelectedClick",
                       "[Library] RowHeight", "[Library] SearchDebouncingTimeoutMillis",
                       "[Library] SyncTrackMetadataExport", "[Library] TrackLoadAction"}),
             changedSettings(loaded, applied));
@@ -476,7 +476,9 @@ TEST_F(DlgPrefLibraryTest, ApplyWritesItsKeysCancelPutsBackResetGivesDefaults) {
     EXPECT_EQ(QString("800"), setting("SearchDebouncingTimeoutMillis"));
     EXPECT_EQ(QString("44"), setting("RowHeight"));
     EXPECT_EQ(QString("1"), setting("EditMetadataSelectedClick"));
-    EXPECT_EQ(font.toString(), setting("Font"));
+    // No font was chosen: without an entry the library keeps its own.
+    EXPECT_FALSE(config()->exists(ConfigKey("[Library]", "Font")));
+    EXPECT_EQ(font, m_pLibrary->getTrackTableFont());
     // On the file too.
     EXPECT_EQ(applied,
             savedSettingsEntries(config(), QDir(config()->getSettingsPath()).filePath("library.cfg")));

@@ -177,6 +177,21 @@ TEST_F(DlgPrefRecordTest, ApplyWritesTheChoicesAndCancelRestoresThem) {
     EXPECT_EQ(QString("650 MB (CD)"), setting("FileSize"));
 }
 
+// The recorder names its files after the stored format; a store without
+// one gets the format the page shows, and nothing else.
+TEST_F(DlgPrefRecordTest, AStoreWithoutAFormatGetsTheShownOne) {
+    for (const char* key : {"Directory", "Encoding", "MP3_Quality", "MP3_VBR_MODE", "FileSize",
+                 "CueEnabled"}) {
+        config()->remove(ConfigKey("[Recording]", key));
+    }
+    DlgPrefRecord page(nullptr, config());
+    EXPECT_TRUE(formatButton(&page, "WAV")->isChecked());
+    EXPECT_EQ(QString("WAV"), setting("Encoding"));
+    for (const char* key : {"Directory", "FileSize", "CueEnabled", "WAV_BITS"}) {
+        EXPECT_FALSE(config()->exists(ConfigKey("[Recording]", key))) << key;
+    }
+}
+
 TEST_F(DlgPrefRecordTest, Mp3QualityIsStoredAsItsPosition) {
     DlgPrefRecord page(nullptr, config());
     option(&page, "MP3_VBR_MODE", "ABR")->click();

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "control/controlobject.h"
+#include "engine/enginepregain.h"
 #include "preferences/dialog/dlgprefreplaygain.h"
 #include "test/tarvotest.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/settingsfilesnapshot.h"
+#include "util/math.h"
 
 namespace {
 
@@ -63,10 +65,11 @@ TEST_F(DlgPrefReplayGainTest, EveryChangeReachesThePlaybackControls) {
         controls.push_back(std::make_unique<ControlObject>(ConfigKey("[ReplayGain]", item)));
     }
     DlgPrefReplayGain page(nullptr, config());
+    // The sliders are in dB, the controls are factors.
     page.SliderReplayGainBoost->setValue(5);
-    EXPECT_EQ(5.0, ControlObject::get(ConfigKey("[ReplayGain]", "ReplayGainBoost")));
+    EXPECT_DOUBLE_EQ(db2ratio(5), ControlObject::get(ConfigKey("[ReplayGain]", "ReplayGainBoost")));
     page.SliderDefaultBoost->setValue(-7);
-    EXPECT_EQ(-7.0, ControlObject::get(ConfigKey("[ReplayGain]", "DefaultBoost")));
+    EXPECT_DOUBLE_EQ(db2ratio(-7), ControlObject::get(ConfigKey("[ReplayGain]", "DefaultBoost")));
     page.EnableGain->setChecked(false);
     EXPECT_EQ(0.0, ControlObject::get(ConfigKey("[ReplayGain]", "ReplayGainEnabled")));
     EXPECT_EQ(QString("0"), setting("ReplayGainEnabled"));
@@ -76,6 +79,54 @@ TEST_F(DlgPrefReplayGainTest, EveryChangeReachesThePlaybackControls) {
     EXPECT_TRUE(page.SliderReplayGainBoost->isEnabled());
     // The slider's value survived the refresh.
     EXPECT_EQ(5, page.SliderReplayGainBoost->value());
+}
+
+// What the page sets in dB is what a deck's pre-gain multiplies by.
+TEST_F(DlgPrefReplayGainTest, TheDecksPreGainFollowsThePageInDb) {
+    struct Case {
+        int boostDb;
+        int defaultBoostDb;
+        double replayGain; // 0: the track has none
+        double totalGain;
+    };
+    for (const Case c : {Case{0, 0, 0.0, 1.0},
+                 Case{0, 0, 0.5, 0.5},
+                 Case{6, 0, 1.0, db2ratio(6)},
+                 Case{6, -6, 0.0, db2ratio(-6)},
+                 Case{-12, 0, 0.5, 0.5 * db2ratio(-12)},
+                 Case{12, 12, 2.0, 2.0 * db2ratio(12)}}) {
+        SCOPED_TRACE(c.boostDb);
+        ControlObject passthrough(ConfigKey("[Channel1]", "passthrough"));
+        EnginePregain pregain("[Channel1]");
+        DlgPrefReplayGain page(nullptr, config());
+        page.EnableGain->setChecked(true);
+        page.SliderReplayGainBoost->setValue(c.boostDb);
+        page.SliderDefaultBoost->setValue(c.defaultBoostDb);
+        page.slotApply();
+        ControlObject::set(ConfigKey("[Channel1]", "replaygain"), c.replayGain);
+        // The second buffer is past the ramp from the previous gain.
+        std::vector<CSAMPLE> buffer;
+        for (int run = 0; run < 2; ++run) {
+            buffer.assign(8, 1.0f);
+            pregain.process(buffer.data(), static_cast<int>(buffer.size()));
+        }
+        EXPECT_NEAR(c.totalGain,
+                ControlObject::get(ConfigKey("[Channel1]", "total_gain")),
+                1e-5 * c.totalGain);
+        EXPECT_NEAR(c.totalGain, buffer[0], 1e-5 * c.totalGain);
+    }
+}
+
+TEST_F(DlgPrefReplayGainTest, TheDecksStartWithTheStoredBoosts) {
+    set("InitialReplayGainBoost", "6");
+    set("InitialDefaultBoost", "-6");
+    set("ReplayGainEnabled", "1");
+    ControlObject passthrough(ConfigKey("[Channel1]", "passthrough"));
+    EnginePregain pregain("[Channel1]");
+    const DlgPrefReplayGain page(nullptr, config());
+    EXPECT_DOUBLE_EQ(db2ratio(6), ControlObject::get(ConfigKey("[ReplayGain]", "ReplayGainBoost")));
+    EXPECT_DOUBLE_EQ(db2ratio(-6), ControlObject::get(ConfigKey("[ReplayGain]", "DefaultBoost")));
+    EXPECT_EQ(1.0, ControlObject::get(ConfigKey("[ReplayGain]", "ReplayGainEnabled")));
 }
 
 TEST_F(DlgPrefReplayGainTest, TheAnalyzerButtonsSetEnabledVersionAndReanalysis) {
@@ -123,15 +174,18 @@ TEST_F(DlgPrefReplayGainTest, ShowsTheStoredSettingsAndApplyWritesItsSixKeys) {
     EXPECT_TRUE(page.checkBoxReanalyze->isChecked());
     EXPECT_EQ(QStringList(), snapshot().changedSince(before));
 
-    // A store without the keys gets all six, with what is shown.
+    // A store without the keys gets what is shown where a missing key
+    // reads otherwise; the analyzer is on without its key too.
     for (const QString& key : kReplayGainKeys) {
         config()->remove(ConfigKey("[ReplayGain]", key.section(' ', 1)));
     }
     const SettingsFileSnapshot empty = snapshot();
     page.slotApply();
     const SettingsFileSnapshot applied = snapshot();
-    EXPECT_EQ(kReplayGainKeys, applied.changedSince(empty));
-    EXPECT_EQ(QStringList({"-2", "6", "1", "1", "0", "1"}), values(applied));
+    QStringList written = kReplayGainKeys;
+    written.removeOne("[ReplayGain] ReplayGainAnalyserEnabled");
+    EXPECT_EQ(written, applied.changedSince(empty));
+    EXPECT_EQ(QStringList({"-2", "6", "", "1", "0", "1"}), values(applied));
     page.slotCancel();
     EXPECT_EQ(QStringList(), snapshot().changedSince(applied));
 }

@@ -235,29 +235,13 @@ TEST_F(DlgPrefVinylTest, ApplyWritesItsKeysAndResetGivesDefaults) {
     page.VinylGain->setValue(9);
     page.slotApply();
     const auto applied = settingsEntries(config());
-    QStringList keys;
-    for (int deck = 1; deck <= 4; ++deck) {
-        for (const char* item : {"vinylcontrol_lead_in_time", "vinylcontrol_speed_type",
-                     "vinylcontrol_vinyl_type"}) {
-            keys.append(channel(deck) + " " + item);
-        }
-    }
-    keys.append("[VinylControl] gain");
-    keys.sort();
-    // Every key of the page, none other (deck 1's type and speed were
-    // stored already and keep their values).
-    QStringList changed = changedSettings(loaded, applied);
-    for (const QString& key : changed) {
-        EXPECT_TRUE(keys.contains(key)) << qPrintable(key);
-    }
-    for (const QString& key : keys) {
-        EXPECT_TRUE(applied.contains(key)) << qPrintable(key);
-    }
-    EXPECT_FALSE(changed.contains("[Channel1] vinylcontrol_vinyl_type"));
+    // Only what the store did not read as shown: deck 3's type and the
+    // gain. Deck 3's lead-in reads as its type's without an entry.
+    EXPECT_EQ(QStringList({channel(3) + " vinylcontrol_vinyl_type", "[VinylControl] gain"}),
+            changedSettings(loaded, applied));
     EXPECT_EQ(QString("MixVibes DVS V2 Vinyl"), setting(channel(3), "vinylcontrol_vinyl_type"));
-    EXPECT_EQ(QString("0"), setting(channel(3), "vinylcontrol_lead_in_time"));
+    EXPECT_EQ(0, leadIn(page, 3)->value());
     EXPECT_EQ(QString("15"), setting(channel(2), "vinylcontrol_lead_in_time"));
-    EXPECT_EQ(QString("33.3 RPM"), setting(channel(4), "vinylcontrol_speed_type"));
     EXPECT_EQ(QString("2.81838"), setting("[VinylControl]", "gain"));
     EXPECT_EQ(applied, savedSettingsEntries(config(), testDataDir().filePath("test.cfg")));
 

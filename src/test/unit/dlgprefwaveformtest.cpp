@@ -193,14 +193,21 @@ TEST_F(DlgPrefWaveformTest, ShowsTheFactorysSettingsAndSafeEntriesForBadOnes) {
     }
 }
 
-TEST_F(DlgPrefWaveformTest, ApplyWritesThePagesOwnKeysAndCancelNone) {
+TEST_F(DlgPrefWaveformTest, ApplyStoresThePagesOwnKeysWhereTheyReadOtherwiseAndCancelNone) {
     DlgPrefWaveform page(nullptr, config(), m_pLibrary.get());
     const SettingsFileSnapshot before = snapshot();
+    // At the defaults the missing keys read as shown.
     page.slotApply();
-    EXPECT_EQ(QStringList({"[Waveform] WaveformOverviewType", "[Waveform] beatGridAlpha"}),
-            snapshot().changedSince(before));
+    EXPECT_EQ(QStringList(), snapshot().changedSince(before));
+    // A stored type the page cannot show is replaced by the one shown.
+    config()->setValue(ConfigKey("[Waveform]", "WaveformOverviewType"), QString("7"));
+    page.slotUpdate();
+    const SettingsFileSnapshot unshowable = snapshot();
+    page.slotApply();
+    EXPECT_EQ(QStringList({"[Waveform] WaveformOverviewType"}),
+            snapshot().changedSince(unshowable));
     EXPECT_EQ(QString("2"), waveform("WaveformOverviewType"));
-    EXPECT_EQ(QString::number(m_factory->getBeatGridAlpha()), waveform("beatGridAlpha"));
+    EXPECT_EQ(QString(), waveform("beatGridAlpha"));
     // Nothing waits for Apply, so Cancel has nothing to undo.
     const SettingsFileSnapshot applied = snapshot();
     page.slotCancel();

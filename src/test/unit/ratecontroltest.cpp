@@ -11,6 +11,7 @@
 #include "engine/ratecontrol.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/ratecontrolamounts.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ struct NeighbourControls {
 
 class RateControlTest : public TarvoTest {
   protected:
+    // The amounts are the whole process's: the preference pages of an
+    // earlier test may have set them.
+    RateControlTest() {
+        resetRateControlAmounts();
+    }
     ~RateControlTest() override {
-        RateControl::setTempRateAmount1(0);
-        RateControl::setTempRateAmount2(0);
-        RateControl::setPermRateAmount1(0);
-        RateControl::setPermRateAmount2(0);
-        RateControl::setRateRampMode(RateControl::RampMode::Stepping);
-        RateControl::setRateRampSensitivity(0);
+        resetRateControlAmounts();
     }
 };
 
