@@ -110,7 +110,7 @@ QDomElement LegacySkinParser::openSkin(const QString& skinPath) {
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!skin.setContent(&skinXmlFile, &errorMessage, &errorLine, &errorColumn)) {
+    if (!XmlParse::setContent(&skin, &skinXmlFile, &errorMessage, &errorLine, &errorColumn)) {
         kLogger.debug() << "LegacySkinParser::openSkin - setContent failed see"
                         << "line:" << errorLine << "column:" << errorColumn;
         kLogger.debug() << "LegacySkinParser::openSkin - message:" << errorMessage;
@@ -456,7 +456,8 @@ QDomElement LegacySkinParser::loadTemplate(const QString& path) {
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!templateDocument.setContent(&templateFile, &errorMessage, &errorLine, &errorColumn)) {
+    if (!XmlParse::setContent(
+                &templateDocument, &templateFile, &errorMessage, &errorLine, &errorColumn)) {
         kLogger.warning() << "LegacySkinParser::loadTemplate - setContent failed see"
                           << absolutePath << "line:" << errorLine << "column:" << errorColumn;
         kLogger.warning() << "LegacySkinParser::loadTemplate - message:" << errorMessage;
