@@ -16,6 +16,7 @@
 #include "controllers/midi/portmidienumerator.h"
 #include "controllers/presetfiles.h"
 #include "controllers/presetinfoenumerator.h"
+#include "script/scriptwatchdog.h"
 #include "util/cmdlineargs.h"
 #include "util/time.h"
 
@@ -185,6 +186,9 @@ void ControllerManager::slotInitialize() {
 }
 
 void ControllerManager::updateControllerList() {
+    if (ScriptWatchdog::deferWhileScriptRuns(this, [this] { updateControllerList(); })) {
+        return;
+    }
     QList<ControllerEnumerator*> enumerators;
     QList<Controller*> oldControllers;
     {
@@ -277,6 +281,9 @@ QList<Controller*> ControllerManager::getControllerList(bool outputDevices, bool
 }
 
 void ControllerManager::slotSetUpDevices() {
+    if (ScriptWatchdog::deferWhileScriptRuns(this, [this] { slotSetUpDevices(); })) {
+        return;
+    }
     qDebug() << "ControllerManager: Setting up devices";
     updateControllerList();
     const QList<Controller*> controllers = getControllerList(false, true);
@@ -318,6 +325,10 @@ void ControllerManager::openController(Controller* pController) {
     if (!pController) {
         return;
     }
+    if (ScriptWatchdog::deferWhileScriptRuns(
+                this, [this, pController] { openController(pController); })) {
+        return;
+    }
     if (pController->isOpen()) {
         pController->close();
     }
@@ -333,6 +344,10 @@ void ControllerManager::closeController(Controller* pController) {
     if (!pController) {
         return;
     }
+    if (ScriptWatchdog::deferWhileScriptRuns(
+                this, [this, pController] { closeController(pController); })) {
+        return;
+    }
     pController->close();
     maybeStartOrStopPolling();
     m_pConfig->setValue(ConfigKey(kControllerGroup, settingsKey(pController)), 0);
@@ -341,6 +356,10 @@ void ControllerManager::closeController(Controller* pController) {
 bool ControllerManager::loadPreset(Controller* pController, ControllerPresetPointer preset) {
     if (!preset) {
         return false;
+    }
+    if (ScriptWatchdog::deferWhileScriptRuns(
+                this, [this, pController, preset] { loadPreset(pController, preset); })) {
+        return true;
     }
     preset->accept(pController);
     m_pConfig->set(ConfigKey(kControllerPresetGroup, settingsKey(pController)),
@@ -366,6 +385,13 @@ void ControllerManager::slotSavePresets(bool onlyActive) {
 }
 
 void ControllerManager::slotShutdown() {
+    // Quitting waits on no script: the one running stops at its next check
+    // and the shutdown follows.
+    if (ScriptWatchdog::isScriptRunning()) {
+        ScriptWatchdog::stopRunningScripts(tr("it was running when the program quit"));
+        ScriptWatchdog::deferWhileScriptRuns(this, [this] { slotShutdown(); });
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_shutDown) {
@@ -427,6 +453,11 @@ void ControllerManager::stopPolling() {
 }
 
 void ControllerManager::pollDevices() {
+    // Input read now would run scripts inside the one running; it waits in
+    // the devices until that one returned.
+    if (ScriptWatchdog::isScriptRunning()) {
+        return;
+    }
     if (m_skipPoll) {
         m_skipPoll = false;
         return;
