@@ -105,7 +105,7 @@ void ScriptWatchdog::stop(const QString& reason) {
     if (isStopped()) {
         return;
     }
-    m_message = tr("Scripts stopped: %1").arg(reason);
+    m_message = tr("Scripts stopped %1.").arg(reason);
     kLogger.warning().noquote() << m_message;
     emit stopped(m_message);
 }
@@ -115,7 +115,7 @@ void ScriptWatchdog::check() {
         return;
     }
     if (m_clock.elapsed() > m_limits.timeMillis) {
-        abort(tr("it ran longer than %1 ms").arg(m_limits.timeMillis));
+        abort(tr("after %1 ms").arg(m_limits.timeMillis));
         return;
     }
     const qint64 resident = residentBytes();
@@ -123,7 +123,7 @@ void ScriptWatchdog::check() {
         // Short scripts never reach a check; they pay no reading.
         m_startResidentBytes = resident;
     } else if (resident - m_startResidentBytes > m_limits.memoryBytes) {
-        abort(tr("it grew the program's memory by more than %1 MB")
+        abort(tr("after growing the program's memory by more than %1 MB")
                         .arg(m_limits.memoryBytes / (1024 * 1024)));
     }
 }
@@ -161,8 +161,8 @@ ScriptWatchdog::Entry::~Entry() {
     if (pWatchdog->m_abortReason.isEmpty()) {
         return;
     }
-    pWatchdog->m_message = tr("Script stopped: %1 (%2); its scripts no longer run.")
-                                   .arg(pWatchdog->m_what, pWatchdog->m_abortReason);
+    pWatchdog->m_message = tr("Script stopped %1: %2; its engine runs no more scripts.")
+                                   .arg(pWatchdog->m_abortReason, pWatchdog->m_what);
     pWatchdog->m_abortReason.clear();
     kLogger.warning().noquote() << pWatchdog->m_message;
     emit pWatchdog->stopped(pWatchdog->m_message);

@@ -47,7 +47,7 @@ class ScriptWatchdog : public QObject {
     // Whether any watched script runs on the calling thread.
     static bool isScriptRunning();
     // Stops every watched script running on the calling thread, at its
-    // next check, with the reason in the message.
+    // next check; the reason follows "Script stopped" in the message.
     static void stopRunningScripts(const QString& reason);
     // While a script runs on the calling thread, queues the function on
     // the context's thread and returns true: work that would change or
@@ -83,7 +83,7 @@ class ScriptWatchdog : public QObject {
         return m_message;
     }
     // Stops the script running now (at its next check), or the engine for
-    // good when none runs.
+    // good when none runs; the reason as for stopRunningScripts.
     void stop(const QString& reason);
 
   signals:

@@ -388,7 +388,7 @@ void ControllerManager::slotShutdown() {
     // Quitting waits on no script: the one running stops at its next check
     // and the shutdown follows.
     if (ScriptWatchdog::isScriptRunning()) {
-        ScriptWatchdog::stopRunningScripts(tr("it was running when the program quit"));
+        ScriptWatchdog::stopRunningScripts(tr("as the program quits"));
         ScriptWatchdog::deferWhileScriptRuns(this, [this] { slotShutdown(); });
         return;
     }

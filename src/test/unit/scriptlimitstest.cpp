@@ -85,7 +85,8 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
         ASSERT_EQ(1, stopped.count());
         const QString message = stopped.at(0).at(0).toString();
         EXPECT_TRUE(message.contains("loop.js:1")) << message.toStdString();
-        EXPECT_TRUE(message.contains("ran longer than 300 ms")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Script stopped after 300 ms: loop.js:1"))
+                << message.toStdString();
         EXPECT_FALSE(watched.engine.hasUncaughtException());
         EXPECT_FALSE(watched.watchdog.isRunning());
         // A stopped engine runs nothing more.
@@ -123,7 +124,7 @@ TEST(ScriptWatchdogTest, AScriptThatGrowsMemoryIsStopped) {
             "hoarder");
     const qint64 grown = residentBytes() - before;
     ASSERT_EQ(1, stopped.count());
-    EXPECT_TRUE(stopped.at(0).at(0).toString().contains("memory by more than 64 MB"))
+    EXPECT_TRUE(stopped.at(0).at(0).toString().contains("memory by more than 64 MB: hoarder"))
             << stopped.at(0).at(0).toString().toStdString();
     // The limit plus what the engine adds between two checks.
     EXPECT_LT(grown, 4 * kLimit);
@@ -146,14 +147,14 @@ TEST(ScriptWatchdogTest, WorkWaitsWhileAScriptRunsAndQuittingStopsIt) {
     // Handled from inside the script by its checks, as a quit request is.
     QTimer::singleShot(50, &context, [&] {
         work();
-        ScriptWatchdog::stopRunningScripts(QStringLiteral("it was running at quit"));
+        ScriptWatchdog::stopRunningScripts(QStringLiteral("as the program quits"));
     });
     QElapsedTimer timer;
     timer.start();
     watched.watchdog.evaluate("while (true) {}", QString(), 1, "spinner");
     EXPECT_LT(timer.elapsed(), kGenerousMillis);
     ASSERT_EQ(1, stopped.count());
-    EXPECT_TRUE(stopped.at(0).at(0).toString().contains("it was running at quit"));
+    EXPECT_TRUE(stopped.at(0).at(0).toString().contains("stopped as the program quits: spinner"));
     EXPECT_FALSE(deferredRan);
     EXPECT_TRUE(waitFor([&] { return deferredRan; }));
     EXPECT_FALSE(ranInsideScript);
@@ -233,7 +234,7 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
         ASSERT_EQ(1, stopped.count());
         const QString message = stopped.at(0).at(0).toString();
         EXPECT_TRUE(message.contains(QLatin1String(c.named))) << message.toStdString();
-        EXPECT_TRUE(message.contains("ran longer than")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Script stopped after 2000 ms")) << message.toStdString();
         EXPECT_FALSE(controller.isOpen());
         EXPECT_EQ(nullptr, controller.getEngine());
         // Enabled again, it gets a new engine that runs scripts.
@@ -336,9 +337,9 @@ TEST_F(SkinLimitsTest, ALoopingTemplateScriptIsStoppedAndTheSkinLoads) {
     EXPECT_EQ(2, m_parent.findChildren<QWidget*>(QStringLiteral("afterLoop")).size());
     EXPECT_TRUE(m_parent.findChild<QWidget*>(QStringLiteral("root")));
     // The first stop names its file; the second template runs no script.
-    EXPECT_EQ(1, capture.count(QStringLiteral("Script stopped:")))
+    EXPECT_EQ(1, capture.count(QStringLiteral("Script stopped")))
             << capture.messages().join('\n').toStdString();
-    EXPECT_EQ(1, capture.count(QStringLiteral("loop.xml:1 (it ran longer than 1000 ms)")))
+    EXPECT_EQ(1, capture.count(QStringLiteral("Script stopped after 1000 ms: skin:loop.xml:1")))
             << capture.messages().join('\n').toStdString();
 }
 
