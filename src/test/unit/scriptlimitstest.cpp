@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "control/controlobject.h"
 #include "controllers/controllerengine.h"
 #include "script/scriptwatchdog.h"
 #include "skin/legacy/legacyskinparser.h"
@@ -206,6 +207,8 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
                 tarvo::Duration());
     };
     const auto nothing = [](OpeningController*) {};
+    ControlObject knob(ConfigKey(QStringLiteral("[Test]"), QStringLiteral("knob")));
+    const auto turn = [&knob](OpeningController*) { knob.set(0.5); };
     const Case cases[] = {
             {"top", "var Spin = {}; while (true) {}", nothing, "top.js"},
             {"init", "var Spin = { init: function () { for (;;) {} } };", nothing, "Spin.init"},
@@ -215,6 +218,10 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
                     "var Spin = { init: function () {"
                     " engine.beginTimer(20, function () { while (true) {} }, true); } };",
                     nothing, "Spinner"},
+            {"connection",
+                    "var Spin = { init: function () { engine.makeConnection('[Test]', 'knob',"
+                    " function () { while (true) {} }); } };",
+                    turn, "connection to ([Test], knob)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
