@@ -25,7 +25,9 @@ class QScriptEngine;
 // handle the thread's events, so a slot that would destroy a script's
 // objects asks isScriptRunning() first and defers itself. A single
 // built-in call (one join of a huge array) is not interrupted; it is
-// stopped at the next check after it returns.
+// stopped at the next check after it returns. The engine makes no check in
+// recursion without loops, so a function that calls itself twice and
+// catches its own stack overflow is not stopped.
 //
 // Memory: the engine's heap has no size that Qt Script reports, so the
 // limit is on the growth of the process's resident memory from the start
