@@ -11,6 +11,9 @@ namespace {
 
 const tarvo::Logger kLogger("ScriptWatchdog");
 
+// Counts the calls of stopForQuit.
+std::atomic<quint64> s_quitRequests{0};
+
 // The watchdogs made on this thread, by engine.
 QHash<const QScriptEngine*, ScriptWatchdog*>& watchdogs() {
     static thread_local QHash<const QScriptEngine*, ScriptWatchdog*> registry;
@@ -70,6 +73,11 @@ void ScriptWatchdog::stopRunningScripts(const QString& reason) {
     }
 }
 
+// static
+void ScriptWatchdog::stopForQuit() {
+    s_quitRequests.fetch_add(1);
+}
+
 QScriptValue ScriptWatchdog::evaluate(const QString& program,
         const QString& fileName,
         int lineNumber,
@@ -114,6 +122,10 @@ void ScriptWatchdog::check() {
     if (!isRunning() || !m_abortReason.isEmpty()) {
         return;
     }
+    if (s_quitRequests.load() != m_quitRequestsAtStart) {
+        abort(tr("as the program quits"));
+        return;
+    }
     if (m_clock.elapsed() > m_limits.timeMillis) {
         abort(tr("after %1 ms").arg(m_limits.timeMillis));
         return;
@@ -144,6 +156,7 @@ ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const QString& what)
     }
     m_pWatchdog->m_what = what;
     m_pWatchdog->m_startResidentBytes = 0;
+    m_pWatchdog->m_quitRequestsAtStart = s_quitRequests.load();
     m_pWatchdog->m_clock.start();
     m_pWatchdog->m_checkTimer.start();
 }

@@ -120,6 +120,9 @@ ControllerManager::ControllerManager(UserSettingsPointer pConfig,
             this,
             &ControllerManager::slotSetUpDevices,
             Qt::QueuedConnection);
+    // Quitting waits on no script: the one running on the controller
+    // thread stops at its next check, then the shutdown runs.
+    connect(this, &ControllerManager::requestShutdown, &ScriptWatchdog::stopForQuit);
     connect(this,
             &ControllerManager::requestShutdown,
             this,
@@ -385,8 +388,7 @@ void ControllerManager::slotSavePresets(bool onlyActive) {
 }
 
 void ControllerManager::slotShutdown() {
-    // Quitting waits on no script: the one running stops at its next check
-    // and the shutdown follows.
+    // Reached from inside a running script (by its checks): it stops first.
     if (ScriptWatchdog::isScriptRunning()) {
         ScriptWatchdog::stopRunningScripts(tr("as the program quits"));
         ScriptWatchdog::deferWhileScriptRuns(this, [this] { slotShutdown(); });
