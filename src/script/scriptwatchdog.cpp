@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QHash>
 #include <QScriptEngine>
+#include <QSet>
+#include <QThread>
+#include <mutex>
 #include <unistd.h>
 
 #include "util/logger.h"
@@ -11,8 +14,14 @@ namespace {
 
 const tarvo::Logger kLogger("ScriptWatchdog");
 
-// Counts the calls of stopForQuit.
-std::atomic<quint64> s_quitRequests{0};
+// The threads that quit; any thread.
+std::mutex s_quittingMutex;
+QSet<const QThread*> s_quittingThreads;
+
+bool isQuitting(const QThread* pThread) {
+    const std::lock_guard<std::mutex> lock(s_quittingMutex);
+    return s_quittingThreads.contains(pThread);
+}
 
 // The watchdogs made on this thread, by engine.
 QHash<const QScriptEngine*, ScriptWatchdog*>& watchdogs() {
@@ -74,8 +83,15 @@ void ScriptWatchdog::stopRunningScripts(const QString& reason) {
 }
 
 // static
-void ScriptWatchdog::stopForQuit() {
-    s_quitRequests.fetch_add(1);
+void ScriptWatchdog::stopForQuit(const QThread* pThread) {
+    const std::lock_guard<std::mutex> lock(s_quittingMutex);
+    s_quittingThreads.insert(pThread);
+}
+
+// static
+void ScriptWatchdog::quitDone(const QThread* pThread) {
+    const std::lock_guard<std::mutex> lock(s_quittingMutex);
+    s_quittingThreads.remove(pThread);
 }
 
 QScriptValue ScriptWatchdog::evaluate(const QString& program,
@@ -122,7 +138,7 @@ void ScriptWatchdog::check() {
     if (!isRunning() || !m_abortReason.isEmpty()) {
         return;
     }
-    if (s_quitRequests.load() != m_quitRequestsAtStart) {
+    if (isQuitting(thread())) {
         abort(tr("as the program quits"));
         return;
     }
@@ -156,7 +172,6 @@ ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const QString& what)
     }
     m_pWatchdog->m_what = what;
     m_pWatchdog->m_startResidentBytes = 0;
-    m_pWatchdog->m_quitRequestsAtStart = s_quitRequests.load();
     m_pWatchdog->m_clock.start();
     m_pWatchdog->m_checkTimer.start();
 }

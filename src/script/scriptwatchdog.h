@@ -7,10 +7,10 @@
 #include <QScriptValueList>
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <utility>
 
 class QScriptEngine;
+class QThread;
 
 // Runs the scripts of one engine under a time and a memory limit. Every
 // entry of outside code into the engine goes through evaluate() or call();
@@ -52,11 +52,13 @@ class ScriptWatchdog : public QObject {
     // Stops every watched script running on the calling thread, at its
     // next check; the reason follows "Script stopped" in the message.
     static void stopRunningScripts(const QString& reason);
-    // Any thread: the scripts running now, on every thread, stop at their
-    // next check "as the program quits"; later ones run as usual. A check
-    // comes from a timer, which also fires while the script runs inside the
-    // delivery of a queued call, where queued calls wait.
-    static void stopForQuit();
+    // Any thread: from now on a script on that thread stops at its next
+    // check "as the program quits" (short ones never reach a check). A
+    // check comes from a timer, which fires also while the script runs
+    // inside the delivery of a queued call, where queued calls wait.
+    // quitDone forgets the thread before it is deleted.
+    static void stopForQuit(const QThread* pThread);
+    static void quitDone(const QThread* pThread);
     // While a script runs on the calling thread, queues the function on
     // the context's thread and returns true: work that would change or
     // destroy a script's objects waits until the script returned.
@@ -117,7 +119,6 @@ class ScriptWatchdog : public QObject {
     QElapsedTimer m_clock;
     int m_depth = 0;
     qint64 m_startResidentBytes = 0;
-    quint64 m_quitRequestsAtStart = 0;
     QString m_what;          // of the outermost entry
     QString m_abortReason;   // set while an abort is under way
     QString m_message;       // set once stopped

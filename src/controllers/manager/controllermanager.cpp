@@ -122,7 +122,9 @@ ControllerManager::ControllerManager(UserSettingsPointer pConfig,
             Qt::QueuedConnection);
     // Quitting waits on no script: the one running on the controller
     // thread stops at its next check, then the shutdown runs.
-    connect(this, &ControllerManager::requestShutdown, &ScriptWatchdog::stopForQuit);
+    connect(this, &ControllerManager::requestShutdown, [pThread = m_pThread] {
+        ScriptWatchdog::stopForQuit(pThread);
+    });
     connect(this,
             &ControllerManager::requestShutdown,
             this,
@@ -142,6 +144,7 @@ ControllerManager::~ControllerManager() {
         emit requestShutdown();
     }
     waitForShutdown();
+    ScriptWatchdog::quitDone(m_pThread);
     delete m_pThread;
 }
 
