@@ -11,6 +11,22 @@ QByteArray* byteArrayOf(const QScriptValue& object) {
     return qscriptvalue_cast<QByteArray*>(object.data());
 }
 
+// Controller packets are small; a script cannot make one grow past this.
+constexpr int kMaxSize = 16 * 1024 * 1024;
+
+// Throws the script error for a size past the limit; false then.
+bool checkSize(QScriptContext* pContext, qint64 size) {
+    if (size <= kMaxSize) {
+        return true;
+    }
+    if (pContext) {
+        pContext->throwError(QScriptContext::RangeError,
+                QStringLiteral("ByteArray size %1 is past the limit of %2 bytes")
+                        .arg(QString::number(size), QString::number(kMaxSize)));
+    }
+    return false;
+}
+
 } // namespace
 
 ByteArrayClass::ByteArrayClass(QScriptEngine* pEngine)
@@ -100,7 +116,10 @@ void ByteArrayClass::setProperty(QScriptValue& object,
         return;
     }
     if (name == m_length) {
-        resizeAndReport(*pBytes, value.toInt32());
+        const qint32 size = value.toInt32();
+        if (checkSize(engine()->currentContext(), size)) {
+            resizeAndReport(*pBytes, size);
+        }
         return;
     }
     const qint32 pos = static_cast<qint32>(id);
@@ -108,6 +127,9 @@ void ByteArrayClass::setProperty(QScriptValue& object,
         return;
     }
     if (pos >= pBytes->size()) {
+        if (!checkSize(engine()->currentContext(), qint64{pos} + 1)) {
+            return;
+        }
         resizeAndReport(*pBytes, pos + 1);
     }
     (*pBytes)[pos] = static_cast<char>(value.toInt32() & 0xFF);
@@ -135,7 +157,11 @@ QScriptValue ByteArrayClass::constructByteArray(QScriptContext* pContext, QScrip
     if (arg.instanceOf(pContext->callee())) {
         return pClass->createInstance(qvariant_cast<QByteArray>(arg.data().toVariant()));
     }
-    return pClass->createInstance(arg.toInt32());
+    const qint32 size = arg.toInt32();
+    if (!checkSize(pContext, size)) {
+        return QScriptValue();
+    }
+    return pClass->createInstance(size);
 }
 
 QScriptValue ByteArrayClass::byteArrayToScriptValue(QScriptEngine* pEngine, const QByteArray& bytes) {

@@ -4,6 +4,8 @@
 #include <QScriptValueList>
 #include <QtDebug>
 
+#include "script/scriptwatchdog.h"
+
 void ScriptConnection::executeCallback(double value) const {
     QScriptValueList args;
     args << QScriptValue(value);
@@ -11,8 +13,14 @@ void ScriptConnection::executeCallback(double value) const {
     args << QScriptValue(key.item);
     // call() is not const in Qt; the copy shares the function.
     QScriptValue function = callback;
-    QScriptValue result = function.call(thisObject, args);
     QScriptEngine* pEngine = function.engine();
+    ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
+    const QScriptValue result = pWatchdog
+            ? pWatchdog->call(function,
+                      thisObject,
+                      args,
+                      QStringLiteral("connection to (%1, %2)").arg(key.group, key.item))
+            : function.call(thisObject, args);
     // A thrown value that is no Error object is an uncaught exception too.
     const bool thrown = pEngine && pEngine->hasUncaughtException();
     if (result.isError() || thrown) {

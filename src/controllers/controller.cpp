@@ -5,6 +5,7 @@
 
 #include "controllers/controllerengine.h"
 #include "controllers/controllerscriptapi.h"
+#include "script/scriptwatchdog.h"
 #include "util/controllerdebug.h"
 #include "util/screensaverhelper.h"
 
@@ -42,6 +43,22 @@ void Controller::startEngine() {
         stopEngine();
     }
     m_pEngine = new ControllerEngine(this);
+    // Queued: the engine is still inside the stopped script's call.
+    connect(m_pEngine,
+            &ControllerEngine::scriptsStopped,
+            this,
+            &Controller::slotScriptsStopped,
+            Qt::QueuedConnection);
+}
+
+void Controller::slotScriptsStopped() {
+    if (ScriptWatchdog::deferWhileScriptRuns(this, [this] { slotScriptsStopped(); })) {
+        return;
+    }
+    if (isOpen()) {
+        qWarning() << "Controller" << m_name << "disabled: a script of its preset was stopped";
+        close();
+    }
 }
 
 void Controller::stopEngine() {
@@ -125,6 +142,11 @@ QString Controller::formatPacketForDebug(const QByteArray& data, tarvo::Duration
 
 void Controller::receive(const QByteArray& data, tarvo::Duration timestamp) {
     if (!m_pEngine) {
+        return;
+    }
+    // In arrival order after the running script, not inside it.
+    if (ScriptWatchdog::deferWhileScriptRuns(
+                this, [this, data, timestamp] { receive(data, timestamp); })) {
         return;
     }
     signalUserActivity();

@@ -92,6 +92,9 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     virtual void receive(const QByteArray& data, tarvo::Duration timestamp);
     virtual void startLearning();
     virtual void stopLearning();
+    // A script of the engine was stopped: the controller closes (the
+    // program and the other controllers go on).
+    void slotScriptsStopped();
 
   protected:
     // Sends every item's low 8 bits; the length is not used.

@@ -15,6 +15,7 @@
 #include "controllers/controller.h"
 #include "controllers/enginescriptapi.h"
 #include "mixer/playermanager.h"
+#include "script/scriptwatchdog.h"
 #include "util/controllerdebug.h"
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
@@ -35,6 +36,10 @@ constexpr qint64 kRampWaitNanos = 1000000;
 
 const QString kPassedCode = QStringLiteral("passed code");
 
+// A preset is outside input: a script past these limits is stopped and the
+// controller disabled, so that it cannot hang or exhaust the program.
+constexpr ScriptWatchdog::Limits kScriptLimits{2000, qint64{256} * 1024 * 1024};
+
 // The functions and properties that a class declares itself, without those
 // of QObject, deleteLater or child objects.
 constexpr QScriptEngine::QObjectWrapOptions kScriptObjectOptions =
@@ -45,6 +50,7 @@ constexpr QScriptEngine::QObjectWrapOptions kScriptObjectOptions =
 
 ControllerEngine::ControllerEngine(Controller* pController)
         : m_pScriptEngine(nullptr),
+          m_pWatchdog(nullptr),
           m_pController(pController),
           m_errorPopups(false),
           m_pByteArrayClass(nullptr) {
@@ -91,6 +97,8 @@ QScriptValue ControllerEngine::newScriptObject(
 
 void ControllerEngine::initializeScriptEngine() {
     m_pScriptEngine = new QScriptEngine(this);
+    m_pWatchdog = new ScriptWatchdog(m_pScriptEngine, kScriptLimits, m_pScriptEngine);
+    connect(m_pWatchdog, &ScriptWatchdog::stopped, this, &ControllerEngine::scriptStopped);
     QScriptValue global = m_pScriptEngine->globalObject();
     // Scripts see small objects with only their own functions, never this
     // engine or the controller themselves. The script engine owns them.
@@ -159,7 +167,7 @@ void ControllerEngine::callFunctionOnObjects(const QStringList& prefixes,
             continue;
         }
         controllerDebug("ControllerEngine: Executing" << prefix << "." << function);
-        init.call(prefixObject, args);
+        m_pWatchdog->call(init, prefixObject, args, describe(prefix + QLatin1Char('.') + function));
     }
 }
 
@@ -258,8 +266,8 @@ bool ControllerEngine::evaluate(const QString& scriptName, const QList<QString>&
         return false;
     }
 
-    m_pScriptEngine->evaluate(scriptCode, filename, 1);
-    return !handleUncaughtException();
+    m_pWatchdog->evaluate(scriptCode, filename, 1, describe(filename));
+    return !m_pWatchdog->isStopped() && !handleUncaughtException();
 }
 
 bool ControllerEngine::handleUncaughtException() {
@@ -327,7 +335,10 @@ void ControllerEngine::errorDialogButton(const QString&, QMessageBox::StandardBu
     }
 }
 
-void ControllerEngine::scriptHasChanged(const QString&) {
+void ControllerEngine::scriptHasChanged(const QString& path) {
+    if (ScriptWatchdog::deferWhileScriptRuns(this, [this, path] { scriptHasChanged(path); })) {
+        return;
+    }
     qDebug() << "ControllerEngine: Reloading Scripts";
     if (!m_pController) {
         return;
@@ -353,7 +364,8 @@ void ControllerEngine::scriptHasChanged(const QString&) {
 
 bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
         QScriptValue functionObject,
-        const QScriptValueList& args) {
+        const QScriptValueList& args,
+        const QString& what) {
     if (!m_pScriptEngine) {
         qDebug() << "ControllerEngine::execute: No script engine exists!";
         return false;
@@ -367,7 +379,10 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
                  << "Not a function";
         return false;
     }
-    const QScriptValue result = functionObject.call(thisObject, args);
+    const QScriptValue result = m_pWatchdog->call(functionObject,
+            thisObject,
+            args,
+            describe(what.isEmpty() ? codeOf(functionObject) : what));
     if (!result.isValid()) {
         qDebug() << "QScriptValue is not a function or ...";
         return false;
@@ -382,7 +397,8 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject, const QSt
     if (!checkSyntax(scriptCode)) {
         return false;
     }
-    const QScriptValue scriptFunction = m_pScriptEngine->evaluate(scriptCode);
+    const QScriptValue scriptFunction =
+            m_pWatchdog->evaluate(scriptCode, QString(), 1, describe(scriptCode));
     if (handleUncaughtException()) {
         qDebug() << "Exception evaluating:" << scriptCode;
         return false;
@@ -390,7 +406,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject, const QSt
     if (!scriptFunction.isFunction()) {
         return false;
     }
-    return internalExecute(thisObject, scriptFunction, QScriptValueList());
+    return internalExecute(thisObject, scriptFunction, QScriptValueList(), scriptCode);
 }
 
 bool ControllerEngine::checkSyntax(const QString& code) {
@@ -432,7 +448,10 @@ bool ControllerEngine::execute(QScriptValue function,
     args << QScriptValue(value);
     args << QScriptValue(status);
     args << QScriptValue(group);
-    return internalExecute(m_pScriptEngine->globalObject(), function, args);
+    return internalExecute(m_pScriptEngine->globalObject(),
+            function,
+            args,
+            QStringLiteral("%1 for %2").arg(codeOf(function), group));
 }
 
 bool ControllerEngine::execute(QScriptValue function, const QByteArray& data, tarvo::Duration) {
@@ -442,7 +461,7 @@ bool ControllerEngine::execute(QScriptValue function, const QByteArray& data, ta
     QScriptValueList args;
     args << m_pByteArrayClass->createInstance(data);
     args << QScriptValue(data.size());
-    return internalExecute(m_pScriptEngine->globalObject(), function, args);
+    return internalExecute(m_pScriptEngine->globalObject(), function, args, QString());
 }
 
 QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCount) {
@@ -460,10 +479,40 @@ QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCo
     const QString argList = args.join(",");
     const QString wrapped =
             "(function (" + argList + ") { (" + code + ")(" + argList + "); })";
-    const QScriptValue function = m_pScriptEngine->evaluate(wrapped);
+    QScriptValue function = m_pWatchdog->evaluate(wrapped, QString(), 1, describe(code));
     handleUncaughtException();
+    // Names the code when a call of it is stopped.
+    function.setData(QScriptValue(code));
     m_wrappedFunctions.insert(code, function);
     return function;
+}
+
+QString ControllerEngine::describe(const QString& what) const {
+    const QString controller = m_pController ? m_pController->getName() : QString();
+    return controller.isEmpty() ? what : QStringLiteral("%1: %2").arg(controller, what);
+}
+
+// static
+QString ControllerEngine::codeOf(const QScriptValue& function) {
+    const QScriptValue code = function.data();
+    return code.isString() ? code.toString() : kPassedCode;
+}
+
+void ControllerEngine::scriptStopped(const QString& message) {
+    stopAllTimers();
+    ErrorDialogHandler* pHandler = ErrorDialogHandler::instance();
+    ErrorDialogProperties* pProps = pHandler->newDialogProperties();
+    pProps->setType(ErrorDialogHandler::DLG_WARNING);
+    pProps->setTitle(tr("Controller script stopped"));
+    pProps->setText(tr("A script of the controller's preset was stopped; the controller is "
+                       "disabled."));
+    pProps->setInfoText(tr("The script code needs to be fixed. Enable the controller again in "
+                           "the preferences to retry."));
+    pProps->setDetails(message);
+    pProps->setKey(message);
+    pProps->setModal(false);
+    pHandler->requestErrorDialog(pProps);
+    emit scriptsStopped(message);
 }
 
 QScriptValue ControllerEngine::callerThisObject() {
@@ -668,7 +717,7 @@ QScriptValue ControllerEngine::connectControl(
             return QScriptValue(false);
         }
         const QString code = passedCallback.toString();
-        function = m_pScriptEngine->evaluate(code);
+        function = m_pWatchdog->evaluate(code, QString(), 1, describe(code));
         if (handleUncaughtException() || !function.isFunction()) {
             qWarning() << "Could not evaluate callback function:" << code;
             return QScriptValue(false);
@@ -779,7 +828,21 @@ void ControllerEngine::stopAllTimers() {
 }
 
 void ControllerEngine::timerEvent(QTimerEvent* pEvent) {
-    const int timerId = pEvent->timerId();
+    fireTimer(pEvent->timerId());
+}
+
+void ControllerEngine::fireTimer(int timerId) {
+    // A timer due while a script runs fires after it, not inside it: a
+    // one-shot timer then, a repeating one at its next tick.
+    if (ScriptWatchdog::isScriptRunning()) {
+        const auto it = m_scriptTimers.constFind(timerId);
+        if (it != m_scriptTimers.constEnd() && it->oneShot) {
+            const ScriptTimer timer = it.value();
+            stopTimer(timerId);
+            runTimer(timer);
+        }
+        return;
+    }
     if (m_scratchTimerDecks.contains(timerId)) {
         scratchProcess(timerId);
         return;
@@ -793,10 +856,17 @@ void ControllerEngine::timerEvent(QTimerEvent* pEvent) {
     if (timer.oneShot) {
         stopTimer(timerId);
     }
+    runTimer(timer);
+}
+
+void ControllerEngine::runTimer(const ScriptTimer& timer) {
+    if (ScriptWatchdog::deferWhileScriptRuns(this, [this, timer] { runTimer(timer); })) {
+        return;
+    }
     if (timer.callback.isString()) {
         internalExecute(timer.thisObject, timer.callback.toString());
     } else if (timer.callback.isFunction()) {
-        internalExecute(timer.thisObject, timer.callback, QScriptValueList());
+        internalExecute(timer.thisObject, timer.callback, QScriptValueList(), QString());
     }
 }
 

@@ -21,6 +21,7 @@
 class ByteArrayClass;
 class Controller;
 class ControlObjectScript;
+class ScriptWatchdog;
 
 // A timer that a script started.
 struct ScriptTimer {
@@ -101,6 +102,8 @@ class ControllerEngine : public QObject {
   signals:
     void initialized();
     void resetController();
+    // A script ran past its limits; the engine runs no more scripts.
+    void scriptsStopped(const QString& message);
 
   public slots:
     bool evaluate(const QString& filepath);
@@ -157,6 +160,7 @@ class ControllerEngine : public QObject {
 
   private slots:
     void errorDialogButton(const QString& key, QMessageBox::StandardButton button);
+    void scriptStopped(const QString& message);
 
   private:
     friend class ControllerEngineTest;
@@ -170,16 +174,25 @@ class ControllerEngine : public QObject {
     void callFunctionOnObjects(const QStringList& prefixes,
             const QString& function,
             const QScriptValueList& args = QScriptValueList());
+    // What names the script when it is stopped; by default its code.
     bool internalExecute(const QScriptValue& thisObject,
             QScriptValue functionObject,
-            const QScriptValueList& args);
+            const QScriptValueList& args,
+            const QString& what = QString());
     bool internalExecute(const QScriptValue& thisObject, const QString& scriptCode);
     bool checkSyntax(const QString& code);
     bool handleUncaughtException();
     void scriptErrorDialog(const QString& detailedError);
     QScriptValue callerThisObject();
+    // "<controller>: <what>", for the messages of stopped scripts.
+    QString describe(const QString& what) const;
+    // The code a wrapped function was made of, else "passed code".
+    static QString codeOf(const QScriptValue& function);
 
     void stopAllTimers();
+    void fireTimer(int timerId);
+    // Runs the callback, after the running script if one runs.
+    void runTimer(const ScriptTimer& timer);
     void scratchProcess(int timerId);
     double deckPlaybackRate(const QString& group);
     bool isDeckPlaying(const QString& group);
@@ -200,6 +213,7 @@ class ControllerEngine : public QObject {
             const QString& group, const QString& name, double number, bool isParameter);
 
     QScriptEngine* m_pScriptEngine;
+    ScriptWatchdog* m_pWatchdog; // child of the script engine
     Controller* m_pController; // not owned; null in the engine suite
     bool m_errorPopups;
     QStringList m_functionPrefixes;

@@ -13,6 +13,7 @@
 #include "util/db/fwdsqlquery.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
+#include "util/xmlparse.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QDomElement loadSchemaDocument(const QString& filename) {
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!document.setContent(&file, &errorMessage, &errorLine, &errorColumn)) {
+    if (!XmlParse::setContent(&document, &file, &errorMessage, &errorLine, &errorColumn)) {
         kLogger.warning() << QString("Error parsing XML file %1: %2")
                                      .arg(filename, errorMessage)
                           << "at line" << errorLine << "column" << errorColumn;

@@ -18,6 +18,7 @@
 #include "util/errordialogproperties.h"
 #include "util/logger.h"
 #include "util/savefile.h"
+#include "util/xmlparse.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ bool SamplerBank::loadSamplerBankFromPath(const QString& samplerBankPath) {
     }
     QFile file(samplerBankPath);
     QDomDocument doc;
-    if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file) ||
+    if (!file.open(QIODevice::ReadOnly) || !XmlParse::setContent(&doc, &file) ||
             doc.documentElement().tagName() != QLatin1String("samplerbank")) {
         kLogger.warning() << "Could not read sampler bank file" << samplerBankPath;
         return false;

@@ -17,6 +17,7 @@
 #include "util/logger.h"
 #include "util/projectlinks.h"
 #include "util/versioninfo.h"
+#include "util/xmlentitylimit.h"
 
 namespace {
 
@@ -185,6 +186,11 @@ MusicBrainzClient::ResultList MusicBrainzClient::deduplicateAndSort(const Result
 
 MusicBrainzClient::ResultList MusicBrainzClient::parseReply(const QByteArray& body) {
     ResultList results;
+    QString refusal;
+    if (!XmlEntityLimit::check(body, &refusal)) {
+        kLogger.warning() << "MusicBrainzClient GET reply refused:" << refusal;
+        return results;
+    }
     QXmlStreamReader reader(body);
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType type = reader.readNext();

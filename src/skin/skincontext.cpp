@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <algorithm>
-#include <QTimer>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
@@ -11,6 +10,7 @@
 #include <limits>
 
 #include "skin/singletonmap.h"
+#include "script/scriptwatchdog.h"
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
@@ -26,12 +26,10 @@ const QString kFormatAttribute = QStringLiteral("format");
 const QString kExpressionAttribute = QStringLiteral("expression");
 const QString kSkinSearchPath = QStringLiteral("skin");
 
-// A skin is outside input: a script that runs longer than this is stopped,
-// so that a looping one cannot hang the program. The engine looks at its
-// timers every kScriptCheckMillis of running script; only a script that
-// runs that long lets events be processed meanwhile.
-constexpr int kScriptTimeLimitMillis = 1000;
-constexpr int kScriptCheckMillis = 100;
+// A skin is outside input: a script past these limits is stopped, and the
+// skin's later scripts do not run, so that it cannot hang or exhaust the
+// program.
+constexpr ScriptWatchdog::Limits kScriptLimits{1000, qint64{256} * 1024 * 1024};
 
 bool containsTrue(const QString& text) {
     return text.contains(QStringLiteral("true"), Qt::CaseInsensitive);
@@ -43,11 +41,11 @@ SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
         : m_xmlPath(xmlPath),
           m_pConfig(std::move(pConfig)),
           m_pScriptEngine(std::make_shared<QScriptEngine>()),
+          m_pWatchdog(std::make_shared<ScriptWatchdog>(m_pScriptEngine.get(), kScriptLimits)),
           m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()),
           m_pScopes(std::make_shared<ScriptScopes>()),
           m_hasScriptScope(true),
           m_pSingletons(std::make_shared<SingletonMap>()) {
-    m_pScriptEngine->setProcessEventsInterval(kScriptCheckMillis);
     enableDebugger(true);
     importScriptExtension(QStringLiteral("console"));
     importScriptExtension(QStringLiteral("svg"));
@@ -55,8 +53,8 @@ SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
 
     // Without the "svg" extension the call yields no value: no hooks.
     QScriptValue svg = m_pScriptEngine->globalObject().property(QStringLiteral("svg"));
-    const QScriptValue hooksPattern =
-            svg.property(QStringLiteral("getHooksPattern")).call(svg);
+    const QScriptValue hooksPattern = m_pWatchdog->call(
+            svg.property(QStringLiteral("getHooksPattern")), svg, {}, QStringLiteral("svg"));
     if (!hooksPattern.isNull()) {
         m_hookRx.setPattern(hooksPattern.toString());
     }
@@ -68,6 +66,7 @@ SkinContext::SkinContext(const SkinContext& parent)
           m_pConfig(parent.m_pConfig),
           m_variables(parent.m_variables),
           m_pScriptEngine(parent.m_pScriptEngine),
+          m_pWatchdog(parent.m_pWatchdog),
           m_pScriptDebugger(parent.m_pScriptDebugger),
           m_pScopes(parent.m_pScopes),
           m_serial(m_pScopes->nextSerial++),
@@ -207,23 +206,10 @@ QScriptValue SkinContext::evaluateScript(
         const QString& expression, const QString& fileName, int lineNumber) const {
     ensureScriptScope();
     // A script that evaluates a script stays under the outer limit.
-    if (m_pScriptEngine->isEvaluating()) {
-        return m_pScriptEngine->evaluate(expression, fileName, lineNumber);
-    }
-    bool stopped = false;
-    QTimer timeLimit;
-    timeLimit.setSingleShot(true);
-    QObject::connect(&timeLimit, &QTimer::timeout, [this, &stopped] {
-        stopped = true;
-        m_pScriptEngine->abortEvaluation();
-    });
-    timeLimit.start(kScriptTimeLimitMillis);
-    const QScriptValue result = m_pScriptEngine->evaluate(expression, fileName, lineNumber);
-    if (stopped) {
-        kLogger.warning() << "Script stopped after" << kScriptTimeLimitMillis << "ms:"
-                          << fileName << "line" << lineNumber;
-    }
-    return result;
+    return m_pWatchdog->evaluate(expression,
+            fileName,
+            lineNumber,
+            QStringLiteral("%1:%2").arg(fileName, QString::number(lineNumber)));
 }
 
 QScriptValue SkinContext::importScriptExtension(const QString& extensionName) {

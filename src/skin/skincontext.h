@@ -18,6 +18,7 @@
 class QScriptEngine;
 class QScriptEngineDebugger;
 class QWidget;
+class ScriptWatchdog;
 class SingletonMap;
 
 // The scope in which one piece of a skin document is read: the skin file,
@@ -57,7 +58,9 @@ class SkinContext {
     QString nodeToString(const QDomNode& node) const;
 
     // The engine's result, exceptions included. A script still running
-    // after a second is stopped with a warning and gives no value.
+    // after a second, at any depth, is stopped with a warning naming the
+    // file and line and gives no value; so do all later scripts of the
+    // skin.
     QScriptValue evaluateScript(const QString& expression,
             const QString& fileName = QString(), int lineNumber = 1) const;
     QScriptValue importScriptExtension(const QString& extensionName);
@@ -160,6 +163,8 @@ class SkinContext {
     const UserSettingsPointer m_pConfig;
     QHash<QString, QString> m_variables;
     std::shared_ptr<QScriptEngine> m_pScriptEngine;
+    // Shared like the engine, and gone before it.
+    std::shared_ptr<ScriptWatchdog> m_pWatchdog;
     std::shared_ptr<QScriptEngineDebugger> m_pScriptDebugger;
     std::shared_ptr<ScriptScopes> m_pScopes;
     // 0 for a root context.

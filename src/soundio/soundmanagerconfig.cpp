@@ -8,6 +8,7 @@
 #include "soundio/sounddevicecatalog.h"
 #include "util/logger.h"
 #include "util/savefile.h"
+#include "util/xmlparse.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ bool SoundManagerConfig::readFromDisk() {
     }
     QDomDocument doc;
     QString error;
-    if (!doc.setContent(&file, &error)) {
+    if (!XmlParse::setContent(&doc, &file, &error)) {
         kLogger.warning() << "Cannot parse" << m_configFile.absoluteFilePath() << error;
         return false;
     }

@@ -5,6 +5,7 @@
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
 #include "util/logger.h"
+#include "util/xmlentitylimit.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QDomElement XmlParse::openXMLFile(const QString& path, const QString& name) {
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!document.setContent(&file, &errorMessage, &errorLine, &errorColumn)) {
+    if (!setContent(&document, &file, &errorMessage, &errorLine, &errorColumn)) {
         const QString errorLog = QStringLiteral("%1 at line %2, column %3")
                                          .arg(errorMessage)
                                          .arg(errorLine)
@@ -46,6 +47,27 @@ QDomElement XmlParse::openXMLFile(const QString& path, const QString& name) {
     }
     file.close();
     return document.documentElement();
+}
+
+bool XmlParse::setContent(QDomDocument* pDocument,
+        QIODevice* pDevice,
+        QString* pErrorMessage,
+        int* pErrorLine,
+        int* pErrorColumn) {
+    QString refusal;
+    if (!XmlEntityLimit::check(pDevice, &refusal)) {
+        if (pErrorMessage) {
+            *pErrorMessage = refusal;
+        }
+        if (pErrorLine) {
+            *pErrorLine = 0;
+        }
+        if (pErrorColumn) {
+            *pErrorColumn = 0;
+        }
+        return false;
+    }
+    return pDocument->setContent(pDevice, pErrorMessage, pErrorLine, pErrorColumn);
 }
 
 QDomNode XmlParse::selectElement(const QDomNode& node, const QString& name) {

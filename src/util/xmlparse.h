@@ -5,6 +5,8 @@
 #include <QDomNode>
 #include <QString>
 
+class QIODevice;
+
 // Reading and writing XML through Qt's DOM classes. Reentrant; any thread.
 class XmlParse {
   public:
@@ -12,6 +14,15 @@ class XmlParse {
     // file cannot be opened (debug line) or does not parse (warning line
     // and a warning box through the error-dialog handler).
     static QDomElement openXMLFile(const QString& path, const QString& name);
+
+    // QDomDocument::setContent from the device once XmlEntityLimit passed
+    // it; a refusal comes back as the error message, at line and column 0.
+    // Every DOM reader of outside XML reads through this.
+    static bool setContent(QDomDocument* pDocument,
+            QIODevice* pDevice,
+            QString* pErrorMessage = nullptr,
+            int* pErrorLine = nullptr,
+            int* pErrorColumn = nullptr);
 
     // The first child whose node name equals name exactly, or a null node.
     static QDomNode selectElement(const QDomNode& node, const QString& name);

@@ -16,6 +16,7 @@
 #include "controllers/midi/portmidienumerator.h"
 #include "controllers/presetfiles.h"
 #include "controllers/presetinfoenumerator.h"
+#include "script/scriptwatchdog.h"
 #include "util/cmdlineargs.h"
 #include "util/time.h"
 
@@ -119,6 +120,11 @@ ControllerManager::ControllerManager(UserSettingsPointer pConfig,
             this,
             &ControllerManager::slotSetUpDevices,
             Qt::QueuedConnection);
+    // Quitting waits on no script: the one running on the controller
+    // thread stops at its next check, then the shutdown runs.
+    connect(this, &ControllerManager::requestShutdown, [pThread = m_pThread] {
+        ScriptWatchdog::stopForQuit(pThread);
+    });
     connect(this,
             &ControllerManager::requestShutdown,
             this,
@@ -138,6 +144,7 @@ ControllerManager::~ControllerManager() {
         emit requestShutdown();
     }
     waitForShutdown();
+    ScriptWatchdog::quitDone(m_pThread);
     delete m_pThread;
 }
 
@@ -185,6 +192,9 @@ void ControllerManager::slotInitialize() {
 }
 
 void ControllerManager::updateControllerList() {
+    if (ScriptWatchdog::deferWhileScriptRuns(this, [this] { updateControllerList(); })) {
+        return;
+    }
     QList<ControllerEnumerator*> enumerators;
     QList<Controller*> oldControllers;
     {
@@ -277,6 +287,9 @@ QList<Controller*> ControllerManager::getControllerList(bool outputDevices, bool
 }
 
 void ControllerManager::slotSetUpDevices() {
+    if (ScriptWatchdog::deferWhileScriptRuns(this, [this] { slotSetUpDevices(); })) {
+        return;
+    }
     qDebug() << "ControllerManager: Setting up devices";
     updateControllerList();
     const QList<Controller*> controllers = getControllerList(false, true);
@@ -318,6 +331,10 @@ void ControllerManager::openController(Controller* pController) {
     if (!pController) {
         return;
     }
+    if (ScriptWatchdog::deferWhileScriptRuns(
+                this, [this, pController] { openController(pController); })) {
+        return;
+    }
     if (pController->isOpen()) {
         pController->close();
     }
@@ -333,6 +350,10 @@ void ControllerManager::closeController(Controller* pController) {
     if (!pController) {
         return;
     }
+    if (ScriptWatchdog::deferWhileScriptRuns(
+                this, [this, pController] { closeController(pController); })) {
+        return;
+    }
     pController->close();
     maybeStartOrStopPolling();
     m_pConfig->setValue(ConfigKey(kControllerGroup, settingsKey(pController)), 0);
@@ -341,6 +362,10 @@ void ControllerManager::closeController(Controller* pController) {
 bool ControllerManager::loadPreset(Controller* pController, ControllerPresetPointer preset) {
     if (!preset) {
         return false;
+    }
+    if (ScriptWatchdog::deferWhileScriptRuns(
+                this, [this, pController, preset] { loadPreset(pController, preset); })) {
+        return true;
     }
     preset->accept(pController);
     m_pConfig->set(ConfigKey(kControllerPresetGroup, settingsKey(pController)),
@@ -366,6 +391,12 @@ void ControllerManager::slotSavePresets(bool onlyActive) {
 }
 
 void ControllerManager::slotShutdown() {
+    // Reached from inside a running script (by its checks): it stops first.
+    if (ScriptWatchdog::isScriptRunning()) {
+        ScriptWatchdog::stopRunningScripts(tr("as the program quits"));
+        ScriptWatchdog::deferWhileScriptRuns(this, [this] { slotShutdown(); });
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_shutDown) {
@@ -427,6 +458,11 @@ void ControllerManager::stopPolling() {
 }
 
 void ControllerManager::pollDevices() {
+    // Input read now would run scripts inside the one running; it waits in
+    // the devices until that one returned.
+    if (ScriptWatchdog::isScriptRunning()) {
+        return;
+    }
     if (m_skipPoll) {
         m_skipPoll = false;
         return;

@@ -12,6 +12,7 @@
 #include "library/dao/scopedtransaction.h"
 #include "util/lcs.h"
 #include "util/logger.h"
+#include "util/xmlentitylimit.h"
 
 namespace {
 
@@ -91,6 +92,11 @@ TreeItem* ITunesImporter::importLibrary() {
     QFile itunesFile(m_dbfile);
     if (!itunesFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
         kLogger.warning() << "Cannot open iTunes music collection";
+        return nullptr;
+    }
+    QString refusal;
+    if (!XmlEntityLimit::check(&itunesFile, &refusal)) {
+        kLogger.warning() << "Cannot read iTunes music collection" << m_dbfile << ":" << refusal;
         return nullptr;
     }
     QXmlStreamReader xml(&itunesFile);

@@ -10,6 +10,7 @@
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
+#include "util/xmlentitylimit.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ TreeItem* RhythmboxImporter::importLibrary() {
         kLogger.warning() << "Cannot open Rhythmbox music collection" << m_databaseFile;
         return nullptr;
     }
+    QString refusal;
+    if (!XmlEntityLimit::check(&databaseFile, &refusal)) {
+        kLogger.warning() << "Cannot read Rhythmbox music collection" << m_databaseFile << ":"
+                          << refusal;
+        return nullptr;
+    }
     SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
     ExternalLibraryTables tables(m_database, QStringLiteral("rhythmbox"), false, kLogger);
     tables.clear();
@@ -66,6 +73,12 @@ TreeItem* RhythmboxImporter::importLibrary() {
     auto* pRoot = new TreeItem(m_pFeature, QString(), QVariant());
     QFile playlistsFile(m_playlistsFile);
     if (!isCancelled() && playlistsFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!XmlEntityLimit::check(&playlistsFile, &refusal)) {
+            kLogger.warning() << "Cannot read Rhythmbox playlists" << m_playlistsFile << ":"
+                              << refusal;
+            delete pRoot;
+            return nullptr;
+        }
         QXmlStreamReader playlistsXml(&playlistsFile);
         if (!importPlaylists(playlistsXml, tables, pRoot)) {
             logXmlError(playlistsXml, m_playlistsFile);

@@ -10,6 +10,7 @@
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
+#include "util/xmlentitylimit.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ TreeItem* TraktorImporter::importLibrary() {
     QFile file(m_nmlFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         kLogger.warning() << "Cannot open Traktor music collection" << m_nmlFile;
+        return nullptr;
+    }
+    QString refusal;
+    if (!XmlEntityLimit::check(&file, &refusal)) {
+        kLogger.warning() << "Cannot read Traktor music collection" << m_nmlFile << ":"
+                          << refusal;
         return nullptr;
     }
     SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);

@@ -40,6 +40,11 @@ const tarvo::Logger kLogger("LegacySkinParser");
 // Templates nest this deep at most; a deeper one is refused, so that a skin
 // whose templates instantiate each other in a cycle ends.
 constexpr int kMaxTemplateDepth = 32;
+// A skin is outside input: one that instantiates more templates or builds
+// more widgets than these is refused, so that templates which include each
+// other many times cannot hang the program or exhaust its memory.
+constexpr int kMaxTemplateInstances = 2000;
+constexpr int kMaxWidgets = 10000;
 
 // The file's whole content in the local 8-bit encoding; empty when it
 // cannot be opened.
@@ -110,7 +115,7 @@ QDomElement LegacySkinParser::openSkin(const QString& skinPath) {
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!skin.setContent(&skinXmlFile, &errorMessage, &errorLine, &errorColumn)) {
+    if (!XmlParse::setContent(&skin, &skinXmlFile, &errorMessage, &errorLine, &errorColumn)) {
         kLogger.debug() << "LegacySkinParser::openSkin - setContent failed see"
                         << "line:" << errorLine << "column:" << errorColumn;
         kLogger.debug() << "LegacySkinParser::openSkin - message:" << errorMessage;
@@ -224,7 +229,16 @@ QWidget* LegacySkinParser::parseSkin(const QString& skinPath, QWidget* pParent) 
     ColorSchemeParser::setupLegacyColorSchemes(skinDocument, m_pConfig, &m_schemeStyle);
 
     m_pParent = pParent;
+    m_templateCount = 0;
+    m_widgetCount = 0;
+    m_limitReached = false;
     const QList<QWidget*> widgets = parseNode(skinDocument);
+    if (m_limitReached) {
+        SKIN_WARNING(skinDocument) << "Skin refused:" << skinPath;
+        qDeleteAll(widgets);
+        qDeleteAll(createdAttributes);
+        return nullptr;
+    }
     if (widgets.isEmpty()) {
         SKIN_WARNING(skinDocument) << "Skin produced no widgets!";
         qDeleteAll(createdAttributes);
@@ -291,7 +305,22 @@ const QHash<QString, LegacySkinParser::ElementHandler>& LegacySkinParser::elemen
     return handlers;
 }
 
+bool LegacySkinParser::withinLimit(const QDomElement& node, int* pCount, int limit, const char* pWhat) {
+    if (m_limitReached) {
+        return false;
+    }
+    if (++*pCount <= limit) {
+        return true;
+    }
+    SKIN_WARNING(node) << "Skin has more than" << limit << pWhat << "; it is not loaded.";
+    m_limitReached = true;
+    return false;
+}
+
 QList<QWidget*> LegacySkinParser::parseNode(const QDomElement& node) {
+    if (m_limitReached) {
+        return QList<QWidget*>();
+    }
     const QString nodeName = node.nodeName();
     if (nodeName == QLatin1String("skin")) {
         QWidget* pRoot = parseSkinRoot(node);
@@ -299,6 +328,9 @@ QList<QWidget*> LegacySkinParser::parseNode(const QDomElement& node) {
     }
     const auto handler = elementHandlers().constFind(nodeName);
     if (handler != elementHandlers().constEnd()) {
+        if (!withinLimit(node, &m_widgetCount, kMaxWidgets, "widgets")) {
+            return QList<QWidget*>();
+        }
         QWidget* pWidget = (this->*handler.value())(node);
         return pWidget ? QList<QWidget*>{pWidget} : QList<QWidget*>();
     }
@@ -380,6 +412,9 @@ QList<QWidget*> LegacySkinParser::parseTemplate(const QDomElement& node) {
         return QList<QWidget*>();
     }
     const QString path = node.attribute(QStringLiteral("src"));
+    if (!withinLimit(node, &m_templateCount, kMaxTemplateInstances, "template instances")) {
+        return QList<QWidget*>();
+    }
 
     std::unique_ptr<SkinContext> pOldContext = std::move(m_pContext);
     m_pContext = std::make_unique<SkinContext>(*pOldContext);
@@ -456,7 +491,8 @@ QDomElement LegacySkinParser::loadTemplate(const QString& path) {
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!templateDocument.setContent(&templateFile, &errorMessage, &errorLine, &errorColumn)) {
+    if (!XmlParse::setContent(
+                &templateDocument, &templateFile, &errorMessage, &errorLine, &errorColumn)) {
         kLogger.warning() << "LegacySkinParser::loadTemplate - setContent failed see"
                           << absolutePath << "line:" << errorLine << "column:" << errorColumn;
         kLogger.warning() << "LegacySkinParser::loadTemplate - message:" << errorMessage;

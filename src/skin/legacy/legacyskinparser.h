@@ -85,6 +85,8 @@ class LegacySkinParser : public QObject, public SkinParser {
     // a template.
     QList<QWidget*> parseNode(const QDomElement& node);
     QWidget* parseSkinRoot(const QDomElement& root);
+    // Counts one more; past the limit warns once, and parsing stops.
+    bool withinLimit(const QDomElement& node, int* pCount, int limit, const char* pWhat);
     void setupBackground(const QDomNode& background, QWidget* pOuter, QWidget* pInner);
 
     // Templates, variables and singletons.
@@ -210,6 +212,11 @@ class LegacySkinParser : public QObject, public SkinParser {
     // The canonical paths of the templates being instantiated, outermost
     // first: a template that appears again instantiates itself.
     QStringList m_templateStack;
+    // Templates instantiated and widgets built in this load; past a limit
+    // the skin is refused.
+    int m_templateCount = 0;
+    int m_widgetCount = 0;
+    bool m_limitReached = false;
 
     // A template path as the file system resolves it. Found once per load
     // for each path and "skin" search path, since the same templates are

@@ -560,6 +560,39 @@ TEST_F(ControllerManagerTest, ShutdownWhileARescanRunsLeavesNoDanglingController
     EXPECT_TRUE(m_pManager->getControllerList(true, false).isEmpty());
 }
 
+TEST_F(ControllerManagerTest, QuittingStopsTheScriptThatRuns) {
+    makeManager({{"A"}});
+    run("updateControllerList");
+    QFile script(QDir(userDirectory()).filePath("loop.js"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("var Loop = { init: function () { while (true) {} } };");
+    script.close();
+    auto pPreset = ControllerPresetPointer(new MidiControllerPreset());
+    pPreset->addScriptFile(QStringLiteral("loop.js"), QStringLiteral("Loop"));
+    FakeController* pController = controller(0);
+    bool loaded = false;
+    onControllerThread([this, pController, pPreset, &loaded]() {
+        QMetaObject::invokeMethod(m_pManager.get(),
+                "loadPreset",
+                Qt::DirectConnection,
+                Q_RETURN_ARG(bool, loaded),
+                Q_ARG(Controller*, pController),
+                Q_ARG(ControllerPresetPointer, pPreset));
+    });
+    ASSERT_TRUE(loaded);
+
+    MessageCapture capture;
+    // The request reaches the thread while the script loops, long before
+    // the script's own time limit.
+    m_pExecutor->post([this, pController]() { m_pManager->openController(pController); });
+    emit m_pManager->requestShutdown();
+    m_pManager->waitForShutdown();
+    m_shutDown = true;
+    EXPECT_TRUE(capture.contains(QStringLiteral("Script stopped as the program quits: A: Loop.init")))
+            << capture.messages().join('\n').toStdString();
+    EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
+}
+
 TEST_F(ControllerManagerTest, FindFileInDirectories) {
     QTemporaryDir user;
     QTemporaryDir system;

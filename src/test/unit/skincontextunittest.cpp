@@ -227,20 +227,21 @@ TEST_F(SkinContextUnitTest, LoopingScriptsStopAtTheTimeLimitWarned) {
     for (const char* script : {"while (true) {}", "for (;;) { var x = 1; }",
                  "function f() { return f2(); } function f2() { for (;;) {} } f();"}) {
         SCOPED_TRACE(script);
+        SkinContext context(UserSettingsPointer(), QStringLiteral("skin.xml"));
+        EXPECT_EQ(2, context.evaluateScript(QStringLiteral("1 + 1")).toInt32());
         MessageCapture capture;
         QElapsedTimer timer;
         timer.start();
-        const QScriptValue result = m_context.evaluateScript(QString::fromLatin1(script),
+        const QScriptValue result = context.evaluateScript(QString::fromLatin1(script),
                 QStringLiteral("loop.js"), 3);
         EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_TRUE(result.toString().isEmpty());
-        EXPECT_TRUE(capture.contains(QStringLiteral("Script stopped after")))
+        EXPECT_TRUE(capture.contains(QStringLiteral("Script stopped after 1000 ms: loop.js:3")))
                 << capture.messages().join('\n').toStdString();
+        // The skin's later scripts do not run, so that many loops cannot
+        // add up.
+        EXPECT_FALSE(context.evaluateScript(QStringLiteral("1 + 1")).isValid());
     }
-    // The engine works on afterwards, with no warning for a quick script.
-    MessageCapture capture;
-    EXPECT_EQ(2, m_context.evaluateScript(QStringLiteral("1 + 1")).toInt32());
-    EXPECT_FALSE(capture.contains(QStringLiteral("Script stopped after")));
 }
 
 } // namespace

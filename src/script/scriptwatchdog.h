@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QScriptValue>
+#include <QScriptValueList>
+#include <QString>
+#include <QTimer>
+#include <utility>
+
+class QScriptEngine;
+class QThread;
+
+// Runs the scripts of one engine under a time and a memory limit. Every
+// entry of outside code into the engine goes through evaluate() or call();
+// the outermost entry starts the clock and the ones nested in it (a script
+// that runs a script, a native function that calls back, an event handled
+// while a script runs) count against it. A script past a limit is stopped
+// at the engine's next check, however deep it is, and from then on the
+// engine runs nothing more: isStopped() is true, stopped() is emitted once
+// the outermost entry has returned. Lives and runs on the engine's thread;
+// the engine must outlive it.
+//
+// The engine checks every kCheckMillis of running script; the checks
+// handle the thread's events, so a slot that would destroy a script's
+// objects asks isScriptRunning() first and defers itself. A single
+// built-in call (one join of a huge array) is not interrupted; it is
+// stopped at the next check after it returns. The engine makes no check in
+// recursion without loops, so a function that calls itself twice and
+// catches its own stack overflow is not stopped.
+//
+// Memory: the engine's heap has no size that Qt Script reports, so the
+// limit is on the growth of the process's resident memory from the start
+// of the outermost entry, taken at every check and when it returns.
+class ScriptWatchdog : public QObject {
+    Q_OBJECT
+  public:
+    struct Limits {
+        int timeMillis;
+        qint64 memoryBytes;
+    };
+    static constexpr int kCheckMillis = 20;
+
+    ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent = nullptr);
+    ~ScriptWatchdog() override;
+
+    // The watchdog of that engine, made on this thread; null when none.
+    static ScriptWatchdog* of(const QScriptEngine* pEngine);
+    // Whether any watched script runs on the calling thread.
+    static bool isScriptRunning();
+    // Stops every watched script running on the calling thread, at its
+    // next check; the reason follows "Script stopped" in the message.
+    static void stopRunningScripts(const QString& reason);
+    // Any thread: from now on a script on that thread stops at its next
+    // check "as the program quits" (short ones never reach a check). A
+    // check comes from a timer, which fires also while the script runs
+    // inside the delivery of a queued call, where queued calls wait.
+    // quitDone forgets the thread before it is deleted.
+    static void stopForQuit(const QThread* pThread);
+    static void quitDone(const QThread* pThread);
+    // While a script runs on the calling thread, queues the function on
+    // the context's thread and returns true: work that would change or
+    // destroy a script's objects waits until the script returned.
+    template <typename Function>
+    static bool deferWhileScriptRuns(QObject* pContext, Function function) {
+        if (!isScriptRunning()) {
+            return false;
+        }
+        QMetaObject::invokeMethod(pContext, std::move(function), Qt::QueuedConnection);
+        return true;
+    }
+
+    // Invalid without running anything once the engine is stopped. What
+    // names the script in the message (a file, a function and its control).
+    QScriptValue evaluate(const QString& program,
+            const QString& fileName,
+            int lineNumber,
+            const QString& what);
+    QScriptValue call(QScriptValue function,
+            const QScriptValue& thisObject,
+            const QScriptValueList& args,
+            const QString& what);
+
+    bool isRunning() const {
+        return m_depth > 0;
+    }
+    bool isStopped() const {
+        return !m_message.isEmpty();
+    }
+    // Why and where the engine was stopped; empty while it runs.
+    const QString& message() const {
+        return m_message;
+    }
+    // Stops the script running now (at its next check), or the engine for
+    // good when none runs; the reason as for stopRunningScripts.
+    void stop(const QString& reason);
+
+  signals:
+    void stopped(const QString& message);
+
+  private:
+    // One entry into the engine.
+    class Entry {
+      public:
+        Entry(ScriptWatchdog* pWatchdog, const QString& what);
+        ~Entry();
+
+      private:
+        ScriptWatchdog* m_pWatchdog;
+    };
+
+    void check();
+    void abort(const QString& reason);
+
+    QScriptEngine* const m_pEngine;
+    const Limits m_limits;
+    QTimer m_checkTimer;
+    QElapsedTimer m_clock;
+    int m_depth = 0;
+    qint64 m_startResidentBytes = 0;
+    QString m_what;          // of the outermost entry
+    QString m_abortReason;   // set while an abort is under way
+    QString m_message;       // set once stopped
+};
