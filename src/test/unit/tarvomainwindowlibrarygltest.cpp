@@ -32,6 +32,7 @@
 #include "test/unit/rawaudiodecoder.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/tarvomainwindowfixture.h"
+#include "test/unit/xserverskip.h"
 #include "waveform/waveform.h"
 #include "waveform/waveformwidgettype.h"
 #include "widget/wcoverart.h"
@@ -141,12 +142,7 @@ bool showsCover(const QList<QColor>& shown, const QList<QColor>& cover) {
 class TarvoMainWindowLibraryGLTest : public TarvoMainWindowFixture {
   protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            if (qEnvironmentVariableIsSet("TARVO_REQUIRE_OPENGL")) {
-                FAIL() << "no X server for the OpenGL tests";
-            }
-            GTEST_SKIP() << "OpenGL tests run on the X server fixture";
-        }
+        TARVO_SKIP_WITHOUT_X_SERVER();
         ASSERT_TRUE(m_music.isValid());
         const QDir source(QStringLiteral("src/test/window-test-data"));
         for (const QString& name : {kToneFile, kNoiseFile}) {
@@ -247,6 +243,23 @@ class TarvoMainWindowLibraryGLTest : public TarvoMainWindowFixture {
         return pView ? dynamic_cast<TrackModel*>(pView->model()) : nullptr;
     }
 
+    // The window with the scanned folder: the shown track table once it
+    // lists both tracks, null when it does not.
+    WTrackTableView* showScannedLibrary() {
+        showWindow();
+        if (!scanMusic()) {
+            return nullptr;
+        }
+        WTrackTableView* pTable = nullptr;
+        const bool listed = settleUntil(
+                [&] {
+                    pTable = trackTable();
+                    return trackModel(pTable) && pTable->model()->rowCount() == 2;
+                },
+                10000);
+        return listed ? pTable : nullptr;
+    }
+
     TrackPointer libraryTrack(const QString& name) const {
         return m_pWindow->library()->trackCollection()->getTrackDAO().getOrAddTrack(
                 musicFile(name), true, nullptr);
@@ -258,17 +271,10 @@ class TarvoMainWindowLibraryGLTest : public TarvoMainWindowFixture {
 };
 
 TEST_F(TarvoMainWindowLibraryGLTest, SearchBoxShowsItsHintAndNarrowsTheTableAsTyped) {
-    showWindow();
-    ASSERT_TRUE(scanMusic());
+    WTrackTableView* pTable = showScannedLibrary();
+    ASSERT_NE(nullptr, pTable);
     WSearchLineEdit* pSearch = m_pWindow->findChild<WSearchLineEdit*>();
     ASSERT_NE(nullptr, pSearch);
-    WTrackTableView* pTable = nullptr;
-    ASSERT_TRUE(settleUntil(
-            [&] {
-                pTable = trackTable();
-                return trackModel(pTable) && pTable->model()->rowCount() == 2;
-            },
-            10000));
     // The box of the first start: usable, showing its hint.
     EXPECT_TRUE(pSearch->isEnabled());
     EXPECT_EQ(QStringLiteral("Search..."), pSearch->text());
@@ -440,15 +446,8 @@ TEST_F(TarvoMainWindowLibraryGLTest, LoadedTrackIsAnalysedAndItsWaveformComesBac
 }
 
 TEST_F(TarvoMainWindowLibraryGLTest, CoversShowInTheTableOnTheDeckAndFullSize) {
-    showWindow();
-    ASSERT_TRUE(scanMusic());
-    WTrackTableView* pTable = nullptr;
-    ASSERT_TRUE(settleUntil(
-            [&] {
-                pTable = trackTable();
-                return trackModel(pTable) && pTable->model()->rowCount() == 2;
-            },
-            10000));
+    WTrackTableView* pTable = showScannedLibrary();
+    ASSERT_NE(nullptr, pTable);
     TrackModel* pModel = trackModel(pTable);
     const int coverColumn = pModel->fieldIndex(QStringLiteral("coverart"));
     ASSERT_GE(coverColumn, 0);
