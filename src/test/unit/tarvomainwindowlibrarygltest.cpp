@@ -372,9 +372,8 @@ TEST_F(TarvoMainWindowLibraryGLTest, LoadedTrackIsAnalysedAndItsWaveformComesBac
     // the play position, the silent rest right of it.
     WWaveformViewer* pViewer = deck1Widget<WWaveformViewer>(QStringLiteral("Waveform"));
     ASSERT_NE(nullptr, pViewer);
-    // A seek to the middle, asked again until the deck is there: a seek
-    // asked while the deck still settles its load can be taken over by the
-    // load's own seek to the cue point.
+    // A seek to the middle, asked again until the deck is there: right
+    // after its analysis the deck can still go back to its cue point.
     ControlProxy position(kDeck1, QStringLiteral("playposition"));
     ASSERT_TRUE(settleUntil(
             [&] {
@@ -400,7 +399,7 @@ TEST_F(TarvoMainWindowLibraryGLTest, LoadedTrackIsAnalysedAndItsWaveformComesBac
             },
             10000);
     saveScreenshot(waveform, QStringLiteral("window-waveform-2-main"));
-        ASSERT_TRUE(waveformDrawn);
+    ASSERT_TRUE(waveformDrawn);
     // The beat lines of the track's 120 BPM cross the silent half too.
     EXPECT_TRUE(showsColour(waveform, viewWidth / 2 + viewMargin, viewWidth, kBeatColour));
 
