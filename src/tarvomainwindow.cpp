@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "analyzer/analyzerqueue.h"
 #include "broadcast/broadcastmanager.h"
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
@@ -26,6 +27,7 @@
 #include "effects/effectsmanager.h"
 #include "engine/channelhandle.h"
 #include "engine/enginemaster.h"
+#include "library/coverartcache.h"
 #include "library/library.h"
 #include "library/tarvodb.h"
 #include "library/trackcollection.h"
@@ -194,6 +196,11 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
         WaveformWidgetFactory::createInstance(m_pConfig);
         m_ownsWaveformFactory = true;
     }
+    // The covers of the library's tables, the decks and their windows.
+    if (!CoverArtCache::instanceIfCreated()) {
+        CoverArtCache::createInstance();
+        m_ownsCoverArtCache = true;
+    }
 
     m_pEffectsManager = std::make_unique<EffectsManager>(
             nullptr, m_pConfig, &m_pServices->m_channelHandleFactory);
@@ -201,8 +208,13 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
             m_pEffectsManager.get(), &m_pServices->m_channelHandleFactory, true);
     m_pSoundManager = std::make_unique<SoundManager>(
             m_pConfig, m_pEngineMaster.get(), seams.pSoundBackend);
+    createDatabase();
+    // Every track a player loads is analysed, loaded tracks first; what was
+    // stored before comes back from the analysis store.
+    m_pAnalyzerQueue = std::make_unique<AnalyzerQueue>(
+            m_pServices->m_pDb->connectionPool(), m_pConfig, AnalyzerQueue::Mode::Full);
     m_pPlayerManager = std::make_unique<PlayerManager>(m_pConfig, m_pSoundManager.get(),
-            m_pEffectsManager.get(), m_pEngineMaster.get());
+            m_pEffectsManager.get(), m_pEngineMaster.get(), m_pAnalyzerQueue.get());
     m_pEffectsManager->addStandardEffectRack();
     for (int i = 0; i < kDecks; ++i) {
         m_pPlayerManager->addDeck();
@@ -228,6 +240,7 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
     m_pVCManager = std::make_unique<VinylControlManager>(nullptr, m_pConfig);
     m_pRecordingManager =
             std::make_unique<RecordingManager>(m_pConfig, m_pEngineMaster->getSideChain());
+    m_pLibrary->addRecordingFeature(m_pRecordingManager.get());
     m_pBroadcastSettings = std::make_unique<BroadcastSettings>(m_pConfig);
     m_pBroadcastManager = std::make_unique<BroadcastManager>(
             m_pBroadcastSettings.get(), m_pConfig, m_pSoundManager->getNetworkStream());
@@ -243,7 +256,7 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
     m_pSkinLoader = std::make_unique<SkinLoader>(m_pConfig);
 }
 
-void TarvoMainWindow::createLibrary() {
+void TarvoMainWindow::createDatabase() {
     Services& services = *m_pServices;
     services.m_pDb = std::make_unique<TarvoDb>(m_pConfig, false);
     services.m_dbPooler = DbConnectionPooler(services.m_pDb->connectionPool());
@@ -251,6 +264,10 @@ void TarvoMainWindow::createLibrary() {
     if (!TarvoDb::initDatabaseSchema(services.m_database)) {
         kLogger.warning() << "The library database has no usable schema";
     }
+}
+
+void TarvoMainWindow::createLibrary() {
+    Services& services = *m_pServices;
     services.m_pCollection = std::make_unique<TrackCollection>(m_pConfig);
     services.m_pCollection->connectDatabase(services.m_database);
     GlobalTrackCache::createInstance(&services, [](Track* pTrack) { delete pTrack; });
@@ -336,6 +353,8 @@ TarvoMainWindow::~TarvoMainWindow() {
     }
     removeEventFilter(m_pKeyboard.get());
 
+    // The analysis hands back the tracks it holds while the cache is there.
+    m_pAnalyzerQueue.reset();
     m_pLibrary.reset();
     m_pVCManager.reset();
     m_pRecordingManager.reset();
@@ -353,6 +372,10 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pServices->m_database = QSqlDatabase();
     if (m_ownsWaveformFactory) {
         WaveformWidgetFactory::destroy();
+    }
+    // After every widget and table that asked it for covers.
+    if (m_ownsCoverArtCache) {
+        CoverArtCache::destroy();
     }
     PopupManager::instance()->setUrlOpener(m_pServices->m_previousUrlOpener);
 }

@@ -11,6 +11,7 @@
 #include "preferences/usersettings.h"
 #include "track/trackpointer.h"
 
+class AnalyzerQueue;
 class BroadcastManager;
 class BroadcastSettings;
 class ControlObject;
@@ -101,6 +102,13 @@ class TarvoMainWindow : public QMainWindow {
     Library* library() const {
         return m_pLibrary.get();
     }
+    // Analyses the tracks loaded into the players.
+    AnalyzerQueue* analyzerQueue() const {
+        return m_pAnalyzerQueue.get();
+    }
+    RecordingManager* recordingManager() const {
+        return m_pRecordingManager.get();
+    }
     KeyboardEventFilter* keyboardEventFilter() const {
         return m_pKeyboard.get();
     }
@@ -146,6 +154,7 @@ class TarvoMainWindow : public QMainWindow {
     class Services;
 
     void createManagers(const Seams& seams);
+    void createDatabase();
     void createLibrary();
     void connectMenuBar();
     void warnNoInput(const QString& text);
@@ -158,9 +167,11 @@ class TarvoMainWindow : public QMainWindow {
 
     std::unique_ptr<ControlObject> m_pTouchShift;
     bool m_ownsWaveformFactory = false;
+    bool m_ownsCoverArtCache = false;
     std::unique_ptr<EffectsManager> m_pEffectsManager;
     std::unique_ptr<EngineMaster> m_pEngineMaster;
     std::unique_ptr<SoundManager> m_pSoundManager;
+    std::unique_ptr<AnalyzerQueue> m_pAnalyzerQueue;
     std::unique_ptr<PlayerManager> m_pPlayerManager;
     std::unique_ptr<Library> m_pLibrary;
     std::unique_ptr<ControllerManager> m_pControllerManager;

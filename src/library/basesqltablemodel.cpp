@@ -320,7 +320,7 @@ void BaseSqlTableModel::search(const QString& searchText, const QString& extraFi
 }
 
 const QString BaseSqlTableModel::currentSearch() const {
-    return m_currentSearch;
+    return searchText(m_currentSearch);
 }
 
 void BaseSqlTableModel::setSort(int column, Qt::SortOrder order) {

@@ -9,12 +9,14 @@
 #include "library/cratefeaturehelper.h"
 #include "library/banshee/bansheefeature.h"
 #include "library/browse/browsefeature.h"
+#include "library/browse/browsetablemodel.h"
 #include "library/autodj/autodjfeature.h"
 #include "library/dao/directorydao.h"
 #include "library/dao/trackdao.h"
 #include "library/itunes/itunesfeature.h"
 #include "library/librarycontrol.h"
 #include "library/playlistfeature.h"
+#include "library/recordingfeature.h"
 #include "library/rhythmbox/rhythmboxfeature.h"
 #include "library/setlogfeature.h"
 #include "library/libraryfeature.h"
@@ -127,6 +129,26 @@ AutoDJFeature* Library::addAutoDJFeature(PlayerManagerInterface* pPlayerManager)
         addFeature(m_pAutoDJFeature);
     }
     return m_pAutoDJFeature;
+}
+
+RecordingFeature* Library::addRecordingFeature(RecordingManager* pRecordingManager) {
+    if (!m_pRecordingFeature && pRecordingManager) {
+        TrackCollection* pCollection = m_pTrackCollection;
+        // Each pane lists the recording folder through a file browser of
+        // its own.
+        m_pRecordingFeature = new RecordingFeature(this,
+                m_pConfig,
+                pCollection,
+                pRecordingManager,
+                [pCollection](QObject* pParent) {
+                    auto* pModel = new BrowseTableModel(pParent, pCollection);
+                    return RecordingBrowseModel{pModel, [pModel](const QString& folder) {
+                                                    pModel->setPath(MDir(folder));
+                                                }};
+                });
+        addFeature(m_pRecordingFeature);
+    }
+    return m_pRecordingFeature;
 }
 
 Library::~Library() {

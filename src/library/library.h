@@ -22,6 +22,8 @@ class LibraryFeature;
 class LibraryScanner;
 class PlayerManagerInterface;
 class QAbstractItemModel;
+class RecordingFeature;
+class RecordingManager;
 class SidebarModel;
 class TarvoLibraryFeature;
 class TrackCollection;
@@ -105,6 +107,12 @@ class Library : public QObject {
     AutoDJFeature* autoDJFeature() const {
         return m_pAutoDJFeature;
     }
+    // The same for the recording pane, which records through the
+    // manager's owner's engine.
+    RecordingFeature* addRecordingFeature(RecordingManager* pRecordingManager);
+    RecordingFeature* recordingFeature() const {
+        return m_pRecordingFeature;
+    }
 
     // Keeps access to the directory across sessions where the platform
     // asks for it.
@@ -159,6 +167,7 @@ class Library : public QObject {
     AnalysisFeature* m_pAnalysisFeature = nullptr;
     BrowseFeature* m_pBrowseFeature = nullptr;
     AutoDJFeature* m_pAutoDJFeature = nullptr;
+    RecordingFeature* m_pRecordingFeature = nullptr;
     std::unique_ptr<LibraryScanner> m_pScanner;
     QFont m_trackTableFont;
     int m_trackTableRowHeight;

@@ -58,7 +58,14 @@ class TrackModel {
 
     // Sets the search and selects again.
     virtual void search(const QString& text, const QString& extraFilter = QString()) = 0;
+    // Empty, never null, before any search: the search box takes a null
+    // text as "this view cannot be searched".
     virtual const QString currentSearch() const = 0;
+
+    // The text as currentSearch gives it back.
+    static QString searchText(const QString& text) {
+        return text.isNull() ? QStringLiteral("") : text;
+    }
 
     // An internal column is never shown.
     virtual bool isColumnInternal(int column) = 0;

@@ -64,9 +64,9 @@ void TrackModelProxy::search(const QString& text, const QString& extraFilter) {
 
 const QString TrackModelProxy::currentSearch() const {
     if (m_bHandleSearches) {
-        return m_currentSearch;
+        return searchText(m_currentSearch);
     }
-    return m_pTrackModel ? m_pTrackModel->currentSearch() : QString();
+    return searchText(m_pTrackModel ? m_pTrackModel->currentSearch() : QString());
 }
 
 bool TrackModelProxy::isColumnInternal(int column) {

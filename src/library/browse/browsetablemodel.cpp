@@ -103,7 +103,7 @@ void BrowseTableModel::search(const QString& searchText, const QString& extraFil
 }
 
 const QString BrowseTableModel::currentSearch() const {
-    return m_currentSearch;
+    return searchText(m_currentSearch);
 }
 
 bool BrowseTableModel::isColumnInternal(int column) {

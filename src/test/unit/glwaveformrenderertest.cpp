@@ -18,6 +18,7 @@
 #include "test/unit/glwaveformharness.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/waveformrenderfixture.h"
+#include "test/unit/xserverskip.h"
 #include "track/track.h"
 #include "waveform/renderers/glslwaveformrendererfilteredsignal.h"
 #include "waveform/renderers/glslwaveformrendererrgbsignal.h"
@@ -209,12 +210,7 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
     }
 
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            if (qEnvironmentVariableIsSet("TARVO_REQUIRE_OPENGL")) {
-                FAIL() << "no X server for the OpenGL tests";
-            }
-            GTEST_SKIP() << "OpenGL tests need an X server with OpenGL (the xvfb-server fixture)";
-        }
+        TARVO_SKIP_WITHOUT_X_SERVER();
     }
 
     // Band colours far from the black background; unless a test asks for

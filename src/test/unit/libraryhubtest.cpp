@@ -392,6 +392,15 @@ TEST_F(LibraryHubTest, ShowingAModelNeedsATrackModel) {
     EXPECT_EQ(Library::kTrackTableViewName, switched.first().at(0).toString());
     ASSERT_EQ(1, restored.count());
     EXPECT_EQ(QStringLiteral("house"), restored.first().at(0).toString());
+
+    // A table never searched gives the box an empty text, which keeps the
+    // box usable; a null one would disable it.
+    LibraryTableModel fresh(nullptr, collection());
+    m_pLibrary->slotShowTrackModel(&fresh);
+    ASSERT_EQ(2, restored.count());
+    const QString freshSearch = restored.last().at(0).toString();
+    EXPECT_TRUE(freshSearch.isEmpty());
+    EXPECT_FALSE(freshSearch.isNull());
 }
 
 TEST_F(LibraryHubTest, ASecondViewStartsWithTheCurrentSettings) {
@@ -483,6 +492,9 @@ TEST_F(LibraryHubTest, ASkinBindsThePaneTheSidebarAndTheSearchBox) {
     ASSERT_NE(nullptr, pPane);
     EXPECT_EQ(m_pLibrary->sidebarModel(), pSidebar->model());
     m_pLibrary->onSkinLoadFinished();
+    // The box of a first start: usable, with its hint.
+    EXPECT_TRUE(pSearch->isEnabled());
+    EXPECT_EQ(QStringLiteral("Search..."), pSearch->text());
 
     // The default row (the whole library) is shown in the pane's table.
     auto* pTable = dynamic_cast<WTrackTableView*>(pPane->getActiveView());

@@ -356,6 +356,9 @@ TEST_F(RecordingPaneTest, TheFeatureShowsItsPaneAndRelaysItsSearch) {
     ASSERT_NE(nullptr, feature.recordingView());
     const int shownBefore = m_files.m_shown;
 
+    // Before any search the pane's search is empty, not null (which would
+    // disable the search box).
+    EXPECT_FALSE(feature.recordingView()->currentSearch().isNull());
     QSignalSpy restores(&feature, &LibraryFeature::restoreSearch);
     feature.recordingView()->applySearch(QStringLiteral("day"));
     feature.activate();

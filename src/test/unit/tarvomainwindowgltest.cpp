@@ -12,6 +12,7 @@
 #include "preferences/dialog/dlgpreferences.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/tarvomainwindowfixture.h"
+#include "test/unit/xserverskip.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ namespace {
 class TarvoMainWindowGLTest : public TarvoMainWindowFixture {
   protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            if (qEnvironmentVariableIsSet("TARVO_REQUIRE_OPENGL")) {
-                FAIL() << "no X server for the OpenGL tests";
-            }
-            GTEST_SKIP() << "OpenGL tests run on the X server fixture";
-        }
+        TARVO_SKIP_WITHOUT_X_SERVER();
     }
 
     static void settle(TarvoMainWindow* pWindow, int cycles) {

@@ -18,13 +18,18 @@
 #include "dialog/dlgdevelopertools.h"
 #include "dialog/helpwelcome.h"
 #include "dialog/rateus.h"
+#include "library/coverartcache.h"
+#include "library/library.h"
+#include "library/sidebarmodel.h"
 #include "preferences/dialog/dlgpreferencepage.h"
 #include "preferences/dialog/dlgpreferences.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/tarvomainwindowfixture.h"
 #include "track/track.h"
 #include "util/projectlinks.h"
 #include "util/screensaverhelper.h"
 #include "util/versioninfo.h"
+#include "waveform/waveform.h"
 #include "widget/wmainmenubar.h"
 
 namespace {
@@ -306,6 +311,40 @@ TEST_F(TarvoMainWindowTest, LoadToDeckAsksForAFileAndLoadsIt) {
         EXPECT_EQ(QMessageBox::No, box.defaultButton);
         EXPECT_EQ(answer == QMessageBox::Yes ? 1 : 0, m_dialogs.m_fileRequests.size());
     }
+}
+
+// What the skin's library and deck widgets rely on: the cover cache for
+// the window's life, an analysis of every loaded track and the recording
+// pane's sidebar entry.
+TEST_F(TarvoMainWindowTest, CoverCacheAnalysisAndRecordingPaneComeWithTheWindow) {
+    const bool cacheBefore = CoverArtCache::instanceIfCreated() != nullptr;
+    TarvoMainWindow* pWindow = makeWindow();
+    EXPECT_NE(nullptr, CoverArtCache::instanceIfCreated());
+
+    QStringList entries;
+    SidebarModel* pSidebar = pWindow->library()->sidebarModel();
+    for (int row = 0; row < pSidebar->rowCount(); ++row) {
+        entries.append(pSidebar->data(pSidebar->index(row, 0)).toString());
+    }
+    EXPECT_TRUE(entries.contains(QStringLiteral("Recordings"))) << entries.join(',').toStdString();
+
+    const QString location = QFileInfo(QStringLiteral("src/test/sine-30.wav")).absoluteFilePath();
+    pWindow->playerManager()->slotLoadToDeck(location, 1);
+    ASSERT_TRUE(waitForTrack(QStringLiteral("[Channel1]"), location));
+    {
+        // The track goes back to the window's cache before the window goes.
+        const TrackPointer pTrack = pWindow->playerManager()
+                                            ->getPlayer(QStringLiteral("[Channel1]"))
+                                            ->getLoadedTrack();
+        ASSERT_TRUE(waitForEvents([&] { return pTrack->getAnalyzerProgress() == 1000; }, 60000));
+        const ConstWaveformPointer pWaveform = pTrack->getWaveform();
+        ASSERT_TRUE(pWaveform);
+        EXPECT_EQ(pWaveform->getDataSize(), pWaveform->getCompletion());
+        EXPECT_TRUE(pTrack->getWaveformSummary());
+    }
+
+    m_pWindow.reset();
+    EXPECT_EQ(cacheBefore, CoverArtCache::instanceIfCreated() != nullptr);
 }
 
 TEST_F(TarvoMainWindowTest, AtMostOneDeveloperToolsWindow) {

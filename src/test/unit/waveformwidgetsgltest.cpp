@@ -21,6 +21,7 @@
 #include "skin/skincontext.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/waveformrenderfixture.h"
+#include "test/unit/xserverskip.h"
 #include "waveform/renderers/glvsynctestrenderer.h"
 #include "waveform/renderers/waveformrenderbackground.h"
 #include "waveform/renderers/waveformrendermark.h"
@@ -140,12 +141,7 @@ class WaveformWidgetsGLTest : public WaveformRenderFixture {
     }
 
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            if (qEnvironmentVariableIsSet("TARVO_REQUIRE_OPENGL")) {
-                FAIL() << "no X server for the OpenGL tests";
-            }
-            GTEST_SKIP() << "OpenGL tests run on the X server fixture";
-        }
+        TARVO_SKIP_WITHOUT_X_SERVER();
     }
 
     // A widget on the screen, set up and prepared for a frame at the play

@@ -12,6 +12,7 @@
 #include "waveform/visualplayposition.h"
 #include "widget/wspinny.h"
 #include "test/unit/screenshot.h"
+#include "test/unit/xserverskip.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ const QRgb kGreen = qRgb(0, 255, 0);
 class WSpinnyGLTest : public SpinnyFixture {
   protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            if (qEnvironmentVariableIsSet("TARVO_REQUIRE_OPENGL")) {
-                FAIL() << "no X server for the OpenGL tests";
-            }
-            GTEST_SKIP() << "OpenGL tests run on the X server fixture";
-        }
+        TARVO_SKIP_WITHOUT_X_SERVER();
         m_background = writeImage(QStringLiteral("background.png"), Qt::black);
         m_platter = writeImage(QStringLiteral("platter.png"), Qt::transparent, Qt::red);
         m_ghost = writeImage(QStringLiteral("ghost.png"), Qt::transparent, Qt::blue);
