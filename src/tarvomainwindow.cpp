@@ -201,6 +201,7 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
             m_pEffectsManager.get(), &m_pServices->m_channelHandleFactory, true);
     m_pSoundManager = std::make_unique<SoundManager>(
             m_pConfig, m_pEngineMaster.get(), seams.pSoundBackend);
+    m_pEngineMaster->registerAudioPaths(m_pSoundManager.get());
     m_pPlayerManager = std::make_unique<PlayerManager>(m_pConfig, m_pSoundManager.get(),
             m_pEffectsManager.get(), m_pEngineMaster.get());
     m_pEffectsManager->addStandardEffectRack();
@@ -324,6 +325,12 @@ void TarvoMainWindow::connectMenuBar() {
 
 TarvoMainWindow::~TarvoMainWindow() {
     m_pPopupTimer->stop();
+    // The engine stops before anything it plays goes.
+    m_pSoundManager->closeDevices();
+    if (m_pSoundManager->hasStoredConfig() &&
+            !m_pSoundManager->getConfig().writeToDisk()) {
+        kLogger.warning() << "Cannot write the sound configuration";
+    }
     // The dialogs first: their pages and tables watch the managers.
     delete m_pDeveloperToolsDlg;
     delete m_pAboutDlg.data();
@@ -346,7 +353,9 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pSoundManager.reset();
     m_pEngineMaster.reset();
     m_pEffectsManager.reset();
-    // Every track has gone back to the cache: it saves what it still holds.
+    // The collection's table cache keeps the track it showed last: it goes
+    // back to the cache too. Then the cache saves what it still holds.
+    m_pServices->m_pCollection->releaseTrackSource();
     GlobalTrackCache::destroyInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_pServices->m_pCollection->disconnectDatabase();
@@ -523,7 +532,7 @@ void TarvoMainWindow::slotChangedPlayingDeck(int deck) {
     }
 }
 
-void TarvoMainWindow::warnNoInput(const QString& text) {
+void TarvoMainWindow::warnToSoundPage(const QString& text) {
     if (m_pDialogs->showMessage(this, QMessageBox::Warning, VersionInfo::applicationName(),
                 text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
             QMessageBox::Ok) {
@@ -532,18 +541,44 @@ void TarvoMainWindow::warnNoInput(const QString& text) {
     }
 }
 
+void TarvoMainWindow::openSoundDevices() {
+    if (m_pSoundManager->openAtStart() == SOUNDDEVICE_ERROR_OK || m_soundWarningShown) {
+        return;
+    }
+    m_soundWarningShown = true;
+    QString reason = m_pSoundManager->getLastErrorMessage();
+    if (reason.isEmpty()) {
+        reason = tr("No sound output device is configured.");
+    }
+    const QString text = tr("The sound device could not be opened:\n%1\n"
+                            "Tracks play, but nothing is heard. Please select a sound "
+                            "device in the sound hardware preferences.")
+                                 .arg(reason);
+    kLogger.warning() << text;
+    // Asked from the event loop: the window is shown by then. No start-up
+    // popup comes over the box.
+    QTimer::singleShot(0, this, [this, text] {
+        const bool popupWaits = m_pPopupTimer->isActive();
+        m_pPopupTimer->stop();
+        warnToSoundPage(text);
+        if (popupWaits) {
+            m_pPopupTimer->start();
+        }
+    });
+}
+
 void TarvoMainWindow::slotNoMicrophoneInputConfigured() {
-    warnNoInput(tr("There is no input device selected for this microphone.\n"
+    warnToSoundPage(tr("There is no input device selected for this microphone.\n"
                    "Please select an input device in the sound hardware preferences first."));
 }
 
 void TarvoMainWindow::slotNoDeckPassthroughInputConfigured() {
-    warnNoInput(tr("There is no input device selected for this passthrough control.\n"
+    warnToSoundPage(tr("There is no input device selected for this passthrough control.\n"
                    "Please select an input device in the sound hardware preferences first."));
 }
 
 void TarvoMainWindow::slotNoVinylControlInputConfigured() {
-    warnNoInput(tr("There is no input device selected for this vinyl control.\n"
+    warnToSoundPage(tr("There is no input device selected for this vinyl control.\n"
                    "Please select an input device in the sound hardware preferences first."));
 }
 
