@@ -96,7 +96,8 @@ void loadStartFiles(const QStringList& files, PlayerManager* pPlayerManager) {
             continue;
         }
         ++deck;
-        BaseTrackPlayer* pPlayer = pPlayerManager->getPlayer(PlayerManager::deckGroupName(deck - 1));
+        BaseTrackPlayer* pPlayer =
+                pPlayerManager->getPlayer(PlayerManager::deckGroupName(deck - 1));
         if (pPlayer) {
             auto pConnection = std::make_shared<QMetaObject::Connection>();
             *pConnection = QObject::connect(pPlayer, &BaseTrackPlayer::newTrackLoaded, pPlayer,

@@ -20,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "test/unit/eventwait.h"
 #include "test/unit/jackserver.h"
 
 // The program a user starts, as a child process on the X server and the
@@ -75,20 +76,6 @@ bool writeNoise(StereoFile* pFile, unsigned int seed) {
         pFile->right.push_back(r / 32768.0f);
     }
     return out.status() == QDataStream::Ok;
-}
-
-template<typename Condition>
-bool waitFor(Condition condition, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 double rms(const float* pSamples, std::size_t count) {
@@ -211,7 +198,18 @@ class TarvoProgramTest : public testing::Test {
     // Until the condition holds, the time is up or the program has gone.
     template<typename Condition>
     bool waitWhileRunning(Condition condition, int milliseconds) {
-        return waitFor([&] { return condition() || !running(); }, milliseconds) && condition();
+        return waitForEvents([&] { return condition() || !running(); }, milliseconds) &&
+                condition();
+    }
+
+    // Until the program says that both start files are on their decks.
+    bool waitForBothDecks() {
+        return waitWhileRunning(
+                [&] {
+                    return printed(QStringLiteral("Deck 1 holds")) &&
+                            printed(QStringLiteral("Deck 2 holds"));
+                },
+                kStartMs);
     }
 
     // Runs xdotool on the window whose title matches; true once it ran.
@@ -247,23 +245,25 @@ class TarvoProgramTest : public testing::Test {
         output();
     }
 
-    // Both start files are in the library, and deck 1's hot cue and loop
-    // (set while it played, just before the quit) are stored with it.
+    // Both start files are in the library, and deck 1's play count, hot cue
+    // and loop (set while it played, just before the quit) are stored.
     void expectLibraryHoldsTheEdits() {
         const QString connection = QUuid::createUuid().toString();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(settingsFile(QStringLiteral("tarvodb.sqlite")));
             ASSERT_TRUE(db.open());
-            for (const StereoFile& file : m_files) {
+            // Deck 1 played, deck 2 did not.
+            for (int i = 0; i < 2; ++i) {
                 QSqlQuery query(db);
                 query.prepare(QStringLiteral(
-                        "SELECT library.id FROM library JOIN track_locations "
+                        "SELECT library.timesplayed FROM library JOIN track_locations "
                         "ON library.location = track_locations.id "
                         "WHERE track_locations.location = :location"));
-                query.bindValue(QStringLiteral(":location"), file.path);
+                query.bindValue(QStringLiteral(":location"), m_files[i].path);
                 ASSERT_TRUE(query.exec());
-                EXPECT_TRUE(query.next()) << file.path.toStdString();
+                ASSERT_TRUE(query.next()) << m_files[i].path.toStdString();
+                EXPECT_EQ(i == 0 ? 1 : 0, query.value(0).toInt()) << i;
             }
             QSqlQuery cues(db);
             cues.prepare(QStringLiteral(
@@ -289,13 +289,15 @@ class TarvoProgramTest : public testing::Test {
         QSqlDatabase::removeDatabase(connection);
     }
 
-    // Sets hot cue 1 and a loop while deck 1 plays.
+    // Sets hot cue 1 and a loop of about 300 ms while deck 1 plays.
     void markWhilePlaying() {
         ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("1"), QStringLiteral("2")}));
         QThread::msleep(300);
         ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("3")}));
-        // The keys have reached the window once a later one has.
-        QThread::msleep(300);
+        // The X server has handed the keys over; nothing outside the
+        // program shows that it has taken them, so the quit comes a
+        // second later.
+        QThread::msleep(1000);
     }
 
     // The stored sound configuration's API, rate, buffer size and each
@@ -367,13 +369,7 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
         ASSERT_TRUE(probe.connect(kPortAudioOut[i], probe.portName(i ? "in_2" : "in_1")))
                 << probe.ports().toStdString();
     }
-    ASSERT_TRUE(waitWhileRunning(
-            [&] {
-                return printed(QStringLiteral("Deck 1 holds")) &&
-                        printed(QStringLiteral("Deck 2 holds"));
-            },
-            kStartMs))
-            << output().toStdString();
+    ASSERT_TRUE(waitForBothDecks()) << output().toStdString();
     EXPECT_TRUE(printed(QStringLiteral("Deck 1 holds \"%1\"").arg(m_files[0].path)))
             << output().toStdString();
     EXPECT_TRUE(printed(QStringLiteral("Deck 2 holds \"%1\"").arg(m_files[1].path)))
@@ -383,7 +379,7 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("d")}));
     // Three seconds of the main mix once deck 1 is heard.
     std::size_t heardAt = 0;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitForEvents(
             [&] {
                 const std::size_t recorded = probe.recorded();
                 for (; heardAt < recorded; ++heardAt) {
@@ -396,7 +392,7 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
             kStartMs))
             << "deck 1 is not heard";
     const qint64 firstSoundMs = sinceStart.elapsed();
-    ASSERT_TRUE(waitFor([&] { return probe.recorded() >= heardAt + 3 * kRate; }, kStartMs));
+    ASSERT_TRUE(waitForEvents([&] { return probe.recorded() >= heardAt + 3 * kRate; }, kStartMs));
     probe.stopRecording();
     std::printf("The first sound of deck 1 came %lld ms after the program started\n",
             static_cast<long long>(firstSoundMs));
@@ -433,7 +429,7 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     ASSERT_TRUE(waitWhileRunning(
             [&] { return probe.ports().contains(kPortAudioOut[1]); }, kStartMs))
             << probe.ports().toStdString() << output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return printed(QStringLiteral("Window shown")); }, kStartMs));
+    ASSERT_TRUE(waitForEvents([&] { return printed(QStringLiteral("Window shown")); }, kStartMs));
     EXPECT_FALSE(printed(QStringLiteral("First start"))) << output().toStdString();
     quit();
     EXPECT_EQ(firstConfig, storedConfig());
@@ -448,13 +444,7 @@ TEST_F(TarvoProgramTest, WithoutASoundDeviceTellsTheUserOnceAndStillPlays) {
             QStringLiteral("tarvo-none-") + QUuid::createUuid().toString(QUuid::Id128));
     environment.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
     start({m_files[0].path, m_files[1].path}, environment);
-    ASSERT_TRUE(waitWhileRunning(
-            [&] {
-                return printed(QStringLiteral("Deck 1 holds")) &&
-                        printed(QStringLiteral("Deck 2 holds"));
-            },
-            kStartMs))
-            << output().toStdString();
+    ASSERT_TRUE(waitForBothDecks()) << output().toStdString();
     EXPECT_TRUE(printed(QStringLiteral("the engine runs on the network clock")))
             << output().toStdString();
     // The choice is stored all the same, to be opened once it can be.
