@@ -532,7 +532,7 @@ void TarvoMainWindow::slotChangedPlayingDeck(int deck) {
     }
 }
 
-void TarvoMainWindow::warnToSoundPage(const QString& text) {
+void TarvoMainWindow::warnNoInput(const QString& text) {
     if (m_pDialogs->showMessage(this, QMessageBox::Warning, VersionInfo::applicationName(),
                 text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
             QMessageBox::Ok) {
@@ -560,7 +560,7 @@ void TarvoMainWindow::openSoundDevices() {
     QTimer::singleShot(0, this, [this, text] {
         const bool popupWaits = m_pPopupTimer->isActive();
         m_pPopupTimer->stop();
-        warnToSoundPage(text);
+        warnNoInput(text);
         if (popupWaits) {
             m_pPopupTimer->start();
         }
@@ -568,17 +568,17 @@ void TarvoMainWindow::openSoundDevices() {
 }
 
 void TarvoMainWindow::slotNoMicrophoneInputConfigured() {
-    warnToSoundPage(tr("There is no input device selected for this microphone.\n"
+    warnNoInput(tr("There is no input device selected for this microphone.\n"
                    "Please select an input device in the sound hardware preferences first."));
 }
 
 void TarvoMainWindow::slotNoDeckPassthroughInputConfigured() {
-    warnToSoundPage(tr("There is no input device selected for this passthrough control.\n"
+    warnNoInput(tr("There is no input device selected for this passthrough control.\n"
                    "Please select an input device in the sound hardware preferences first."));
 }
 
 void TarvoMainWindow::slotNoVinylControlInputConfigured() {
-    warnToSoundPage(tr("There is no input device selected for this vinyl control.\n"
+    warnNoInput(tr("There is no input device selected for this vinyl control.\n"
                    "Please select an input device in the sound hardware preferences first."));
 }
 

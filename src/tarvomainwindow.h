@@ -157,7 +157,7 @@ class TarvoMainWindow : public QMainWindow {
     void createLibrary();
     void connectMenuBar();
     // A warning box whose Ok leads to the sound hardware page.
-    void warnToSoundPage(const QString& text);
+    void warnNoInput(const QString& text);
     void destroySkinView();
 
     UserSettingsPointer m_pConfig;
