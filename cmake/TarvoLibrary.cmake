@@ -58,3 +58,13 @@ function(tarvo_library name)
   tarvo_sanitize(${name})
   set_property(GLOBAL APPEND PROPERTY TARVO_LIBRARIES ${name})
 endfunction()
+
+# Thread-sanitizer builds: the model of Qt's hand-offs defines Qt's own
+# calls, so it must be part of the program itself.
+function(tarvo_tsan_ordering target)
+  if(TARVO_TSAN)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/tsanqtordering.cpp)
+    target_include_directories(${target} PRIVATE ${Qt5Core_PRIVATE_INCLUDE_DIRS})
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+endfunction()

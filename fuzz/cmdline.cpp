@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommandLineArgs args;
     args.parse(arguments);
     args.getMusicFiles();
+    // As the program parses it: unknown options refused.
+    if (!args.parse(arguments, CommandLineArgs::UnknownOptions::Reject)) {
+        args.getParseError();
+    }
     args.getSettingsPath();
     args.getLogLevel();
     return 0;

@@ -213,6 +213,7 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
     // stored before comes back from the analysis store.
     m_pAnalyzerQueue = std::make_unique<AnalyzerQueue>(
             m_pServices->m_pDb->connectionPool(), m_pConfig, AnalyzerQueue::Mode::Full);
+    m_pEngineMaster->registerAudioPaths(m_pSoundManager.get());
     m_pPlayerManager = std::make_unique<PlayerManager>(m_pConfig, m_pSoundManager.get(),
             m_pEffectsManager.get(), m_pEngineMaster.get(), m_pAnalyzerQueue.get());
     m_pEffectsManager->addStandardEffectRack();
@@ -341,6 +342,12 @@ void TarvoMainWindow::connectMenuBar() {
 
 TarvoMainWindow::~TarvoMainWindow() {
     m_pPopupTimer->stop();
+    // The engine stops before anything it plays goes.
+    m_pSoundManager->closeDevices();
+    if (m_pSoundManager->hasStoredConfig() &&
+            !m_pSoundManager->getConfig().writeToDisk()) {
+        kLogger.warning() << "Cannot write the sound configuration";
+    }
     // The dialogs first: their pages and tables watch the managers.
     delete m_pDeveloperToolsDlg;
     delete m_pAboutDlg.data();
@@ -365,7 +372,9 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pSoundManager.reset();
     m_pEngineMaster.reset();
     m_pEffectsManager.reset();
-    // Every track has gone back to the cache: it saves what it still holds.
+    // The collection's table cache keeps the track it showed last: it goes
+    // back to the cache too. Then the cache saves what it still holds.
+    m_pServices->m_pCollection->releaseTrackSource();
     GlobalTrackCache::destroyInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_pServices->m_pCollection->disconnectDatabase();
@@ -553,6 +562,32 @@ void TarvoMainWindow::warnNoInput(const QString& text) {
         m_pPrefDlg->show();
         m_pPrefDlg->showSoundHardwarePage();
     }
+}
+
+void TarvoMainWindow::openSoundDevices() {
+    if (m_pSoundManager->openAtStart() == SOUNDDEVICE_ERROR_OK || m_soundWarningShown) {
+        return;
+    }
+    m_soundWarningShown = true;
+    QString reason = m_pSoundManager->getLastErrorMessage();
+    if (reason.isEmpty()) {
+        reason = tr("No sound output device is configured.");
+    }
+    const QString text = tr("The sound device could not be opened:\n%1\n"
+                            "Tracks play, but nothing is heard. Please select a sound "
+                            "device in the sound hardware preferences.")
+                                 .arg(reason);
+    kLogger.warning() << text;
+    // Asked from the event loop: the window is shown by then. No start-up
+    // popup comes over the box.
+    QTimer::singleShot(0, this, [this, text] {
+        const bool popupWaits = m_pPopupTimer->isActive();
+        m_pPopupTimer->stop();
+        warnNoInput(text);
+        if (popupWaits) {
+            m_pPopupTimer->start();
+        }
+    });
 }
 
 void TarvoMainWindow::slotNoMicrophoneInputConfigured() {

@@ -87,7 +87,15 @@ class TarvoMainWindow : public QMainWindow {
     static constexpr int kPopupDelayMillis = 3000;
 
     explicit TarvoMainWindow(UserSettingsPointer pConfig, const Seams& seams = Seams());
+    // Closes the sound devices first, then lets every manager go so that
+    // each track, the effects and the sound configuration are saved.
     ~TarvoMainWindow() override;
+
+    // Opens the sound devices at program start (the sound manager's
+    // openAtStart). When they do not open, the engine runs on the network
+    // clock and the user is told once, from the event loop, with a way to
+    // the sound hardware page.
+    void openSoundDevices();
 
     // The managers and dialogs the window made.
     PlayerManager* playerManager() const {
@@ -157,6 +165,7 @@ class TarvoMainWindow : public QMainWindow {
     void createDatabase();
     void createLibrary();
     void connectMenuBar();
+    // A warning box whose Ok leads to the sound hardware page.
     void warnNoInput(const QString& text);
     void destroySkinView();
 
@@ -192,4 +201,5 @@ class TarvoMainWindow : public QMainWindow {
     QPointer<DlgAbout> m_pAboutDlg;              // child, deletes itself
     QTimer* m_pPopupTimer = nullptr;             // child
     int m_inhibitScreensaver = 0;
+    bool m_soundWarningShown = false;
 };

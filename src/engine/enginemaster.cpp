@@ -19,6 +19,7 @@
 #include "engine/sidechain/enginesidechain.h"
 #include "engine/sync/enginesync.h"
 #include "mixer/playermanager.h"
+#include "soundio/audiopathregistry.h"
 #include "util/sampleutil.h"
 #include "util/stat.h"
 #include "util/scopedtimer.h"
@@ -347,6 +348,20 @@ EngineChannel* EngineMaster::getChannel(const QString& group) {
 const CSAMPLE* EngineMaster::getChannelBuffer(const QString& group) const {
     const MixerChannel* pChannelInfo = findChannel(group);
     return pChannelInfo ? pChannelInfo->m_pBuffer : nullptr;
+}
+
+void EngineMaster::registerAudioPaths(AudioPathRegistry* pRegistry) {
+    pRegistry->registerOutput(AudioOutput(AudioPath::MASTER, 0, 2), this);
+    pRegistry->registerOutput(AudioOutput(AudioPath::HEADPHONES, 0, 2), this);
+    pRegistry->registerOutput(AudioOutput(AudioPath::BOOTH, 0, 2), this);
+    for (unsigned char side = 0; side < 3; ++side) {
+        pRegistry->registerOutput(AudioOutput(AudioPath::BUS, 0, 2, side), this);
+    }
+    pRegistry->registerOutput(AudioOutput(AudioPath::RECORD_BROADCAST, 0, 2), this);
+    if (m_pEngineSideChain) {
+        pRegistry->registerInput(
+                AudioInput(AudioPath::RECORD_BROADCAST, 0, 2), m_pEngineSideChain);
+    }
 }
 
 const CSAMPLE* EngineMaster::buffer(AudioOutput output) const {

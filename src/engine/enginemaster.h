@@ -28,6 +28,7 @@ class EngineSync;
 class EngineTalkoverDucking;
 class EngineVuMeter;
 class EngineWorkerScheduler;
+class AudioPathRegistry;
 
 // The mixing desk of the engine. Owns the channels the players hand it and
 // once per sound-card buffer mixes them into the master, headphone and booth
@@ -138,6 +139,10 @@ class EngineMaster : public QObject, public AudioSource {
     EngineSideChain* getSideChain() const {
         return m_pEngineSideChain;
     }
+
+    // Announces the master, headphone, booth, bus and record/broadcast
+    // outputs, and the side chain's record/broadcast input. Main thread.
+    void registerAudioPaths(AudioPathRegistry* pRegistry);
 
     const CSAMPLE* buffer(AudioOutput output) const override;
     void onOutputConnected(AudioOutput output) override;

@@ -35,6 +35,12 @@ class TrackCollection : public QObject, public virtual SqlStorage {
     void repairDatabase(QSqlDatabase database) override;
     void connectDatabase(QSqlDatabase database) override;
     void disconnectDatabase() override;
+    // Lets go of the shared track cache and the track it keeps at hand,
+    // while the database stays connected: before the process-wide track
+    // cache goes, so that the track is saved through it.
+    void releaseTrackSource() {
+        m_pTrackSource.reset();
+    }
 
     QSqlDatabase database() const {
         return m_database;

@@ -125,7 +125,13 @@ BaseTrackPlayerImpl::BaseTrackPlayerImpl(QObject* pParent,
 }
 
 BaseTrackPlayerImpl::~BaseTrackPlayerImpl() {
-    unloadTrack();
+    // The player information lets go of the track too: released while the
+    // track cache still exists, it is saved through the cache.
+    if (const TrackPointer pUnloaded = unloadTrack()) {
+        if (PlayerInfo::instance().getTrackInfo(getGroup()) == pUnloaded) {
+            PlayerInfo::instance().setTrackInfo(getGroup(), TrackPointer());
+        }
+    }
     delete m_pDuration;
     delete m_pWaveformZoom;
     delete m_pWaveformZoomUp;

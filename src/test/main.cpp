@@ -4,17 +4,13 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
-#include <QtGlobal>
-#include <clocale>
 #include <memory>
 
-#include "sources/soundsourceproxy.h"
+#include "tarvoapplication.h"
 #include "test/benchmarkrun.h"
-#include "test/tarvoapplication.h"
 #include "util/cmdlineargs.h"
 #include "util/console.h"
 #include "util/errordialoghandler.h"
-#include "util/logger.h"
 
 namespace {
 
@@ -29,22 +25,14 @@ class ApplicationScope {
     ApplicationScope(int& argc, char** argv) {
         auto pApplication = std::make_unique<TarvoApplication>(argc, argv);
         applicationHolder() = std::move(pApplication);
-        // The build's own Qt plug-ins (the skin script extensions) are in
-        // "plugins" beside the program.
-        QCoreApplication::addLibraryPath(
-                QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
         // The options that the test libraries and Qt left: the log level
         // and the settings folder, which holds the log file.
         CommandLineArgs& args = CommandLineArgs::instance();
         args.parse(QCoreApplication::arguments());
-        Logging::initialize(args.getSettingsPath(), args.getLogLevel());
-        // Once, before any file is opened.
-        SoundSourceProxy::registerSoundSourceProviders();
+        applicationHolder()->startUp(args);
         // The platform's own styles differ between machines; Fusion is
         // Qt's built-in style everywhere, so widget tests see one look.
         QApplication::setStyle(QStringLiteral("Fusion"));
-        // Number parsing must not depend on the user's locale.
-        std::setlocale(LC_NUMERIC, "C");
     }
     ~ApplicationScope() {
         // What was deleted later still goes, as the event loop of a
@@ -52,7 +40,6 @@ class ApplicationScope {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::unique_ptr<TarvoApplication> pApplication = std::move(applicationHolder());
         pApplication.reset();
-        Logging::shutdown();
     }
 };
 
@@ -67,15 +54,6 @@ class InputStateReset : public testing::EmptyTestEventListener {
     }
 };
 
-// Without a display the program runs on Qt's offscreen platform.
-void selectPlatform() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-            qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,7 +61,7 @@ int main(int argc, char** argv) {
     Console console;
     // No test may wait on a modal box: every request is dropped.
     ErrorDialogHandler::setEnabled(false);
-    selectPlatform();
+    TarvoApplication::selectPlatform();
     const bool benchmarkRun = isBenchmarkRun(argc, argv);
     if (benchmarkRun) {
         benchmark::Initialize(&argc, argv);

@@ -5,22 +5,34 @@
 
 // The flags and paths of the command line. One process-wide instance,
 // created on first use from any thread (thread-safe static) and read-only
-// afterwards. The program reads only the defaults; parse() exists for
-// callers that hand in an argument list before anything reads the flags.
+// afterwards: the program parses its arguments before anything reads the
+// flags.
 class CommandLineArgs final {
   public:
     static CommandLineArgs& instance();
 
+    enum class UnknownOptions {
+        Ignore, // the test programs leave their own options to others
+        Reject,
+    };
+
     // Resets every field to its default, then applies the options that it
-    // knows: "--fullScreen", "--controllerDebug", "--developer",
-    // "--safeMode", "--debugAssertBreak", "--log-level <n>",
-    // "--locale <l>", "--settingsPath <dir>", "--resourcePath <dir>",
-    // "--pluginPath <dir>", "--timelinePath <file>", plus file names
-    // (arguments not starting with "-"). The first element is taken as the
-    // program and skipped. Returns false, keeping the defaults, when an
-    // option lacks its value or a log level is not a number; unknown
-    // options are ignored.
-    bool parse(const QStringList& arguments);
+    // knows (helpText lists them; "--settingsPath", "--resourcePath",
+    // "--pluginPath", "--timelinePath", "--safeMode", "--fullScreen",
+    // "--controllerDebug" and "--debugAssertBreak" are their older
+    // spellings), plus file names: arguments not starting with "-", and
+    // every argument after "--". The first element is taken as the program
+    // and skipped. Returns false, keeping the fields as they were and
+    // setting getParseError, when an option lacks its value, a log level
+    // is not a number or, with Reject, an option is unknown.
+    bool parse(const QStringList& arguments,
+            UnknownOptions unknownOptions = UnknownOptions::Ignore);
+    // Why the last parse failed, for the user.
+    const QString& getParseError() const {
+        return m_parseError;
+    }
+    // What --help shows.
+    static QString helpText(const QString& program);
 
     const QStringList& getMusicFiles() const {
         return m_musicFiles;
@@ -39,6 +51,12 @@ class CommandLineArgs final {
     }
     bool getDebugAssertBreak() const {
         return m_debugAssertBreak;
+    }
+    bool getHelp() const {
+        return m_help;
+    }
+    bool getVersion() const {
+        return m_version;
     }
     bool getSettingsPathSet() const {
         return m_settingsPathSet;
@@ -69,6 +87,8 @@ class CommandLineArgs final {
     CommandLineArgs();
 
   private:
+    struct Options;
+
     void setDefaults();
 
     QStringList m_musicFiles;
@@ -78,6 +98,8 @@ class CommandLineArgs final {
     bool m_safeMode;
     bool m_debugAssertBreak;
     bool m_settingsPathSet;
+    bool m_help;
+    bool m_version;
     int m_logLevel;
     int m_logFlushLevel;
     QString m_locale;
@@ -85,4 +107,6 @@ class CommandLineArgs final {
     QString m_resourcePath;
     QString m_pluginPath;
     QString m_timelinePath;
+    QString m_logLevelText;
+    QString m_parseError;
 };

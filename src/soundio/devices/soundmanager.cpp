@@ -61,7 +61,8 @@ SoundManager::SoundManager(
                 QFileInfo(QDir(m_pConfig->getSettingsPath()).filePath(kConfigFileName)));
     }
     clearAndQueryDevices();
-    if (!m_config.readFromDisk()) {
+    m_configFromFile = m_config.readFromDisk();
+    if (!m_configFromFile) {
         m_config.loadDefaults(this, SoundManagerConfig::ALL);
     }
     checkConfig();
@@ -213,6 +214,7 @@ void SoundManager::queryDevicesPortaudio() {
 }
 
 void SoundManager::closeDevices() {
+    m_fallbackClock = false;
     m_pDeviceWatch->stop();
     for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
         if (pDevice->isOpen()) {
@@ -347,6 +349,101 @@ SoundDeviceError SoundManager::setupDevices() {
         m_pClkRefDevice = pClkRef;
     }
     m_pDeviceWatch->start();
+    emit devicesSetup();
+    return SOUNDDEVICE_ERROR_OK;
+}
+
+SoundManagerConfig SoundManager::firstStartConfig() const {
+    SoundManagerConfig config(this);
+    config.setConfigFile(m_config.getConfigFile());
+    config.loadDefaults(this, SoundManagerConfig::ALL);
+    if (getHostAPIList().contains(kJackAPI) && !getDeviceList(kJackAPI, true, false).isEmpty()) {
+        config.setAPI(kJackAPI);
+        config.loadDefaults(this, SoundManagerConfig::DEVICES | SoundManagerConfig::OTHER);
+        return config;
+    }
+    // The API's own default output device in place of its first one.
+    PaDeviceIndex defaultIndex = paNoDevice;
+    const PaHostApiIndex apiCount = m_paInitialized ? m_pBackend->getHostApiCount() : 0;
+    for (PaHostApiIndex i = 0; i < apiCount; ++i) {
+        const PaHostApiInfo* pApi = m_pBackend->getHostApiInfo(i);
+        if (pApi && QString::fromUtf8(pApi->name) == config.getAPI()) {
+            defaultIndex = pApi->defaultOutputDevice;
+        }
+    }
+    for (const SoundDevicePointer& pDevice : getDeviceList(config.getAPI(), true, false)) {
+        if (pDevice->getDeviceId().portAudioIndex != defaultIndex ||
+                pDevice->getNumOutputChannels() < 2) {
+            continue;
+        }
+        config.clearOutputs();
+        config.addOutput(pDevice->getDeviceId(), AudioOutput(AudioPath::MASTER, 0, 2, 0));
+        const unsigned int rate = pDevice->getDefaultSampleRate();
+        if (getSampleRates(config.getAPI()).contains(rate)) {
+            config.setSampleRate(rate);
+        }
+        break;
+    }
+    return config;
+}
+
+SoundDeviceError SoundManager::openAtStart() {
+    if (!m_configFromFile) {
+        m_config = firstStartConfig();
+        checkConfig();
+        if (m_config.writeToDisk()) {
+            m_configFromFile = true;
+        } else {
+            kLogger.warning() << "Cannot write" << m_config.getConfigFile().absoluteFilePath();
+        }
+        kLogger.info() << "First start on the sound API" << m_config.getAPI();
+    }
+    bool hasSoundCard = false;
+    const QSet<SoundDeviceId> configured = m_config.getDevices();
+    for (const SoundDeviceId& id : configured) {
+        if (id.name != QLatin1String("Network stream")) {
+            hasSoundCard = true;
+        }
+    }
+    SoundDeviceError err = setupDevices();
+    if (err == SOUNDDEVICE_ERROR_OK && m_pClkRefDevice && hasSoundCard) {
+        return err;
+    }
+    if (err == SOUNDDEVICE_ERROR_OK) {
+        // Nothing the engine could play on was configured.
+        err = SOUNDDEVICE_ERROR_ERR;
+    }
+    if (openFallbackClock() != SOUNDDEVICE_ERROR_OK) {
+        kLogger.warning() << "The network clock does not start either";
+    }
+    return err;
+}
+
+SoundDeviceError SoundManager::openFallbackClock() {
+    closeDevices();
+    SoundDevicePointer pNetwork;
+    for (const SoundDevicePointer& pDevice : qAsConst(m_devices)) {
+        if (pDevice->getHostAPI() == QLatin1String("Network stream")) {
+            pNetwork = pDevice;
+        }
+    }
+    const AudioOutput master(AudioPath::MASTER, 0, 2, 0);
+    AudioSource* pSource = m_registeredSources.value(master, nullptr);
+    if (!pNetwork || !pSource) {
+        return SOUNDDEVICE_ERROR_ERR;
+    }
+    pNetwork->addOutput(AudioOutputBuffer(master, pSource->buffer(master)));
+    pSource->onOutputConnected(master);
+    pNetwork->setSampleRate(m_config.getSampleRate());
+    pNetwork->setFramesPerBuffer(static_cast<int>(m_config.getFramesPerBuffer()));
+    if (pNetwork->open(true, static_cast<int>(m_config.getSyncBuffers())) !=
+            SOUNDDEVICE_ERROR_OK) {
+        closeDevices();
+        return SOUNDDEVICE_ERROR_ERR;
+    }
+    m_pClkRefDevice = pNetwork;
+    m_fallbackClock = true;
+    kLogger.warning() << "No sound device is open: the engine runs on the network clock";
     emit devicesSetup();
     return SOUNDDEVICE_ERROR_OK;
 }

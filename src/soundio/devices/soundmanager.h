@@ -13,6 +13,7 @@
 #include "preferences/usersettings.h"
 #include "soundio/audiodestination.h"
 #include "soundio/audiopath.h"
+#include "soundio/audiopathregistry.h"
 #include "soundio/audiosource.h"
 #include "soundio/sounddevice.h"
 #include "soundio/sounddevicecatalog.h"
@@ -34,7 +35,7 @@ class PortAudioBackend;
 // Device query, registration, configuration and closing run on the main
 // thread while no stream runs; the callback entries run on the
 // clock-reference thread, underflowHappened on any device's thread.
-class SoundManager : public QObject, public SoundDeviceCatalog {
+class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPathRegistry {
     Q_OBJECT
   public:
     // pBackend null means the PortAudio library itself. Queries the
@@ -62,6 +63,26 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
     // Opens the devices of the configuration, one as clock reference;
     // emits devicesSetup.
     SoundDeviceError setupDevices();
+    // At program start. Without a stored configuration it first takes
+    // firstStartConfig and stores it. Then opens the configured devices;
+    // when they do not open (or none is configured), the network clock
+    // drives the engine alone, with the master on the network device, and
+    // the devices' error comes back.
+    SoundDeviceError openAtStart();
+    // The configuration a user expects on a first start: the JACK API when
+    // a JACK server runs (its devices are listed), else the system's
+    // default output device of the default API; the master on its first
+    // two channels, the device's default rate and the default buffer size.
+    SoundManagerConfig firstStartConfig() const;
+    // Whether a configuration was read from the settings folder.
+    bool hasStoredConfig() const {
+        return m_configFromFile;
+    }
+    // The network clock drives the engine in place of the configuration's
+    // devices, which did not open.
+    bool runsOnFallbackClock() const {
+        return m_fallbackClock;
+    }
     // Every device, in query order.
     const QList<SoundDevicePointer>& devices() const {
         return m_devices;
@@ -72,8 +93,8 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
     }
     QString getLastErrorMessage() const;
 
-    void registerOutput(const AudioOutput& output, AudioSource* pSource);
-    void registerInput(const AudioInput& input, AudioDestination* pDestination);
+    void registerOutput(const AudioOutput& output, AudioSource* pSource) override;
+    void registerInput(const AudioInput& input, AudioDestination* pDestination) override;
     // The paths registered so far, each once.
     QList<AudioOutput> registeredOutputs() const {
         return m_registeredSources.keys();
@@ -115,6 +136,8 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
 
   private:
     void freeInputBuffers();
+    // The master on the network device, driven by its clock.
+    SoundDeviceError openFallbackClock();
     // Closes and forgets every device and lets PortAudio go.
     void dropDevices();
 
@@ -153,6 +176,8 @@ class SoundManager : public QObject, public SoundDeviceCatalog {
     // PortAudio still holds a stream that ended by itself: terminating it
     // would wait for that stream.
     bool m_paHoldsEndedStream;
+    bool m_configFromFile = false;
+    bool m_fallbackClock = false;
 };
 
 Q_DECLARE_METATYPE(AudioOutput)

@@ -61,4 +61,74 @@ TEST(CommandLineArgsTest, MalformedOptionsKeepEverything) {
     }
 }
 
+TEST(CommandLineArgsTest, DashedAndCamelCaseSpellingsSetTheSameField) {
+    struct Case {
+        QStringList options;
+        QString (*read)(const CommandLineArgs&);
+    };
+    const Case cases[] = {
+            {{QStringLiteral("--settings-path"), QStringLiteral("--settingsPath")},
+                    [](const CommandLineArgs& a) { return a.getSettingsPath(); }},
+            {{QStringLiteral("--resource-path"), QStringLiteral("--resourcePath")},
+                    [](const CommandLineArgs& a) { return a.getResourcePath(); }},
+            {{QStringLiteral("--plugin-path"), QStringLiteral("--pluginPath")},
+                    [](const CommandLineArgs& a) { return a.getPluginPath(); }},
+            {{QStringLiteral("--timeline-path"), QStringLiteral("--timelinePath")},
+                    [](const CommandLineArgs& a) { return a.getTimelinePath(); }},
+            {{QStringLiteral("--locale")},
+                    [](const CommandLineArgs& a) { return a.getLocale(); }},
+    };
+    for (const Case& c : cases) {
+        for (const QString& option : c.options) {
+            SCOPED_TRACE(option.toStdString());
+            CommandLineArgs args;
+            ASSERT_TRUE(args.parse({QStringLiteral("tarvo"), option, QStringLiteral("/x/y/"),
+                                           QStringLiteral("song.ogg")},
+                    CommandLineArgs::UnknownOptions::Reject));
+            EXPECT_EQ(QStringLiteral("/x/y/"), c.read(args));
+            EXPECT_EQ(QStringList{QStringLiteral("song.ogg")}, args.getMusicFiles());
+        }
+    }
+    CommandLineArgs args;
+    ASSERT_TRUE(args.parse({QStringLiteral("tarvo"), QStringLiteral("--safe-mode"),
+            QStringLiteral("--developer"), QStringLiteral("--help"), QStringLiteral("--version")}));
+    EXPECT_TRUE(args.getSafeMode());
+    EXPECT_TRUE(args.getDeveloper());
+    EXPECT_TRUE(args.getHelp());
+    EXPECT_TRUE(args.getVersion());
+}
+
+TEST(CommandLineArgsTest, TheProgramRefusesWhatItDoesNotKnowAndSaysWhy) {
+    struct Case {
+        QStringList arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+            {{QStringLiteral("--bogus")}, "Unknown option --bogus"},
+            {{QStringLiteral("a.mp3"), QStringLiteral("--settings-path")},
+                    "The option --settings-path needs a value (DIR)"},
+            {{QStringLiteral("--log-level"), QStringLiteral("loud")}, "Invalid log level loud"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        CommandLineArgs args;
+        EXPECT_FALSE(args.parse(QStringList{QStringLiteral("tarvo")} + c.arguments,
+                CommandLineArgs::UnknownOptions::Reject));
+        EXPECT_EQ(QString::fromLatin1(c.error), args.getParseError());
+        EXPECT_TRUE(args.getMusicFiles().isEmpty());
+    }
+    // After "--" every argument is a file, one that looks like an option too.
+    CommandLineArgs args;
+    ASSERT_TRUE(args.parse({QStringLiteral("tarvo"), QStringLiteral("--"),
+                                   QStringLiteral("--bogus"), QStringLiteral("-b.wav")},
+            CommandLineArgs::UnknownOptions::Reject));
+    EXPECT_EQ((QStringList{QStringLiteral("--bogus"), QStringLiteral("-b.wav")}),
+            args.getMusicFiles());
+    EXPECT_TRUE(args.getParseError().isEmpty());
+    // The help lists the dashed spellings only.
+    const QString help = CommandLineArgs::helpText(QStringLiteral("tarvo"));
+    EXPECT_TRUE(help.contains(QStringLiteral("--settings-path DIR")));
+    EXPECT_FALSE(help.contains(QStringLiteral("--settingsPath")));
+}
+
 } // namespace

@@ -61,6 +61,10 @@ class FakePortAudioBackend : public PortAudioBackend {
         m_devices.push_back(info);
         return static_cast<int>(m_devices.size()) - 1;
     }
+    // The device the host API names as its default output.
+    void setDefaultOutputDevice(int hostApi, int device) {
+        m_apis[static_cast<std::size_t>(hostApi)].defaultOutputDevice = device;
+    }
     const PaDeviceInfo* device(int index) {
         return getDeviceInfo(index);
     }

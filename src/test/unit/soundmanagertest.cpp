@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -553,3 +554,87 @@ TEST_F(SoundManagerTest, AnInputWithTwoDestinationsCountsAsOneMicrophone) {
 }
 
 } // namespace
+
+// What the program opens at start: the first start's choice, stored and
+// opened again by the next start, and the network clock when nothing
+// opens.
+TEST_F(SoundManagerTest, AFirstStartTakesJackWhenItsServerRunsAndTheNextStartOpensTheSame) {
+    makeManager(true);
+    m_pMaster->registerAudioPaths(m_pManager.get());
+    EXPECT_FALSE(m_pManager->hasStoredConfig());
+    EXPECT_EQ(SOUNDDEVICE_ERROR_OK, m_pManager->openAtStart());
+    EXPECT_FALSE(m_pManager->runsOnFallbackClock());
+    const SoundManagerConfig first = m_pManager->getConfig();
+    EXPECT_QSTRING_EQ("JACK Audio Connection Kit", first.getAPI());
+    ASSERT_EQ(1, first.getOutputs().size());
+    EXPECT_QSTRING_EQ("system", first.getOutputs().begin().key().name);
+    EXPECT_EQ(AudioOutput(AudioPath::MASTER, 0, 2, 0), first.getOutputs().begin().value());
+    EXPECT_EQ(96000u, first.getSampleRate());
+    EXPECT_EQ(5u, first.getAudioBufferSizeIndex());
+    m_pManager.reset();
+
+    makeManager();
+    m_pMaster->registerAudioPaths(m_pManager.get());
+    EXPECT_TRUE(m_pManager->hasStoredConfig());
+    EXPECT_EQ(SOUNDDEVICE_ERROR_OK, m_pManager->openAtStart());
+    const SoundManagerConfig second = m_pManager->getConfig();
+    EXPECT_EQ(first.getAPI(), second.getAPI());
+    EXPECT_EQ(first.getOutputs(), second.getOutputs());
+    EXPECT_EQ(first.getSampleRate(), second.getSampleRate());
+    ASSERT_TRUE(m_pManager->clockReferenceDevice());
+    EXPECT_QSTRING_EQ("system", m_pManager->clockReferenceDevice()->getDeviceId().name);
+}
+
+TEST_F(SoundManagerTest, WithoutJackAFirstStartTakesTheApisDefaultOutputDevice) {
+    // The JACK device is not listed: no server runs.
+    m_backend.m_deviceCountOverride = 3;
+    m_backend.setDefaultOutputDevice(m_alsa, 2);
+    makeManager();
+    const SoundManagerConfig config = m_pManager->firstStartConfig();
+    EXPECT_QSTRING_EQ("ALSA", config.getAPI());
+    ASSERT_EQ(1, config.getOutputs().size());
+    EXPECT_QSTRING_EQ("USB Card", config.getOutputs().begin().key().name);
+    EXPECT_EQ(48000u, config.getSampleRate());
+}
+
+TEST_F(SoundManagerTest, WhenNoDeviceOpensTheNetworkClockRunsTheEngineAndTheChoiceStays) {
+    m_backend.m_openResult = paInvalidDevice;
+    makeManager(true);
+    m_pMaster->registerAudioPaths(m_pManager.get());
+    QList<AudioOutput> outputs = m_pManager->registeredOutputs();
+    std::sort(outputs.begin(), outputs.end(), [](const AudioOutput& a, const AudioOutput& b) {
+        return std::make_pair(a.getType(), a.getIndex()) <
+                std::make_pair(b.getType(), b.getIndex());
+    });
+    EXPECT_EQ((QList<AudioOutput>{AudioOutput(AudioPath::MASTER, 0, 2),
+                      AudioOutput(AudioPath::HEADPHONES, 0, 2),
+                      AudioOutput(AudioPath::BOOTH, 0, 2),
+                      AudioOutput(AudioPath::BUS, 0, 2, 0),
+                      AudioOutput(AudioPath::BUS, 0, 2, 1),
+                      AudioOutput(AudioPath::BUS, 0, 2, 2),
+                      AudioOutput(AudioPath::RECORD_BROADCAST, 0, 2)}),
+            outputs);
+    auto* pChannel = new CountingChannel(m_pMaster->registerChannelGroup("[Channel1]"), 0.5f);
+    pChannel->setMaster(true);
+    m_pMaster->addChannel(pChannel);
+
+    EXPECT_EQ(SOUNDDEVICE_ERROR_ERR, m_pManager->openAtStart());
+    EXPECT_TRUE(m_pManager->runsOnFallbackClock());
+    ASSERT_EQ(m_pManager->devices().last(), m_pManager->clockReferenceDevice());
+    EXPECT_FALSE(m_pManager->getLastErrorMessage().isEmpty());
+    EXPECT_EQ(1.0, ControlObject::get(ConfigKey("[Master]", "enabled")));
+    for (int i = 0; i < 5000 && pChannel->m_calls.load() < 5; ++i) {
+        QThread::msleep(1);
+    }
+    EXPECT_LE(5, pChannel->m_calls.load());
+    m_pManager->closeDevices();
+    EXPECT_FALSE(m_pManager->runsOnFallbackClock());
+
+    // The stored choice is the card's, to be opened once it can be.
+    SoundManagerConfig stored(m_pManager.get());
+    stored.setConfigFile(m_pManager->getConfig().getConfigFile());
+    ASSERT_TRUE(stored.readFromDisk());
+    EXPECT_QSTRING_EQ("JACK Audio Connection Kit", stored.getAPI());
+    ASSERT_EQ(1, stored.getOutputs().size());
+    EXPECT_QSTRING_EQ("system", stored.getOutputs().begin().key().name);
+}

@@ -4,7 +4,7 @@
 #include <QMetaType>
 
 #include "soundio/sounddeviceid.h"
-#include "test/tarvoapplication.h"
+#include "tarvoapplication.h"
 #include "util/duration.h"
 
 namespace {

@@ -37,7 +37,7 @@
 #include <QThreadPool>
 #include <QtCore/private/qobject_p.h>
 
-#include "test/tsanqtordering.h"
+#include "tsanqtordering.h"
 
 extern "C" {
 void __tsan_acquire(void* addr);

@@ -1,25 +1,55 @@
-#include "test/tarvoapplication.h"
+#include "tarvoapplication.h"
 
 #include <QMetaType>
+#include <QtGlobal>
+#include <clocale>
 
 #include "library/crate/crateid.h"
 #include "soundio/sounddeviceid.h"
+#include "sources/soundsourceproxy.h"
 #include "track/bpm.h"
 #include "track/replaygain.h"
 #include "track/trackid.h"
 #include "track/trackpointer.h"
+#include "util/cmdlineargs.h"
 #include "util/duration.h"
+#include "util/logger.h"
 
 #if defined(__SANITIZE_THREAD__)
-#include "test/tsanqtordering.h"
+#include "tsanqtordering.h"
 #endif
+
+// static
+void TarvoApplication::selectPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
 
 TarvoApplication::TarvoApplication(int& argc, char** argv)
         : QApplication(argc, argv) {
     registerMetaTypes();
 }
 
-TarvoApplication::~TarvoApplication() = default;
+TarvoApplication::~TarvoApplication() {
+    if (m_logging) {
+        Logging::shutdown();
+    }
+}
+
+void TarvoApplication::startUp(const CommandLineArgs& args) {
+    // The build's own Qt plug-ins (the skin script extensions) are in
+    // "plugins" beside the program.
+    addLibraryPath(applicationDirPath() + QStringLiteral("/plugins"));
+    Logging::initialize(args.getSettingsPath(), args.getLogLevel());
+    m_logging = true;
+    // Once, before any file is opened.
+    SoundSourceProxy::registerSoundSourceProviders();
+    // Number parsing must not depend on the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 #if defined(__SANITIZE_THREAD__)
 bool TarvoApplication::notify(QObject* pReceiver, QEvent* pEvent) {

@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "test/unit/eventwait.h"
+#include "test/unit/jackserver.h"
+
+// The program a user starts, as a child process on the X server and the
+// JACK dummy server of ctest's fixtures: what it opens, plays, stores and
+// saves. The test presses keys through the X server (xdotool) on the
+// keyboard mapping of the settings folder, as a user would.
+namespace {
+
+const QString kJackApi = QStringLiteral("JACK Audio Connection Kit");
+const QString kPortAudioOut[2] = {
+        QStringLiteral("PortAudio:out_0"), QStringLiteral("PortAudio:out_1")};
+const QString kMainWindowTitle = QStringLiteral("Sundra 2\\.0\\.1$");
+const QString kBoxTitle = QStringLiteral("^Sundra$");
+
+constexpr int kRate = 44100;
+constexpr double kSeconds = 8.0;
+constexpr float kAmplitude = 0.25f;
+// The quit signal is answered within this time.
+constexpr int kQuitMs = 5000;
+// A busy machine starts the program slowly.
+constexpr int kStartMs = 60000;
+
+// Stereo 16-bit noise: no stretch of it repeats, so that a recording
+// finds its place in the file.
+struct StereoFile {
+    QString path;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+bool writeNoise(StereoFile* pFile, unsigned int seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(-32767, 32767);
+    const auto frames = static_cast<quint32>(kSeconds * kRate);
+    QFile file(pFile->path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + 4 * frames);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(2) << quint32(kRate) << quint32(4 * kRate)
+        << quint16(4) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(4 * frames);
+    for (quint32 i = 0; i < frames; ++i) {
+        const auto l = static_cast<qint16>(value(random) * kAmplitude);
+        const auto r = static_cast<qint16>(value(random) * kAmplitude);
+        out << l << r;
+        pFile->left.push_back(l / 32768.0f);
+        pFile->right.push_back(r / 32768.0f);
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+double rms(const float* pSamples, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += double(pSamples[i]) * pSamples[i];
+    }
+    return count ? std::sqrt(sum / count) : 0.0;
+}
+
+// Where in the file a stretch of the recording starts, with the gain that
+// fits it best; -1 when no place fits.
+struct Match {
+    long offset = -1;
+    double gain = 0.0;
+};
+
+Match findInFile(const std::vector<float>& file, const float* pRecorded, std::size_t count) {
+    Match best;
+    double bestResidual = 1e9;
+    for (std::size_t k = 0; k + count <= file.size(); ++k) {
+        double fr = 0.0;
+        double ff = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            fr += double(file[k + i]) * pRecorded[i];
+            ff += double(file[k + i]) * file[k + i];
+        }
+        if (ff <= 0.0 || fr <= 0.0) {
+            continue;
+        }
+        const double gain = fr / ff;
+        double residual = 0.0;
+        for (std::size_t i = 0; i < count && residual < bestResidual; ++i) {
+            const double d = pRecorded[i] - gain * file[k + i];
+            residual += d * d;
+        }
+        if (residual < bestResidual) {
+            bestResidual = residual;
+            best.offset = static_cast<long>(k);
+            best.gain = gain;
+        }
+    }
+    return best;
+}
+
+// The largest difference between the recording and the file at a place,
+// over a stretch, relative to the file's level there.
+double relativeError(const std::vector<float>& file,
+        long offset,
+        double gain,
+        const float* pRecorded,
+        std::size_t count) {
+    double error = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        error = std::max(error, std::fabs(pRecorded[i] - gain * file[offset + i]));
+    }
+    return error / rms(file.data() + offset, count);
+}
+
+} // namespace
+
+class TarvoProgramTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "No X server: run through ctest, whose fixture starts Xvfb";
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
+        }
+        ASSERT_TRUE(m_settings.isValid());
+        ASSERT_TRUE(m_music.isValid());
+        m_files[0].path = m_music.filePath(QStringLiteral("first.wav"));
+        m_files[1].path = m_music.filePath(QStringLiteral("second.wav"));
+        ASSERT_TRUE(writeNoise(&m_files[0], 1));
+        ASSERT_TRUE(writeNoise(&m_files[1], 2));
+        // The user's keyboard mapping.
+        QFile mapping(settingsFile(QStringLiteral("Custom.kbd.cfg")));
+        ASSERT_TRUE(mapping.open(QIODevice::WriteOnly));
+        mapping.write("[Channel1]\nplay d\nhotcue_1_set 1\nloop_in 2\nloop_out 3\n");
+    }
+
+    void TearDown() override {
+        if (m_pProgram && m_pProgram->state() != QProcess::NotRunning) {
+            m_pProgram->kill();
+            m_pProgram->waitForFinished(kQuitMs);
+        }
+    }
+
+    QString settingsFile(const QString& name) const {
+        return QDir(m_settings.path()).filePath(name);
+    }
+
+    void start(const QStringList& files, QProcessEnvironment environment) {
+        // The start-up popups keep their own settings beside the user's.
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_music.filePath("config"));
+        m_pProgram = std::make_unique<QProcess>();
+        m_pProgram->setProcessEnvironment(environment);
+        m_pProgram->setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments{QStringLiteral("--settings-path"), m_settings.path(),
+                QStringLiteral("--log-level"), QStringLiteral("2")};
+        arguments += files;
+        m_pProgram->start(
+                QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo"), arguments);
+        ASSERT_TRUE(m_pProgram->waitForStarted(kStartMs));
+    }
+
+    // What the program printed so far.
+    QString output() {
+        if (m_pProgram) {
+            m_output += QString::fromUtf8(m_pProgram->readAll());
+        }
+        return m_output;
+    }
+
+    bool printed(const QString& text) {
+        return output().contains(text);
+    }
+
+    // Until the condition holds, the time is up or the program has gone.
+    template<typename Condition>
+    bool waitWhileRunning(Condition condition, int milliseconds) {
+        return waitForEvents([&] { return condition() || !running(); }, milliseconds) &&
+                condition();
+    }
+
+    // Until the program says that both start files are on their decks.
+    bool waitForBothDecks() {
+        return waitWhileRunning(
+                [&] {
+                    return printed(QStringLiteral("Deck 1 holds")) &&
+                            printed(QStringLiteral("Deck 2 holds"));
+                },
+                kStartMs);
+    }
+
+    // Runs xdotool on the window whose title matches; true once it ran.
+    bool sendKeys(const QString& title, const QStringList& keys) {
+        QProcess xdotool;
+        QStringList arguments{QStringLiteral("search"), QStringLiteral("--sync"),
+                QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title,
+                QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                QStringLiteral("--delay"), QStringLiteral("100")};
+        arguments += keys;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        return xdotool.waitForFinished(kStartMs) && xdotool.exitCode() == 0;
+    }
+
+    // Whether a window of that title is shown.
+    bool windowShown(const QString& title) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), title});
+        return xdotool.waitForFinished(kStartMs) && xdotool.exitCode() == 0;
+    }
+
+    // SIGTERM: the program ends by itself with 0 within kQuitMs.
+    void quit() {
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(m_pProgram->processId()), SIGTERM);
+        ASSERT_TRUE(m_pProgram->waitForFinished(kQuitMs)) << output().toStdString();
+        EXPECT_LT(timer.elapsed(), kQuitMs);
+        EXPECT_EQ(QProcess::NormalExit, m_pProgram->exitStatus());
+        EXPECT_EQ(0, m_pProgram->exitCode()) << output().toStdString();
+        output();
+    }
+
+    // Both start files are in the library, and deck 1's play count, hot cue
+    // and loop (set while it played, just before the quit) are stored.
+    void expectLibraryHoldsTheEdits() {
+        const QString connection = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(settingsFile(QStringLiteral("tarvodb.sqlite")));
+            ASSERT_TRUE(db.open());
+            // Deck 1 played, deck 2 did not.
+            for (int i = 0; i < 2; ++i) {
+                QSqlQuery query(db);
+                query.prepare(QStringLiteral(
+                        "SELECT library.timesplayed FROM library JOIN track_locations "
+                        "ON library.location = track_locations.id "
+                        "WHERE track_locations.location = :location"));
+                query.bindValue(QStringLiteral(":location"), m_files[i].path);
+                ASSERT_TRUE(query.exec());
+                ASSERT_TRUE(query.next()) << m_files[i].path.toStdString();
+                EXPECT_EQ(i == 0 ? 1 : 0, query.value(0).toInt()) << i;
+            }
+            QSqlQuery cues(db);
+            cues.prepare(QStringLiteral(
+                    "SELECT cues.hotcue, cues.position, cues.length FROM cues "
+                    "JOIN library ON cues.track_id = library.id "
+                    "JOIN track_locations ON library.location = track_locations.id "
+                    "WHERE track_locations.location = :location"));
+            cues.bindValue(QStringLiteral(":location"), m_files[0].path);
+            ASSERT_TRUE(cues.exec());
+            bool hotcue = false;
+            bool loop = false;
+            while (cues.next()) {
+                if (cues.value(0).toInt() == 0 && cues.value(1).toLongLong() > 0) {
+                    hotcue = true;
+                }
+                if (cues.value(1).toLongLong() > 0 && cues.value(2).toLongLong() > 0) {
+                    loop = true;
+                }
+            }
+            EXPECT_TRUE(hotcue) << "deck 1's hot cue 1 past the start";
+            EXPECT_TRUE(loop) << "deck 1's loop";
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    // Sets hot cue 1 and a loop of about 300 ms while deck 1 plays.
+    void markWhilePlaying() {
+        ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("1"), QStringLiteral("2")}));
+        QThread::msleep(300);
+        ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("3")}));
+        // The X server has handed the keys over; nothing outside the
+        // program shows that it has taken them, so the quit comes a
+        // second later.
+        QThread::msleep(1000);
+    }
+
+    // The stored sound configuration's API, rate, buffer size and each
+    // device's paths, in a fixed order.
+    QStringList storedConfig() const {
+        QFile file(settingsFile(QStringLiteral("soundconfig.xml")));
+        QDomDocument doc;
+        if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file)) {
+            return {};
+        }
+        const QDomElement root = doc.documentElement();
+        QStringList config;
+        for (const char* name : {"api", "samplerate", "latency"}) {
+            config.append(root.attribute(QLatin1String(name)));
+        }
+        QStringList paths;
+        for (QDomElement device = root.firstChildElement(QStringLiteral("SoundDevice"));
+                !device.isNull();
+                device = device.nextSiblingElement(QStringLiteral("SoundDevice"))) {
+            for (QDomElement path = device.firstChildElement(); !path.isNull();
+                    path = path.nextSiblingElement()) {
+                paths.append(QStringLiteral("%1 %2 %3 %4+%5")
+                                     .arg(device.attribute(QStringLiteral("name")),
+                                             path.attribute(QStringLiteral("type")),
+                                             path.attribute(QStringLiteral("index")),
+                                             path.attribute(QStringLiteral("channel")),
+                                             path.attribute(QStringLiteral("channel_count"))));
+            }
+        }
+        paths.sort();
+        return config + paths;
+    }
+
+    QString storedApi() const {
+        const QStringList config = storedConfig();
+        return config.isEmpty() ? QString() : config.first();
+    }
+
+    bool running() const {
+        return m_pProgram && m_pProgram->state() != QProcess::NotRunning;
+    }
+
+    QTemporaryDir m_settings;
+    QTemporaryDir m_music;
+    StereoFile m_files[2];
+    std::unique_ptr<QProcess> m_pProgram;
+    QString m_output;
+};
+
+TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
+    const QString reason = jackserver::unavailableReason();
+    if (!reason.isEmpty()) {
+        GTEST_SKIP() << reason.toStdString();
+    }
+    ASSERT_TRUE(jackserver::isRunning() || jackserver::ensureDefault());
+    JackProbe probe(static_cast<std::size_t>(10 * kRate));
+    const QString error = probe.open();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    start({m_files[0].path, m_files[1].path}, QProcessEnvironment::systemEnvironment());
+    // The main mix on the server's ports, both files on their decks.
+    ASSERT_TRUE(waitWhileRunning(
+            [&] { return probe.ports().contains(kPortAudioOut[1]); }, kStartMs))
+            << probe.ports().toStdString() << output().toStdString();
+    EXPECT_EQ(kJackApi, storedApi());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(probe.connect(kPortAudioOut[i], probe.portName(i ? "in_2" : "in_1")))
+                << probe.ports().toStdString();
+    }
+    ASSERT_TRUE(waitForBothDecks()) << output().toStdString();
+    EXPECT_TRUE(printed(QStringLiteral("Deck 1 holds \"%1\"").arg(m_files[0].path)))
+            << output().toStdString();
+    EXPECT_TRUE(printed(QStringLiteral("Deck 2 holds \"%1\"").arg(m_files[1].path)))
+            << output().toStdString();
+
+    probe.startRecording();
+    ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("d")}));
+    // Three seconds of the main mix once deck 1 is heard.
+    std::size_t heardAt = 0;
+    ASSERT_TRUE(waitForEvents(
+            [&] {
+                const std::size_t recorded = probe.recorded();
+                for (; heardAt < recorded; ++heardAt) {
+                    if (std::fabs(probe.left()[heardAt]) > 1e-3f) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kStartMs))
+            << "deck 1 is not heard";
+    const qint64 firstSoundMs = sinceStart.elapsed();
+    ASSERT_TRUE(waitForEvents([&] { return probe.recorded() >= heardAt + 3 * kRate; }, kStartMs));
+    probe.stopRecording();
+    std::printf("The first sound of deck 1 came %lld ms after the program started\n",
+            static_cast<long long>(firstSoundMs));
+
+    // Past the start's ramp: the recording is deck 1's file, at unity
+    // gain, on both channels.
+    const std::size_t from = heardAt + kRate;
+    const std::size_t stretch = kRate;
+    const Match match = findInFile(m_files[0].left, probe.left().data() + from, 64);
+    ASSERT_GE(match.offset, 0);
+    ASSERT_LE(static_cast<std::size_t>(match.offset) + stretch, m_files[0].left.size());
+    EXPECT_NEAR(1.0, match.gain, 0.01);
+    EXPECT_LT(relativeError(m_files[0].left, match.offset, 1.0, probe.left().data() + from,
+                      stretch),
+            0.01);
+    EXPECT_LT(relativeError(m_files[0].right, match.offset, 1.0, probe.right().data() + from,
+                      stretch),
+            0.01);
+    EXPECT_NEAR(rms(m_files[0].left.data() + match.offset, stretch),
+            rms(probe.left().data() + from, stretch),
+            0.01 * kAmplitude);
+
+    markWhilePlaying();
+    quit();
+    expectLibraryHoldsTheEdits();
+
+    // The second start opens the stored choice again.
+    const QStringList firstConfig = storedConfig();
+    EXPECT_EQ((QStringList{kJackApi, QString::number(kRate), QStringLiteral("5"),
+                      QStringLiteral("system Master 0 0+2")}),
+            firstConfig);
+    m_output.clear();
+    start({}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(waitWhileRunning(
+            [&] { return probe.ports().contains(kPortAudioOut[1]); }, kStartMs))
+            << probe.ports().toStdString() << output().toStdString();
+    ASSERT_TRUE(waitForEvents([&] { return printed(QStringLiteral("Window shown")); }, kStartMs));
+    EXPECT_FALSE(printed(QStringLiteral("First start"))) << output().toStdString();
+    quit();
+    EXPECT_EQ(firstConfig, storedConfig());
+    EXPECT_FALSE(output().contains(QStringLiteral("after singleton has already been destroyed")))
+            << output().toStdString();
+}
+
+TEST_F(TarvoProgramTest, WithoutASoundDeviceTellsTheUserOnceAndStillPlays) {
+    // A server name that nothing runs under: PortAudio finds no JACK.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("JACK_DEFAULT_SERVER"),
+            QStringLiteral("tarvo-none-") + QUuid::createUuid().toString(QUuid::Id128));
+    environment.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+    start({m_files[0].path, m_files[1].path}, environment);
+    ASSERT_TRUE(waitForBothDecks()) << output().toStdString();
+    EXPECT_TRUE(printed(QStringLiteral("the engine runs on the network clock")))
+            << output().toStdString();
+    // The choice is stored all the same, to be opened once it can be.
+    EXPECT_FALSE(storedApi().isEmpty());
+    EXPECT_NE(kJackApi, storedApi());
+    // The box that leads to the sound page, answered with Cancel (the box
+    // is gone before xdotool lets go of the key: its own exit says nothing).
+    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kBoxTitle); }, kStartMs))
+            << output().toStdString();
+    sendKeys(kBoxTitle, {QStringLiteral("Escape")});
+    ASSERT_TRUE(waitWhileRunning([&] { return !windowShown(kBoxTitle); }, kStartMs));
+    ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("d")}));
+    // Positions move on: the hot cue is set past the start.
+    QThread::msleep(1000);
+    markWhilePlaying();
+    quit();
+    expectLibraryHoldsTheEdits();
+    EXPECT_EQ(1, output().count(QStringLiteral("The sound device could not be opened")))
+            << output().toStdString();
+}
