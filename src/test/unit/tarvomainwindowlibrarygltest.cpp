@@ -301,7 +301,7 @@ TEST_F(TarvoMainWindowLibraryGLTest, SearchBoxShowsItsHintAndNarrowsTheTableAsTy
             10000));
 
     // Emptied, the box gives the whole table back.
-    QTest::keyClick(pSearch, Qt::Key_A, Qt::ControlModifier);
+    pSearch->selectAll();
     QTest::keyClick(pSearch, Qt::Key_Backspace);
     EXPECT_TRUE(settleUntil([&] { return pTable->model()->rowCount() == 2; }, 10000));
 }

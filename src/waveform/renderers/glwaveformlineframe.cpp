@@ -144,7 +144,10 @@ bool GLWaveformLineLayer::beginLines(
     glEnable(GL_LINE_SMOOTH);
 
     pFrame->begin = std::max(firstIndex, 0);
-    pFrame->end = std::min(lastIndex, pFrame->entries.dataSize);
+    // Entries from the completion on are still being written by the
+    // analysis.
+    pFrame->end = std::min({lastIndex, pFrame->entries.dataSize,
+            pFrame->entries.waveform->getCompletion()});
     return true;
 }
 
