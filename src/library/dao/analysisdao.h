@@ -51,7 +51,7 @@ class AnalysisDao : public DAO {
     bool deleteAnalysesForTrack(TrackId trackId);
     void deleteAnalyses(const QList<TrackId>& trackIds);
     bool deleteAnalysesByType(const QSqlDatabase& database, AnalysisType type) const;
-    quint32 getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const;
+    quint64 getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const;
 
     bool isWaveformCachingEnabled() const;
     QDir getAnalysisStoragePath() const;
