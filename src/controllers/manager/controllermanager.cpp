@@ -189,7 +189,8 @@ void ControllerManager::updateControllerList() {
     QList<Controller*> oldControllers;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_enumerators.isEmpty()) {
+        // Set by the initialisation, which may find no enumerator at all.
+        if (!m_pMainThreadPresetEnumerator) {
             qWarning() << "updateControllerList called but no enumerators have been added!";
             return;
         }

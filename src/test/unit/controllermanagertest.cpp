@@ -484,6 +484,14 @@ TEST_F(ControllerManagerTest, UpdateBeforeInitialisationWarns) {
     run("updateControllerList");
     EXPECT_TRUE(capture.contains("no enumerators have been added"));
     EXPECT_EQ(0, changed.count());
+
+    // Initialised without any enumerator: there is just no device.
+    run("slotInitialize");
+    MessageCapture afterInitialisation;
+    run("slotSetUpDevices");
+    EXPECT_FALSE(afterInitialisation.contains("no enumerators have been added"));
+    EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
+    EXPECT_EQ(0, changed.count());
 }
 
 TEST_F(ControllerManagerTest, SavingOnlyActiveNumbersOnlyTheSavedDevices) {
