@@ -237,6 +237,7 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
 
     m_pControllerManager =
             std::make_unique<ControllerManager>(m_pConfig, seams.controllerEnumerators);
+    emit m_pControllerManager->requestInitialize();
     emit m_pControllerManager->requestSetUpDevices();
     m_pVCManager = std::make_unique<VinylControlManager>(nullptr, m_pConfig);
     m_pRecordingManager =

@@ -47,6 +47,12 @@ Encoder::Format EncoderFactory::getFormatFor(const QString& internalName) const 
     return m_formats.first();
 }
 
+Encoder::Format EncoderFactory::getRecordingFormat(UserSettingsPointer pConfig) const {
+    const QString name = pConfig->getValueString(
+            ConfigKey(QStringLiteral("[Recording]"), QStringLiteral("Encoding")));
+    return name.isEmpty() ? m_formats.first() : getFormatFor(name);
+}
+
 std::shared_ptr<EncoderSettings> EncoderFactory::getEncoderSettings(
         const Encoder::Format& format, UserSettingsPointer pConfig) const {
     const QString& name = format.internalName;

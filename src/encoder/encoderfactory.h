@@ -23,6 +23,9 @@ class EncoderFactory {
     // Exact, case-sensitive match on the internal name; unknown names warn
     // and give WAV.
     Encoder::Format getFormatFor(const QString& internalName) const;
+    // The recording format of the settings ("[Recording]" "Encoding"); the
+    // first format while none has been chosen.
+    Encoder::Format getRecordingFormat(UserSettingsPointer pConfig) const;
 
     std::shared_ptr<EncoderSettings> getEncoderSettings(
             const Encoder::Format& format, UserSettingsPointer pConfig) const;

@@ -28,7 +28,7 @@
 #include "track/trackmetadata.h"
 #include "util/db/dbconnection.h"
 #include "util/db/fwdsqlquery.h"
-#include "util/db/rawsqlitequery.h"
+#include "util/db/sqlitestatement.h"
 #include "util/duration.h"
 #include "util/logger.h"
 
@@ -220,9 +220,9 @@ void BaseSqlTableModel::select() {
                                         .arg(m_tableColumns.join(QLatin1Char(',')),
                                                 m_tableName,
                                                 m_tableOrderQuery);
-    RawSqliteQuery query(m_database, queryString);
-    if (!query.isPrepared()) {
-        kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.error();
+    SqliteStatement query(m_database, queryString);
+    if (!query.isValid()) {
+        kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.errorText();
         return;
     }
 
@@ -251,8 +251,8 @@ void BaseSqlTableModel::select() {
             values.append(query.value(i));
         }
     }
-    if (!query.error().isEmpty()) {
-        kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.error();
+    if (!query.errorText().isEmpty()) {
+        kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.errorText();
     }
 
     QVector<RowInfo> rowInfo;
@@ -835,6 +835,45 @@ void BaseSqlTableModel::trackLoaded(QString group, TrackPointer pTrack) {
 void BaseSqlTableModel::refreshCell(int row, int column) {
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell);
+}
+
+bool BaseSqlTableModel::isLibraryColumnInternal(int column) const {
+    return isInternalAmong(column, {ColumnCache::Id,
+                 ColumnCache::Url,
+                 ColumnCache::CuePoint,
+                 ColumnCache::WaveSummaryHex,
+                 ColumnCache::SampleRate,
+                 ColumnCache::Channels,
+                 ColumnCache::HeaderParsed,
+                 ColumnCache::Played,
+                 ColumnCache::TarvoDeleted,
+                 ColumnCache::BpmLock,
+                 ColumnCache::KeyId,
+                 ColumnCache::FsDeleted,
+                 ColumnCache::CoverArtSource,
+                 ColumnCache::CoverArtType,
+                 ColumnCache::CoverArtLocation,
+                 ColumnCache::CoverArtHash});
+}
+
+void BaseSqlTableModel::setLibraryView(const QString& viewName, const QString& where) {
+    const QStringList columns = {QStringLiteral("id"),
+            QStringLiteral("preview"),
+            QStringLiteral("coverart")};
+    const QString statement = QStringLiteral(
+            "CREATE TEMPORARY VIEW IF NOT EXISTS %1 AS SELECT library.id AS id, "
+            "'' AS preview, coverart_hash AS coverart FROM library INNER JOIN "
+            "track_locations ON library.location = track_locations.id "
+            "WHERE %2")
+                                      .arg(viewName, where);
+    QSqlQuery query(m_database);
+    if (!query.exec(statement)) {
+        kLogger.warning() << "FAILED QUERY [" << statement << "]" << query.lastError();
+    }
+    setTable(viewName, columns.first(), columns, m_pTrackCollection->getTrackSource());
+    setSearch(QString(), QString());
+    setDefaultSort(fieldIndex(ColumnCache::Artist), Qt::AscendingOrder);
+    setSort(defaultSortColumn(), defaultSortOrder());
 }
 
 bool BaseSqlTableModel::isInternalAmong(

@@ -84,6 +84,12 @@ class BaseSqlTableModel : public QAbstractTableModel, public TrackModel {
     // True for the given columns, and for the preview column while the
     // program has no preview deck.
     bool isInternalAmong(int column, std::initializer_list<ColumnCache::Column> internal) const;
+    // The internal columns of a view of whole library tracks.
+    bool isLibraryColumnInternal(int column) const;
+    // Shows the library tracks that the WHERE clause over the library and
+    // its locations picks, through a temporary view of that name, sorted
+    // by artist.
+    void setLibraryView(const QString& viewName, const QString& where);
     void setTable(const QString& tableName,
             const QString& idColumn,
             const QStringList& tableColumns,

@@ -9,7 +9,7 @@
 #include "track/keyutils.h"
 #include "track/track.h"
 #include "util/db/dbconnection.h"
-#include "util/db/rawsqlitequery.h"
+#include "util/db/sqlitestatement.h"
 #include "util/logger.h"
 
 namespace {
@@ -257,9 +257,9 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
     if (m_bIsCaching) {
         resetRecentTrack();
     }
-    RawSqliteQuery query(m_database, queryText);
-    if (!query.isPrepared()) {
-        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
+    SqliteStatement query(m_database, queryText);
+    if (!query.isValid()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.errorText();
         return false;
     }
     const int idIndex = query.columnIndex(m_idColumn);
@@ -271,8 +271,8 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
     while (query.next()) {
         readRecord(query, numColumns, &m_trackInfo[TrackId(query.value(idIndex))]);
     }
-    if (!query.error().isEmpty()) {
-        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
+    if (!query.errorText().isEmpty()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.errorText();
         return false;
     }
     kLogger.debug() << "updateIndexWithQuery took" << timer.elapsed() << "ms";
@@ -280,7 +280,7 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
 }
 
 void BaseTrackCache::readRecord(
-        const RawSqliteQuery& query, int numColumns, QVector<QVariant>* pValues) const {
+        const SqliteStatement& query, int numColumns, QVector<QVariant>* pValues) const {
     if (pValues->size() != m_columns.size()) {
         pValues->resize(m_columns.size());
     }
@@ -427,9 +427,9 @@ void BaseTrackCache::filterAndSort(const QSet<TrackId>& trackIds,
 
     // The ids are read from every row, the other columns only for tracks
     // not held yet.
-    RawSqliteQuery query(m_database, queryText);
-    if (!query.isPrepared()) {
-        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
+    SqliteStatement query(m_database, queryText);
+    if (!query.isValid()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.errorText();
         return;
     }
     if (m_bIsCaching) {
@@ -451,8 +451,8 @@ void BaseTrackCache::filterAndSort(const QSet<TrackId>& trackIds,
         }
         readRecord(query, numColumns, &m_trackInfo[trackId]);
     }
-    if (!query.error().isEmpty()) {
-        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.error();
+    if (!query.errorText().isEmpty()) {
+        kLogger.warning() << "FAILED QUERY [" << queryText << "]" << query.errorText();
     }
 
     // What the database holds of a dirty track is old: its live object

@@ -17,7 +17,7 @@
 #include "track/trackid.h"
 #include "track/trackpointer.h"
 
-class RawSqliteQuery;
+class SqliteStatement;
 class SearchQueryParser;
 class TrackCollection;
 
@@ -96,7 +96,7 @@ class BaseTrackCache : public QObject {
     TrackPointer liveTrack(TrackId trackId) const;
     // Fills the record from the query's current row: its first columns in
     // order, the location with native separators.
-    void readRecord(const RawSqliteQuery& query, int numColumns, QVector<QVariant>* pValues) const;
+    void readRecord(const SqliteStatement& query, int numColumns, QVector<QVariant>* pValues) const;
     QString orderByFromSortColumns(const QList<SortColumn>& sortColumns, int columnOffset) const;
 
     TrackCollection* const m_pTrackCollection;

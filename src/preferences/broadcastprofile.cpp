@@ -163,8 +163,10 @@ bool BroadcastProfile::save(const QString& filename) {
     QDomDocument doc(kDoctype);
     QDomElement docRoot = doc.createElement(kDocumentRoot);
 
-    bool passwordInFile = !m_secureCredentials;
-    if (m_secureCredentials &&
+    // An empty password is no secret: it is kept in the file, and the
+    // secret service is not asked.
+    bool passwordInFile = !m_secureCredentials || m_password.isEmpty();
+    if (!passwordInFile &&
             !CredentialStore::instance()->writePassword(
                     credentialKey(m_profileName), m_password)) {
         errorDialog(tr("Can't use secure password storage: keychain access failed."),
@@ -277,11 +279,11 @@ bool BroadcastProfile::loadValues(const QString& filename) {
     m_metadataFormat = XmlParse::selectNodeQString(doc, kMetadataFormat);
     m_oggDynamicUpdate = intToBool(XmlParse::selectNodeInt(doc, kOggDynamicUpdate));
 
-    // The file holds the password when secure storage is off, or when the
-    // secret service could not be used while saving.
+    // The file holds the password when secure storage is off, when it is
+    // empty, or when the secret service could not be used while saving.
     const bool passwordInFile = !XmlParse::selectElement(doc, kPassword).isNull();
     m_password = XmlParse::selectNodeQString(doc, kPassword);
-    if (m_secureCredentials) {
+    if (m_secureCredentials && !(passwordInFile && m_password.isEmpty())) {
         QString password;
         if (CredentialStore::instance()->readPassword(
                     credentialKey(m_profileName), &password)) {

@@ -122,8 +122,7 @@ void EngineRecord::writeSamples(const float* pSamples, int count) {
 }
 
 bool EngineRecord::openFiles(const QString& path) {
-    m_format = EncoderFactory::getFactory().getFormatFor(
-            m_pConfig->getValueString(ConfigKey(kGroup, "Encoding")));
+    m_format = EncoderFactory::getFactory().getRecordingFormat(m_pConfig);
     const int samplerate = static_cast<int>(m_pSamplerate->get());
     m_samplerate = samplerate > 0 ? samplerate : kDefaultSamplerate;
     m_frames = 0;

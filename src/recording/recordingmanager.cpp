@@ -11,6 +11,7 @@
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
+#include "encoder/encoderfactory.h"
 #include "engine/sidechain/enginesidechain.h"
 #include "recording/enginerecord.h"
 #include "recording/recordingstatus.h"
@@ -118,7 +119,8 @@ void RecordingManager::slotToggleRecording(double value) {
 }
 
 void RecordingManager::startRecording() {
-    const QString encodingType = m_pConfig->getValueString(ConfigKey(kGroup, "Encoding"));
+    const QString encodingType =
+            EncoderFactory::getFactory().getRecordingFormat(m_pConfig).internalName;
     m_iNumberOfBytesRecordedSplit = 0;
     m_iNumberOfBytesRecorded = 0;
     m_secondsRecorded = 0;
@@ -196,7 +198,8 @@ void RecordingManager::splitContinueRecording() {
     m_iNumberOfBytesRecordedSplit = 0;
     m_secondsRecordedSplit = 0;
 
-    const QString encodingType = m_pConfig->getValueString(ConfigKey(kGroup, "Encoding"));
+    const QString encodingType =
+            EncoderFactory::getFactory().getRecordingFormat(m_pConfig).internalName;
     const QString part = QStringLiteral("part") + QString::number(m_iNumberSplits);
     m_recordingLocation = m_recording_base_file + part + QLatin1Char('.') + encodingType.toLower();
     m_pConfig->setValue(ConfigKey(kGroup, "Path"), m_recordingLocation);

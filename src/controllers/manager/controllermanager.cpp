@@ -199,7 +199,8 @@ void ControllerManager::updateControllerList() {
     QList<Controller*> oldControllers;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_enumerators.isEmpty()) {
+        // Set by the initialisation, which may find no enumerator at all.
+        if (!m_pMainThreadPresetEnumerator) {
             qWarning() << "updateControllerList called but no enumerators have been added!";
             return;
         }
@@ -255,6 +256,50 @@ QString ControllerManager::settingsKey(Controller* pController) const {
     return pController->getDeviceIdentity();
 }
 
+QString ControllerManager::ownPresetFilename(Controller* pController, bool mustExist) const {
+    const QString path = m_pConfig->getValueString(
+            ConfigKey(kControllerPresetGroup, settingsKey(pController)));
+    const QFileInfo info(path);
+    const QString extension = pController->presetExtension();
+    if (path.isEmpty() || absoluteDirectory(info.absolutePath()) != userPresetDirectory(m_pConfig) ||
+            !info.fileName().endsWith(extension) || (mustExist && !info.isFile())) {
+        return QString();
+    }
+    const QString filename = info.fileName().chopped(extension.size());
+    const QString base = presetFilenameFromName(pController->getName());
+    if (filename == base) {
+        return filename;
+    }
+    const QString prefix = base + QStringLiteral("--");
+    bool isNumber = false;
+    if (filename.startsWith(prefix) && filename.mid(prefix.size()).toInt(&isNumber) > 1 &&
+            isNumber) {
+        return filename;
+    }
+    return QString();
+}
+
+QHash<Controller*, QString> ControllerManager::presetFilenames(
+        const QList<Controller*>& all, const QList<Controller*>& named, bool mustExist) const {
+    QSet<QString> used;
+    QHash<Controller*, QString> own;
+    for (Controller* pController : all) {
+        const QString filename = ownPresetFilename(pController, mustExist);
+        if (!filename.isEmpty() && !used.contains(filename)) {
+            used.insert(filename);
+            own.insert(pController, filename);
+        }
+    }
+    QHash<Controller*, QString> filenames;
+    for (Controller* pController : named) {
+        filenames.insert(pController,
+                own.contains(pController)
+                        ? own.value(pController)
+                        : makeUniqueFilename(&used, presetFilenameFromName(pController->getName())));
+    }
+    return filenames;
+}
+
 void ControllerManager::migrateSettings(const QString& oldKey, const QString& key) {
     for (const QString& group : {kControllerGroup, kControllerPresetGroup}) {
         const ConfigKey oldConfigKey(group, oldKey);
@@ -294,16 +339,20 @@ void ControllerManager::slotSetUpDevices() {
     updateControllerList();
     const QList<Controller*> controllers = getControllerList(false, true);
     const QStringList directories = presetDirectories(m_pConfig);
-    QSet<QString> filenames;
+    QSet<QString> oldKeys;
+    for (Controller* pController : controllers) {
+        // Settings kept under the preset file name move to the device's key.
+        migrateSettings(makeUniqueFilename(&oldKeys, presetFilenameFromName(pController->getName())),
+                settingsKey(pController));
+    }
+    const QHash<Controller*, QString> filenames = presetFilenames(controllers, controllers, true);
     for (Controller* pController : controllers) {
         const QString name = pController->getName();
         if (pController->isOpen()) {
             pController->close();
         }
-        const QString filename = makeUniqueFilename(&filenames, presetFilenameFromName(name));
+        const QString filename = filenames.value(pController);
         const QString key = settingsKey(pController);
-        // Settings kept under the preset file name move to the device's key.
-        migrateSettings(filename, key);
         const ControllerPresetPointer pPreset = ControllerPresetFileHandler::loadPreset(
                 filename + pController->presetExtension(), directories);
         if (!loadPreset(pController, pPreset)) {
@@ -376,17 +425,23 @@ bool ControllerManager::loadPreset(Controller* pController, ControllerPresetPoin
 void ControllerManager::slotSavePresets(bool onlyActive) {
     const QList<Controller*> controllers = getControllerList(false, true);
     const QString directory = userPresetDirectory(m_pConfig);
-    QSet<QString> filenames;
+    QList<Controller*> saved;
     for (Controller* pController : controllers) {
-        if (onlyActive && !pController->isOpen()) {
-            continue;
+        if (!onlyActive || pController->isOpen()) {
+            saved.append(pController);
         }
+    }
+    const QHash<Controller*, QString> filenames = presetFilenames(controllers, saved, false);
+    for (Controller* pController : qAsConst(saved)) {
         const QString name = pController->getName();
-        const QString filename = makeUniqueFilename(&filenames, presetFilenameFromName(name));
-        const QString path = directory + filename + pController->presetExtension();
+        const QString path =
+                directory + filenames.value(pController) + pController->presetExtension();
         if (!pController->savePreset(path)) {
             qWarning() << "Failed to write preset for device" << name << "to" << path;
+            continue;
         }
+        m_pConfig->set(ConfigKey(kControllerPresetGroup, settingsKey(pController)),
+                ConfigValue(path));
     }
 }
 

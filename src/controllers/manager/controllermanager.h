@@ -113,6 +113,17 @@ class ControllerManager : public QObject {
     // Moves the controller entries under the old item to the new item,
     // unless the new item has its own already.
     void migrateSettings(const QString& oldKey, const QString& key);
+    // The user preset file (without extension) that the controller loaded
+    // or saved last, when it is one of its name's files; empty when none,
+    // or when mustExist and it is gone.
+    QString ownPresetFilename(Controller* pController, bool mustExist) const;
+    // The preset file names of one pass for the named controllers: each
+    // keeps its own file, the others take the next free one of their name
+    // in order. The own files of all controllers are taken. So devices of
+    // one name keep their own files whatever order they are found in.
+    QHash<Controller*, QString> presetFilenames(const QList<Controller*>& all,
+            const QList<Controller*>& named,
+            bool mustExist) const;
 
     UserSettingsPointer m_pConfig;
     QTimer m_pollTimer; // child

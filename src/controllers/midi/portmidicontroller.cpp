@@ -20,7 +20,8 @@ tarvo::Duration eventTimestamp(const PmEvent& event) {
 PortMidiController::PortMidiController(const PmDeviceInfo* pInputDeviceInfo,
         const PmDeviceInfo* pOutputDeviceInfo,
         int inputDeviceIndex,
-        int outputDeviceIndex)
+        int outputDeviceIndex,
+        int occurrence)
         : MidiController(),
           m_midiBuffer(),
           m_sysexBuffer(),
@@ -39,10 +40,29 @@ PortMidiController::PortMidiController(const PmDeviceInfo* pInputDeviceInfo,
         setOutputDevice(pOutputDeviceInfo->output != 0);
         m_pOutputDevice = std::make_unique<PortMidiDevice>(pOutputDeviceInfo, outputDeviceIndex);
     }
-    // PortMidi knows the ports only by name.
-    setDeviceIdentity(makeDeviceIdentity({QStringLiteral("midi"),
+    setDeviceIdentity(deviceIdentity(pInputDeviceInfo, pOutputDeviceInfo, occurrence));
+}
+
+QString PortMidiController::deviceIdentity(const PmDeviceInfo* pInputDeviceInfo,
+        const PmDeviceInfo* pOutputDeviceInfo,
+        int occurrence) {
+    // PortMidi knows the ports only by name; the first of a name keeps the
+    // identity it always had.
+    QStringList parts{QStringLiteral("midi"),
             pInputDeviceInfo ? QString::fromUtf8(pInputDeviceInfo->name) : QString(),
-            pOutputDeviceInfo ? QString::fromUtf8(pOutputDeviceInfo->name) : QString()}));
+            pOutputDeviceInfo ? QString::fromUtf8(pOutputDeviceInfo->name) : QString()};
+    if (occurrence > 0) {
+        parts.append(QString::number(occurrence + 1));
+    }
+    return makeDeviceIdentity(parts);
+}
+
+bool PortMidiController::isPorts(
+        int inputDeviceIndex, int outputDeviceIndex, const QString& identity) const {
+    const int input = m_pInputDevice ? m_pInputDevice->deviceIndex() : -1;
+    const int output = m_pOutputDevice ? m_pOutputDevice->deviceIndex() : -1;
+    return input == inputDeviceIndex && output == outputDeviceIndex &&
+            getDeviceIdentity() == identity;
 }
 
 PortMidiController::~PortMidiController() {

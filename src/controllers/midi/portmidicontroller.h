@@ -19,12 +19,20 @@ class PortMidiController : public MidiController {
     static constexpr int kInputBufferSize = 1024;
     static constexpr int kSysexBufferSize = 1024;
 
-    // Either information may be null.
+    // Either information may be null. The occurrence counts the earlier
+    // ports of the same names, so that two such devices are told apart.
     PortMidiController(const PmDeviceInfo* pInputDeviceInfo,
             const PmDeviceInfo* pOutputDeviceInfo,
             int inputDeviceIndex,
-            int outputDeviceIndex);
+            int outputDeviceIndex,
+            int occurrence = 0);
     ~PortMidiController() override;
+
+    static QString deviceIdentity(const PmDeviceInfo* pInputDeviceInfo,
+            const PmDeviceInfo* pOutputDeviceInfo,
+            int occurrence);
+    // Whether this controller is the one for these ports.
+    bool isPorts(int inputDeviceIndex, int outputDeviceIndex, const QString& identity) const;
 
     bool isPolling() const override {
         return true;

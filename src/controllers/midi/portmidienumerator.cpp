@@ -2,6 +2,7 @@
 
 #include <portmidi.h>
 
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QtDebug>
@@ -96,9 +97,31 @@ bool shouldLinkInputToOutput(const QString& input, const QString& output) {
     return false;
 }
 
-PortMidiEnumerator::PortMidiEnumerator()
-        : MidiEnumerator() {
-    const PmError error = Pm_Initialize();
+PmError PortMidiPorts::initialize() {
+    return Pm_Initialize();
+}
+
+PmError PortMidiPorts::terminate() {
+    return Pm_Terminate();
+}
+
+int PortMidiPorts::count() {
+    return Pm_CountDevices();
+}
+
+const PmDeviceInfo* PortMidiPorts::info(int index) {
+    return Pm_GetDeviceInfo(index);
+}
+
+PortMidiPorts* PortMidiPorts::system() {
+    static PortMidiPorts ports;
+    return &ports;
+}
+
+PortMidiEnumerator::PortMidiEnumerator(PortMidiPorts* pPorts)
+        : MidiEnumerator(),
+          m_pPorts(pPorts) {
+    const PmError error = m_pPorts->initialize();
     if (error != pmNoError) {
         qWarning() << "PortMidi error:" << portMidiErrorText(error);
     }
@@ -106,27 +129,25 @@ PortMidiEnumerator::PortMidiEnumerator()
 
 PortMidiEnumerator::~PortMidiEnumerator() {
     qDebug() << "Deleting PortMIDI devices...";
-    deleteDevices();
-    const PmError error = Pm_Terminate();
+    while (!m_devices.isEmpty()) {
+        delete m_devices.takeFirst();
+    }
+    const PmError error = m_pPorts->terminate();
     if (error != pmNoError) {
         qWarning() << "PortMidi error:" << portMidiErrorText(error);
     }
 }
 
-void PortMidiEnumerator::deleteDevices() {
-    while (!m_devices.isEmpty()) {
-        delete m_devices.takeFirst();
-    }
-}
-
 QList<Controller*> PortMidiEnumerator::queryDevices() {
     qDebug() << "Scanning PortMIDI devices:";
-    const int numDevices = Pm_CountDevices();
-    deleteDevices();
+    const int numDevices = m_pPorts->count();
+    QList<PortMidiController*> previous = m_devices;
+    QList<PortMidiController*> current;
+    QHash<QString, int> occurrences;
 
     QMap<int, QString> unassignedOutputs;
     for (int i = 0; i < numDevices; ++i) {
-        const PmDeviceInfo* pInfo = Pm_GetDeviceInfo(i);
+        const PmDeviceInfo* pInfo = m_pPorts->info(i);
         if (!pInfo || isSkippedPort(pInfo) || !pInfo->output) {
             continue;
         }
@@ -137,7 +158,7 @@ QList<Controller*> PortMidiEnumerator::queryDevices() {
     }
 
     for (int i = 0; i < numDevices; ++i) {
-        const PmDeviceInfo* pInputInfo = Pm_GetDeviceInfo(i);
+        const PmDeviceInfo* pInputInfo = m_pPorts->info(i);
         if (!pInputInfo || isSkippedPort(pInputInfo) || !pInputInfo->input) {
             continue;
         }
@@ -153,12 +174,33 @@ QList<Controller*> PortMidiEnumerator::queryDevices() {
                 continue;
             }
             outputIndex = it.key();
-            pOutputInfo = Pm_GetDeviceInfo(outputIndex);
+            pOutputInfo = m_pPorts->info(outputIndex);
             unassignedOutputs.remove(outputIndex);
             qDebug() << "    Linking to output device #" << outputIndex << it.value();
             break;
         }
-        m_devices.append(new PortMidiController(pInputInfo, pOutputInfo, i, outputIndex));
+        const int occurrence =
+                occurrences[PortMidiController::deviceIdentity(pInputInfo, pOutputInfo, 0)]++;
+        const QString identity =
+                PortMidiController::deviceIdentity(pInputInfo, pOutputInfo, occurrence);
+        // A port pair still there keeps its controller (which may be open),
+        // so no two controllers ever open one port.
+        PortMidiController* pController = nullptr;
+        for (int j = 0; j < previous.size(); ++j) {
+            if (previous.at(j)->isPorts(i, outputIndex, identity)) {
+                pController = previous.takeAt(j);
+                break;
+            }
+        }
+        current.append(pController
+                        ? pController
+                        : new PortMidiController(
+                                  pInputInfo, pOutputInfo, i, outputIndex, occurrence));
     }
-    return m_devices;
+    // The pairs that went away.
+    while (!previous.isEmpty()) {
+        delete previous.takeFirst();
+    }
+    m_devices = current;
+    return QList<Controller*>(m_devices.begin(), m_devices.end());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <portmidi.h>
+
 #include <QList>
 #include <QString>
 
@@ -9,20 +11,34 @@
 // device.
 bool shouldLinkInputToOutput(const QString& input, const QString& output);
 
+class PortMidiController;
+
+// PortMidi's port list; a test stands in for the library.
+class PortMidiPorts {
+  public:
+    virtual ~PortMidiPorts() = default;
+    virtual PmError initialize();
+    virtual PmError terminate();
+    virtual int count();
+    virtual const PmDeviceInfo* info(int index);
+
+    static PortMidiPorts* system();
+};
+
 // Lists PortMidi's ports and makes one controller per input port, paired
 // with the output port of the same device. PortMidi is initialised for the
-// enumerator's lifetime. The controllers of a query live until the next
-// query or the enumerator's deletion.
+// enumerator's lifetime. A rescan keeps the controller of each port pair
+// still present (same indexes and identity), makes new ones for new pairs
+// and deletes those of pairs gone. Deleting the enumerator deletes them.
 class PortMidiEnumerator : public MidiEnumerator {
     Q_OBJECT
   public:
-    PortMidiEnumerator();
+    explicit PortMidiEnumerator(PortMidiPorts* pPorts = PortMidiPorts::system());
     ~PortMidiEnumerator() override;
 
     QList<Controller*> queryDevices() override;
 
   private:
-    void deleteDevices();
-
-    QList<Controller*> m_devices; // owned
+    PortMidiPorts* const m_pPorts;
+    QList<PortMidiController*> m_devices; // owned, in PortMidi's order
 };

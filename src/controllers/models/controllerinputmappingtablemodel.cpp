@@ -10,61 +10,21 @@
 #include "controllers/midicontrollerpreset.h"
 
 ControllerInputMappingTableModel::ControllerInputMappingTableModel(QObject* pParent)
-        : ControllerMappingTableModel(pParent) {
+        : MidiInputMappingTableModel(pParent, kNumColumns) {
 }
 
 ControllerInputMappingTableModel::~ControllerInputMappingTableModel() = default;
 
-void ControllerInputMappingTableModel::onPresetLoaded() {
-    clear();
-    if (!m_pMidiPreset) {
-        return;
-    }
-    setHeaderData(kChannel, Qt::Horizontal, tr("Channel"));
-    setHeaderData(kOpCode, Qt::Horizontal, tr("Opcode"));
-    setHeaderData(kControl, Qt::Horizontal, tr("Control"));
-    setHeaderData(kOptions, Qt::Horizontal, tr("Options"));
-    setHeaderData(kAction, Qt::Horizontal, tr("Action"));
-    setHeaderData(kComment, Qt::Horizontal, tr("Comment"));
-
-    const auto& mappings = m_pMidiPreset->inputMappings;
-    if (!mappings.isEmpty()) {
-        beginInsertRows(QModelIndex(), 0, mappings.size() - 1);
-        for (auto it = mappings.constBegin(); it != mappings.constEnd(); ++it) {
-            m_midiInputMappings.append(it.value());
-        }
-        endInsertRows();
-    }
+QMultiHash<uint16_t, MidiInputMapping>& ControllerInputMappingTableModel::presetMappings() {
+    return m_pMidiPreset->inputMappings;
 }
 
-void ControllerInputMappingTableModel::apply() {
-    if (!m_pMidiPreset) {
-        return;
-    }
-    m_pMidiPreset->inputMappings.clear();
-    for (const MidiInputMapping& mapping : qAsConst(m_midiInputMappings)) {
-        m_pMidiPreset->inputMappings.insert(mapping.key.key(), mapping);
-    }
+uint16_t ControllerInputMappingTableModel::keyOf(const MidiInputMapping& mapping) const {
+    return mapping.key.key();
 }
 
-void ControllerInputMappingTableModel::clear() {
-    if (!m_pMidiPreset || m_midiInputMappings.isEmpty()) {
-        return;
-    }
-    beginRemoveRows(QModelIndex(), 0, m_midiInputMappings.size() - 1);
-    m_midiInputMappings.clear();
-    endRemoveRows();
-}
-
-void ControllerInputMappingTableModel::removeMappings(const QModelIndexList& indices) {
-    for (int row : rowsHighestFirst(indices)) {
-        if (row < 0 || row >= m_midiInputMappings.size()) {
-            continue;
-        }
-        beginRemoveRows(QModelIndex(), row, row);
-        m_midiInputMappings.removeAt(row);
-        endRemoveRows();
-    }
+QStringList ControllerInputMappingTableModel::columnTitles() const {
+    return {tr("Channel"), tr("Opcode"), tr("Control"), tr("Options"), tr("Action"), tr("Comment")};
 }
 
 QAbstractItemDelegate* ControllerInputMappingTableModel::delegateForColumn(
@@ -95,56 +55,39 @@ void ControllerInputMappingTableModel::addEmptyInputMapping() {
     if (!m_pMidiPreset) {
         return;
     }
-    const int row = m_midiInputMappings.size();
-    beginInsertRows(QModelIndex(), row, row);
-    m_midiInputMappings.append(MidiInputMapping());
-    endInsertRows();
+    appendMapping(MidiInputMapping());
 }
 
 void ControllerInputMappingTableModel::addMappings(const MidiInputMappings& mappings) {
     if (mappings.isEmpty() || !m_pMidiPreset) {
         return;
     }
-    if (!m_midiInputMappings.isEmpty()) {
+    if (!m_mappings.isEmpty()) {
         QSet<uint16_t> learnedKeys;
         for (const MidiInputMapping& mapping : mappings) {
             learnedKeys.insert(mapping.key.key());
         }
-        for (int row = m_midiInputMappings.size() - 1; row >= 0; --row) {
-            if (learnedKeys.contains(m_midiInputMappings[row].key.key())) {
+        for (int row = m_mappings.size() - 1; row >= 0; --row) {
+            if (learnedKeys.contains(m_mappings[row].key.key())) {
                 beginRemoveRows(QModelIndex(), row, row);
-                m_midiInputMappings.removeAt(row);
+                m_mappings.removeAt(row);
                 endRemoveRows();
             }
         }
     }
-    const int first = m_midiInputMappings.size();
+    const int first = m_mappings.size();
     beginInsertRows(QModelIndex(), first, first + mappings.size() - 1);
-    m_midiInputMappings.append(mappings);
+    m_mappings.append(mappings);
     endInsertRows();
-}
-
-int ControllerInputMappingTableModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !m_pMidiPreset) {
-        return 0;
-    }
-    return m_midiInputMappings.size();
-}
-
-int ControllerInputMappingTableModel::columnCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !m_pMidiPreset) {
-        return 0;
-    }
-    return kNumColumns;
 }
 
 QVariant ControllerInputMappingTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() ||
             (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole) ||
-            !m_pMidiPreset || index.row() >= m_midiInputMappings.size()) {
+            !m_pMidiPreset || index.row() >= m_mappings.size()) {
         return QVariant();
     }
-    const MidiInputMapping& mapping = m_midiInputMappings[index.row()];
+    const MidiInputMapping& mapping = m_mappings[index.row()];
     switch (index.column()) {
     case kChannel:
         return static_cast<int>(midiChannelFromStatus(mapping.key.status));
@@ -172,10 +115,10 @@ QVariant ControllerInputMappingTableModel::data(const QModelIndex& index, int ro
 bool ControllerInputMappingTableModel::setData(
         const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || !m_pMidiPreset ||
-            index.row() >= m_midiInputMappings.size()) {
+            index.row() >= m_mappings.size()) {
         return false;
     }
-    MidiInputMapping& mapping = m_midiInputMappings[index.row()];
+    MidiInputMapping& mapping = m_mappings[index.row()];
     const auto byteOf = [&value] { return static_cast<unsigned char>(value.toInt() & 0xFF); };
     switch (index.column()) {
     case kChannel:

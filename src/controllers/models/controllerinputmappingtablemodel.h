@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 #include "controllers/midimessage.h"
-#include "controllers/models/controllermappingtablemodel.h"
+#include "controllers/models/midimappingtablemodel.h"
 
 class QAbstractItemDelegate;
 class QWidget;
 
+using MidiInputMappingTableModel = MidiMappingTableModel<uint16_t, MidiInputMapping>;
+
 // The input mappings of a MIDI preset as a table: channel, opcode,
 // control byte, options, action and comment.
-class ControllerInputMappingTableModel : public ControllerMappingTableModel {
+class ControllerInputMappingTableModel : public MidiInputMappingTableModel {
     Q_OBJECT
   public:
     enum Column {
@@ -26,10 +29,6 @@ class ControllerInputMappingTableModel : public ControllerMappingTableModel {
     explicit ControllerInputMappingTableModel(QObject* pParent);
     ~ControllerInputMappingTableModel() override;
 
-    // Writes every row into the preset; rows sharing a key are all kept.
-    void apply();
-    void clear();
-    void removeMappings(const QModelIndexList& indices);
     // A new delegate for the column, or null.
     QAbstractItemDelegate* delegateForColumn(int column, QWidget* pParent);
 
@@ -38,14 +37,11 @@ class ControllerInputMappingTableModel : public ControllerMappingTableModel {
     // byte and go to the end.
     void addMappings(const MidiInputMappings& mappings);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   protected:
-    void onPresetLoaded() override;
-
-  private:
-    QList<MidiInputMapping> m_midiInputMappings;
+    QMultiHash<uint16_t, MidiInputMapping>& presetMappings() override;
+    uint16_t keyOf(const MidiInputMapping& mapping) const override;
+    QStringList columnTitles() const override;
 };

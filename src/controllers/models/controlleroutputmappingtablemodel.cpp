@@ -7,64 +7,21 @@
 #include "controllers/midicontrollerpreset.h"
 
 ControllerOutputMappingTableModel::ControllerOutputMappingTableModel(QObject* pParent)
-        : ControllerMappingTableModel(pParent) {
+        : MidiOutputMappingTableModel(pParent, kNumColumns) {
 }
 
 ControllerOutputMappingTableModel::~ControllerOutputMappingTableModel() = default;
 
-void ControllerOutputMappingTableModel::onPresetLoaded() {
-    clear();
-    if (!m_pMidiPreset) {
-        return;
-    }
-    setHeaderData(kChannel, Qt::Horizontal, tr("Channel"));
-    setHeaderData(kOpCode, Qt::Horizontal, tr("Opcode"));
-    setHeaderData(kControl, Qt::Horizontal, tr("Control"));
-    setHeaderData(kOnValue, Qt::Horizontal, tr("On Value"));
-    setHeaderData(kOffValue, Qt::Horizontal, tr("Off Value"));
-    setHeaderData(kAction, Qt::Horizontal, tr("Action"));
-    setHeaderData(kOnRangeMin, Qt::Horizontal, tr("On Range Min"));
-    setHeaderData(kOnRangeMax, Qt::Horizontal, tr("On Range Max"));
-    setHeaderData(kComment, Qt::Horizontal, tr("Comment"));
-
-    const auto& mappings = m_pMidiPreset->outputMappings;
-    if (!mappings.isEmpty()) {
-        beginInsertRows(QModelIndex(), 0, mappings.size() - 1);
-        for (auto it = mappings.constBegin(); it != mappings.constEnd(); ++it) {
-            m_midiOutputMappings.append(it.value());
-        }
-        endInsertRows();
-    }
+QMultiHash<ConfigKey, MidiOutputMapping>& ControllerOutputMappingTableModel::presetMappings() {
+    return m_pMidiPreset->outputMappings;
 }
 
-void ControllerOutputMappingTableModel::apply() {
-    if (!m_pMidiPreset) {
-        return;
-    }
-    m_pMidiPreset->outputMappings.clear();
-    for (const MidiOutputMapping& mapping : qAsConst(m_midiOutputMappings)) {
-        m_pMidiPreset->outputMappings.insert(mapping.controlKey, mapping);
-    }
+ConfigKey ControllerOutputMappingTableModel::keyOf(const MidiOutputMapping& mapping) const {
+    return mapping.controlKey;
 }
 
-void ControllerOutputMappingTableModel::clear() {
-    if (!m_pMidiPreset || m_midiOutputMappings.isEmpty()) {
-        return;
-    }
-    beginRemoveRows(QModelIndex(), 0, m_midiOutputMappings.size() - 1);
-    m_midiOutputMappings.clear();
-    endRemoveRows();
-}
-
-void ControllerOutputMappingTableModel::removeMappings(const QModelIndexList& indices) {
-    for (int row : rowsHighestFirst(indices)) {
-        if (row < 0 || row >= m_midiOutputMappings.size()) {
-            continue;
-        }
-        beginRemoveRows(QModelIndex(), row, row);
-        m_midiOutputMappings.removeAt(row);
-        endRemoveRows();
-    }
+QStringList ControllerOutputMappingTableModel::columnTitles() const {
+    return {tr("Channel"), tr("Opcode"), tr("Control"), tr("On Value"), tr("Off Value"), tr("Action"), tr("On Range Min"), tr("On Range Max"), tr("Comment")};
 }
 
 QAbstractItemDelegate* ControllerOutputMappingTableModel::delegateForColumn(
@@ -99,33 +56,16 @@ void ControllerOutputMappingTableModel::addEmptyOutputMapping() {
     mapping.control = 0;
     mapping.on = 0;
     mapping.off = 0;
-    const int row = m_midiOutputMappings.size();
-    beginInsertRows(QModelIndex(), row, row);
-    m_midiOutputMappings.append(mapping);
-    endInsertRows();
-}
-
-int ControllerOutputMappingTableModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !m_pMidiPreset) {
-        return 0;
-    }
-    return m_midiOutputMappings.size();
-}
-
-int ControllerOutputMappingTableModel::columnCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !m_pMidiPreset) {
-        return 0;
-    }
-    return kNumColumns;
+    appendMapping(mapping);
 }
 
 QVariant ControllerOutputMappingTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() ||
             (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole) ||
-            !m_pMidiPreset || index.row() >= m_midiOutputMappings.size()) {
+            !m_pMidiPreset || index.row() >= m_mappings.size()) {
         return QVariant();
     }
-    const MidiOutputMapping& mapping = m_midiOutputMappings[index.row()];
+    const MidiOutputMapping& mapping = m_mappings[index.row()];
     switch (index.column()) {
     case kChannel:
         return static_cast<int>(midiChannelFromStatus(mapping.status));
@@ -156,10 +96,10 @@ QVariant ControllerOutputMappingTableModel::data(const QModelIndex& index, int r
 bool ControllerOutputMappingTableModel::setData(
         const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || !m_pMidiPreset ||
-            index.row() >= m_midiOutputMappings.size()) {
+            index.row() >= m_mappings.size()) {
         return false;
     }
-    MidiOutputMapping& mapping = m_midiOutputMappings[index.row()];
+    MidiOutputMapping& mapping = m_mappings[index.row()];
     const auto byteOf = [&value] { return static_cast<unsigned char>(value.toInt() & 0xFF); };
     switch (index.column()) {
     case kChannel:

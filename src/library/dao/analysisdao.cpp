@@ -333,7 +333,7 @@ bool AnalysisDao::deleteAnalysesByType(const QSqlDatabase& database, AnalysisTyp
     return true;
 }
 
-quint32 AnalysisDao::getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const {
+quint64 AnalysisDao::getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const {
     QSqlQuery query(database);
     query.prepare(QStringLiteral("SELECT id FROM %1 WHERE type=:type").arg(kTable));
     query.bindValue(":type", static_cast<int>(type));
@@ -341,9 +341,9 @@ quint32 AnalysisDao::getDiskUsageInBytes(const QSqlDatabase& database, AnalysisT
         LOG_FAILED_QUERY(query) << "couldn't get analyses of type" << type;
         return 0;
     }
-    quint32 total = 0;
+    quint64 total = 0;
     while (query.next()) {
-        total += static_cast<quint32>(QFileInfo(analysisFilePath(query.value(0).toInt())).size());
+        total += static_cast<quint64>(QFileInfo(analysisFilePath(query.value(0).toInt())).size());
     }
     return total;
 }

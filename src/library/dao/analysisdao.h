@@ -56,7 +56,7 @@ class AnalysisDao : public DAO {
     bool deleteAnalysisRows(const QList<TrackId>* pTrackIds, QList<int>* pAnalysisIds);
     void deleteAnalysisFiles(const QList<int>& analysisIds) const;
     bool deleteAnalysesByType(const QSqlDatabase& database, AnalysisType type) const;
-    quint32 getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const;
+    quint64 getDiskUsageInBytes(const QSqlDatabase& database, AnalysisType type) const;
 
     bool isWaveformCachingEnabled() const;
     QDir getAnalysisStoragePath() const;

@@ -28,7 +28,10 @@ PlaylistDAO::PlaylistDAO()
 
 void PlaylistDAO::initialize(const QSqlDatabase& database) {
     m_database = database;
-    populatePlaylistMembershipCache();
+    // Let go of the connection: nothing to read.
+    if (m_database.isOpen()) {
+        populatePlaylistMembershipCache();
+    }
 }
 
 void PlaylistDAO::populatePlaylistMembershipCache() {

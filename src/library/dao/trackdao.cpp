@@ -30,7 +30,6 @@
 #include "util/assert.h"
 #include "util/db/fieldescaper.h"
 #include "util/db/fwdsqlquery.h"
-#include "util/db/rawsqlitequery.h"
 #include "util/db/sqlitestatement.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
@@ -1487,14 +1486,14 @@ class CoverWriter {
 void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
         QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover) {
     // Read forward only on the SQLite handle, as the query layer would.
-    const auto logFailedSelection = [](const RawSqliteQuery& query) {
-        kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]" << query.error()
+    const auto logFailedSelection = [](const SqliteStatement& query) {
+        kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]" << query.errorText()
                           << "failed looking for tracks with unknown cover art";
     };
     QList<CoverlessTrack> tracksWithoutCover;
     {
-        RawSqliteQuery query(m_database, QString::fromLatin1(kCoverlessTracksSelection));
-        if (!query.isPrepared()) {
+        SqliteStatement query(m_database, QString::fromLatin1(kCoverlessTracksSelection));
+        if (!query.isValid()) {
             logFailedSelection(query);
             return;
         }
@@ -1512,7 +1511,7 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
                     query.value(1).toString(), query.value(2).toString(),
                     query.value(3).toString()});
         }
-        if (!query.error().isEmpty()) {
+        if (!query.errorText().isEmpty()) {
             logFailedSelection(query);
             return;
         }

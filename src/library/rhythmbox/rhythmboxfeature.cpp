@@ -3,10 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "library/baseexternaltrackmodel.h"
-#include "library/basetrackcache.h"
-#include "library/externallibraryimport.h"
-#include "library/externallibrarytables.h"
 #include "library/rhythmbox/rhythmboximporter.h"
 #include "library/trackcollection.h"
 #include "library/treeitem.h"
@@ -33,28 +29,17 @@ RhythmboxFeature::RhythmboxFeature(QObject* pParent,
         TrackCollection* pTrackCollection,
         const QString& databaseFile,
         const QString& playlistsFile)
-        : BaseExternalLibraryFeature(pParent,
+        : ImportedLibraryFeature(pParent,
                   std::move(pConfig),
+                  std::move(pDbConnectionPool),
                   pTrackCollection,
                   tr("Rhythmbox"),
-                  QStringLiteral(":/images/library/ic_library_rhythmbox.svg")),
+                  QStringLiteral(":/images/library/ic_library_rhythmbox.svg"),
+                  QStringLiteral("rhythmbox"),
+                  "tarvo.db.model.rhythmbox"),
           m_databaseFile(databaseFile.isEmpty() ? getRhythmboxDatabase() : databaseFile),
           m_playlistsFile(playlistsFile.isEmpty() ? playlistsFileBeside(m_databaseFile)
-                                                  : playlistsFile),
-          m_trackSource(ExternalLibraryTables::makeTrackSource(
-                  pTrackCollection, QStringLiteral("rhythmbox"))),
-          m_pTrackModel(new BaseExternalTrackModel(this,
-                  pTrackCollection,
-                  "tarvo.db.model.rhythmbox",
-                  QStringLiteral("rhythmbox_library"),
-                  QStringLiteral("rhythmbox_playlist_tracks"),
-                  m_trackSource)),
-          m_pImport(new ExternalLibraryImport(std::move(pDbConnectionPool), this)) {
-    m_pTrackModel->setPlaylist(-1);
-    connect(m_pImport,
-            &ExternalLibraryImport::finished,
-            this,
-            &RhythmboxFeature::onTrackCollectionLoaded);
+                                                  : playlistsFile) {
 }
 
 RhythmboxFeature::~RhythmboxFeature() = default;
@@ -73,13 +58,8 @@ bool RhythmboxFeature::isSupported() {
     return !getRhythmboxDatabase().isEmpty();
 }
 
-bool RhythmboxFeature::isImporting() const {
-    return m_pImport->isRunning();
-}
-
 void RhythmboxFeature::activate() {
-    if (m_isActivated) {
-        showTrackTable(m_pTrackModel);
+    if (showImportedTracks()) {
         return;
     }
     if (!QFileInfo(m_databaseFile).isFile()) {
@@ -88,21 +68,17 @@ void RhythmboxFeature::activate() {
     }
     const QString databaseFile = m_databaseFile;
     const QString playlistsFile = m_playlistsFile;
-    const bool started = m_pImport->start([this, databaseFile, playlistsFile](
-                                                  const QSqlDatabase& database,
-                                                  const std::atomic<bool>& cancel) {
-        RhythmboxImporter importer(database, databaseFile, playlistsFile, this, &cancel);
-        return importer.importLibrary();
-    });
-    if (!started) {
-        return;
-    }
-    m_isActivated = true;
-    showLoading(tr("(loading) Rhythmbox"));
+    startImport(
+            [this, databaseFile, playlistsFile](
+                    const QSqlDatabase& database, const std::atomic<bool>& cancel) {
+                RhythmboxImporter importer(database, databaseFile, playlistsFile, this, &cancel);
+                return importer.importLibrary();
+            },
+            tr("(loading) Rhythmbox"));
 }
 
 void RhythmboxFeature::onTrackCollectionLoaded() {
-    if (!takeImportedTree(m_pImport->takeResult(), m_trackSource.get(), m_pTrackModel)) {
+    if (!takeImportResult()) {
         kLogger.warning() << "Rhythmbox Playlists loaded: false";
     }
     finishLoading(tr("Rhythmbox"));
@@ -116,14 +92,4 @@ int RhythmboxFeature::playlistIdOf(const QModelIndex& index) const {
     bool ok = false;
     const int playlistId = pItem->getData().toInt(&ok);
     return ok ? playlistId : -1;
-}
-
-void RhythmboxFeature::activateChild(const QModelIndex& index) {
-    showImportedPlaylist(m_pTrackModel, playlistIdOf(index));
-}
-
-void RhythmboxFeature::collectRightClickedTracks(
-        QList<TrackId>* trackIds, QString* playlistName) {
-    collectImportedPlaylist(
-            *m_pTrackModel, playlistIdOf(lastRightClickedIndex()), trackIds, playlistName);
 }

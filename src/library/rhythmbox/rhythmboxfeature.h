@@ -1,20 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 
-#include "library/baseexternallibraryfeature.h"
-#include "util/db/dbconnectionpool.h"
-
-class BaseExternalTrackModel;
-class BaseTrackCache;
-class ExternalLibraryImport;
+#include "library/importedlibraryfeature.h"
 
 // A Rhythmbox library (its database and playlist XML files), imported
 // into the rhythmbox_* tables on a thread of the global pool when the
 // feature is first activated; its static playlists become the feature's
 // children. GUI thread.
-class RhythmboxFeature : public BaseExternalLibraryFeature {
+class RhythmboxFeature : public ImportedLibraryFeature {
     Q_OBJECT
   public:
     // Without files the user's Rhythmbox files are read.
@@ -30,26 +24,14 @@ class RhythmboxFeature : public BaseExternalLibraryFeature {
     static QString getRhythmboxDatabase();
     static bool isSupported();
 
-    BaseExternalTrackModel* trackModel() const {
-        return m_pTrackModel;
-    }
-    bool isImporting() const;
-
   public slots:
     void activate() override;
-    void activateChild(const QModelIndex& index) override;
-    void onTrackCollectionLoaded();
+    void onTrackCollectionLoaded() override;
 
   protected:
-    void collectRightClickedTracks(QList<TrackId>* trackIds, QString* playlistName) override;
+    int playlistIdOf(const QModelIndex& index) const override;
 
   private:
-    int playlistIdOf(const QModelIndex& index) const;
-
     const QString m_databaseFile;
     const QString m_playlistsFile;
-    std::shared_ptr<BaseTrackCache> m_trackSource;
-    BaseExternalTrackModel* m_pTrackModel;
-    ExternalLibraryImport* m_pImport;
-    bool m_isActivated = false;
 };

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <initializer_list>
 
 #include "library/scanner/libraryscannerdlg.h"
 #include "library/scanner/recursivescandirectorytask.h"
@@ -136,6 +137,15 @@ void LibraryScanner::run() {
             m_trackDao.addTracksFinish(false);
             const std::lock_guard<std::mutex> locker(m_scanContextMutex);
             m_pScanContext.reset();
+        }
+        // The connection goes with the pooler: nothing may hold it then.
+        for (DAO* pDao : std::initializer_list<DAO*>{&m_libraryHashDao,
+                     &m_cueDao,
+                     &m_trackDao,
+                     &m_playlistDao,
+                     &m_analysisDao,
+                     &m_directoryDao}) {
+            pDao->initialize(QSqlDatabase());
         }
         m_database = QSqlDatabase();
         dbConnection = QSqlDatabase();

@@ -8,8 +8,6 @@
 
 #include "library/baseexternaltrackmodel.h"
 #include "library/basetrackcache.h"
-#include "library/externallibraryimport.h"
-#include "library/externallibrarytables.h"
 #include "library/trackcollection.h"
 #include "library/traktor/traktorimporter.h"
 #include "library/treeitem.h"
@@ -27,26 +25,15 @@ TraktorFeature::TraktorFeature(QObject* pParent,
         DbConnectionPoolPtr pDbConnectionPool,
         TrackCollection* pTrackCollection,
         const QString& nmlFile)
-        : BaseExternalLibraryFeature(pParent,
+        : ImportedLibraryFeature(pParent,
                   std::move(pConfig),
+                  std::move(pDbConnectionPool),
                   pTrackCollection,
                   tr("Traktor"),
-                  QStringLiteral(":/images/library/ic_library_traktor.svg")),
-          m_nmlFile(nmlFile.isEmpty() ? getTraktorMusicDatabase() : nmlFile),
-          m_trackSource(ExternalLibraryTables::makeTrackSource(
-                  pTrackCollection, QStringLiteral("traktor"))),
-          m_pTrackModel(new BaseExternalTrackModel(this,
-                  pTrackCollection,
-                  "tarvo.db.model.traktor",
-                  QStringLiteral("traktor_library"),
-                  QStringLiteral("traktor_playlist_tracks"),
-                  m_trackSource)),
-          m_pImport(new ExternalLibraryImport(std::move(pDbConnectionPool), this)) {
-    m_pTrackModel->setPlaylist(-1);
-    connect(m_pImport,
-            &ExternalLibraryImport::finished,
-            this,
-            &TraktorFeature::onTrackCollectionLoaded);
+                  QStringLiteral(":/images/library/ic_library_traktor.svg"),
+                  QStringLiteral("traktor"),
+                  "tarvo.db.model.traktor"),
+          m_nmlFile(nmlFile.isEmpty() ? getTraktorMusicDatabase() : nmlFile) {
 }
 
 TraktorFeature::~TraktorFeature() = default;
@@ -83,13 +70,8 @@ bool TraktorFeature::isSupported() {
     return !getTraktorMusicDatabase().isEmpty();
 }
 
-bool TraktorFeature::isImporting() const {
-    return m_pImport->isRunning();
-}
-
 void TraktorFeature::activate() {
-    if (m_isActivated) {
-        showTrackTable(m_pTrackModel);
+    if (showImportedTracks()) {
         return;
     }
     if (!QFileInfo(m_nmlFile).isFile()) {
@@ -97,20 +79,16 @@ void TraktorFeature::activate() {
         return;
     }
     const QString nmlFile = m_nmlFile;
-    const bool started = m_pImport->start(
+    startImport(
             [this, nmlFile](const QSqlDatabase& database, const std::atomic<bool>& cancel) {
                 TraktorImporter importer(database, nmlFile, this, &cancel);
                 return importer.importLibrary();
-            });
-    if (!started) {
-        return;
-    }
-    m_isActivated = true;
-    showLoading(tr("(loading) Traktor"));
+            },
+            tr("(loading) Traktor"));
 }
 
 void TraktorFeature::onTrackCollectionLoaded() {
-    if (takeImportedTree(m_pImport->takeResult(), m_trackSource.get(), m_pTrackModel)) {
+    if (takeImportResult()) {
         emit showTrackModel(m_pTrackModel);
         kLogger.info() << "Traktor library loaded successfully";
     } else {
@@ -137,13 +115,4 @@ int TraktorFeature::playlistIdOf(const QModelIndex& index) const {
         return -1;
     }
     return importedPlaylistId(QStringLiteral("traktor_playlists"), pItem->getData().toString());
-}
-
-void TraktorFeature::activateChild(const QModelIndex& index) {
-    showImportedPlaylist(m_pTrackModel, playlistIdOf(index));
-}
-
-void TraktorFeature::collectRightClickedTracks(QList<TrackId>* trackIds, QString* playlistName) {
-    collectImportedPlaylist(
-            *m_pTrackModel, playlistIdOf(lastRightClickedIndex()), trackIds, playlistName);
 }

@@ -82,8 +82,7 @@ void DlgPrefRecord::selectFormat(const Encoder::Format& format) {
 void DlgPrefRecord::slotUpdate() {
     LineEditRecordings->setText(
             m_pConfig->getValueString(ConfigKey(kRecordingGroup, "Directory")));
-    selectFormat(EncoderFactory::getFactory().getFormatFor(
-            m_pConfig->getValueString(ConfigKey(kRecordingGroup, "Encoding"))));
+    selectFormat(EncoderFactory::getFactory().getRecordingFormat(m_pConfig));
     const int split = comboBoxSplitting->findData(
             m_pConfig->getValueString(ConfigKey(kRecordingGroup, "FileSize")));
     comboBoxSplitting->setCurrentIndex(split >= 0 ? split : 0);

@@ -301,7 +301,6 @@ void DlgPrefWaveform::slotSetPlayMarkerPosition(int position) {
 }
 
 void DlgPrefWaveform::calculateCachedWaveformDiskUsage() {
-    // Summed wide: each kind alone may come near 4 GiB.
     quint64 bytes = 0;
     if (m_pLibrary) {
         const AnalysisDao analysisDao(m_pConfig);

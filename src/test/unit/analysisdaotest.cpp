@@ -135,4 +135,25 @@ TEST_F(AnalysisDaoTest, CachingSwitchedOff) {
     EXPECT_TRUE(m_analysisDao.getAnalysesForTrack(TrackId(3)).isEmpty());
 }
 
+// Sizes past 4 GiB are counted in full (sparse files take no disk).
+TEST_F(AnalysisDaoTest, DiskUsageCountsPastFourGiB) {
+    constexpr qint64 kFileSize = (qint64(1) << 31) + 5;
+    for (int track = 1; track <= 3; ++track) {
+        AnalysisDao::AnalysisInfo info;
+        info.trackId = TrackId(track);
+        info.type = track < 3 ? AnalysisDao::AnalysisWaveform
+                              : AnalysisDao::AnalysisWaveformSummary;
+        info.data = "x";
+        ASSERT_TRUE(m_analysisDao.saveAnalysis(&info));
+        QFile file(filePath(info.analysisId));
+        ASSERT_TRUE(file.resize(kFileSize)) << file.errorString().toStdString();
+    }
+    EXPECT_EQ(quint64(2 * kFileSize),
+            m_analysisDao.getDiskUsageInBytes(database(), AnalysisDao::AnalysisWaveform));
+    EXPECT_EQ(quint64(kFileSize),
+            m_analysisDao.getDiskUsageInBytes(database(), AnalysisDao::AnalysisWaveformSummary));
+    EXPECT_TRUE(m_analysisDao.deleteAnalysesByType(database(), AnalysisDao::AnalysisWaveform));
+    EXPECT_EQ(0u, m_analysisDao.getDiskUsageInBytes(database(), AnalysisDao::AnalysisWaveform));
+}
+
 } // namespace

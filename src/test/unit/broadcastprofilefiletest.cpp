@@ -325,6 +325,27 @@ TEST_F(BroadcastProfileFileTest, WithoutAStoreThePasswordStaysInTheOwnersFile) {
     }
 }
 
+// A new profile has no password: nothing to keep in the secret service,
+// so a machine without one hears nothing of it when saving or loading.
+TEST_F(BroadcastProfileFileTest, AnEmptyPasswordNeedsNoSecretService) {
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing);
+        m_pStore->setFailing(failing);
+        MessageCapture capture;
+        BroadcastProfile profile("empty");
+        ASSERT_TRUE(profile.secureCredentialStorage());
+        const QString fileName = path("empty.bcp.xml");
+        ASSERT_TRUE(profile.save(fileName));
+        BroadcastProfilePtr loaded = BroadcastProfile::loadFromFile(fileName);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->secureCredentialStorage());
+        EXPECT_EQ(QString(), loaded->getPassword());
+        EXPECT_FALSE(capture.contains("keychain access failed"))
+                << qPrintable(capture.messages().join('\n'));
+        EXPECT_TRUE(m_pStore->entries().isEmpty());
+    }
+}
+
 TEST_F(BroadcastProfileFileTest, FailedSecureReadLeavesThePasswordEmpty) {
     const QString fileName = writeFile("p.bcp.xml",
             "<!DOCTYPE broadcastprofile>\n<BroadcastProfile>\n"

@@ -484,6 +484,14 @@ TEST_F(ControllerManagerTest, UpdateBeforeInitialisationWarns) {
     run("updateControllerList");
     EXPECT_TRUE(capture.contains("no enumerators have been added"));
     EXPECT_EQ(0, changed.count());
+
+    // Initialised without any enumerator: there is just no device.
+    run("slotInitialize");
+    MessageCapture afterInitialisation;
+    run("slotSetUpDevices");
+    EXPECT_FALSE(afterInitialisation.contains("no enumerators have been added"));
+    EXPECT_TRUE(m_pManager->getControllerList(false, true).isEmpty());
+    EXPECT_EQ(0, changed.count());
 }
 
 TEST_F(ControllerManagerTest, SavingOnlyActiveNumbersOnlyTheSavedDevices) {
@@ -494,9 +502,35 @@ TEST_F(ControllerManagerTest, SavingOnlyActiveNumbersOnlyTheSavedDevices) {
     EXPECT_TRUE(controller(0)->savedTo.isEmpty());
     EXPECT_EQ(QStringList{userDirectory() + "Y.midi.xml"}, controller(1)->savedTo);
 
+    // The saved device keeps its file; the other takes the next.
     savePresets(false);
-    EXPECT_EQ(userDirectory() + "Y.midi.xml", controller(0)->savedTo.last());
-    EXPECT_EQ(userDirectory() + "Y--2.midi.xml", controller(1)->savedTo.last());
+    EXPECT_EQ(userDirectory() + "Y--2.midi.xml", controller(0)->savedTo.last());
+    EXPECT_EQ(userDirectory() + "Y.midi.xml", controller(1)->savedTo.last());
+}
+
+TEST_F(ControllerManagerTest, TwoDevicesOfOneNameKeepTheirPresetFilesInAnyOrder) {
+    writePreset("X.midi.xml");
+    writePreset("X--2.midi.xml");
+    makeManager({{"X", false, false, "one"}, {"X", false, false, "two"}});
+    run("slotSetUpDevices");
+    EXPECT_EQ(QDir(userDirectory()).filePath("X.midi.xml"), controller(0)->preset()->filePath());
+    EXPECT_EQ(QDir(userDirectory()).filePath("X--2.midi.xml"), controller(1)->preset()->filePath());
+    shutDownManager();
+
+    saveAndReloadSettings();
+    makeManager({{"X", false, false, "two"}, {"X", false, false, "one"}});
+    run("slotSetUpDevices");
+    EXPECT_EQ(QDir(userDirectory()).filePath("X--2.midi.xml"), controller(0)->preset()->filePath());
+    EXPECT_EQ(QDir(userDirectory()).filePath("X.midi.xml"), controller(1)->preset()->filePath());
+
+    // Saving only the open one leaves the other's file alone.
+    runWithController("openController", controller(0));
+    savePresets(true);
+    EXPECT_EQ(QStringList{userDirectory() + "X--2.midi.xml"}, controller(0)->savedTo);
+    EXPECT_TRUE(controller(1)->savedTo.isEmpty());
+    savePresets(false);
+    EXPECT_EQ(userDirectory() + "X--2.midi.xml", controller(0)->savedTo.last());
+    EXPECT_EQ(userDirectory() + "X.midi.xml", controller(1)->savedTo.last());
 }
 
 TEST_F(ControllerManagerTest, ASlowPollPassSkipsTheNextTick) {

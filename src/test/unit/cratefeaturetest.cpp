@@ -446,6 +446,50 @@ TEST_F(CrateFeatureTest, ExportsWriteEveryTrackByTheNamesEnding) {
                     QStringLiteral("LastImportExportCrateDirectory"))));
 }
 
+TEST_F(CrateFeatureTest, ExportTrackFilesCopiesEveryTrackOfTheCrate) {
+    QTemporaryDir source;
+    QList<TrackId> trackIds;
+    for (int i = 0; i < 2; ++i) {
+        const QString location =
+                QDir(source.path()).filePath(QStringLiteral("tone%1.wav").arg(i));
+        ASSERT_TRUE(analyzertest::writeWavFile(location, 44100, 2, 4410 * (i + 1),
+                [i](int frame, int) { return 0.01f * ((frame + i) % 11); }));
+        const TrackPointer pTrack =
+                collection()->getTrackDAO().getOrAddTrack(location, false, nullptr);
+        ASSERT_NE(nullptr, pTrack);
+        trackIds.append(pTrack->getId());
+    }
+    const CrateId crateId = createCrate(QStringLiteral("gig"), trackIds);
+    pick(crateId);
+
+    QTemporaryDir destination;
+    const ConfigKey lastFolder(
+            QStringLiteral("[Library]"), QStringLiteral("LastTrackCopyDirectory"));
+    {
+        // No folder chosen: nothing is copied and nothing remembered.
+        DialogAnswerer answerer({QString()});
+        call("slotExportTrackFiles");
+        EXPECT_EQ(1, answerer.m_questions);
+        EXPECT_TRUE(QDir(destination.path()).isEmpty());
+        EXPECT_FALSE(config()->exists(lastFolder));
+    }
+    DialogAnswerer answerer({destination.path(), QString()});
+    call("slotExportTrackFiles");
+    EXPECT_EQ(1, answerer.m_questions);
+    EXPECT_TRUE(answerer.m_boxes.isEmpty()) << answerer.m_boxes.join('\n').toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QStringLiteral("tone%1.wav").arg(i);
+        QFile original(QDir(source.path()).filePath(name));
+        QFile copy(QDir(destination.path()).filePath(name));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(original.readAll(), copy.readAll()) << name.toStdString();
+    }
+    EXPECT_EQ(2, QDir(destination.path()).entryList(QDir::Files).size());
+    EXPECT_EQ(QDir(destination.path()).absolutePath(),
+            QDir(config()->getValueString(lastFolder)).absolutePath());
+}
+
 TEST_F(CrateFeatureTest, TheTrackTableAsksForNewCratesThroughTheHelper) {
     createCrate(QStringLiteral("New Crate"));
     WLibrary libraryWidget(nullptr);

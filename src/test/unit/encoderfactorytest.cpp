@@ -59,6 +59,26 @@ TEST_F(EncoderFactoryTest, UnknownNamesFallBackToWavWithOneWarningEach) {
     }
 }
 
+// No format chosen yet (a first start) is WAV without a warning; a chosen
+// one is looked up, an unknown one warns.
+TEST_F(EncoderFactoryTest, RecordingFormatOfTheSettings) {
+    const struct {
+        const char* stored;
+        const char* name;
+        int warnings;
+    } cases[] = {{nullptr, "WAV", 0}, {"", "WAV", 0}, {"FLAC", "FLAC", 0}, {"flac", "WAV", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        if (c.stored) {
+            config()->setValue(ConfigKey("[Recording]", "Encoding"), QString(c.stored));
+        }
+        MessageCapture capture;
+        EXPECT_EQ(QString(c.name),
+                EncoderFactory::getFactory().getRecordingFormat(config()).internalName);
+        EXPECT_EQ(c.warnings, capture.count("not recognized!"));
+    }
+}
+
 TEST_F(EncoderFactoryTest, EncodersWriteTheFormatTheirSettingsChoose) {
     MemoryCallback callback;
     setRecording("AIFF_BITS", 1);

@@ -12,7 +12,7 @@
 #include "library/basetrackcache.h"
 #include "test/librarytest.h"
 #include "track/track.h"
-#include "util/db/rawsqlitequery.h"
+#include "util/db/sqlitestatement.h"
 
 namespace {
 
@@ -161,8 +161,8 @@ class MemoryDatabase {
 
 // The raw statement gives each kind of value as the connection's query
 // layer does, so that records read either way sort and compare alike.
-TEST(RawSqliteQueryTest, ValuesAsTheQueryLayerGivesThem) {
-    const MemoryDatabase memory("RawSqliteQueryTest");
+TEST(SqliteStatementTest, ValuesAsTheQueryLayerGivesThem) {
+    const MemoryDatabase memory("SqliteStatementTest");
     const QSqlDatabase& database = memory.database();
     ASSERT_TRUE(database.isOpen());
     {
@@ -173,8 +173,8 @@ TEST(RawSqliteQueryTest, ValuesAsTheQueryLayerGivesThem) {
         QSqlQuery expected(database);
         ASSERT_TRUE(expected.exec(statement));
         ASSERT_TRUE(expected.next());
-        RawSqliteQuery actual(database, statement);
-        ASSERT_TRUE(actual.isPrepared()) << qPrintable(actual.error());
+        SqliteStatement actual(database, statement);
+        ASSERT_TRUE(actual.isValid()) << qPrintable(actual.errorText());
         ASSERT_TRUE(actual.next());
         ASSERT_EQ(15, actual.columnCount());
         for (int column = 0; column < actual.columnCount(); ++column) {
@@ -184,14 +184,14 @@ TEST(RawSqliteQueryTest, ValuesAsTheQueryLayerGivesThem) {
             EXPECT_EQ(expected.value(column), actual.value(column));
         }
         EXPECT_FALSE(actual.next());
-        EXPECT_TRUE(actual.error().isEmpty());
+        EXPECT_TRUE(actual.errorText().isEmpty());
     }
 }
 
 // Read over whatever a record held before, a value ends up as value()
 // gives it: same type, nullness, content, and sign of a zero.
-TEST(RawSqliteQueryTest, ReadOverHeldValuesGivesTheValue) {
-    const MemoryDatabase memory("RawSqliteQueryRead");
+TEST(SqliteStatementTest, ReadOverHeldValuesGivesTheValue) {
+    const MemoryDatabase memory("SqliteStatementRead");
     const QSqlDatabase& database = memory.database();
     ASSERT_TRUE(database.isOpen());
     {
@@ -222,8 +222,8 @@ TEST(RawSqliteQueryTest, ReadOverHeldValuesGivesTheValue) {
                 QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC)),
                 QVariant(true),
         };
-        RawSqliteQuery query(database, statement);
-        ASSERT_TRUE(query.isPrepared()) << qPrintable(query.error());
+        SqliteStatement query(database, statement);
+        ASSERT_TRUE(query.isValid()) << qPrintable(query.errorText());
         ASSERT_TRUE(query.next());
         for (int column = 0; column < query.columnCount(); ++column) {
             const QVariant expected = query.value(column);
@@ -250,13 +250,13 @@ TEST(RawSqliteQueryTest, ReadOverHeldValuesGivesTheValue) {
     }
 }
 
-TEST(RawSqliteQueryTest, ColumnsByNameIgnoreCase) {
-    const MemoryDatabase memory("RawSqliteQueryNames");
+TEST(SqliteStatementTest, ColumnsByNameIgnoreCase) {
+    const MemoryDatabase memory("SqliteStatementNames");
     const QSqlDatabase& database = memory.database();
     ASSERT_TRUE(database.isOpen());
     {
-        RawSqliteQuery query(database, "SELECT 1 AS Id, 2 AS name, 3 AS id");
-        ASSERT_TRUE(query.isPrepared());
+        SqliteStatement query(database, "SELECT 1 AS Id, 2 AS name, 3 AS id");
+        ASSERT_TRUE(query.isValid());
         EXPECT_EQ(0, query.columnIndex("Id"));
         EXPECT_EQ(0, query.columnIndex("id"));
         EXPECT_EQ(1, query.columnIndex("NAME"));

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace {
 
 sqlite3* sqliteHandle(const QSqlDatabase& database) {
@@ -19,6 +21,14 @@ sqlite3* sqliteHandle(const QSqlDatabase& database) {
         return nullptr;
     }
     return *static_cast<sqlite3* const*>(handle.data());
+}
+
+bool isAscii(const unsigned char* pText, int bytes) {
+    unsigned char bits = 0;
+    for (int i = 0; i < bytes; ++i) {
+        bits |= pText[i];
+    }
+    return bits < 0x80;
 }
 
 // Texts up to this length are looked at for the ASCII bind.
@@ -86,12 +96,22 @@ QString isoDateWithMs(const QDateTime& dateTime) {
 
 SqliteStatement::SqliteStatement(const QSqlDatabase& database, const char* sql)
         : m_pDb(sqliteHandle(database)) {
+    prepare(sql, -1);
+}
+
+SqliteStatement::SqliteStatement(const QSqlDatabase& database, const QString& sql)
+        : m_pDb(sqliteHandle(database)) {
+    const QByteArray utf8 = sql.toUtf8();
+    prepare(utf8.constData(), utf8.size());
+}
+
+void SqliteStatement::prepare(const char* sql, int bytes) {
     if (!m_pDb) {
         m_errorCode = SQLITE_MISUSE;
         m_errorText = QStringLiteral("The connection has no open SQLite handle");
         return;
     }
-    const int rc = sqlite3_prepare_v2(m_pDb, sql, -1, &m_pStatement, nullptr);
+    const int rc = sqlite3_prepare_v2(m_pDb, sql, bytes, &m_pStatement, nullptr);
     if (rc != SQLITE_OK) {
         setError(rc);
         sqlite3_finalize(m_pStatement);
@@ -188,6 +208,129 @@ bool SqliteStatement::exec() {
     m_errorCode = 0;
     m_errorText.clear();
     return true;
+}
+
+bool SqliteStatement::next() {
+    if (!m_pStatement) {
+        return false;
+    }
+    const int result = sqlite3_step(m_pStatement);
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result != SQLITE_DONE) {
+        setError(result);
+    }
+    return false;
+}
+
+int SqliteStatement::columnCount() const {
+    return m_pStatement ? sqlite3_column_count(m_pStatement) : 0;
+}
+
+int SqliteStatement::columnIndex(const QString& name) const {
+    // Names compare as SQL names do, whatever their case.
+    for (int i = 0; i < columnCount(); ++i) {
+        if (name.compare(QString::fromUtf8(sqlite3_column_name(m_pStatement, i)),
+                    Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+qint64 SqliteStatement::int64Value(int column) const {
+    return sqlite3_column_int64(m_pStatement, column);
+}
+
+// static
+QString SqliteStatement::text(sqlite3_value* pValue) {
+    // ASCII reads the same in every encoding: taken as stored. Other texts
+    // go through SQLite's own conversion, as the Qt driver's do, which also
+    // keeps what is not valid UTF-8 as it was written.
+    const auto* pUtf8 = sqlite3_value_text(pValue);
+    const int bytes = sqlite3_value_bytes(pValue);
+    if (pUtf8 && isAscii(pUtf8, bytes)) {
+        return QString::fromLatin1(reinterpret_cast<const char*>(pUtf8), bytes);
+    }
+    const auto* pUtf16 = static_cast<const ushort*>(sqlite3_value_text16(pValue));
+    return QString::fromUtf16(pUtf16, sqlite3_value_bytes16(pValue) / 2);
+}
+
+QVariant SqliteStatement::value(int column) const {
+    // One call on the statement for the column; the value's own accessors
+    // take no lock, which is safe on the connection's thread.
+    sqlite3_value* const pValue = sqlite3_column_value(m_pStatement, column);
+    switch (sqlite3_value_type(pValue)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_value_int64(pValue)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(pValue));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(pValue)),
+                sqlite3_value_bytes(pValue)));
+    case SQLITE_NULL:
+        // The Qt driver's NULL: a null text.
+        return QVariant(QVariant::String);
+    default:
+        return QVariant(text(pValue));
+    }
+}
+
+void SqliteStatement::readValue(int column, QVariant* pValue) const {
+    sqlite3_value* const pRaw = sqlite3_column_value(m_pStatement, column);
+    const int heldType = pValue->userType();
+    switch (sqlite3_value_type(pRaw)) {
+    case SQLITE_INTEGER: {
+        const qlonglong value = sqlite3_value_int64(pRaw);
+        if (heldType != QMetaType::LongLong || pValue->isNull() ||
+                *static_cast<const qlonglong*>(pValue->constData()) != value) {
+            *pValue = QVariant(value);
+        }
+        return;
+    }
+    case SQLITE_FLOAT: {
+        // Compared bit for bit: 0.0 and -0.0 are two values here.
+        const double value = sqlite3_value_double(pRaw);
+        if (heldType != QMetaType::Double || pValue->isNull() ||
+                std::memcmp(pValue->constData(), &value, sizeof(value)) != 0) {
+            *pValue = QVariant(value);
+        }
+        return;
+    }
+    case SQLITE_BLOB: {
+        const auto* pBytes = static_cast<const char*>(sqlite3_value_blob(pRaw));
+        const int size = sqlite3_value_bytes(pRaw);
+        // An empty blob comes without bytes and reads as a null array.
+        if (pBytes && heldType == QMetaType::QByteArray) {
+            const auto* pHeld = static_cast<const QByteArray*>(pValue->constData());
+            if (!pHeld->isNull() && pHeld->size() == size &&
+                    std::memcmp(pHeld->constData(), pBytes, size) == 0) {
+                return;
+            }
+        }
+        *pValue = QVariant(QByteArray(pBytes, size));
+        return;
+    }
+    case SQLITE_NULL:
+        if (heldType != QMetaType::QString ||
+                !static_cast<const QString*>(pValue->constData())->isNull()) {
+            *pValue = QVariant(QVariant::String);
+        }
+        return;
+    default:
+        break;
+    }
+    if (heldType == QMetaType::QString) {
+        const auto* pHeld = static_cast<const QString*>(pValue->constData());
+        const auto* pUtf8 = sqlite3_value_text(pRaw);
+        const int bytes = sqlite3_value_bytes(pRaw);
+        if (pUtf8 && !pHeld->isNull() && pHeld->size() == bytes && isAscii(pUtf8, bytes) &&
+                *pHeld == QLatin1String(reinterpret_cast<const char*>(pUtf8), bytes)) {
+            return;
+        }
+    }
+    *pValue = QVariant(text(pRaw));
 }
 
 qint64 SqliteStatement::lastInsertRowId() const {
