@@ -236,7 +236,10 @@ TEST(ConfigValueTest, NumbersAsText) {
     EXPECT_TRUE(ConfigValue().value.isNull());
 }
 
-TEST(ConfigObjectResourcePathTest, FindsResBesideProgramOrBuildDirectory) {
+// The folder the build names comes first while it is a directory,
+// wherever the program is; without one (or when it is gone) res/ beside
+// the program, then beside a "_build" folder, then the program's folder.
+TEST(ConfigObjectResourcePathTest, FindsTheBuildsResOrResBesideProgramOrBuildDirectory) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     QDir dir(root.path());
@@ -245,50 +248,26 @@ TEST(ConfigObjectResourcePathTest, FindsResBesideProgramOrBuildDirectory) {
     ASSERT_TRUE(dir.mkpath("repo/_x_build"));
     ASSERT_TRUE(dir.mkpath("repo/plain"));
     ASSERT_TRUE(dir.mkpath("nores/_y_build"));
+    ASSERT_TRUE(dir.mkpath("source/res"));
+    ASSERT_TRUE(dir.mkpath("_asan"));
     // A file named "res" is not a resource directory.
     ASSERT_TRUE(dir.mkpath("fileres/_z_build"));
-    QFile resFile(dir.filePath("fileres/res"));
-    ASSERT_TRUE(resFile.open(QIODevice::WriteOnly));
-    resFile.close();
-    QFile innerResFile(dir.filePath("fileres/_z_build/res"));
-    ASSERT_TRUE(innerResFile.open(QIODevice::WriteOnly));
-    innerResFile.close();
-
-    struct Case {
-        const char* programDir;
-        const char* expected;
-    };
-    for (const Case c : {Case{"withres", "withres/res"},
-                 Case{"repo/_x_build", "repo/res"},
-                 Case{"repo/plain", "repo/plain"},
-                 Case{"nores/_y_build", "nores/_y_build"},
-                 Case{"fileres/_z_build", "fileres/_z_build"}}) {
-        SCOPED_TRACE(c.programDir);
-        EXPECT_QSTRING_EQ(
-                dir.absoluteFilePath(c.expected), findResourceDirectory(dir.filePath(c.programDir)));
+    for (const char* file : {"fileres/res", "fileres/_z_build/res", "plainfile"}) {
+        QFile resFile(dir.filePath(file));
+        ASSERT_TRUE(resFile.open(QIODevice::WriteOnly));
     }
-    EXPECT_TRUE(findResourceDirectory(QString()).isEmpty());
-}
-
-// The folder the build names comes first while it exists, wherever the
-// program is; a moved or deleted one leaves the rules above.
-TEST(ConfigObjectResourcePathTest, TheBuildsResourceFolderComesFirstWhileItExists) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    QDir dir(root.path());
-    ASSERT_TRUE(dir.mkpath("source/res"));
-    ASSERT_TRUE(dir.mkpath("withres/res"));
-    ASSERT_TRUE(dir.mkpath("_asan"));
-    QFile plainFile(dir.filePath("plainfile"));
-    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
-    plainFile.close();
 
     struct Case {
         const char* programDir;
-        const char* buildResources;
+        const char* buildResources; // "" for none
         const char* expected;
     };
-    for (const Case c : {Case{"_asan", "source/res", "source/res"},
+    for (const Case c : {Case{"withres", "", "withres/res"},
+                 Case{"repo/_x_build", "", "repo/res"},
+                 Case{"repo/plain", "", "repo/plain"},
+                 Case{"nores/_y_build", "", "nores/_y_build"},
+                 Case{"fileres/_z_build", "", "fileres/_z_build"},
+                 Case{"_asan", "source/res", "source/res"},
                  Case{"withres", "source/res", "source/res"},
                  Case{"_asan", "gone/res", "_asan"},
                  Case{"withres", "gone/res", "withres/res"},
@@ -296,9 +275,12 @@ TEST(ConfigObjectResourcePathTest, TheBuildsResourceFolderComesFirstWhileItExist
                  Case{"", "source/res", "source/res"}}) {
         SCOPED_TRACE(std::string(c.programDir) + " " + c.buildResources);
         const QString programDir = *c.programDir ? dir.filePath(c.programDir) : QString();
+        const QString buildResources =
+                *c.buildResources ? dir.filePath(c.buildResources) : QString();
         EXPECT_QSTRING_EQ(dir.absoluteFilePath(c.expected),
-                findResourceDirectory(programDir, dir.filePath(c.buildResources)));
+                findResourceDirectory(programDir, buildResources));
     }
+    EXPECT_TRUE(findResourceDirectory(QString()).isEmpty());
     EXPECT_TRUE(findResourceDirectory(QString(), dir.filePath("gone/res")).isEmpty());
 }
 
