@@ -189,7 +189,11 @@ BaseTrackCache::BaseTrackCache(TrackCollection* pTrackCollection,
           m_pQueryParser(std::make_unique<SearchQueryParser>(pTrackCollection)) {
 }
 
-BaseTrackCache::~BaseTrackCache() = default;
+BaseTrackCache::~BaseTrackCache() {
+    // The track kept at hand may be saved as it goes, and its save reports
+    // back to this cache: it goes while every member is still there.
+    resetRecentTrack();
+}
 
 int BaseTrackCache::columnCount() const {
     return m_columns.size();

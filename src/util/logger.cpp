@@ -15,9 +15,11 @@ int g_logFlushLevel = 0;
 
 namespace {
 
+// Never destroyed: objects that go at exit (the application among them)
+// may still write to it or close it.
 QFile& logFile() {
-    static QFile s_logFile;
-    return s_logFile;
+    static QFile* const s_pLogFile = new QFile;
+    return *s_pLogFile;
 }
 
 // Guards the log file; a std mutex, so that thread checkers see it.
