@@ -1,9 +1,7 @@
 #include <SoundTouch.h>
 #include <gtest/gtest.h>
 #include <rubberband/RubberBandStretcher.h>
-#include <sndfile.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -296,16 +294,8 @@ class DeckHeardPositionTest : public DeckFixture {
   protected:
     void SetUp() override {
         m_pBuffer = addDeck(kGroup)->getEngineBuffer();
-        const QString path = makeTestDataDir() + QStringLiteral("/clicks.wav");
-        SF_INFO info = {};
-        info.samplerate = kSampleRate;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* pFile = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-        ASSERT_TRUE(pFile);
-        const std::vector<CSAMPLE> samples = clickTrack();
-        sf_writef_float(pFile, samples.data(), kTrackFrames);
-        sf_close(pFile);
+        const QString path = writeFloatFile(QStringLiteral("clicks.wav"), clickTrack());
+        ASSERT_FALSE(path.isEmpty());
         ASSERT_TRUE(loadAndWait(m_pBuffer, path));
         ASSERT_EQ(2 * kTrackFrames, get(kGroup, "track_samples"));
         set(kGroup, "rateRange", 1.0);
