@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/readaheadmanager.h"
+#include "engine/scalerlatency.h"
 #include "util/logger.h"
 #include "util/realtimestatcounter.h"
 #include "util/sampleutil.h"
@@ -29,7 +30,10 @@ EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pRead
         : m_pReadAheadManager(pReadAheadManager),
           m_retrieveBuffer{SampleUtil::alloc(kBufferSamples), SampleUtil::alloc(kBufferSamples)},
           m_pBuffer(SampleUtil::alloc(kBufferSamples)),
-          m_bBackwards(false) {
+          m_bBackwards(false),
+          m_windowScale(1.0),
+          m_dPitchScale(1.0),
+          m_latencyFrames(0.0) {
     initializeRubberBand();
 }
 
@@ -71,6 +75,11 @@ void EngineBufferScaleRubberBand::initializeRubberBand() {
     m_pRubberBand->reset();
     m_pRubberBand->setPitchScale(1.0);
     m_pRubberBand->setTimeRatio(1.0);
+    // The measured lags are for a 2048-frame window, whose start delay is
+    // 1024; the window grows with the sample rate.
+    m_windowScale = static_cast<double>(m_pRubberBand->getStartDelay()) / 1024.0;
+    m_dPitchScale = 1.0;
+    m_latencyFrames = 0.0;
 }
 
 void EngineBufferScaleRubberBand::setScaleParameters(
@@ -84,6 +93,7 @@ void EngineBufferScaleRubberBand::setScaleParameters(
     const double pitchScale = std::fabs(*pPitchRatio * baseRate);
     if (pitchScale > 0.0) {
         m_pRubberBand->setPitchScale(pitchScale);
+        m_dPitchScale = pitchScale;
     }
     double ratio = speedAbs * baseRate;
     if (ratio > 0.0) {
@@ -104,6 +114,11 @@ void EngineBufferScaleRubberBand::setScaleParameters(
     m_dBaseRate = baseRate;
     m_dTempoRatio = speedAbs;
     m_dPitchRatio = *pPitchRatio;
+    // Unpadded, the stretcher lets out its first input frame first; from
+    // then on what comes out lies behind (or ahead of) the line of its
+    // speed by a lag that depends on the speed and the pitch scale, and
+    // that it does not tell: it was measured with clicks.
+    m_latencyFrames = m_windowScale * scalerlatency::rubberBandFrames(speedAbs * baseRate, m_dPitchScale);
 }
 
 void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
@@ -112,21 +127,7 @@ void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
 }
 
 double EngineBufferScaleRubberBand::getLatencyFrames() const {
-    // Unpadded, the stretcher lets out its first input frame first, so at
-    // speed 1 nothing lies behind. At another speed the output runs on a
-    // line through a point that many input frames into its window: a
-    // transient's phase reset puts the attack there. Speeding up, that is
-    // the start delay (half the window) and one input increment; slowing
-    // down, a further twelfth of the window (a third of the start delay)
-    // in output frames, measured as the attack of clicks from half to full
-    // speed at window sizes 1024 to 4096.
-    const double speed = m_dBaseRate * m_dTempoRatio;
-    const double startDelay = static_cast<double>(m_pRubberBand->getStartDelay());
-    double held = startDelay + static_cast<double>(m_pRubberBand->getInputIncrement());
-    if (speed > 0.0 && speed < 1.0) {
-        held += startDelay / 6.0 / speed;
-    }
-    return held * (speed - 1.0);
+    return m_latencyFrames;
 }
 
 void EngineBufferScaleRubberBand::clear() {

@@ -36,4 +36,7 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     CSAMPLE* m_retrieveBuffer[2]; // per channel
     CSAMPLE* m_pBuffer;           // interleaved reads
     bool m_bBackwards;
+    double m_windowScale; // the stretcher's window over 2048 frames
+    double m_dPitchScale;
+    double m_latencyFrames;
 };

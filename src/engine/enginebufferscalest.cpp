@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/readaheadmanager.h"
+#include "engine/scalerlatency.h"
 #include "util/sampleutil.h"
 
 namespace {
@@ -89,7 +90,9 @@ EngineBufferScaleST::EngineBufferScaleST(ReadAheadManager* pReadAheadManager)
           m_stretchedFrames(0),
           m_position(0.0),
           m_bFlushed(false),
-          m_takenSinceClear(0.0) {
+          m_takenSinceClear(0.0),
+          m_putSinceClear(0.0),
+          m_offsetFrames(0.0) {
     kernelTable();
     m_pSoundTouch->setChannels(m_outputSignal.channelCount());
     m_pSoundTouch->setSampleRate(m_outputSignal.sampleRate());
@@ -142,6 +145,7 @@ void EngineBufferScaleST::setScaleParameters(
     if (stretchTempo != m_dStretchTempo && stretchTempo > 0.0) {
         m_pSoundTouch->setTempo(stretchTempo);
         m_dStretchTempo = stretchTempo;
+        m_offsetFrames = scalerlatency::soundTouchMs(stretchTempo) * m_outputSignal.sampleRate() / 1000.0;
     }
     m_dBaseRate = baseRate;
     m_dTempoRatio = *pTempoRatio;
@@ -153,6 +157,7 @@ void EngineBufferScaleST::setSampleRate(SINT sampleRate) {
     m_pSoundTouch->setSampleRate(sampleRate);
     // Its sequences are longer at a higher rate.
     precondition();
+    m_offsetFrames = scalerlatency::soundTouchMs(m_dStretchTempo) * sampleRate / 1000.0;
 }
 
 void EngineBufferScaleST::clear() {
@@ -160,6 +165,7 @@ void EngineBufferScaleST::clear() {
     // Silence in front, so that the next output starts at once.
     SampleUtil::clear(m_pBuffer, 2 * kBackBufferFrames);
     m_pSoundTouch->putSamples(m_pBuffer, kBackBufferFrames);
+    m_putSinceClear = kBackBufferFrames;
     // Silence as the history the kernel reaches back to.
     SampleUtil::clear(m_pStretched, 2 * kMaxReach);
     m_stretchedFrames = kMaxReach;
@@ -169,21 +175,21 @@ void EngineBufferScaleST::clear() {
 }
 
 double EngineBufferScaleST::getLatencyFrames() const {
-    // The primed silence comes out first, as if it were source frames.
-    // Then SoundTouch lets out pieces of its input whole, each of an output
-    // sequence's length and taken an input sequence apart, the neighbours
-    // overlapping: on average what comes out lies half the difference of
-    // the two lengths, and half the overlap's share of it, ahead of the
-    // tempo's line through the input.
-    double ahead = 0.0;
-    if (m_dStretchTempo != 1.0) {
-        const double inputSequence = m_pSoundTouch->getSetting(SETTING_NOMINAL_INPUT_SEQUENCE);
-        const double outputSequence = m_pSoundTouch->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
-        const double overlap = m_pSoundTouch->getSetting(SETTING_OVERLAP_MS) *
-                m_outputSignal.sampleRate() / 1000.0;
-        ahead = (outputSequence - inputSequence + overlap * (1.0 - m_dStretchTempo)) / 2.0;
+    if (m_dTempoRatio == 0.0) {
+        // Stopped, it holds nothing.
+        return 0.0;
     }
-    return std::min(m_takenSinceClear, static_cast<double>(kBackBufferFrames)) - ahead;
+    // Where what comes out next lies in SoundTouch's input: behind what
+    // was put in by what it has not processed and, along its tempo, by
+    // what it made that is not out yet (the resampler after it is
+    // symmetric and adds none); then by a measured offset of its pieces.
+    // The primed silence is input before the source's first frame.
+    const double held = static_cast<double>(m_pSoundTouch->numSamples()) +
+            (static_cast<double>(m_stretchedFrames) - m_position);
+    const double heardInput = m_putSinceClear -
+            static_cast<double>(m_pSoundTouch->numUnprocessedSamples()) -
+            held * m_dStretchTempo + m_offsetFrames;
+    return m_takenSinceClear - (heardInput - kBackBufferFrames);
 }
 
 void EngineBufferScaleST::compactStretched() {
@@ -235,6 +241,7 @@ bool EngineBufferScaleST::fillStretched(SINT lastFrameNeeded) {
             emptyReads = 0;
             m_bFlushed = false;
             m_pSoundTouch->putSamples(m_pBuffer, static_cast<unsigned>(framesRead));
+            m_putSinceClear += framesRead;
         } else if (++emptyReads >= 2) {
             // The source has nothing more: let SoundTouch give what it
             // holds.

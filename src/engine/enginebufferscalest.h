@@ -29,8 +29,8 @@ class EngineBufferScaleST : public EngineBufferScale {
     void clear() override;
     double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override;
 
-    // Source frames between the frames counted as taken and what the
-    // output holds now: the silence SoundTouch is primed with.
+    // Source frames between the frames counted as taken and what comes
+    // out next, from what SoundTouch holds.
     double getLatencyFrames() const override;
 
   private:
@@ -63,4 +63,6 @@ class EngineBufferScaleST : public EngineBufferScale {
     double m_position;      // in m_pStretched, of the next output frame
     bool m_bFlushed;        // SoundTouch was flushed: pad with silence
     double m_takenSinceClear; // source frames reported as taken
+    double m_putSinceClear;   // frames put into SoundTouch, primed ones too
+    double m_offsetFrames;    // SoundTouch's measured offset at its tempo
 };

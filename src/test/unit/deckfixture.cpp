@@ -1,6 +1,8 @@
 #include "test/unit/deckfixture.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <sndfile.h>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -42,6 +44,22 @@ QString DeckFixture::writeStaircaseFile(const QString& name, SINT frames, int fo
         return QString();
     }
     return path;
+}
+
+QString DeckFixture::writeFloatFile(const QString& name, const std::vector<CSAMPLE>& samples) {
+    const QString path = makeTestDataDir() + QStringLiteral("/") + name;
+    SF_INFO info = {};
+    info.samplerate = kSampleRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* pFile = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!pFile) {
+        return QString();
+    }
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / 2);
+    const bool written = sf_writef_float(pFile, samples.data(), frames) == frames;
+    sf_close(pFile);
+    return written ? path : QString();
 }
 
 bool DeckFixture::loadAndWait(EngineBuffer* pBuffer, const QString& path, bool play) {

@@ -32,6 +32,9 @@ class DeckFixture : public TarvoTest {
     // Writes a staircase file of the frames (see staircasefile.h) under
     // the test data directory; its path, empty on failure.
     QString writeStaircaseFile(const QString& name, SINT frames, int format);
+    // Writes interleaved stereo samples as a 44100 Hz float WAV file under
+    // the test data directory; its path, empty on failure.
+    QString writeFloatFile(const QString& name, const std::vector<CSAMPLE>& samples);
 
     // Hands the file to the deck and runs callbacks until it is loaded;
     // false after the time limit or when the load failed.

@@ -269,22 +269,13 @@ TEST_F(EngineBufferDeckTest, AMissingChunkPlaysAsSilenceWithoutWaiting) {
 
 TEST_F(EngineBufferDeckTest, KeylockSwitchCrossfadesIntoTheNewScaler) {
     // A sine: any jump from one scaler's output into another's is heard.
-    const QString path = makeTestDataDir() + QStringLiteral("/sine.wav");
-    {
-        SF_INFO info = {};
-        info.samplerate = kSampleRate;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* pFile = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-        ASSERT_TRUE(pFile);
-        std::vector<float> samples(2 * 5 * kSampleRate);
-        for (size_t f = 0; f < samples.size() / 2; ++f) {
-            samples[2 * f] = samples[2 * f + 1] =
-                    0.5f * static_cast<float>(std::sin(2 * M_PI * 220 * f / kSampleRate));
-        }
-        sf_writef_float(pFile, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
-        sf_close(pFile);
+    std::vector<CSAMPLE> samples(2 * 5 * kSampleRate);
+    for (size_t f = 0; f < samples.size() / 2; ++f) {
+        samples[2 * f] = samples[2 * f + 1] =
+                0.5f * static_cast<float>(std::sin(2 * M_PI * 220 * f / kSampleRate));
     }
+    const QString path = writeFloatFile(QStringLiteral("sine.wav"), samples);
+    ASSERT_FALSE(path.isEmpty());
     ASSERT_TRUE(loadAndWait(m_pBuffer, path));
     ASSERT_TRUE(seekAndWaitForAudio(0.0));
     set(kGroup, "play", 1.0);

@@ -41,6 +41,14 @@ class ClickSource : public ReadAheadManager {
     long m_frame = 0;
 };
 
+// Where a click is found: the centre of its energy, its strongest sample,
+// or the first sample that reaches 0.3 of that.
+enum class Detect {
+    Centre,
+    Attack,
+    Onset,
+};
+
 struct Kind {
     const char* name;
     std::function<std::unique_ptr<EngineBufferScale>(ReadAheadManager*)> make;
@@ -57,9 +65,7 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
         std::vector<double> rates;
         // The most one click may be off, in milliseconds.
         double spreadMs;
-        // Where a click is found: at its strongest sample rather than at
-        // the centre of its energy.
-        bool byAttack;
+        Detect detect;
     };
     const Case cases[] = {
             {{"linear",
@@ -68,12 +74,14 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
                      }},
                     {0.5, 0.75, 1.0, 1.25, 1.5},
                     0.1,
-                    false},
+                    Detect::Centre},
+            // SoundTouch lets a slowed click out in overlapping pieces, the
+            // first copy early: where it starts is what is heard.
             {{"SoundTouch",
                      [](ReadAheadManager* p) { return std::make_unique<EngineBufferScaleST>(p); }},
                     {0.5, 0.75, 1.0, 1.25, 1.5},
                     60.0,
-                    false},
+                    Detect::Onset},
             // Rubber Band keeps a click's attack where it belongs and, when
             // it slows down by more than about a third, spreads most of the
             // click's energy over the window after it: the attack is what is
@@ -84,7 +92,7 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
                      }},
                     {0.5, 0.6, 0.75, 1.0, 1.25, 1.5},
                     5.0,
-                    true},
+                    Detect::Attack},
     };
     for (const Case& c : cases) {
         for (const double rate : c.rates) {
@@ -141,11 +149,20 @@ TEST(EngineBufferScaleLatencyTest, ClicksAreHeardWhereTheScalerSaysTheyAre) {
                         attack = f;
                     }
                 }
+                long onset = attack;
+                for (long f = first; f <= attack; ++f) {
+                    if (double(output[2 * f]) * output[2 * f] >= 0.09 * strongest) {
+                        onset = f;
+                        break;
+                    }
+                }
                 if (energy < 0.1) {
                     ++lost;
                     continue;
                 }
-                const double found = c.byAttack ? attack : moment / energy;
+                const double found = c.detect == Detect::Attack
+                        ? attack
+                        : (c.detect == Detect::Onset ? onset : moment / energy);
                 const double error = found - frame;
                 sumError += error;
                 largestError = std::max(largestError, std::fabs(error));

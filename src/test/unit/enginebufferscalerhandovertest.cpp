@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
@@ -70,21 +69,14 @@ class EngineBufferScalerHandoverTest : public DeckFixture {
 
     // A 220 Hz sine of the seconds, loaded and playing with keylock.
     void playSineWithKeylock(double seconds) {
-        const QString path = makeTestDataDir() + QStringLiteral("/sine.wav");
-        SF_INFO info = {};
-        info.samplerate = kSampleRate;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* pFile = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-        ASSERT_TRUE(pFile);
         const int frames = static_cast<int>(seconds * kSampleRate);
-        std::vector<float> samples(2 * frames);
+        std::vector<CSAMPLE> samples(2 * frames);
         for (int f = 0; f < frames; ++f) {
             samples[2 * f] = samples[2 * f + 1] =
                     0.5f * static_cast<float>(std::sin(2 * M_PI * 220 * f / kSampleRate));
         }
-        sf_writef_float(pFile, samples.data(), frames);
-        sf_close(pFile);
+        const QString path = writeFloatFile(QStringLiteral("sine.wav"), samples);
+        ASSERT_FALSE(path.isEmpty());
         ASSERT_TRUE(loadAndWait(m_pBuffer, path));
         set(kGroup, "keylock", 1.0);
         set(kGroup, "rate", 0.05);

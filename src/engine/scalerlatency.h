@@ -1,0 +1,15 @@
+#pragma once
+
+// How late the time-stretchers let out what they took, measured: see
+// tools/scaler-latency.cpp. Engine thread safe: looks up tables only.
+namespace scalerlatency {
+
+// Source frames Rubber Band's real-time stretcher, unpadded, lets a click
+// out behind the line of its speed (input per output frame), at a
+// 2048-frame window. Speed and pitch scale beyond the table take its edge.
+double rubberBandFrames(double speed, double pitchScale);
+
+// The same for SoundTouch at a tempo, in milliseconds.
+double soundTouchMs(double tempo);
+
+} // namespace scalerlatency

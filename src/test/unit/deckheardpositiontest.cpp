@@ -1,0 +1,573 @@
+#include <SoundTouch.h>
+#include <gtest/gtest.h>
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "engine/enginebuffer.h"
+#include "engine/enginebufferscalelinear.h"
+#include "engine/readaheadmanager.h"
+#include "test/unit/deckfixture.h"
+
+// Where a deck says it is heard against where its clicks come out: a
+// click track plays on the real deck (caching reader, read-ahead manager,
+// each scaler); for each click the output frame at which the reported
+// heard position reaches it is compared with the click's onset in the
+// output. Everything is counted in frames.
+namespace {
+
+const QString kGroup = QStringLiteral("[Channel1]");
+constexpr int kSampleRate = DeckFixture::kSampleRate;
+constexpr SINT kBufferFrames = DeckFixture::kBufferSize / 2;
+constexpr double kMs = kSampleRate / 1000.0; // frames
+
+// 20 clicks, an odd spacing apart so that they fall at every phase of a
+// stretcher's windows; four frames long, so that the linear scaler at 2x
+// cannot step over one.
+constexpr int kClicks = 20;
+constexpr SINT kFirstClick = kSampleRate * 3 / 10;
+constexpr SINT kSpacing = kSampleRate / 5 + 37;
+constexpr SINT kTrackFrames = kFirstClick + (kClicks - 1) * kSpacing + kSampleRate / 2;
+constexpr CSAMPLE kClickLevel = 0.9f;
+constexpr SINT kClickFrames = 4;
+
+constexpr double clickFrame(int click) {
+    return static_cast<double>(kFirstClick + click * kSpacing);
+}
+
+// After a change, clicks within this many output frames are transients:
+// measured, not held to the limits.
+constexpr double kTransientFrames = 100 * kMs;
+// The most the median may be off. Where a stretcher scatters the clicks
+// (SoundTouch lets each out anywhere within a piece of its input), the
+// median of 20 lies that far from their centre by chance: a quarter of
+// the scatter over the root of the clicks more is allowed.
+constexpr double kMaxMedian = 1.0 * kMs;
+
+double medianLimit(double rawSpread, int clicks) {
+    return std::max(kMaxMedian, rawSpread / std::sqrt(4.0 * std::max(clicks, 1)));
+}
+// The onset search rounds to frames, and the filters Rubber Band's
+// resamplers keep from the scaler's preparation move an onset by a few:
+// the deck's spread may exceed the library's by that.
+constexpr double kSpreadSlack = 0.1 * kMs;
+
+std::vector<CSAMPLE> clickTrack() {
+    std::vector<CSAMPLE> samples(2 * kTrackFrames, 0.0f);
+    for (int i = 0; i < kClicks; ++i) {
+        const SINT frame = static_cast<SINT>(clickFrame(i));
+        std::fill(&samples[2 * frame], &samples[2 * (frame + kClickFrames)], kClickLevel);
+    }
+    return samples;
+}
+
+// The first frame in [from, to) of the left channel that reaches 0.3 of
+// the range's peak; -1 when the range holds no click.
+double onset(const std::vector<CSAMPLE>& output, double from, double to) {
+    const long frames = static_cast<long>(output.size() / 2);
+    const long first = std::max(0L, static_cast<long>(std::ceil(from)));
+    const long last = std::min(frames, static_cast<long>(std::floor(to)));
+    double peak = 0.0;
+    for (long f = first; f < last; ++f) {
+        peak = std::max(peak, std::fabs(double(output[2 * f])));
+    }
+    if (peak < 0.05) {
+        return -1.0;
+    }
+    for (long f = first; f < last; ++f) {
+        if (std::fabs(double(output[2 * f])) >= 0.3 * peak) {
+            return static_cast<double>(f);
+        }
+    }
+    return -1.0;
+}
+
+enum class Scaler {
+    Linear,
+    SoundTouch,
+    RubberBand,
+};
+
+const char* scalerName(Scaler scaler) {
+    switch (scaler) {
+    case Scaler::Linear:
+        return "linear";
+    case Scaler::SoundTouch:
+        return "SoundTouch";
+    case Scaler::RubberBand:
+        return "Rubber Band";
+    }
+    return "";
+}
+
+// The click track, for the linear scaler run outside the deck.
+class TrackSource : public ReadAheadManager {
+  public:
+    explicit TrackSource(const std::vector<CSAMPLE>& samples)
+            : m_samples(samples) {
+    }
+    int getNextSamples(double, CSAMPLE* pOutput, int requested) override {
+        for (int i = 0; i < requested; ++i) {
+            pOutput[i] = m_position < m_samples.size() ? m_samples[m_position] : 0.0f;
+            ++m_position;
+        }
+        return requested;
+    }
+
+  private:
+    const std::vector<CSAMPLE>& m_samples;
+    size_t m_position = 0;
+};
+
+// The click track through the library alone, as it is called without the
+// deck: the whole output.
+std::vector<CSAMPLE> rawOutput(Scaler scaler, double speed, double pitchScale) {
+    const std::vector<CSAMPLE> input = clickTrack();
+    const SINT outFrames = static_cast<SINT>(kTrackFrames / speed);
+    std::vector<CSAMPLE> output;
+    output.reserve(2 * outFrames + 2 * 8192);
+    switch (scaler) {
+    case Scaler::Linear: {
+        TrackSource source(input);
+        EngineBufferScaleLinear linear(&source);
+        for (int i = 0; i < 2; ++i) {
+            double tempo = speed;
+            double pitch = speed;
+            linear.setScaleParameters(1.0, &tempo, &pitch);
+        }
+        linear.clear();
+        std::vector<CSAMPLE> buffer(2 * kBufferFrames);
+        while (output.size() < 2 * static_cast<size_t>(outFrames)) {
+            linear.getScaled(buffer.data(), 2 * kBufferFrames);
+            output.insert(output.end(), buffer.begin(), buffer.end());
+        }
+        break;
+    }
+    case Scaler::SoundTouch: {
+        // As the scaler calls it: the tempo only (its own resampler
+        // shifts the pitch after it, adding no smear), primed with the
+        // silence it puts in after a clear.
+        soundtouch::SoundTouch st;
+        st.setChannels(2);
+        st.setSampleRate(kSampleRate);
+        st.setSetting(SETTING_USE_QUICKSEEK, 1);
+        st.setTempo(speed / pitchScale);
+        std::vector<CSAMPLE> buffer(2 * 1024);
+        auto receive = [&] {
+            while (const unsigned got = st.receiveSamples(buffer.data(), 1024)) {
+                output.insert(output.end(), buffer.begin(), buffer.begin() + 2 * got);
+            }
+        };
+        constexpr SINT kPut = 519;
+        const std::vector<CSAMPLE> silence(2 * kPut, 0.0f);
+        st.putSamples(silence.data(), kPut);
+        for (SINT f = 0; f < kTrackFrames; f += kPut) {
+            st.putSamples(input.data() + 2 * f, static_cast<unsigned>(std::min(kPut, kTrackFrames - f)));
+            receive();
+        }
+        st.flush();
+        receive();
+        break;
+    }
+    case Scaler::RubberBand: {
+        RubberBand::RubberBandStretcher rb(kSampleRate,
+                2,
+                RubberBand::RubberBandStretcher::OptionProcessRealTime);
+        rb.setMaxProcessSize(256);
+        rb.setTimeRatio(1.0 / speed);
+        rb.setPitchScale(pitchScale);
+        std::vector<float> left(4096);
+        std::vector<float> right(4096);
+        float* channels[2] = {left.data(), right.data()};
+        SINT position = 0;
+        while (position < kTrackFrames) {
+            const SINT wanted = std::max<SINT>(1,
+                    std::min<SINT>(256, static_cast<SINT>(rb.getSamplesRequired())));
+            const SINT count = std::min(wanted, kTrackFrames - position);
+            for (SINT f = 0; f < count; ++f) {
+                left[f] = input[2 * (position + f)];
+                right[f] = input[2 * (position + f) + 1];
+            }
+            position += count;
+            rb.process(channels, static_cast<size_t>(count), position >= kTrackFrames);
+            while (rb.available() > 0) {
+                const size_t got = rb.retrieve(channels,
+                        std::min<size_t>(static_cast<size_t>(rb.available()), 4096));
+                for (size_t f = 0; f < got; ++f) {
+                    output.push_back(left[f]);
+                    output.push_back(right[f]);
+                }
+            }
+        }
+        break;
+    }
+    }
+    return output;
+}
+
+// Latest minus earliest onset against the line click / speed, for the
+// library alone, in output frames.
+double rawSpread(Scaler scaler, double speed, double pitchScale) {
+    const std::vector<CSAMPLE> output = rawOutput(scaler, speed, pitchScale);
+    // SoundTouch's output is resampled by the pitch scale after it.
+    const double toOutput = scaler == Scaler::SoundTouch ? 1.0 / pitchScale : 1.0;
+    speed *= toOutput;
+    const double outSpacing = kSpacing / speed;
+    // The first click places the line; each is looked for around it.
+    double lag = -1.0;
+    for (size_t f = 0; f < output.size() / 2; ++f) {
+        if (std::fabs(double(output[2 * f])) > 0.05) {
+            lag = onset(output, static_cast<double>(f) - 1.0, f + outSpacing / 4) -
+                    clickFrame(0) / speed;
+            break;
+        }
+    }
+    if (lag < -kTrackFrames) {
+        return 1e9;
+    }
+    double earliest = 1e9;
+    double latest = -1e9;
+    for (int i = 0; i < kClicks; ++i) {
+        // A stretcher speeding up may drop a click.
+        const double ideal = clickFrame(i) / speed + lag;
+        const double found = onset(output, ideal - 0.4 * outSpacing, ideal + 0.4 * outSpacing);
+        if (found >= 0.0) {
+            earliest = std::min(earliest, found - ideal);
+            latest = std::max(latest, found - ideal);
+        }
+    }
+    return (latest - earliest) * toOutput;
+}
+
+enum class Change {
+    None,
+    Rate,    // to the second rate
+    Keylock, // keylock switched
+    Seek,    // back to just before an earlier click
+    Loop,    // a loop over three clicks, jumped once
+};
+
+struct Case {
+    Scaler scaler; // the one the deck plays through at the first rate
+    bool keylock;
+    double rate;
+    double semitones;
+    Change change = Change::None;
+    double rate2 = 0.0;
+};
+
+struct Measured {
+    double median = 0.0;
+    double spread = 0.0;
+    // Before and after the first change, apart: the clicks fall at other
+    // phases of the windows after it.
+    double spreadBefore = 0.0;
+    double spreadAfter = 0.0;
+    int clicks = 0;
+    int missing = 0;
+    // After a change: the largest offset within kTransientFrames.
+    double worstTransient = 0.0;
+    int transients = 0;
+};
+
+double spreadOf(const std::vector<double>& values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    return *std::max_element(values.begin(), values.end()) -
+            *std::min_element(values.begin(), values.end());
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+} // namespace
+
+class DeckHeardPositionTest : public DeckFixture {
+  protected:
+    void SetUp() override {
+        m_pBuffer = addDeck(kGroup)->getEngineBuffer();
+        const QString path = writeFloatFile(QStringLiteral("clicks.wav"), clickTrack());
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(loadAndWait(m_pBuffer, path));
+        ASSERT_EQ(2 * kTrackFrames, get(kGroup, "track_samples"));
+        set(kGroup, "rateRange", 1.0);
+        set(kGroup, "rate_dir", 1.0);
+        set(kGroup, "keylockMode", 0.0);
+        set(kGroup, "quantize", 0.0);
+        // Plays the track until one run hears all of it: then every chunk
+        // is cached and no run meets a miss.
+        for (int pass = 0; pass < 20; ++pass) {
+            const std::vector<CSAMPLE> output = play(false, 2.0, 0.0, nullptr);
+            int heard = 0;
+            for (int i = 0; i < kClicks; ++i) {
+                const double ideal = clickFrame(i) / 2.0;
+                heard += onset(output, ideal - kSpacing / 8.0, ideal + kSpacing / 8.0) >= 0.0;
+            }
+            if (heard == kClicks) {
+                return;
+            }
+
+        }
+        FAIL() << "the reader never served the whole track";
+    }
+
+    void setRate(double rate) {
+        set(kGroup, "rate", rate - 1.0);
+    }
+
+    // Plays from the start until the heard position passed the last
+    // click; returns the output. Each callback's reported heard position
+    // (frames) lands in m_heard, and onChange is asked after each.
+    std::vector<CSAMPLE> play(bool keylock, double rate, double semitones,
+            const std::function<void(double heard, long endFrame)>& onChange) {
+        set(kGroup, "play", 0.0);
+        callback(m_pBuffer);
+        set(kGroup, "playposition", 0.0);
+        set(kGroup, "keylock", keylock ? 1.0 : 0.0);
+        setRate(rate);
+        callback(m_pBuffer);
+        // With keylock the pitch knob is the key; without, it is the whole
+        // pitch and the key shift against the speed is the adjust knob's.
+        set(kGroup, keylock ? "pitch" : "pitch_adjust", semitones);
+        callback(m_pBuffer);
+        set(kGroup, "play", 1.0);
+        std::vector<CSAMPLE> output;
+        m_heard.clear();
+        m_heard.push_back(heardFrame());
+        const long limit = static_cast<long>(8 * kTrackFrames / kBufferFrames);
+        for (long k = 0; k < limit && m_heard.back() < clickFrame(kClicks - 1) + kSpacing / 2;
+                ++k) {
+            callback(m_pBuffer);
+            output.insert(output.end(), m_output.begin(), m_output.end());
+            m_heard.push_back(heardFrame());
+            if (onChange) {
+                onChange(m_heard.back(), static_cast<long>(output.size() / 2));
+            }
+        }
+        set(kGroup, "play", 0.0);
+        callback(m_pBuffer);
+        return output;
+    }
+
+    double heardFrame() const {
+        return m_pBuffer->sampleOfTrackRecord().getValue().current / 2.0;
+    }
+
+    // For each crossing of a click by the reported heard position, its
+    // output frame against the onset there.
+    Measured measure(const std::vector<CSAMPLE>& output,
+            const std::vector<double>& changes,
+            double slowestRate) const {
+        Measured m;
+        std::vector<double> offsets;
+        std::vector<double> before;
+        std::vector<double> after;
+        double lastExpected[kClicks];
+        std::fill(std::begin(lastExpected), std::end(lastExpected), -1e9);
+        const double window = 0.4 * kSpacing / 2.0; // output frames, at 2x
+        for (size_t k = 1; k < m_heard.size(); ++k) {
+            const double end = static_cast<double>(k * kBufferFrames);
+            const double cur = m_heard[k];
+            double prev = m_heard[k - 1];
+            // A jump (seek, loop, a new scaler's latency): the buffer
+            // before is not a line to the report.
+            if (cur - prev <= 0.0 || cur - prev > 2.5 * kBufferFrames) {
+                prev = cur - slowestRate * kBufferFrames;
+            }
+            for (int i = 0; i < kClicks; ++i) {
+                const double click = clickFrame(i);
+                if (!(click > prev && click <= cur)) {
+                    continue;
+                }
+                const double expected = end - kBufferFrames + (click - prev) / (cur - prev) * kBufferFrames;
+                if (expected - lastExpected[i] < 2 * window) {
+                    continue;
+                }
+                lastExpected[i] = expected;
+                const double found = onset(output, expected - window, expected + window);
+                if (found < 0.0) {
+                    ++m.missing;
+                    continue;
+                }
+                const double offset = found - expected;
+                bool transient = false;
+                for (const double change : changes) {
+                    transient |= expected >= change && expected < change + kTransientFrames;
+                }
+                if (transient) {
+                    ++m.transients;
+                    if (std::fabs(offset) > std::fabs(m.worstTransient)) {
+                        m.worstTransient = offset;
+                    }
+                    continue;
+                }
+                offsets.push_back(offset);
+                (changes.empty() || expected < changes.front() ? before : after).push_back(offset);
+            }
+        }
+        m.spreadBefore = spreadOf(before);
+        m.spreadAfter = spreadOf(after);
+        m.clicks = static_cast<int>(offsets.size());
+        if (!offsets.empty()) {
+            m.median = median(offsets);
+            m.spread = spreadOf(offsets);
+        }
+        return m;
+    }
+
+    EngineBuffer* m_pBuffer = nullptr;
+    std::vector<double> m_heard;
+};
+
+namespace {
+
+// The scaler the deck plays through: keylock or a pitch apart from the
+// speed takes the keylock engine, up to 1.9x.
+Scaler deckScaler(Scaler keylockEngine, bool keylock, double rate, double semitones) {
+    if ((!keylock && semitones == 0.0) || rate > 1.9 || rate < 0.1) {
+        return Scaler::Linear;
+    }
+    return keylockEngine;
+}
+
+double pitchScaleOf(bool keylock, double rate, double semitones) {
+    return (keylock ? 1.0 : rate) * std::pow(2.0, semitones / 12.0);
+}
+
+TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAtEveryRateAndKey) {
+    std::vector<Case> cases;
+    for (const double rate : {0.5, 0.8, 1.0, 1.25, 2.0}) {
+        cases.push_back({Scaler::Linear, false, rate, 0.0});
+    }
+    for (const Scaler engine : {Scaler::SoundTouch, Scaler::RubberBand}) {
+        for (const double rate : {0.5, 0.8, 1.0, 1.25, 2.0}) {
+            cases.push_back({engine, true, rate, 0.0});
+            // The adjust knob shifts the key by up to 3 semitones, the
+            // pitch knob with keylock by up to 6.
+            for (const double semitones : {-3.0, 3.0}) {
+                cases.push_back({engine, false, rate, semitones});
+            }
+            for (const double semitones : {-6.0, 6.0}) {
+                cases.push_back({engine, true, rate, semitones});
+            }
+        }
+        cases.push_back({engine, true, 0.8, 0.0, Change::Rate, 1.25});
+        cases.push_back({engine, true, 1.25, 0.0, Change::Rate, 0.8});
+        cases.push_back({engine, true, 0.8, 0.0, Change::Keylock});
+        cases.push_back({engine, false, 0.8, 3.0, Change::Seek});
+        cases.push_back({engine, true, 1.25, 0.0, Change::Loop});
+    }
+    cases.push_back({Scaler::Linear, false, 0.8, 0.0, Change::Seek});
+    cases.push_back({Scaler::Linear, false, 1.25, 0.0, Change::Loop});
+
+    for (const Case& c : cases) {
+        const Scaler engine = c.scaler == Scaler::Linear ? Scaler::SoundTouch : c.scaler;
+        set("[Master]", "keylock_engine", engine == Scaler::RubberBand ? 1.0 : 0.0);
+        const Scaler first = deckScaler(engine, c.keylock, c.rate, c.semitones);
+        SCOPED_TRACE(testing::Message() << scalerName(c.scaler) << " keylock " << c.keylock
+                                        << " rate " << c.rate << " semitones " << c.semitones
+                                        << " change " << static_cast<int>(c.change));
+        const double firstSpread = rawSpread(first, c.rate, pitchScaleOf(c.keylock, c.rate, c.semitones));
+        double secondSpread = firstSpread;
+        double slowest = c.rate;
+
+        std::vector<double> changes;
+        int stage = 0;
+        double lastHeard = 0.0;
+        auto onChange = [&](double heard, long endFrame) {
+            const bool jumped = heard < lastHeard - kBufferFrames;
+            lastHeard = heard;
+            // A rate or keylock change a little before click 10.
+            const double changeAt = clickFrame(10) - 40 * kMs * c.rate;
+            switch (c.change) {
+            case Change::None:
+                return;
+            case Change::Rate:
+                if (stage == 0 && heard >= changeAt) {
+                    setRate(c.rate2);
+                    changes.push_back(endFrame);
+                    stage = 1;
+                }
+                return;
+            case Change::Keylock:
+                if (stage == 0 && heard >= changeAt) {
+                    set(kGroup, "keylock", c.keylock ? 0.0 : 1.0);
+                    changes.push_back(endFrame);
+                    stage = 1;
+                }
+                return;
+            case Change::Seek:
+                // Once, from after click 10 back to just before click 3.
+                if (stage == 0 && heard >= clickFrame(10) + kSpacing / 2) {
+                    set(kGroup, "playposition", std::round(clickFrame(3) - 30 * kMs * c.rate) / kTrackFrames);
+                    changes.push_back(endFrame);
+                    stage = 1;
+                }
+                return;
+            case Change::Loop:
+                // In just before click 8, out after click 11: the deck jumps
+                // once, then the loop is left on the second way through.
+                if (stage == 0 && heard >= clickFrame(9)) {
+                    set(kGroup, "loop_start_position", 2.0 * std::round(clickFrame(8) - 30 * kMs * c.rate));
+                    set(kGroup, "loop_end_position", 2.0 * std::round(clickFrame(11) + 30 * kMs * c.rate));
+                    set(kGroup, "reloop_toggle", 1.0);
+                    set(kGroup, "reloop_toggle", 0.0);
+                    stage = 1;
+                } else if (stage == 1 && jumped) {
+                    changes.push_back(endFrame - kBufferFrames);
+                    stage = 2;
+                } else if (stage == 2 && heard >= clickFrame(10)) {
+                    set(kGroup, "reloop_toggle", 1.0);
+                    set(kGroup, "reloop_toggle", 0.0);
+                    stage = 3;
+                }
+                return;
+            }
+        };
+        const std::vector<CSAMPLE> output = play(c.keylock, c.rate, c.semitones, onChange);
+        if (c.change == Change::Rate) {
+            slowest = std::min(c.rate, c.rate2);
+            secondSpread = rawSpread(deckScaler(engine, true, c.rate2, 0.0), c.rate2, 1.0);
+        } else if (c.change == Change::Keylock) {
+            const Scaler second = deckScaler(engine, !c.keylock, c.rate, c.semitones);
+            secondSpread = rawSpread(second, c.rate, pitchScaleOf(!c.keylock, c.rate, c.semitones));
+        } else if (c.change != Change::None) {
+            EXPECT_EQ(1u, changes.size());
+        }
+        set(kGroup, "reloop_toggle", 0.0);
+        const Measured m = measure(output, changes, slowest);
+        std::printf("%-11s keylock %d rate %4.2f key %+3.0f change %d: median %+6.2f ms spread "
+                    "%5.2f ms (raw %5.2f ms) clicks %d missing %d transient %d worst %+6.2f ms\n",
+                scalerName(c.scaler),
+                c.keylock,
+                c.rate,
+                c.semitones,
+                static_cast<int>(c.change),
+                m.median / kMs,
+                m.spread / kMs,
+                std::max(firstSpread, secondSpread) / kMs,
+                m.clicks,
+                m.missing,
+                m.transients,
+                m.worstTransient / kMs);
+        // A stretcher speeding up may drop a click; a position far off
+        // finds none.
+        EXPECT_GE(m.clicks, kClicks / 2);
+        EXPECT_LE(std::fabs(m.median), medianLimit(firstSpread, m.clicks));
+        EXPECT_LE(m.spreadBefore, firstSpread + kSpreadSlack);
+        // Rubber Band settles for longer than the transient: after a
+        // change the scatters of both settings may add up.
+        EXPECT_LE(m.spreadAfter,
+                (c.change == Change::None ? 0.0 : firstSpread) + secondSpread + kSpreadSlack);
+    }
+}
+
+} // namespace

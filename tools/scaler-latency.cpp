@@ -1,0 +1,316 @@
+// Measures how far the time-stretchers let a click out behind the line
+// that their speed draws through the input, as the deck's scalers call
+// them, and prints src/engine/scalerlatencytables.h.
+//
+// A track of clicks (four frames of 0.9, 0.2 s + 37 frames apart, so that they
+// fall at every phase of a stretcher's windows) goes through the library
+// from its first frame, unpadded, fed as the scaler feeds it. A click's
+// onset is the first output frame that reaches 0.3 of the peak around it
+// (what is heard as the click: a stretcher may smear it or let it out
+// twice). Its lag is the onset less click / speed, in output frames; the
+// figure kept is the median lag over the clicks, as source frames
+// (x speed): the frames the scaler counts as taken but lets out later.
+//
+// Rubber Band (real-time, at 44.1 kHz, 256 frames per process call at
+// most, as many as it asks for): over log2 speed and log2 pitch scale in
+// sixths of an octave, 16 clicks. Its windows grow with the sample rate; the scaler
+// scales the figures by its start delay at speed 1 over 1024.
+// SoundTouch (quick seek, primed with 519 frames of silence as the
+// scaler primes it, 519 frames per put): over log2 tempo in
+// twelfths of an octave, 100 clicks, in milliseconds (its sequences are
+// set in milliseconds), less what its buffers account for (see
+// soundTouchOffset). A click comes out anywhere within a piece of its
+// input: the median of many is the centre of that scatter.
+//
+// Build (Rubber Band and SoundTouch development packages):
+//   g++ -O2 -pthread tools/scaler-latency.cpp -o /tmp/scaler-latency
+//       $(pkg-config --cflags --libs rubberband soundtouch)   (one line)
+// Run: /tmp/scaler-latency > src/engine/scalerlatencytables.h
+// (tools/gen-scaler-latency-tables does both.)
+#include <SoundTouch.h>
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kClicks = 100;
+constexpr long kFirstClick = kSampleRate * 3 / 10;
+constexpr long kSpacing = kSampleRate / 5 + 37;
+constexpr long kFrames = kFirstClick + (kClicks - 1) * kSpacing + kSampleRate / 2;
+
+// Speeds from 1/4 to 2.8 and pitch scales from 1/4 to 2.8 cover keylock
+// (to 1.9x) and key shifts at every sample rate pairing but the most
+// distant; beyond, the scaler takes the edge.
+constexpr double kRubberBandSpeedFirst = -2.0; // log2
+constexpr int kRubberBandSpeeds = 22;          // to +1.5
+constexpr double kRubberBandPitchFirst = -2.0;
+constexpr int kRubberBandPitches = 22; // to +1.5
+// Its clicks lie close around the line: 16 are enough.
+constexpr int kRubberBandClicks = 16;
+constexpr double kRubberBandStep = 1.0 / 6;
+constexpr double kSoundTouchTempoFirst = -5.0;
+constexpr int kSoundTouchTempos = 97; // to +3
+constexpr double kSoundTouchStep = 1.0 / 12;
+constexpr unsigned kSoundTouchPrimed = 519;
+
+std::vector<float> clickTrack() {
+    std::vector<float> samples(2 * kFrames, 0.0f);
+    for (int i = 0; i < kClicks; ++i) {
+        const long first = 2 * (kFirstClick + i * kSpacing);
+        std::fill(&samples[first], &samples[first + 8], 0.9f);
+    }
+    return samples;
+}
+
+const std::vector<float> kTrack = clickTrack();
+
+double onset(const std::vector<float>& output, double from, double to) {
+    const long frames = static_cast<long>(output.size() / 2);
+    const long first = std::max(0L, static_cast<long>(std::ceil(from)));
+    const long last = std::min(frames, static_cast<long>(std::floor(to)));
+    double peak = 0.0;
+    for (long f = first; f < last; ++f) {
+        peak = std::max(peak, std::fabs(double(output[2 * f])));
+    }
+    if (peak < 0.05) {
+        return -1.0;
+    }
+    for (long f = first; f < last; ++f) {
+        if (std::fabs(double(output[2 * f])) >= 0.3 * peak) {
+            return static_cast<double>(f);
+        }
+    }
+    return -1.0;
+}
+
+// The median lag of the clicks in the output, in source frames; NAN when
+// fewer than half are found. Each click is looked for within half a
+// spacing of its place on the line (the lags stay well within that), so
+// that a click a stretcher drops does not shift the others.
+double medianLatency(const std::vector<float>& output, double speed, int clicks) {
+    std::vector<double> lags;
+    for (int i = 0; i < clicks; ++i) {
+        const double click = static_cast<double>(kFirstClick + i * kSpacing);
+        const double found = onset(output, (click - kSpacing / 2) / speed, (click + kSpacing / 2) / speed);
+        if (found >= 0.0) {
+            lags.push_back(found * speed - click);
+        }
+    }
+    if (lags.size() < static_cast<size_t>(clicks / 2)) {
+        return NAN;
+    }
+    std::sort(lags.begin(), lags.end());
+    const size_t n = lags.size();
+    return n % 2 ? lags[n / 2] : (lags[n / 2 - 1] + lags[n / 2]) / 2.0;
+}
+
+double rubberBandLatency(double speed, double pitchScale) {
+    RubberBand::RubberBandStretcher stretcher(kSampleRate,
+            2,
+            RubberBand::RubberBandStretcher::OptionProcessRealTime);
+    // Prepared as the scaler prepares it: the resamplers' filters (which
+    // it keeps across a reset) shift what comes out.
+    stretcher.setMaxProcessSize(256);
+    stretcher.setTimeRatio(4.0);
+    stretcher.setPitchScale(0.5);
+    stretcher.setPitchScale(2.0);
+    std::vector<float> left(4096);
+    std::vector<float> right(4096);
+    float* channels[2] = {left.data(), right.data()};
+    for (const double warmPitch : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
+        for (int round = 0; round < 2; ++round) {
+            std::fill(left.begin(), left.begin() + 256, 0.0f);
+            std::fill(right.begin(), right.begin() + 256, 0.0f);
+            stretcher.setPitchScale(warmPitch);
+            stretcher.process(channels, 256, false);
+            while (stretcher.available() > 0) {
+                stretcher.retrieve(channels,
+                        std::min<size_t>(static_cast<size_t>(stretcher.available()), 256));
+            }
+        }
+    }
+    stretcher.reset();
+    stretcher.setPitchScale(1.0);
+    stretcher.setTimeRatio(1.0);
+    stretcher.reset();
+    stretcher.setPitchScale(pitchScale);
+    stretcher.setTimeRatio(1.0 / speed);
+    std::vector<float> output;
+    const long frames = kFirstClick + kRubberBandClicks * kSpacing;
+    output.reserve(static_cast<size_t>(2.2 * frames / speed) + 16384);
+    long position = 0;
+    while (position < frames) {
+        const long wanted = std::max<long>(1, std::min<long>(256, stretcher.getSamplesRequired()));
+        const long count = std::min(wanted, frames - position);
+        for (long f = 0; f < count; ++f) {
+            left[f] = kTrack[2 * (position + f)];
+            right[f] = kTrack[2 * (position + f) + 1];
+        }
+        position += count;
+        stretcher.process(channels, static_cast<size_t>(count), position >= frames);
+        while (stretcher.available() > 0) {
+            const size_t got = stretcher.retrieve(
+                    channels, std::min<size_t>(static_cast<size_t>(stretcher.available()), 4096));
+            for (size_t f = 0; f < got; ++f) {
+                output.push_back(left[f]);
+                output.push_back(right[f]);
+            }
+        }
+    }
+    return medianLatency(output, speed, kRubberBandClicks);
+}
+
+// SoundTouch's offset as the scaler counts it: it places what comes out
+// next at what it put in, less what SoundTouch holds unprocessed and
+// what it has made but not yet let out (taken back along its tempo), and
+// adds this. That is the mean of tempo x made - (put - unprocessed) while
+// it plays on, less the median lag: a figure of the tempo alone, which
+// holds across a change of the tempo, after which the buffers' share
+// follows by itself.
+double soundTouchOffset(double tempo) {
+    soundtouch::SoundTouch st;
+    st.setChannels(2);
+    st.setSampleRate(kSampleRate);
+    st.setRate(1.0);
+    st.setPitch(1.0);
+    st.setSetting(SETTING_USE_QUICKSEEK, 1);
+    st.setTempo(tempo);
+    std::vector<float> buffer(2 * 1024);
+    std::vector<float> output;
+    auto receive = [&] {
+        while (const unsigned got = st.receiveSamples(buffer.data(), 1024)) {
+            output.insert(output.end(), buffer.begin(), buffer.begin() + 2 * got);
+        }
+    };
+    // The scaler primes it with this much silence after each clear.
+    const std::vector<float> silence(2 * kSoundTouchPrimed, 0.0f);
+    st.putSamples(silence.data(), kSoundTouchPrimed);
+    double put = kSoundTouchPrimed;
+    double aheadSum = 0.0;
+    int aheadCount = 0;
+    for (long f = 0; f < kFrames; f += kSoundTouchPrimed) {
+        const unsigned count = static_cast<unsigned>(std::min<long>(kSoundTouchPrimed, kFrames - f));
+        st.putSamples(kTrack.data() + 2 * f, count);
+        put += count;
+        receive();
+        if (f > kSampleRate) {
+            aheadSum += tempo * (output.size() / 2) - (put - st.numUnprocessedSamples());
+            ++aheadCount;
+        }
+    }
+    st.flush();
+    receive();
+    // Without the primed silence, which the scaler counts itself.
+    output.erase(output.begin(),
+            output.begin() + std::min<size_t>(output.size(),
+                                     2 * static_cast<size_t>(std::lround(kSoundTouchPrimed / tempo))));
+    return aheadSum / aheadCount - medianLatency(output, tempo, kClicks);
+}
+
+// Runs measure(i) for i < count on four threads.
+std::vector<double> measureAll(int count, double (*measure)(int)) {
+    std::vector<double> results(count);
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = next++; i < count; i = next++) {
+                results[i] = measure(i);
+                std::fprintf(stderr, "\r%d/%d", i + 1, count);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return results;
+}
+
+// A missing figure (the clicks were lost) takes its nearest neighbour's
+// along the row.
+void fillGaps(double* pRow, int count) {
+    for (int pass = 0; pass < count; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            if (std::isnan(pRow[i])) {
+                if (i > 0 && !std::isnan(pRow[i - 1])) {
+                    pRow[i] = pRow[i - 1];
+                } else if (i + 1 < count && !std::isnan(pRow[i + 1])) {
+                    pRow[i] = pRow[i + 1];
+                }
+            }
+        }
+    }
+}
+
+// Far ahead of the line (speeding up by three and more), a click is found
+// half a spacing and more early, at the click before: the figures there
+// are unwrapped along the row, on which they grow with the speed.
+void unwrap(double* pRow, int count) {
+    double shift = 0.0;
+    for (int i = 1; i < count; ++i) {
+        if (pRow[i] + shift - pRow[i - 1] < -kSpacing / 2.0) {
+            shift += kSpacing;
+        }
+        pRow[i] += shift;
+    }
+}
+
+} // namespace
+
+int main() {
+    std::vector<double> rubberBand = measureAll(kRubberBandSpeeds * kRubberBandPitches, [](int i) {
+        const double speed = std::exp2(kRubberBandSpeedFirst + (i % kRubberBandSpeeds) * kRubberBandStep);
+        const double pitch = std::exp2(kRubberBandPitchFirst + (i / kRubberBandSpeeds) * kRubberBandStep);
+        return rubberBandLatency(speed, pitch);
+    });
+    std::vector<double> soundTouch = measureAll(kSoundTouchTempos, [](int i) {
+        return soundTouchOffset(std::exp2(kSoundTouchTempoFirst + i * kSoundTouchStep)) * 1000.0 /
+                kSampleRate;
+    });
+    for (int p = 0; p < kRubberBandPitches; ++p) {
+        fillGaps(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
+        unwrap(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
+    }
+    fillGaps(soundTouch.data(), kSoundTouchTempos);
+
+    std::printf("#pragma once\n\n");
+    std::printf("// Made by tools/gen-scaler-latency-tables (tools/scaler-latency.cpp says\n");
+    std::printf("// how): the source frames a time-stretcher lets a click out later than\n");
+    std::printf("// its speed's line through the input, as the median over clicks at\n");
+    std::printf("// every phase of its windows.\n\n");
+    std::printf("namespace scalerlatency {\n\n");
+    std::printf("// Rubber Band at a 2048-frame window (44.1 kHz), rows of log2 pitch\n");
+    std::printf("// scale, columns of log2 speed, both from the first in steps.\n");
+    std::printf("constexpr double kRubberBandSpeedFirst = %g;\n", kRubberBandSpeedFirst);
+    std::printf("constexpr int kRubberBandSpeeds = %d;\n", kRubberBandSpeeds);
+    std::printf("constexpr double kRubberBandPitchFirst = %g;\n", kRubberBandPitchFirst);
+    std::printf("constexpr int kRubberBandPitches = %d;\n", kRubberBandPitches);
+    std::printf("constexpr double kRubberBandStep = 1.0 / 6;\n");
+    std::printf("constexpr float kRubberBandFrames[kRubberBandPitches][kRubberBandSpeeds] = {\n");
+    for (int p = 0; p < kRubberBandPitches; ++p) {
+        std::printf("        {");
+        for (int s = 0; s < kRubberBandSpeeds; ++s) {
+            std::printf("%s%.1ff", s ? ", " : "", rubberBand[p * kRubberBandSpeeds + s]);
+        }
+        std::printf("},\n");
+    }
+    std::printf("};\n\n");
+    std::printf("// SoundTouch in milliseconds over log2 tempo, beyond what its buffers\n");
+    std::printf("// hold.\n");
+    std::printf("constexpr double kSoundTouchTempoFirst = %g;\n", kSoundTouchTempoFirst);
+    std::printf("constexpr int kSoundTouchTempos = %d;\n", kSoundTouchTempos);
+    std::printf("constexpr double kSoundTouchStep = 1.0 / 12;\n");
+    std::printf("constexpr float kSoundTouchMs[kSoundTouchTempos] = {");
+    for (int t = 0; t < kSoundTouchTempos; ++t) {
+        std::printf("%s%s%.3ff", t ? "," : "", t % 8 == 0 ? "\n        " : " ", soundTouch[t]);
+    }
+    std::printf("};\n\n} // namespace scalerlatency\n");
+    return 0;
+}
