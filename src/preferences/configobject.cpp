@@ -100,8 +100,15 @@ bool ConfigObject<ValueType>::save() {
     }
     // QSaveFile writes a temporary file and renames it over the old one on
     // commit, so a crash or a full disk never truncates the settings.
+    // The settings may hold keys and passwords: the folder and the file
+    // are for their owner only, from before the first byte is written.
+    QFile::setPermissions(directory.absolutePath(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                    QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QSaveFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (m_fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                    QFileDevice::ReadUser | QFileDevice::WriteUser)) {
         logWriteFailure(m_fileName);
         return false;
     }

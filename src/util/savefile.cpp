@@ -32,11 +32,13 @@ bool writeInPlace(const QString& fileName,
     return true;
 }
 
-} // namespace
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner |
+        QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
-bool saveFileWhole(const QString& fileName,
+bool save(const QString& fileName,
         const std::function<bool(QIODevice*)>& writer,
-        QString* pErrorString) {
+        QString* pErrorString,
+        bool ownerOnly) {
     const QFileInfo fileInfo(fileName);
     if (fileInfo.exists() && !fileInfo.isFile() && !fileInfo.isDir()) {
         return writeInPlace(fileName, writer, pErrorString);
@@ -45,6 +47,11 @@ bool saveFileWhole(const QString& fileName,
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(pErrorString, file.errorString());
+        return false;
+    }
+    if (ownerOnly && !file.setPermissions(kOwnerOnly)) {
+        setError(pErrorString, file.errorString());
+        file.cancelWriting();
         return false;
     }
     // The buffered bytes are written out here: commit() would write them
@@ -60,6 +67,20 @@ bool saveFileWhole(const QString& fileName,
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool saveFileWhole(const QString& fileName,
+        const std::function<bool(QIODevice*)>& writer,
+        QString* pErrorString) {
+    return save(fileName, writer, pErrorString, false);
+}
+
+bool saveFileWholeOwnerOnly(const QString& fileName,
+        const std::function<bool(QIODevice*)>& writer,
+        QString* pErrorString) {
+    return save(fileName, writer, pErrorString, true);
 }
 
 bool saveFileWhole(const QString& fileName, const QByteArray& bytes, QString* pErrorString) {

@@ -25,4 +25,10 @@ bool saveFileWhole(const QString& fileName,
         const QByteArray& bytes,
         QString* pErrorString = nullptr);
 
+// The same for a file that holds secrets: only its owner may read or
+// write it, from before the first byte is written.
+bool saveFileWholeOwnerOnly(const QString& fileName,
+        const std::function<bool(QIODevice*)>& writer,
+        QString* pErrorString = nullptr);
+
 } // namespace tarvo
