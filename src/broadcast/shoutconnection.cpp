@@ -268,7 +268,9 @@ void ShoutConnection::updateFromPreferences() {
         errorDialog(tr("Error setting port!"), shout_get_error(m_pShout));
         return;
     }
-    if (shout_set_password(m_pShout, m_pProfile->getPassword().toLatin1().constData()) !=
+    // Every character is kept: UTF-8, as the servers read their own
+    // configuration.
+    if (shout_set_password(m_pShout, m_pProfile->getPassword().toUtf8().constData()) !=
             SHOUTERR_SUCCESS) {
         errorDialog(tr("Error setting password!"), shout_get_error(m_pShout));
         return;
@@ -279,8 +281,7 @@ void ShoutConnection::updateFromPreferences() {
         errorDialog(tr("Error setting mount!"), shout_get_error(m_pShout));
         return;
     }
-    if (shout_set_user(m_pShout,
-                serverUrl.userName(QUrl::FullyDecoded).toLatin1().constData()) !=
+    if (shout_set_user(m_pShout, login.toUtf8().constData()) !=
             SHOUTERR_SUCCESS) {
         errorDialog(tr("Error setting username!"), shout_get_error(m_pShout));
         return;
@@ -385,8 +386,10 @@ void ShoutConnection::updateFromPreferences() {
         errorDialog(tr("Error setting protocol!"), shout_get_error(m_pShout));
         return;
     }
-    // Icecast 2 speaks HTTP: TLS when the server offers it, plain otherwise.
-    if (shout_set_tls(m_pShout, m_protocol_is_icecast2 ? SHOUT_TLS_AUTO : SHOUT_TLS_DISABLED) !=
+    // Icecast 2 speaks TLS unless the user chose a plain connection; it
+    // never falls back to plain. Shoutcast and Icecast 1 have no TLS: the
+    // preferences say that their password travels unencrypted.
+    if (shout_set_tls(m_pShout, tlsMode(serverType, m_pProfile->getPlainConnection())) !=
             SHOUTERR_SUCCESS) {
         errorDialog(tr("Error setting tls mode:"), shout_get_error(m_pShout));
         return;
@@ -754,6 +757,13 @@ bool ShoutConnection::checkTrackChanged() {
         m_pMetaData = pTrack;
     }
     return changed;
+}
+
+int ShoutConnection::tlsMode(const QString& serverType, bool plainChosen) {
+    if (serverType != kServerTypeIcecast2 || plainChosen) {
+        return SHOUT_TLS_DISABLED;
+    }
+    return SHOUT_TLS_AUTO_NO_PLAIN;
 }
 
 QString ShoutConnection::formatMetadata(

@@ -96,6 +96,10 @@ class ShoutConnection : public QThread,
     static QString formatMetadata(
             const QString& format, const QString& artist, const QString& title);
 
+    // libshout's TLS mode for the server type: Icecast 2 TLS only (never
+    // plain) unless a plain connection was chosen; the others have no TLS.
+    static int tlsMode(const QString& serverType, bool plainChosen);
+
   signals:
     void broadcastDisconnected();
     void broadcastConnected();

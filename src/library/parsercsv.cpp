@@ -129,6 +129,17 @@ QString ParserCsv::csvLine(const QStringList& values) {
             line += QLatin1Char(',');
         }
         QString value = values.at(i);
+        // A spreadsheet runs a cell that begins like a formula; a leading
+        // quote makes it text. Plain numbers such as "-3.5" stay numbers.
+        if (!value.isEmpty() &&
+                (value.at(0) == QLatin1Char('=') || value.at(0) == QLatin1Char('+') ||
+                        value.at(0) == QLatin1Char('-') || value.at(0) == QLatin1Char('@'))) {
+            bool isNumber = false;
+            value.toDouble(&isNumber);
+            if (!isNumber) {
+                value.prepend(QLatin1Char('\''));
+            }
+        }
         value.replace(QLatin1Char('"'), QLatin1String("\"\""));
         line += QLatin1Char('"') + value + QLatin1Char('"');
     }

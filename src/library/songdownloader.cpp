@@ -1,5 +1,6 @@
 #include "library/songdownloader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -27,10 +28,13 @@ QString fileNameOfUrl(const QUrl& url) {
 
 } // namespace
 
-SongDownloader::SongDownloader(QObject* pParent, int timeoutMillis)
+SongDownloader::SongDownloader(
+        const QString& targetFolder, QObject* pParent, int timeoutMillis, qint64 maxBytes)
         : QObject(pParent),
           m_pNetwork(new QNetworkAccessManager(this)),
-          m_timeoutMillis(timeoutMillis) {
+          m_targetFolder(targetFolder),
+          m_timeoutMillis(timeoutMillis),
+          m_maxBytes(maxBytes) {
 }
 
 SongDownloader::~SongDownloader() {
@@ -62,11 +66,12 @@ bool SongDownloader::startNextDownload() {
         kLogger.warning() << "Not an HTTP address:" << url.toDisplayString();
         return false;
     }
-    const QString fileName = fileNameOfUrl(url);
-    if (fileName.isEmpty()) {
-        kLogger.warning() << "No file name in" << url.toDisplayString();
+    const QString name = fileNameOfUrl(url);
+    if (name.isEmpty() || m_targetFolder.isEmpty()) {
+        kLogger.warning() << "No file name or target folder for" << url.toDisplayString();
         return false;
     }
+    const QString fileName = QDir(m_targetFolder).filePath(name);
     if (QFileInfo::exists(fileName)) {
         kLogger.warning() << "Not replacing the existing file" << fileName;
         return false;
@@ -108,6 +113,13 @@ void SongDownloader::slotReadyRead() {
         const QByteArray chunk = m_pReply->read(kChunkSize);
         if (chunk.isEmpty()) {
             break;
+        }
+        if (m_bytesWritten + chunk.size() > m_maxBytes) {
+            kLogger.warning() << "Download of" << m_finalFileName << "is larger than"
+                              << m_maxBytes << "bytes";
+            failDownload();
+            m_pReply->abort();
+            return;
         }
         if (m_pDownloadedFile->write(chunk) != chunk.size()) {
             kLogger.warning() << "Failed to write" << m_pDownloadedFile->fileName() << ":"

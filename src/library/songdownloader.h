@@ -3,6 +3,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QQueue>
+#include <QString>
 #include <QUrl>
 #include <memory>
 
@@ -11,7 +12,7 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 
 // Fetches files over HTTP, one after the other, from a queue of URLs into
-// the working directory. Each is written as "<name>.tmp" and gets its own
+// the target folder. Each is written as "<name>.tmp" and gets its own
 // name only when it arrived whole; an existing file is never replaced.
 // Downloaded files are only stored, never opened or run. GUI thread; the
 // replies deliver their signals on its event loop.
@@ -21,7 +22,13 @@ class SongDownloader : public QObject {
     // A download that receives nothing for this long fails.
     static constexpr int kDefaultTimeoutMillis = 30000;
 
-    explicit SongDownloader(QObject* pParent = nullptr, int timeoutMillis = kDefaultTimeoutMillis);
+    // A download that grows past this many bytes fails.
+    static constexpr qint64 kDefaultMaxBytes = 512LL * 1024 * 1024;
+
+    explicit SongDownloader(const QString& targetFolder,
+            QObject* pParent = nullptr,
+            int timeoutMillis = kDefaultTimeoutMillis,
+            qint64 maxBytes = kDefaultMaxBytes);
     ~SongDownloader() override;
 
     // Queues the URL; starts it at once when nothing is being fetched.
@@ -58,7 +65,9 @@ class SongDownloader : public QObject {
     void startQueuedDownloads();
 
     QNetworkAccessManager* m_pNetwork;
+    const QString m_targetFolder;
     const int m_timeoutMillis;
+    const qint64 m_maxBytes;
     QQueue<QUrl> m_downloadQueue;
     std::unique_ptr<QFile> m_pDownloadedFile;
     QNetworkReply* m_pReply = nullptr;

@@ -9,6 +9,7 @@
 
 #include "musicbrainz/finishedreply.h"
 #include "musicbrainz/gzipbody.h"
+#include "musicbrainz/replybody.h"
 #include "musicbrainz/webservicesettings.h"
 #include "util/logger.h"
 
@@ -61,6 +62,7 @@ void AcoustidClient::start(int id, const QString& fingerprint, int durationSecon
     request.setHeader(QNetworkRequest::ContentTypeHeader,
             QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Content-Encoding", "gzip");
+    acceptGzip(&request);
 
     if (kLogger.debugEnabled()) {
         kLogger.debug() << "AcoustIdClient POST request:" << settings.acoustidUrl.toString()
@@ -69,6 +71,7 @@ void AcoustidClient::start(int id, const QString& fingerprint, int durationSecon
 
     m_timeouts.setTimeoutMillis(settings.timeoutMillis);
     QNetworkReply* pReply = m_network.post(request, gzipBody(body));
+    limitReplySize(pReply);
     connect(pReply, &QNetworkReply::finished, this, &AcoustidClient::requestFinished);
     m_requests.insert(pReply, id);
     m_timeouts.watchReply(pReply);
@@ -114,19 +117,27 @@ void AcoustidClient::requestFinished() {
         return;
     }
     const int status = done.status;
-    const QByteArray body = done.pReply->readAll();
+    const ReplyBody body = readReplyBody(done.pReply);
+    if (!body.error.isEmpty()) {
+        kLogger.warning() << "AcoustIdClient POST reply refused:" << body.error;
+        emit networkError(status, kServiceName, body.error, 0);
+        return;
+    }
+    QString loggedBody = describeBody(body.bytes);
+    if (!m_clientKey.isEmpty()) {
+        loggedBody.replace(m_clientKey, kHiddenKey);
+    }
     if (kLogger.debugEnabled()) {
-        QString loggedBody = QString::fromUtf8(body);
-        if (!m_clientKey.isEmpty()) {
-            loggedBody.replace(m_clientKey, kHiddenKey);
-        }
         kLogger.debug() << "AcoustIdClient POST reply status:" << status << "body:" << loggedBody;
     }
 
-    const Reply reply = parseReply(status, body);
+    const Reply reply = parseReply(status, body.bytes);
     if (reply.succeeded) {
         emit finished(done.id, reply.mbid);
         return;
+    }
+    if (status != 0 && reply.message.isEmpty()) {
+        kLogger.warning() << "AcoustIdClient POST reply not understood:" << loggedBody;
     }
     if (status == 0 && kLogger.debugEnabled()) {
         kLogger.debug() << "AcoustIdClient POST failed:" << done.pReply->errorString();

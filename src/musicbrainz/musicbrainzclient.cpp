@@ -5,14 +5,13 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextCodec>
-#include <QTextStream>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <limits>
 
 #include "musicbrainz/finishedreply.h"
+#include "musicbrainz/replybody.h"
 #include "musicbrainz/webservicesettings.h"
 #include "util/logger.h"
 #include "util/projectlinks.h"
@@ -24,16 +23,6 @@ namespace {
 const tarvo::Logger kLogger("MusicBrainzClient");
 
 const QString kServiceName = QStringLiteral("MusicBrainz");
-
-QString decodeBody(const QByteArray& body, const QString& codecName) {
-    QTextStream stream(body);
-    if (!codecName.isEmpty()) {
-        if (QTextCodec* pCodec = QTextCodec::codecForName(codecName.toLatin1())) {
-            stream.setCodec(pCodec);
-        }
-    }
-    return stream.readAll();
-}
 
 QString readArtistName(QXmlStreamReader& reader) {
     QString name;
@@ -154,7 +143,9 @@ void MusicBrainzClient::start(int id, const QString& mbid) {
                     QStringLiteral(" )"))
                     .toLatin1());
     m_timeouts.setTimeoutMillis(settings.timeoutMillis);
+    acceptGzip(&request);
     QNetworkReply* pReply = m_network.get(request);
+    limitReplySize(pReply);
     connect(pReply, &QNetworkReply::finished, this, &MusicBrainzClient::requestFinished);
     m_requests.insert(pReply, id);
     m_timeouts.watchReply(pReply);
@@ -196,14 +187,12 @@ MusicBrainzClient::ResultList MusicBrainzClient::parseReply(const QByteArray& bo
         const QXmlStreamReader::TokenType type = reader.readNext();
         if (type == QXmlStreamReader::StartDocument) {
             if (kLogger.debugEnabled()) {
-                const QString codecName = reader.documentEncoding().toString();
-                kLogger.debug() << "MusicBrainzClient GET reply codec:" << codecName;
-                kLogger.debug() << "MusicBrainzClient GET reply body:"
-                                << decodeBody(body, codecName);
+                kLogger.debug() << "MusicBrainzClient GET reply codec:"
+                                << reader.documentEncoding().toString();
+                kLogger.debug() << "MusicBrainzClient GET reply body:" << describeBody(body);
             }
         } else if (type == QXmlStreamReader::Invalid) {
-            kLogger.warning() << "MusicBrainzClient GET reply body:"
-                              << decodeBody(body, reader.documentEncoding().toString());
+            kLogger.warning() << "MusicBrainzClient GET reply body:" << describeBody(body);
             kLogger.warning() << "MusicBrainzClient GET decoding error:" << reader.errorString();
         } else if (type == QXmlStreamReader::StartElement &&
                 reader.name() == QLatin1String("recording")) {
@@ -234,5 +223,11 @@ void MusicBrainzClient::requestFinished() {
         emit networkError(status, kServiceName);
         return;
     }
-    emit finished(done.id, parseReply(done.pReply->readAll()));
+    const ReplyBody body = readReplyBody(done.pReply);
+    if (!body.error.isEmpty()) {
+        kLogger.warning() << "MusicBrainzClient GET reply refused:" << body.error;
+        emit networkError(status, kServiceName);
+        return;
+    }
+    emit finished(done.id, parseReply(body.bytes));
 }

@@ -1,14 +1,22 @@
 #include "musicbrainz/webservicesettings.h"
 
 #include "musicbrainz/networktimeouts.h"
+#include "util/logger.h"
 
 namespace {
+
+const tarvo::Logger kLogger("WebServiceSettings");
 
 const QString kGroup = QStringLiteral("[TagFetcher]");
 
 QUrl urlOrDefault(const QString& text, const char* defaultUrl) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
+        if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+            // Kept as set: the user chose it, perhaps for a local server.
+            kLogger.warning() << "The service address" << url.toDisplayString()
+                              << "is plain http: what is sent travels unencrypted";
+        }
         return url;
     }
     return QUrl(QString::fromLatin1(defaultUrl));

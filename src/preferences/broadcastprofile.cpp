@@ -1,19 +1,15 @@
 #include "preferences/broadcastprofile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextStream>
 
 #include "preferences/credentialstore.h"
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
 #include "util/logger.h"
+#include "util/savefile.h"
 #include "util/xmlparse.h"
 
 namespace {
@@ -55,6 +51,7 @@ const QString kCustomArtist = QStringLiteral("CustomArtist");
 const QString kCustomTitle = QStringLiteral("CustomTitle");
 const QString kMetadataFormat = QStringLiteral("MetadataFormat");
 const QString kOggDynamicUpdate = QStringLiteral("OggDynamicUpdate");
+const QString kPlainConnection = QStringLiteral("PlainConnection");
 
 constexpr int kDefaultPort = 8000;
 constexpr int kDefaultBitrate = 128;
@@ -91,6 +88,8 @@ BroadcastProfile::BroadcastProfile(const QString& profileName, QObject* parent)
 
 void BroadcastProfile::setDefaultValues() {
     m_secureCredentials = true;
+    m_storedSecurely = false;
+    m_passwordUnread = false;
     m_enabled = false;
 
     m_host.clear();
@@ -126,6 +125,7 @@ void BroadcastProfile::setDefaultValues() {
     m_customTitle.clear();
     m_metadataFormat = kDefaultMetadataFormat;
     m_oggDynamicUpdate = false;
+    m_plainConnection = false;
 }
 
 BroadcastProfilePtr BroadcastProfile::loadFromFile(const QString& filename) {
@@ -163,17 +163,29 @@ bool BroadcastProfile::save(const QString& filename) {
     QDomDocument doc(kDoctype);
     QDomElement docRoot = doc.createElement(kDocumentRoot);
 
-    // An empty password is no secret: it is kept in the file, and the
-    // secret service is not asked.
-    bool passwordInFile = !m_secureCredentials || m_password.isEmpty();
-    if (!passwordInFile &&
-            !CredentialStore::instance()->writePassword(
-                    credentialKey(m_profileName), m_password)) {
-        errorDialog(tr("Can't use secure password storage: keychain access failed."),
-                QString());
-        // Without a secret service the password is kept in the file, which
-        // only its owner can read, rather than lost.
-        passwordInFile = true;
+    // The clear password goes into the file only where the user chose
+    // plain text storage, or where it is empty (no secret: the secret
+    // service is not asked). Without a working keychain nothing is stored
+    // in the clear: the user is told and may choose plain text.
+    const bool unreadAndUntouched = m_passwordUnread && m_password.isEmpty();
+    const bool passwordInFile =
+            !m_secureCredentials || (m_password.isEmpty() && !unreadAndUntouched);
+    if (m_secureCredentials && !passwordInFile) {
+        // A password that could not be read is not written back empty.
+        if (!unreadAndUntouched) {
+            if (CredentialStore::instance()->writePassword(
+                        credentialKey(m_profileName), m_password)) {
+                m_passwordUnread = false;
+            } else {
+                errorDialog(tr("Secure password storage is not available: the password was "
+                               "not saved. Choose plain text storage to keep it in the "
+                               "profile file, unencrypted."),
+                        QString());
+            }
+        }
+    } else if (!m_secureCredentials && m_storedSecurely) {
+        // Switched to plain text: the keychain entry goes.
+        removeCredentials(m_profileName);
     }
 
     XmlParse::addElement(doc, docRoot, kSecureCredentials, boolText(m_secureCredentials));
@@ -211,30 +223,25 @@ bool BroadcastProfile::save(const QString& filename) {
     XmlParse::addElement(doc, docRoot, kCustomTitle, m_customTitle);
     XmlParse::addElement(doc, docRoot, kMetadataFormat, m_metadataFormat);
     XmlParse::addElement(doc, docRoot, kOggDynamicUpdate, boolText(m_oggDynamicUpdate));
+    XmlParse::addElement(doc, docRoot, kPlainConnection, boolText(m_plainConnection));
     doc.appendChild(docRoot);
 
-    // Created, or cut down to nothing, with owner-only access before any
-    // byte is written.
-    const QByteArray path = QFile::encodeName(filename);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // Written whole, for its owner only: a failed write keeps the old file.
+    const QByteArray bytes = doc.toString(4).toUtf8();
+    QString error;
+    if (!tarvo::saveFileWholeOwnerOnly(
+                filename,
+                [&bytes](QIODevice* pDevice) { return pDevice->write(bytes) == bytes.size(); },
+                &error)) {
+        kLogger.warning() << "Could not save" << filename << ":" << error;
         return false;
     }
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        ::close(fd);
-        return false;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << doc.toString(4);
-    stream.flush();
-    file.close();
+    m_storedSecurely = m_secureCredentials;
     return true;
+}
+
+bool BroadcastProfile::passwordUnread() const {
+    return m_passwordUnread;
 }
 
 bool BroadcastProfile::loadValues(const QString& filename) {
@@ -278,17 +285,22 @@ bool BroadcastProfile::loadValues(const QString& filename) {
     m_customTitle = XmlParse::selectNodeQString(doc, kCustomTitle);
     m_metadataFormat = XmlParse::selectNodeQString(doc, kMetadataFormat);
     m_oggDynamicUpdate = intToBool(XmlParse::selectNodeInt(doc, kOggDynamicUpdate));
+    // Absent from older files: no plain connection was chosen.
+    m_plainConnection = intToBool(XmlParse::selectNodeInt(doc, kPlainConnection));
 
     // The file holds the password when secure storage is off, when it is
     // empty, or when the secret service could not be used while saving.
     const bool passwordInFile = !XmlParse::selectElement(doc, kPassword).isNull();
     m_password = XmlParse::selectNodeQString(doc, kPassword);
+    m_storedSecurely = m_secureCredentials;
+    m_passwordUnread = false;
     if (m_secureCredentials && !(passwordInFile && m_password.isEmpty())) {
         QString password;
         if (CredentialStore::instance()->readPassword(
                     credentialKey(m_profileName), &password)) {
             m_password = password;
         } else if (!passwordInFile) {
+            m_passwordUnread = true;
             errorDialog(tr("Secure password retrieval unsuccessful: keychain access failed."),
                     QString());
         }
@@ -332,6 +344,7 @@ void BroadcastProfile::copyValuesTo(BroadcastProfilePtr other) {
     other->setCustomTitle(this->getCustomTitle());
     other->setMetadataFormat(this->getMetadataFormat());
     other->setOggDynamicUpdate(this->getOggDynamicUpdate());
+    other->setPlainConnection(this->getPlainConnection());
 
     other->setEnabled(this->getEnabled());
 }
@@ -435,6 +448,7 @@ PROFILE_TEXT(getCustomArtist, setCustomArtist, m_customArtist)
 PROFILE_TEXT(getCustomTitle, setCustomTitle, m_customTitle)
 PROFILE_TEXT(getMetadataFormat, setMetadataFormat, m_metadataFormat)
 PROFILE_VALUE(bool, getOggDynamicUpdate, setOggDynamicUpdate, m_oggDynamicUpdate)
+PROFILE_VALUE(bool, getPlainConnection, setPlainConnection, m_plainConnection)
 
 int BroadcastProfile::getPort() const {
     if (m_port < 0 || m_port > 0xFFFF) {

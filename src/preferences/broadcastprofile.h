@@ -47,6 +47,9 @@ class BroadcastProfile : public QObject {
 
     bool secureCredentialStorage() const;
     void setSecureCredentialStorage(bool enabled);
+    // The keychain could not be read on loading and no new password was
+    // saved since: the keychain entry is left as it is.
+    bool passwordUnread() const;
 
     QString getProfileName() const;
     void setProfileName(const QString& profileName);
@@ -116,6 +119,10 @@ class BroadcastProfile : public QObject {
     QString getMetadataFormat() const;
     void setMetadataFormat(const QString& value);
     bool getOggDynamicUpdate() const;
+    // The user chose to connect without TLS; Icecast 2 otherwise speaks
+    // TLS only, never falling back to plain.
+    bool getPlainConnection() const;
+    void setPlainConnection(bool value);
     void setOggDynamicUpdate(bool value);
 
     // Any thread.
@@ -136,6 +143,10 @@ class BroadcastProfile : public QObject {
     void errorDialog(const QString& text, const QString& detailedText);
 
     bool m_secureCredentials;
+    // The file on disk says the password is in the keychain.
+    bool m_storedSecurely;
+    // The keychain could not be read when the file was loaded.
+    bool m_passwordUnread;
     QString m_profileName;
     // Written on the GUI thread, read by the streaming connection.
     std::atomic<bool> m_enabled;
@@ -173,6 +184,7 @@ class BroadcastProfile : public QObject {
     QString m_customTitle;
     QString m_metadataFormat;
     bool m_oggDynamicUpdate;
+    bool m_plainConnection;
 
     // Written by the streaming connection's thread, read by the GUI.
     std::atomic<int> m_connectionStatus;

@@ -130,9 +130,8 @@ void BroadcastSettings::deleteProfile(BroadcastProfilePtr profile) {
     const QString name = profile->getProfileName();
     detach(profile);
     removeProfileFile(name);
-    if (profile->secureCredentialStorage()) {
-        BroadcastProfile::removeCredentials(name);
-    }
+    // Also a profile switched to plain text may have left an entry.
+    BroadcastProfile::removeCredentials(name);
     emit profileRemoved(profile);
 }
 
@@ -223,7 +222,8 @@ void BroadcastSettings::onProfileNameChanged(QString oldName, QString newName) {
         if (profileFilePath(oldName) != profileFilePath(newName)) {
             removeProfileFile(oldName);
         }
-        if (profile->secureCredentialStorage()) {
+        // An entry that could not be read stays: it is the only copy.
+        if (!profile->passwordUnread()) {
             BroadcastProfile::removeCredentials(oldName);
         }
     } else {

@@ -105,11 +105,16 @@ bool ConfigObject<ValueType>::save() {
         logWriteFailure(m_fileName);
         return false;
     }
+    // The settings may hold keys and passwords: the folder and the file are
+    // for their owner only, the file from before its first byte is written.
+    QFile::setPermissions(directory.absolutePath(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                    QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     // Written into a temporary file that replaces the old one only when
     // complete, so a crash or a full disk never truncates the settings.
     QString error;
     bool opened = false;
-    const bool saved = tarvo::saveFileWhole(
+    const bool saved = tarvo::saveFileWholeOwnerOnly(
             m_fileName,
             [this, &opened](QIODevice* pDevice) {
                 opened = true;

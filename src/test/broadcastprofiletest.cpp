@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "preferences/broadcastprofile.h"
 
@@ -35,8 +36,9 @@ TEST(BroadcastProfileTest, SaveAndLoadXML) {
     BroadcastProfile profile("Unit Testing Profile");
     profile.setStreamName("unit testing in progress");
 
-    QString filename = profile.getProfileName() + QString(".bcp.xml");
-    QFile::remove(filename);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString filename = folder.filePath(profile.getProfileName() + QString(".bcp.xml"));
     profile.save(filename);
     ASSERT_TRUE(QFile::exists(filename));
 

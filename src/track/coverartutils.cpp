@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "track/track.h"
+#include "util/boundedimage.h"
 #include "util/directorylisting.h"
 #include "util/logger.h"
 
@@ -272,7 +273,7 @@ QImage CoverArtUtils::loadCover(const CoverInfo& info) {
             }
             const SecurityTokenPointer pToken =
                     Sandbox::openSecurityToken(QFileInfo(info.coverLocation), true);
-            return QImage(info.coverLocation);
+            return readBoundedImage(info.coverLocation);
         }
         // Relative to the track's folder; an absolute location stays.
         const QFileInfo coverFile(QFileInfo(info.trackLocation).dir(), info.coverLocation);
@@ -284,7 +285,7 @@ QImage CoverArtUtils::loadCover(const CoverInfo& info) {
             return QImage();
         }
         const SecurityTokenPointer pToken = Sandbox::openSecurityToken(coverFile, true);
-        return QImage(coverFile.filePath());
+        return readBoundedImage(coverFile.filePath());
     }
     }
     kLogger.warning() << "loadCover: unhandled type" << info.type;

@@ -10,6 +10,7 @@
 
 #include "track/tracknumbers.h"
 #include "util/audiosignal.h"
+#include "util/boundedimage.h"
 #include "util/logger.h"
 
 namespace tarvo {
@@ -257,13 +258,14 @@ QString formatAlbumPeak(const TrackMetadata& trackMetadata) {
 QImage loadImageFromByteVector(const TagLib::ByteVector& imageData, const char* format) {
     const QByteArray bytes = QByteArray::fromRawData(imageData.data(),
             static_cast<int>(imageData.size()));
-    QImage image;
-    if (format && image.loadFromData(bytes, format)) {
-        return image;
+    if (format) {
+        const QImage image = readBoundedImage(bytes, format);
+        if (!image.isNull()) {
+            return image;
+        }
     }
     // A MIME type or a wrong hint: let the decoder recognise the content.
-    image.loadFromData(bytes);
-    return image;
+    return readBoundedImage(bytes);
 }
 
 QImage loadImageFromBase64String(const TagLib::String& base64) {

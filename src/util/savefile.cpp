@@ -163,9 +163,12 @@ class TempFile {
 
 } // namespace
 
-bool saveFileWhole(const QString& fileName,
+namespace {
+
+bool save(const QString& fileName,
         const std::function<bool(QIODevice*)>& writer,
-        QString* pErrorString) {
+        QString* pErrorString,
+        bool ownerOnly) {
     const QFileInfo fileInfo(fileName);
     if (fileInfo.exists() && !fileInfo.isFile() && !fileInfo.isDir()) {
         return writeInPlace(fileName, writer, pErrorString);
@@ -184,7 +187,8 @@ bool saveFileWhole(const QString& fileName,
     // keeps its own.
     struct stat status;
     const bool exists = ::stat(QFile::encodeName(targetName).constData(), &status) == 0;
-    const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
+    // A file that holds secrets is its owner's alone, from its first byte.
+    const mode_t mode = ownerOnly ? 0600 : exists ? (status.st_mode & 07777) : 0666;
     QString tempName;
     int fd;
     {
@@ -198,14 +202,21 @@ bool saveFileWhole(const QString& fileName,
     if (fd < 0) {
         if ((errno == EACCES || errno == EROFS) && exists) {
             // The folder takes no new file, but the file itself is writable.
-            return writeInPlace(targetName, writer, pErrorString);
+            if (!writeInPlace(targetName, writer, pErrorString)) {
+                return false;
+            }
+            if (ownerOnly && ::chmod(QFile::encodeName(targetName).constData(), 0600) != 0) {
+                setError(pErrorString, errnoText());
+                return false;
+            }
+            return true;
         }
         setError(pErrorString, errnoText());
         return false;
     }
     // Registered above already, so that no leftover search takes it.
     TempFile tempFile(tempName);
-    if (exists && ::fchmod(fd, mode) != 0) {
+    if ((exists || ownerOnly) && ::fchmod(fd, mode) != 0) {
         kLogger.warning() << "Failed to keep the permissions of" << targetName << errnoText();
     }
     QFile file;
@@ -228,6 +239,20 @@ bool saveFileWhole(const QString& fileName,
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool saveFileWhole(const QString& fileName,
+        const std::function<bool(QIODevice*)>& writer,
+        QString* pErrorString) {
+    return save(fileName, writer, pErrorString, false);
+}
+
+bool saveFileWholeOwnerOnly(const QString& fileName,
+        const std::function<bool(QIODevice*)>& writer,
+        QString* pErrorString) {
+    return save(fileName, writer, pErrorString, true);
 }
 
 bool saveFileWhole(const QString& fileName, const QByteArray& bytes, QString* pErrorString) {

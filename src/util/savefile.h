@@ -34,5 +34,10 @@ bool saveFileWhole(const QString& fileName,
 // of this program is writing: regular files only, never the file itself.
 // Returns how many were removed.
 int removeSaveLeftovers(const QString& fileName);
+// The same for a file that holds secrets: only its owner may read or
+// write it, from before the first byte is written.
+bool saveFileWholeOwnerOnly(const QString& fileName,
+        const std::function<bool(QIODevice*)>& writer,
+        QString* pErrorString = nullptr);
 
 } // namespace tarvo

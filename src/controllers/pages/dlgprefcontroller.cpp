@@ -201,6 +201,13 @@ void DlgPrefController::slotPresetLoaded(ControllerPresetPointer preset) {
     showScripts(preset);
 }
 
+bool DlgPrefController::isWebLink(const QString& link) {
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 void DlgPrefController::showPresetHeader(const ControllerPresetPointer& preset) {
     const auto textOr = [&preset](QString (ControllerPreset::*getter)() const,
                                 const QString& fallback) {
@@ -213,10 +220,10 @@ void DlgPrefController::showPresetHeader(const ControllerPresetPointer& preset) 
     m_ui.labelLoadedPresetAuthor->setText(textOr(&ControllerPreset::author, tr("No Author")));
 
     QStringList links;
-    if (preset && !preset->forumLink().isEmpty()) {
+    if (preset && isWebLink(preset->forumLink())) {
         links.append(anchor(preset->forumLink(), QStringLiteral("Tarvo Forums")));
     }
-    if (preset && !preset->wikiLink().isEmpty()) {
+    if (preset && isWebLink(preset->wikiLink())) {
         links.append(anchor(preset->wikiLink(), QStringLiteral("Tarvo Wiki")));
     }
     links.append(anchor(kProjectWebsite + kTroubleshootingPath, tr("Troubleshooting")));

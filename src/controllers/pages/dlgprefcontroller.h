@@ -25,6 +25,10 @@ class QTableView;
 class DlgPrefController : public DlgPreferencePage {
     Q_OBJECT
   public:
+    // A preset's forum or wiki link is shown only as an http or https
+    // address with a host; other schemes (file:, smb:, ...) are dropped.
+    static bool isWebLink(const QString& link);
+
     DlgPrefController(QWidget* parent,
             Controller* controller,
             ControllerManager* controllerManager,

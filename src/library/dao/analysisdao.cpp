@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "library/dao/queryutil.h"
+#include "util/boundedinflate.h"
 #include "util/logger.h"
 
 namespace {
@@ -30,17 +31,11 @@ quint16 checksum(const QByteArray& bytes) {
 }
 
 QByteArray uncompress(const QByteArray& compressed) {
-    if (compressed.size() < 4) {
-        return QByteArray();
+    const InflateResult result = inflateQtCompressed(compressed, kMaxUncompressedBytes);
+    if (!result.ok()) {
+        kLogger.warning() << "Refusing analysis data:" << result.error;
     }
-    const auto* pBytes = reinterpret_cast<const uchar*>(compressed.constData());
-    const quint32 declaredSize = (quint32(pBytes[0]) << 24) | (quint32(pBytes[1]) << 16) |
-            (quint32(pBytes[2]) << 8) | quint32(pBytes[3]);
-    if (declaredSize > kMaxUncompressedBytes) {
-        kLogger.warning() << "Refusing analysis data of" << declaredSize << "bytes";
-        return QByteArray();
-    }
-    return qUncompress(compressed);
+    return result.bytes;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -54,6 +54,10 @@ DlgPrefBroadcast::DlgPrefBroadcast(QWidget* parent, BroadcastSettings* pBroadcas
     connect(enableCustomMetadata, &QCheckBox::stateChanged,
             this, &DlgPrefBroadcast::enableCustomMetadataChanged);
     m_pBroadcastEnabled->connectValueChanged(this, &DlgPrefBroadcast::broadcastEnabledChanged);
+    connect(comboBoxServerType, QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this, &DlgPrefBroadcast::updateConnectionNote);
+    connect(checkBoxPlainConnection, &QCheckBox::toggled,
+            this, &DlgPrefBroadcast::updateConnectionNote);
 
     comboBoxServerType->addItem(tr("Icecast 2"), QStringLiteral("Icecast2"));
     comboBoxServerType->addItem(tr("Shoutcast 1"), QStringLiteral("Shoutcast"));
@@ -150,6 +154,23 @@ void DlgPrefBroadcast::broadcastEnabledChanged(double value) {
     btnRenameConnection->setEnabled(!enabled);
     btnRemoveConnection->setEnabled(!enabled);
     btnDisconnectAll->setEnabled(enabled);
+}
+
+void DlgPrefBroadcast::updateConnectionNote() {
+    // Only Icecast 2 speaks TLS.
+    const bool tlsPossible = comboBoxServerType->currentData().toString() ==
+            QLatin1String("Icecast2");
+    checkBoxPlainConnection->setEnabled(tlsPossible);
+    if (!tlsPossible) {
+        labelConnectionNote->setText(tr("%1 has no encrypted connection: the password "
+                                        "travels unencrypted.")
+                                             .arg(comboBoxServerType->currentText()));
+    } else if (checkBoxPlainConnection->isChecked()) {
+        labelConnectionNote->setText(tr("Plain connection: the password travels unencrypted."));
+    } else {
+        labelConnectionNote->setText(tr("TLS only: nothing is sent if the server does not "
+                                        "speak TLS."));
+    }
 }
 
 void DlgPrefBroadcast::checkBoxEnableReconnectChanged(int value) {
@@ -327,6 +348,8 @@ void DlgPrefBroadcast::getValuesFromProfile(BroadcastProfilePtr profile) {
     }
 
     selectEntryOrFirst(comboBoxServerType, profile->getServertype());
+    checkBoxPlainConnection->setChecked(profile->getPlainConnection());
+    updateConnectionNote();
     mountpoint->setText(profile->getMountpoint());
     host->setText(profile->getHost());
     port->setText(QString::number(profile->getPort()));
@@ -372,6 +395,7 @@ void DlgPrefBroadcast::setValuesToProfile(BroadcastProfilePtr profile) {
     }
     profile->setSecureCredentialStorage(rbPasswordKeychain->isChecked());
     profile->setServertype(comboBoxServerType->currentData().toString());
+    profile->setPlainConnection(checkBoxPlainConnection->isChecked());
 
     const QString trimmedMountpoint = mountpoint->text().trimmed();
     mountpoint->setText(trimmedMountpoint);

@@ -45,6 +45,8 @@ class DlgPrefBroadcast : public DlgPreferencePage, public Ui::DlgPrefBroadcastDl
     void checkBoxEnableReconnectChanged(int value);
     void checkBoxLimitReconnectsChanged(int value);
     void enableCustomMetadataChanged(int value);
+    // The connection choice and its note follow the server type.
+    void updateConnectionNote();
     void connectionListItemSelected(const QModelIndex& selected);
 
   private slots:

@@ -9,6 +9,7 @@
 
 #include "musicbrainz/acoustidclient.h"
 #include "musicbrainz/gzipbody.h"
+#include "musicbrainz/replybody.h"
 #include "musicbrainz/webservicesettings.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
@@ -199,6 +200,63 @@ TEST_F(AcoustidClientTest, RepliesBecomeResultsOrErrors) {
             EXPECT_EQ(c.mbidOrMessage, outcome.arguments.at(2).toString());
         }
     }
+}
+
+// Hostile replies are refused with a clear message, never held whole in
+// memory, and never logged beyond their size and first bytes.
+TEST_F(AcoustidClientTest, HostileRepliesAreRefusedAndLoggedShort) {
+    const QByteArray ok = R"({"status":"ok","results":[{"id":"a","recordings":[{"id":"mbid-z"}]}]})";
+    const QByteArray tail = "TAIL-OF-THE-REPLY";
+    struct Case {
+        const char* what;
+        QByteArray body;
+        QByteArray encoding;
+        bool finished;
+        QString message; // a part of the error message
+    };
+    const Case cases[] = {
+            {"gzipped reply", gzipBody(ok), "gzip", true, QString()},
+            {"huge reply", QByteArray(kMaxReplyBytes + 1, ' '), QByteArray(), false,
+                    QStringLiteral("larger than")},
+            {"gzip bomb", gzipBody(QByteArray(kMaxInflatedReplyBytes + 1, ' ')), "gzip", false,
+                    QStringLiteral("inflates past")},
+            {"corrupt gzip", gzipBody(ok).left(20), "gzip", false, QStringLiteral("cut short")},
+            {"unknown encoding", ok, "br", false, QStringLiteral("unknown encoding")},
+            {"unparsable", QByteArray(5000, '<') + tail, QByteArray(), false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageCapture capture;
+        LoopbackHttpServer::Response response;
+        response.body = c.body;
+        m_server.setContentEncoding(c.encoding);
+        m_server.respondWith(response);
+        AcoustidClient client(config());
+        client.start(5, kFingerprint, 10);
+        const Outcome outcome = waitForOutcome(&client);
+        ASSERT_EQ(c.finished, outcome.finished);
+        ASSERT_EQ(!c.finished, outcome.failed);
+        if (c.finished) {
+            EXPECT_EQ(QStringLiteral("mbid-z"), outcome.arguments.at(1).toString());
+        } else {
+            EXPECT_TRUE(outcome.arguments.at(2).toString().contains(c.message))
+                    << outcome.arguments.at(2).toString().toStdString();
+        }
+        EXPECT_FALSE(capture.contains(QString::fromLatin1(tail)));
+        for (const QString& message : capture.messages()) {
+            EXPECT_LT(message.size(), 400) << message.left(100).toStdString();
+        }
+    }
+    // The client asks for gzip itself, so that it inflates under its cap.
+    ASSERT_FALSE(m_server.requests().isEmpty());
+    EXPECT_EQ(QByteArray("gzip"), m_server.requests().last().headers.value("accept-encoding"));
+}
+
+TEST(WebReplyLogTest, BodiesAreLoggedBySizeAndFirstBytes) {
+    EXPECT_EQ(QStringLiteral("0 bytes"), describeBody(QByteArray()));
+    EXPECT_EQ(QStringLiteral("3 bytes, starting \"a\\x0ab\""), describeBody("a\nb"));
+    const QString described = describeBody(QByteArray(64, 'x') + "hidden");
+    EXPECT_EQ(QStringLiteral("70 bytes, starting \"") + QString(64, 'x') + "\"...", described);
 }
 
 TEST_F(AcoustidClientTest, ServerThatNeverAnswersTimesOut) {

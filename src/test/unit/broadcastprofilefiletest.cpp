@@ -306,20 +306,24 @@ TEST_F(BroadcastProfileFileTest, SecurePasswordGoesToTheStoreUnderTheProfileName
             BroadcastProfile::loadFromFile(path("second.bcp.xml"))->getPassword());
 }
 
-TEST_F(BroadcastProfileFileTest, WithoutAStoreThePasswordStaysInTheOwnersFile) {
+// Without a working keychain nothing is stored in the clear: the user is
+// told and may choose plain text storage.
+TEST_F(BroadcastProfileFileTest, WithoutAStoreThePasswordIsNotStoredInTheClear) {
     m_pStore->setFailing(true);
     MessageCapture capture;
     BroadcastProfile profile("p");
     profile.setPassword("hunter22");
     const QString fileName = path("p.bcp.xml");
     ASSERT_TRUE(profile.save(fileName));
-    EXPECT_TRUE(capture.contains("Can't use secure password storage: keychain access failed."));
-    EXPECT_TRUE(readFile(fileName).contains("<Password>hunter22</Password>"));
+    EXPECT_TRUE(capture.contains("Secure password storage is not available: the password was "
+                                 "not saved."));
+    EXPECT_FALSE(readFile(fileName).contains("hunter22"));
+    EXPECT_FALSE(readFile(fileName).contains("<Password>"));
 
     BroadcastProfilePtr loaded = BroadcastProfile::loadFromFile(fileName);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->secureCredentialStorage());
-    EXPECT_EQ(QString("hunter22"), loaded->getPassword());
+    EXPECT_EQ(QString(), loaded->getPassword());
     for (const QString& message : capture.messages()) {
         EXPECT_FALSE(message.contains("hunter22")) << qPrintable(message);
     }
@@ -344,6 +348,40 @@ TEST_F(BroadcastProfileFileTest, AnEmptyPasswordNeedsNoSecretService) {
                 << qPrintable(capture.messages().join('\n'));
         EXPECT_TRUE(m_pStore->entries().isEmpty());
     }
+}
+
+// A keychain that failed on loading and works again on saving keeps its
+// entry: the empty password of the failed read is not written back.
+TEST_F(BroadcastProfileFileTest, FailedReadNeverWritesBackAnEmptyPassword) {
+    BroadcastProfile profile("p");
+    profile.setPassword("kept");
+    const QString fileName = path("p.bcp.xml");
+    ASSERT_TRUE(profile.save(fileName));
+    m_pStore->setFailing(true);
+    BroadcastProfilePtr loaded = BroadcastProfile::loadFromFile(fileName);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->passwordUnread());
+    m_pStore->setFailing(false);
+    ASSERT_TRUE(loaded->save(fileName));
+    EXPECT_EQ(QString("kept"), m_pStore->entries().value("p"));
+    // A password the user typed is saved.
+    loaded->setPassword("new");
+    ASSERT_TRUE(loaded->save(fileName));
+    EXPECT_EQ(QString("new"), m_pStore->entries().value("p"));
+    EXPECT_FALSE(loaded->passwordUnread());
+}
+
+TEST_F(BroadcastProfileFileTest, SwitchingToPlainTextRemovesTheKeychainEntry) {
+    BroadcastProfile profile("p");
+    profile.setPassword("moved");
+    const QString fileName = path("p.bcp.xml");
+    ASSERT_TRUE(profile.save(fileName));
+    ASSERT_TRUE(m_pStore->entries().contains("p"));
+    BroadcastProfilePtr loaded = BroadcastProfile::loadFromFile(fileName);
+    loaded->setSecureCredentialStorage(false);
+    ASSERT_TRUE(loaded->save(fileName));
+    EXPECT_FALSE(m_pStore->entries().contains("p"));
+    EXPECT_TRUE(readFile(fileName).contains("<Password>moved</Password>"));
 }
 
 TEST_F(BroadcastProfileFileTest, FailedSecureReadLeavesThePasswordEmpty) {

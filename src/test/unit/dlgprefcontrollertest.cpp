@@ -368,6 +368,27 @@ TEST_F(DlgPrefControllerTest, ShowsTheChosenPresetAndMarksThePage) {
     screenshot("dlgprefcontroller-scripts");
 }
 
+TEST(DlgPrefControllerLinkTest, OnlyWebAddressesAreShownAsPresetLinks) {
+    const struct {
+        const char* link;
+        bool shown;
+    } cases[] = {
+            {"https://forum.example/pad", true},
+            {"http://wiki.example/pad", true},
+            {"HTTPS://forum.example", true},
+            {"file:///etc/passwd", false},
+            {"smb://host/share", false},
+            {"javascript:alert(1)", false},
+            {"ftp://host/file", false},
+            {"https://", false},
+            {"/local/path", false},
+            {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown, DlgPrefController::isWebLink(QString::fromLatin1(c.link))) << c.link;
+    }
+}
+
 TEST_F(DlgPrefControllerTest, CancelRestoresTheMappingsOfThePreset) {
     startWithPage();
     choosePreset(m_userDir.absoluteFilePath("Pad.midi.xml"));

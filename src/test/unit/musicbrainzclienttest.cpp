@@ -7,10 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "musicbrainz/gzipbody.h"
 #include "musicbrainz/musicbrainzclient.h"
+#include "musicbrainz/replybody.h"
 #include "musicbrainz/networktimeouts.h"
 #include "musicbrainz/webservicesettings.h"
 #include "test/tarvotest.h"
+#include "test/unit/messagecapture.h"
 #include "test/unit/musicbrainztestserver.h"
 #include "util/versioninfo.h"
 
@@ -279,6 +282,50 @@ TEST_F(MusicBrainzClientTest, StatusDecidesBetweenResultsAndError) {
     }
 }
 
+TEST_F(MusicBrainzClientTest, HostileRepliesAreRefusedAndLoggedShort) {
+    const QByteArray ok = document(recording("Song", "Band", release("A", "2001", trackList("0"))));
+    const QByteArray tail = "TAIL-OF-THE-REPLY";
+    struct Case {
+        const char* what;
+        QByteArray body;
+        QByteArray encoding;
+        int results; // -1: refused
+    };
+    const Case cases[] = {
+            {"gzipped reply", gzipBody(ok), "gzip", 1},
+            {"huge reply", QByteArray(kMaxReplyBytes + 1, ' '), QByteArray(), -1},
+            {"gzip bomb", gzipBody(QByteArray(kMaxInflatedReplyBytes + 1, ' ')), "gzip", -1},
+            {"corrupt gzip", gzipBody(ok).left(30), "gzip", -1},
+            {"unparsable", "<metadata>" + QByteArray(5000, '&') + tail, QByteArray(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageCapture capture;
+        LoopbackHttpServer::Response response;
+        response.contentType = "application/xml";
+        response.body = c.body;
+        m_server.setContentEncoding(c.encoding);
+        m_server.respondWith(response);
+        MusicBrainzClient client(config());
+        client.start(2, QStringLiteral("0b7f3c41-62e4-4a1f-9c2e-b8f0c1d2e3f4"));
+        const Outcome outcome = waitForOutcome(&client);
+        ASSERT_EQ(c.results >= 0, outcome.finished);
+        ASSERT_EQ(c.results < 0, outcome.failed);
+        if (outcome.finished) {
+            EXPECT_EQ(c.results, outcome.results.size());
+        } else {
+            EXPECT_EQ(200, outcome.status);
+            EXPECT_TRUE(capture.contains(QStringLiteral("reply refused")));
+        }
+        EXPECT_FALSE(capture.contains(QString::fromLatin1(tail)));
+        for (const QString& message : capture.messages()) {
+            EXPECT_LT(message.size(), 400) << message.left(100).toStdString();
+        }
+    }
+    ASSERT_FALSE(m_server.requests().isEmpty());
+    EXPECT_EQ(QByteArray("gzip"), m_server.requests().last().headers.value("accept-encoding"));
+}
+
 TEST_F(MusicBrainzClientTest, ServerThatNeverAnswersTimesOut) {
     m_server.respondWith(LoopbackHttpServer::Response{200, QByteArray(), "application/xml", false, 0});
     configure(m_server, 250);
@@ -397,9 +444,13 @@ TEST(MusicBrainzSettingsTest, DefaultsAreSecureAndStoredValuesAreChecked) {
         SCOPED_TRACE(c.url.toStdString());
         pConfig->set(WebServiceSettings::kMusicBrainzUrlKey, ConfigValue(c.url));
         pConfig->set(WebServiceSettings::kTimeoutMillisKey, ConfigValue(c.timeout));
+        MessageCapture capture;
         const WebServiceSettings settings = WebServiceSettings::read(pConfig);
         EXPECT_EQ(QUrl(c.expectedUrl), settings.musicBrainzUrl);
         EXPECT_EQ(c.expectedTimeout, settings.timeoutMillis);
+        // A plain http address is kept, with a warning.
+        EXPECT_EQ(c.url.startsWith(QLatin1String("http:")) ? 1 : 0,
+                capture.count(QStringLiteral("is plain http")));
     }
     pConfig->set(WebServiceSettings::kAcoustidClientKeyKey, ConfigValue(QStringLiteral(" Key123 ")));
     EXPECT_EQ(QStringLiteral("Key123"), WebServiceSettings::read(pConfig).acoustidClientKey);

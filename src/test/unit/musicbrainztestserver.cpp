@@ -115,13 +115,17 @@ void LoopbackHttpServer::readFrom(QTcpSocket* pSocket) {
         return;
     }
     const QPointer<QTcpSocket> pGuard(pSocket);
-    const auto send = [pGuard, response] {
+    const QByteArray contentEncoding = m_contentEncoding;
+    const auto send = [pGuard, response, contentEncoding] {
         if (!pGuard) {
             return;
         }
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                 reasonPhrase(response.status) + "\r\n";
         reply += "Content-Type: " + response.contentType + "\r\n";
+        if (!contentEncoding.isEmpty()) {
+            reply += "Content-Encoding: " + contentEncoding + "\r\n";
+        }
         reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         reply += "Connection: close\r\n\r\n";
         reply += response.body;

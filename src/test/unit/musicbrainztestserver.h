@@ -48,6 +48,11 @@ class LoopbackHttpServer : public QTcpServer {
         m_responder = [response](const Request&) { return response; };
     }
 
+    // Sent as Content-Encoding with every response where not empty.
+    void setContentEncoding(const QByteArray& encoding) {
+        m_contentEncoding = encoding;
+    }
+
     QUrl url(const QString& path) const;
     const QList<Request>& requests() const {
         return m_requests;
@@ -66,6 +71,7 @@ class LoopbackHttpServer : public QTcpServer {
     void readFrom(QTcpSocket* pSocket);
 
     Responder m_responder;
+    QByteArray m_contentEncoding;
     QSslCertificate m_certificate;
     QSslKey m_key;
     QList<Request> m_requests;

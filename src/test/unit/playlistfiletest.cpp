@@ -433,4 +433,25 @@ TEST(CsvTokenizeTest, WrittenLinesSplitBackIntoTheirFields) {
     EXPECT_EQ(rows, ParserCsv::tokenize(text.toUtf8(), ','));
 }
 
+TEST(CsvTokenizeTest, CellsThatBeginLikeAFormulaAreWrittenAsText) {
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
+            {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+            {"+cmd", "'+cmd"},
+            {"-2+3", "'-2+3"},
+            {"@SUM(A1)", "'@SUM(A1)"},
+            {"-3.5", "-3.5"},
+            {"+12", "+12"},
+            {"a=b", "a=b"},
+            {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QList<QStringList>{QStringList{QString::fromUtf8(c.written)}},
+                ParserCsv::tokenize(ParserCsv::csvLine({QString::fromUtf8(c.value)}).toUtf8(), ','))
+                << c.value;
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <shout/shout.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -135,6 +136,8 @@ class BroadcastFixture : public testing::Test {
         profile->setHost("127.0.0.1");
         profile->setPort(port);
         profile->setServertype("Icecast2");
+        // The loopback server speaks no TLS.
+        profile->setPlainConnection(true);
         profile->setLogin("source");
         profile->setPassword(IcecastServer::kSourcePassword);
         profile->setFormat(format);
@@ -343,6 +346,38 @@ TEST_F(ShoutConnectionIcecastTest, WrongPasswordFails) {
             2000));
     for (const QString& message : capture.messages()) {
         EXPECT_FALSE(message.contains("not the password")) << qPrintable(message);
+    }
+}
+
+// A TLS profile against a server without TLS fails and never falls back
+// to a plain connection that would carry the password.
+TEST_F(ShoutConnectionIcecastTest, TlsProfileNeverFallsBackToPlain) {
+    BroadcastProfilePtr profile = addProfile("tls", m_server.port(), "MP3", "tls.mp3");
+    profile->setPlainConnection(false);
+    profile->setEnableReconnect(false);
+    m_pManager->addConnection(profile);
+    startFeeding();
+    m_pManager->setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return profile->getConnectionStatus() == 3; }, 20000));
+    EXPECT_FALSE(mountUp(QStringLiteral("/tls.mp3")));
+    EXPECT_TRUE(m_server.source(QStringLiteral("/tls.mp3")).isEmpty());
+}
+
+TEST(ShoutConnectionTlsModeTest, PlainOnlyByChoiceOrWhereTheProtocolHasNoTls) {
+    struct Case {
+        const char* serverType;
+        bool plainChosen;
+        int mode;
+    };
+    const Case cases[] = {
+            {"Icecast2", false, SHOUT_TLS_AUTO_NO_PLAIN},
+            {"Icecast2", true, SHOUT_TLS_DISABLED},
+            {"Shoutcast", false, SHOUT_TLS_DISABLED},
+            {"Icecast1", false, SHOUT_TLS_DISABLED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.serverType) + (c.plainChosen ? " plain" : " tls"));
+        EXPECT_EQ(c.mode, ShoutConnection::tlsMode(QString::fromLatin1(c.serverType), c.plainChosen));
     }
 }
 

@@ -105,24 +105,23 @@ class LoopbackHttpServer : public QObject {
     QList<QTcpSocket*> m_held;
 };
 
-// Downloads into a private working directory.
+// Downloads into a private target folder, never the working directory.
 class SongDownloaderTest : public ::testing::Test {
   protected:
+    static constexpr qint64 kMaxBytes = 4096;
+
     SongDownloaderTest()
-            : m_previousDirectory(QDir::currentPath()),
-              m_previousProxy(QNetworkProxy::applicationProxy()) {
+            : m_previousProxy(QNetworkProxy::applicationProxy()) {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
     ~SongDownloaderTest() override {
-        QDir::setCurrent(m_previousDirectory);
         QNetworkProxy::setApplicationProxy(m_previousProxy);
     }
 
     void SetUp() override {
         ASSERT_TRUE(m_folder.isValid());
-        ASSERT_TRUE(QDir::setCurrent(m_folder.path()));
         ASSERT_TRUE(m_server.isListening());
-        m_pDownloader = std::make_unique<SongDownloader>(nullptr, 500);
+        m_pDownloader = std::make_unique<SongDownloader>(m_folder.path(), nullptr, 500, kMaxBytes);
         m_pFinished = std::make_unique<QSignalSpy>(
                 m_pDownloader.get(), &SongDownloader::downloadFinished);
         m_pErrors = std::make_unique<QSignalSpy>(
@@ -140,6 +139,10 @@ class SongDownloaderTest : public ::testing::Test {
         return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
+    QString path(const QString& name) const {
+        return QDir(m_folder.path()).filePath(name);
+    }
+
     static QByteArray readAll(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -153,7 +156,6 @@ class SongDownloaderTest : public ::testing::Test {
         return bytes;
     }
 
-    const QString m_previousDirectory;
     const QNetworkProxy m_previousProxy;
     QTemporaryDir m_folder;
     LoopbackHttpServer m_server;
@@ -175,10 +177,10 @@ TEST_F(SongDownloaderTest, AWholeFileGetsItsDecodedNameAndProgressIsReportedOnce
     EXPECT_EQ(1, m_pFinished->count());
     EXPECT_EQ(0, m_pErrors->count());
     EXPECT_EQ(QStringList{QStringLiteral("My Song.mp3")}, files());
-    EXPECT_EQ(content, readAll(QStringLiteral("My Song.mp3")));
+    EXPECT_EQ(content, readAll(path(QStringLiteral("My Song.mp3"))));
     // Stored only: nobody may run it.
     EXPECT_EQ(QFileDevice::Permissions(),
-            QFileInfo(QStringLiteral("My Song.mp3")).permissions() &
+            QFileInfo(path(QStringLiteral("My Song.mp3"))).permissions() &
                     (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
                             QFileDevice::ExeUser));
     // Each report once: no report follows an equal one, and the last tells
@@ -209,6 +211,7 @@ TEST_F(SongDownloaderTest, FailuresLeaveNoFileAndAreNoSuccess) {
             {"server error", {500, "Broken", -1, false, false}},
             {"cut body", {200, body(500), 1000, false, false}},
             {"no answer", {200, QByteArray(), -1, true, false}},
+            {"larger than the cap", {200, body(kMaxBytes + 1000), -1, false, false}},
     };
     int expectedErrors = 0;
     for (const Case& c : cases) {
@@ -227,7 +230,7 @@ TEST_F(SongDownloaderTest, FailuresLeaveNoFileAndAreNoSuccess) {
 
 TEST_F(SongDownloaderTest, ExistingFilesAreNeverReplaced) {
     for (const char* name : {"taken.mp3", "busy.mp3.tmp"}) {
-        QFile file(QString::fromLatin1(name));
+        QFile file(path(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
@@ -243,8 +246,8 @@ TEST_F(SongDownloaderTest, ExistingFilesAreNeverReplaced) {
     EXPECT_FALSE(m_pDownloader->isDownloading());
     QTest::qWait(50);
     EXPECT_TRUE(m_server.m_requests.isEmpty());
-    EXPECT_EQ(QByteArray("old"), readAll(QStringLiteral("taken.mp3")));
-    EXPECT_EQ(QByteArray("old"), readAll(QStringLiteral("busy.mp3.tmp")));
+    EXPECT_EQ(QByteArray("old"), readAll(path(QStringLiteral("taken.mp3"))));
+    EXPECT_EQ(QByteArray("old"), readAll(path(QStringLiteral("busy.mp3.tmp"))));
 
     // A file that appears while the download runs is kept too: the
     // download fails and leaves nothing of its own.
@@ -252,7 +255,7 @@ TEST_F(SongDownloaderTest, ExistingFilesAreNeverReplaced) {
     ASSERT_TRUE(m_pDownloader->downloadSongFromURL(m_server.url(QStringLiteral("/late.mp3"))));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.m_requests.isEmpty(); }, 5000));
     {
-        QFile file(QStringLiteral("late.mp3"));
+        QFile file(path(QStringLiteral("late.mp3")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("mine");
     }
@@ -260,8 +263,8 @@ TEST_F(SongDownloaderTest, ExistingFilesAreNeverReplaced) {
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(1, m_pErrors->count());
     EXPECT_EQ(0, m_pFinished->count());
-    EXPECT_EQ(QByteArray("mine"), readAll(QStringLiteral("late.mp3")));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("late.mp3.tmp")));
+    EXPECT_EQ(QByteArray("mine"), readAll(path(QStringLiteral("late.mp3"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("late.mp3.tmp"))));
 }
 
 TEST_F(SongDownloaderTest, QueuedDownloadsRunOneAfterTheOther) {
@@ -288,7 +291,7 @@ TEST_F(SongDownloaderTest, QueuedDownloadsRunOneAfterTheOther) {
     EXPECT_EQ(QStringList({QStringLiteral("one.mp3"), QStringLiteral("three.flac"),
                       QStringLiteral("two.ogg")}),
             files());
-    EXPECT_EQ(body(2000), readAll(QStringLiteral("three.flac")));
+    EXPECT_EQ(body(2000), readAll(path(QStringLiteral("three.flac"))));
     ASSERT_EQ(4, m_server.m_requests.size());
     EXPECT_TRUE(m_server.m_requests.at(1).startsWith("GET /gone.mp3 "));
     EXPECT_TRUE(m_server.m_requests.at(3).startsWith("GET /three.flac "));
