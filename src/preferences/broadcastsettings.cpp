@@ -46,7 +46,12 @@ void BroadcastSettings::loadProfiles() {
     }
 
     if (m_profiles.isEmpty()) {
-        addProfile(std::make_shared<BroadcastProfile>(kDefaultProfile));
+        // With the server type and format the page offers first, so that the
+        // page shows it as it is stored.
+        auto pFirst = std::make_shared<BroadcastProfile>(kDefaultProfile);
+        pFirst->setServertype(QStringLiteral("Icecast2"));
+        pFirst->setFormat(QStringLiteral("MP3"));
+        addProfile(pFirst);
     }
 }
 
