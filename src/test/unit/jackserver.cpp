@@ -107,6 +107,7 @@ QString JackProbe::open() {
     }
     jack_set_process_callback(m_pClient, &JackProbe::process, this);
     jack_on_shutdown(m_pClient, &JackProbe::onShutdown, this);
+    jack_set_xrun_callback(m_pClient, &JackProbe::onXrun, this);
     if (jack_activate(m_pClient) != 0) {
         return QStringLiteral("cannot activate the probe");
     }
@@ -225,6 +226,12 @@ int JackProbe::process(jack_nframes_t frames, void* pArg) {
 // static
 void JackProbe::onShutdown(void* pArg) {
     static_cast<JackProbe*>(pArg)->m_shutDown.store(true);
+}
+
+// static
+int JackProbe::onXrun(void* pArg) {
+    static_cast<JackProbe*>(pArg)->m_xruns.fetch_add(1, std::memory_order_acq_rel);
+    return 0;
 }
 
 MeasuringPortAudioBackend::MeasuringPortAudioBackend(std::size_t maxCallbacks)

@@ -73,10 +73,15 @@ class JackProbe {
     bool shutDown() const {
         return m_shutDown.load();
     }
+    // The cycles the server reported as missed (by any client) since open.
+    int xruns() const {
+        return m_xruns.load(std::memory_order_acquire);
+    }
 
   private:
     static int process(jack_nframes_t frames, void* pArg);
     static void onShutdown(void* pArg);
+    static int onXrun(void* pArg);
 
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pIn[2] = {nullptr, nullptr};
@@ -93,6 +98,7 @@ class JackProbe {
     std::atomic<long> m_clickFrame{-1};
     std::atomic<long> m_frame{0};
     std::atomic<bool> m_shutDown{false};
+    std::atomic<int> m_xruns{0};
     double m_sampleRate = 0.0;
 };
 
