@@ -32,7 +32,8 @@ constexpr SINT kFirstClick = kSampleRate * 3 / 10;
 constexpr SINT kSpacing = kSampleRate / 5 + 37;
 // SoundTouch lets a click out anywhere within up to 40 ms: where 20
 // clicks fall in that scatter moves their median up to 1.4 ms from its
-// centre, 60 bring it within 0.5 ms. The others' clicks lie close around
+// centre, 120 keep it within 0.5 ms. Rubber Band's lag jumps between two
+// values by the phase of a click; the linear scaler's clicks lie on
 // their line: 20 do.
 constexpr int kClicks = 120;
 constexpr int kFewClicks = 20;
@@ -243,7 +244,6 @@ std::vector<double> rawOffsets(Scaler scaler, double speed, double pitchScale, i
     return offsets;
 }
 
-
 enum class Change {
     None,
     Rate,    // to the second rate
@@ -349,8 +349,9 @@ class DeckHeardPositionTest : public DeckFixture {
     }
 
     // Plays from the start until the heard position passed the last of
-    // the first clicks; returns the output. Each callback's reported heard position
-    // (frames) lands in m_heard, and onChange is asked after each.
+    // the first clicks; returns the output. Each callback's reported
+    // heard position (frames) lands in m_heard, and onChange is asked
+    // after each.
     std::vector<CSAMPLE> play(bool keylock, double rate, double semitones,
             const std::function<void(double heard, long endFrame)>& onChange,
             int clicks = kClicks) {
@@ -379,7 +380,7 @@ class DeckHeardPositionTest : public DeckFixture {
             const SINT heard = std::max<SINT>(0, static_cast<SINT>(m_heard.back()));
             EXPECT_TRUE(waitUntilCached(m_pBuffer,
                     2 * heard,
-                    std::min<SINT>(16 * DeckFixture::kBufferSize, 2 * (kTrackFrames - heard))));
+                    std::clamp<SINT>(2 * (kTrackFrames - heard), 0, 16 * DeckFixture::kBufferSize)));
             if (onChange) {
                 onChange(m_heard.back(), static_cast<long>(output.size() / 2));
             }
