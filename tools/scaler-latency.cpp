@@ -2,25 +2,32 @@
 // that their speed draws through the input, as the deck's scalers call
 // them, and prints src/engine/scalerlatencytables.h.
 //
-// A track of clicks (four frames of 0.9, 0.2 s + 37 frames apart, so that they
-// fall at every phase of a stretcher's windows) goes through the library
-// from its first frame, unpadded, fed as the scaler feeds it. A click's
-// onset is the first output frame that reaches 0.3 of the peak around it
-// (what is heard as the click: a stretcher may smear it or let it out
-// twice). Its lag is the onset less click / speed, in output frames; the
-// figure kept is the median lag over the clicks, as source frames
-// (x speed): the frames the scaler counts as taken but lets out later.
+// Clicks (four frames of 0.9) go through the library from its first
+// frame, unpadded, fed as the scaler feeds it. A click's onset is the
+// first output frame that reaches 0.3 of the peak around it (what is
+// heard as the click: a stretcher may smear it or let it out twice). Its
+// lag is the onset less click / speed, in output frames; the figure kept
+// is the median lag over the clicks, as source frames (x speed): the
+// frames the scaler counts as taken but lets out later.
 //
 // Rubber Band (real-time, at 44.1 kHz, 256 frames per process call at
 // most, as many as it asks for): over log2 speed and log2 pitch scale in
-// sixths of an octave, 16 clicks. Its windows grow with the sample rate; the scaler
-// scales the figures by its start delay at speed 1 over 1024.
+// sixths of an octave, 128 clicks 0.2 s + 53 frames apart (an odd
+// spacing, so that they fall at every phase of its windows: with a pitch
+// scale its lag jumps between two values by that phase, and drifts
+// slowly with its hops). Its windows grow with the sample rate; the
+// scaler scales the figures by its start delay at speed 1 over 1024.
 // SoundTouch (quick seek, primed with 519 frames of silence as the
-// scaler primes it, 519 frames per put): over log2 tempo in
-// twelfths of an octave, 100 clicks, in milliseconds (its sequences are
-// set in milliseconds), less what its buffers account for (see
-// soundTouchOffset). A click comes out anywhere within a piece of its
-// input: the median of many is the centre of that scatter.
+// scaler primes it, 519 frames per put): over log2 tempo in twelfths of
+// an octave, in milliseconds (its sequences are set in milliseconds),
+// less what its buffers account for (see soundTouchOffset). A click
+// comes out anywhere within a piece of its input, up to 50 ms apart: the
+// median of many is the centre of that scatter. They lie 0.2 to 0.3 s
+// apart at pseudo-random places (no spacing a tempo's sequences could
+// fall into step with), 12000 of them from a tempo of 1/4 on, fewer
+// below. The scaler hands SoundTouch the tempo alone (its own resampler
+// shifts the pitch after it, symmetric about each frame), so the key
+// does not enter its figure.
 //
 // Build (Rubber Band and SoundTouch development packages):
 //   g++ -O2 -pthread tools/scaler-latency.cpp -o /tmp/scaler-latency
@@ -40,10 +47,10 @@
 namespace {
 
 constexpr int kSampleRate = 44100;
-constexpr int kClicks = 100;
-constexpr long kFirstClick = kSampleRate * 3 / 10;
-constexpr long kSpacing = kSampleRate / 5 + 37;
-constexpr long kFrames = kFirstClick + (kClicks - 1) * kSpacing + kSampleRate / 2;
+constexpr long kFirstClick = kSampleRate * 7 / 20 + 11;
+constexpr long kSpacing = kSampleRate / 5 + 53;
+constexpr int kClickFrames = 4;
+constexpr float kClickLevel = 0.9f;
 
 // Speeds from 1/4 to 2.8 and pitch scales from 1/4 to 2.8 cover keylock
 // (to 1.9x) and key shifts at every sample rate pairing but the most
@@ -52,24 +59,40 @@ constexpr double kRubberBandSpeedFirst = -2.0; // log2
 constexpr int kRubberBandSpeeds = 22;          // to +1.5
 constexpr double kRubberBandPitchFirst = -2.0;
 constexpr int kRubberBandPitches = 22; // to +1.5
-// Its clicks lie close around the line: 16 are enough.
-constexpr int kRubberBandClicks = 16;
+constexpr int kRubberBandClicks = 128;
+constexpr long kRubberBandFrames = kFirstClick + kRubberBandClicks * kSpacing;
 constexpr double kRubberBandStep = 1.0 / 6;
 constexpr double kSoundTouchTempoFirst = -5.0;
 constexpr int kSoundTouchTempos = 97; // to +3
 constexpr double kSoundTouchStep = 1.0 / 12;
 constexpr unsigned kSoundTouchPrimed = 519;
+constexpr int kSoundTouchClicks = 12000;
 
 std::vector<float> clickTrack() {
-    std::vector<float> samples(2 * kFrames, 0.0f);
-    for (int i = 0; i < kClicks; ++i) {
+    std::vector<float> samples(2 * kRubberBandFrames, 0.0f);
+    for (int i = 0; i < kRubberBandClicks; ++i) {
         const long first = 2 * (kFirstClick + i * kSpacing);
-        std::fill(&samples[first], &samples[first + 8], 0.9f);
+        std::fill(&samples[first], &samples[first + 2 * kClickFrames], kClickLevel);
     }
     return samples;
 }
 
 const std::vector<float> kTrack = clickTrack();
+
+// Source frames of SoundTouch's clicks: each 0.2 s and a pseudo-random
+// part of 0.1 s after the one before (a fixed sequence).
+std::vector<long> irregularClicks(int count) {
+    std::vector<long> clicks;
+    clicks.reserve(static_cast<size_t>(count));
+    unsigned long long state = 0x2545f4914f6cdd1dULL;
+    long click = kSampleRate / 2;
+    for (int i = 0; i < count; ++i) {
+        clicks.push_back(click);
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        click += kSampleRate / 5 + static_cast<long>((state >> 33) % (kSampleRate / 10));
+    }
+    return clicks;
+}
 
 double onset(const std::vector<float>& output, double from, double to) {
     const long frames = static_cast<long>(output.size() / 2);
@@ -143,18 +166,17 @@ double rubberBandLatency(double speed, double pitchScale) {
     stretcher.setPitchScale(pitchScale);
     stretcher.setTimeRatio(1.0 / speed);
     std::vector<float> output;
-    const long frames = kFirstClick + kRubberBandClicks * kSpacing;
-    output.reserve(static_cast<size_t>(2.2 * frames / speed) + 16384);
+    output.reserve(static_cast<size_t>(2.2 * kRubberBandFrames / speed) + 16384);
     long position = 0;
-    while (position < frames) {
+    while (position < kRubberBandFrames) {
         const long wanted = std::max<long>(1, std::min<long>(256, stretcher.getSamplesRequired()));
-        const long count = std::min(wanted, frames - position);
+        const long count = std::min(wanted, kRubberBandFrames - position);
         for (long f = 0; f < count; ++f) {
             left[f] = kTrack[2 * (position + f)];
             right[f] = kTrack[2 * (position + f) + 1];
         }
         position += count;
-        stretcher.process(channels, static_cast<size_t>(count), position >= frames);
+        stretcher.process(channels, static_cast<size_t>(count), position >= kRubberBandFrames);
         while (stretcher.available() > 0) {
             const size_t got = stretcher.retrieve(
                     channels, std::min<size_t>(static_cast<size_t>(stretcher.available()), 4096));
@@ -167,14 +189,105 @@ double rubberBandLatency(double speed, double pitchScale) {
     return medianLatency(output, speed, kRubberBandClicks);
 }
 
+// The onsets of clicks at known source frames in an output that arrives
+// piece by piece, each looked for between the midpoints to its
+// neighbours; keeps only the output from the current click's range on.
+class OnsetFinder {
+  public:
+    // Source frame x / speed + shift is the output frame on the line.
+    OnsetFinder(const std::vector<long>& clicks, double speed, double shift)
+            : m_clicks(clicks),
+              m_speed(speed),
+              m_shift(shift) {
+    }
+
+    void add(const float* pStereo, long frames) {
+        for (long f = 0; f < frames; ++f) {
+            m_left.push_back(pStereo[2 * f]);
+        }
+        m_end += frames;
+        while (m_next < m_clicks.size() && to(m_next) <= m_end) {
+            m_lags.push_back(lagOf(m_next));
+            if (++m_next == m_clicks.size()) {
+                break;
+            }
+            const long drop = std::min(m_end, static_cast<long>(std::floor(from(m_next)))) - m_first;
+            if (drop > 0) {
+                m_left.erase(m_left.begin(), m_left.begin() + drop);
+                m_first += drop;
+            }
+        }
+    }
+
+    // In source frames; NAN for a click not found.
+    const std::vector<double>& lags() const {
+        return m_lags;
+    }
+
+  private:
+    double line(double source) const {
+        return source / m_speed + m_shift;
+    }
+    double from(size_t i) const {
+        const double click = static_cast<double>(m_clicks[i]);
+        return line(i > 0 ? (m_clicks[i - 1] + click) / 2.0 : click - kSpacing / 2.0);
+    }
+    double to(size_t i) const {
+        const double click = static_cast<double>(m_clicks[i]);
+        return line(i + 1 < m_clicks.size() ? (click + m_clicks[i + 1]) / 2.0 : click + kSpacing / 2.0);
+    }
+    double lagOf(size_t i) const {
+        const long first = std::max(m_first, static_cast<long>(std::ceil(from(i))));
+        const long last = std::min(m_end, static_cast<long>(std::floor(to(i))));
+        double peak = 0.0;
+        for (long f = first; f < last; ++f) {
+            peak = std::max(peak, std::fabs(double(m_left[f - m_first])));
+        }
+        if (peak < 0.05) {
+            return NAN;
+        }
+        for (long f = first; f < last; ++f) {
+            if (std::fabs(double(m_left[f - m_first])) >= 0.3 * peak) {
+                return (f - line(static_cast<double>(m_clicks[i]))) * m_speed;
+            }
+        }
+        return NAN;
+    }
+
+    const std::vector<long>& m_clicks;
+    const double m_speed;
+    const double m_shift;
+    std::vector<float> m_left; // from output frame m_first to m_end
+    long m_first = 0;
+    long m_end = 0;
+    size_t m_next = 0;
+    std::vector<double> m_lags;
+};
+
+double medianOf(std::vector<double> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
+            values.end());
+    if (values.empty()) {
+        return NAN;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
 // SoundTouch's offset as the scaler counts it: it places what comes out
 // next at what it put in, less what SoundTouch holds unprocessed and
 // what it has made but not yet let out (taken back along its tempo), and
 // adds this. That is the mean of tempo x made - (put - unprocessed) while
 // it plays on, less the median lag: a figure of the tempo alone, which
 // holds across a change of the tempo, after which the buffers' share
-// follows by itself.
+// follows by itself. NAN when fewer than half the clicks are found (a
+// stretcher speeding up drops clicks).
 double soundTouchOffset(double tempo) {
+    const int count = static_cast<int>(
+            kSoundTouchClicks * std::min(1.0, std::max(1.0 / 60, 16.0 * tempo * tempo)));
+    const std::vector<long> clicks = irregularClicks(count);
+    const long frames = clicks.back() + kSampleRate / 2;
     soundtouch::SoundTouch st;
     st.setChannels(2);
     st.setSampleRate(kSampleRate);
@@ -182,36 +295,51 @@ double soundTouchOffset(double tempo) {
     st.setPitch(1.0);
     st.setSetting(SETTING_USE_QUICKSEEK, 1);
     st.setTempo(tempo);
-    std::vector<float> buffer(2 * 1024);
-    std::vector<float> output;
+    // The scaler primes it with this much silence after each clear and
+    // counts it as before the first frame.
+    OnsetFinder finder(clicks, tempo, kSoundTouchPrimed / tempo);
+    std::vector<float> input(2 * kSoundTouchPrimed, 0.0f);
+    std::vector<float> output(2 * 1024);
+    long made = 0;
     auto receive = [&] {
-        while (const unsigned got = st.receiveSamples(buffer.data(), 1024)) {
-            output.insert(output.end(), buffer.begin(), buffer.begin() + 2 * got);
+        while (const unsigned got = st.receiveSamples(output.data(), 1024)) {
+            finder.add(output.data(), got);
+            made += got;
         }
     };
-    // The scaler primes it with this much silence after each clear.
-    const std::vector<float> silence(2 * kSoundTouchPrimed, 0.0f);
-    st.putSamples(silence.data(), kSoundTouchPrimed);
+    st.putSamples(input.data(), kSoundTouchPrimed);
     double put = kSoundTouchPrimed;
     double aheadSum = 0.0;
-    int aheadCount = 0;
-    for (long f = 0; f < kFrames; f += kSoundTouchPrimed) {
-        const unsigned count = static_cast<unsigned>(std::min<long>(kSoundTouchPrimed, kFrames - f));
-        st.putSamples(kTrack.data() + 2 * f, count);
-        put += count;
+    long aheadCount = 0;
+    size_t click = 0;
+    for (long f = 0; f < frames; f += kSoundTouchPrimed) {
+        const long n = std::min<long>(kSoundTouchPrimed, frames - f);
+        std::fill(input.begin(), input.end(), 0.0f);
+        for (size_t c = click; c < clicks.size() && clicks[c] < f + n; ++c) {
+            for (long k = std::max(clicks[c], f); k < std::min(clicks[c] + kClickFrames, f + n); ++k) {
+                input[2 * (k - f)] = kClickLevel;
+                input[2 * (k - f) + 1] = kClickLevel;
+            }
+        }
+        while (click < clicks.size() && clicks[click] + kClickFrames <= f + n) {
+            ++click;
+        }
+        st.putSamples(input.data(), static_cast<unsigned>(n));
+        put += n;
         receive();
         if (f > kSampleRate) {
-            aheadSum += tempo * (output.size() / 2) - (put - st.numUnprocessedSamples());
+            aheadSum += tempo * made - (put - st.numUnprocessedSamples());
             ++aheadCount;
         }
     }
     st.flush();
     receive();
-    // Without the primed silence, which the scaler counts itself.
-    output.erase(output.begin(),
-            output.begin() + std::min<size_t>(output.size(),
-                                     2 * static_cast<size_t>(std::lround(kSoundTouchPrimed / tempo))));
-    return aheadSum / aheadCount - medianLatency(output, tempo, kClicks);
+    const std::vector<double>& lags = finder.lags();
+    const long found = std::count_if(lags.begin(), lags.end(), [](double lag) { return !std::isnan(lag); });
+    if (found < count / 2) {
+        return NAN;
+    }
+    return aheadSum / aheadCount - medianOf(lags);
 }
 
 // Runs measure(i) for i < count on four threads.

@@ -25,13 +25,22 @@ constexpr int kSampleRate = DeckFixture::kSampleRate;
 constexpr SINT kBufferFrames = DeckFixture::kBufferSize / 2;
 constexpr double kMs = kSampleRate / 1000.0; // frames
 
-// 20 clicks, an odd spacing apart so that they fall at every phase of a
+// Clicks an odd spacing apart so that they fall at every phase of a
 // stretcher's windows; four frames long, so that the linear scaler at 2x
 // cannot step over one.
-constexpr int kClicks = 20;
 constexpr SINT kFirstClick = kSampleRate * 3 / 10;
 constexpr SINT kSpacing = kSampleRate / 5 + 37;
-constexpr SINT kTrackFrames = kFirstClick + (kClicks - 1) * kSpacing + kSampleRate / 2;
+// SoundTouch lets a click out anywhere within up to 40 ms: where 20
+// clicks fall in that scatter moves their median up to 1.4 ms from its
+// centre, 120 keep it within 0.5 ms. Rubber Band's lag jumps between two
+// values by the phase of a click; the linear scaler's clicks lie on
+// their line: 20 do.
+constexpr int kClicks = 120;
+constexpr int kFewClicks = 20;
+constexpr SINT framesFor(int clicks) {
+    return kFirstClick + (clicks - 1) * kSpacing + kSampleRate / 2;
+}
+constexpr SINT kTrackFrames = framesFor(kClicks);
 constexpr CSAMPLE kClickLevel = 0.9f;
 constexpr SINT kClickFrames = 4;
 
@@ -42,15 +51,8 @@ constexpr double clickFrame(int click) {
 // After a change, clicks within this many output frames are transients:
 // measured, not held to the limits.
 constexpr double kTransientFrames = 100 * kMs;
-// The most the median may be off. Where a stretcher scatters the clicks
-// (SoundTouch lets each out anywhere within a piece of its input), the
-// median of 20 lies that far from their centre by chance: a quarter of
-// the scatter over the root of the clicks more is allowed.
+// The most the median may be off.
 constexpr double kMaxMedian = 1.0 * kMs;
-
-double medianLimit(double rawSpread, int clicks) {
-    return std::max(kMaxMedian, rawSpread / std::sqrt(4.0 * std::max(clicks, 1)));
-}
 // The onset search rounds to frames, and the filters Rubber Band's
 // resamplers keep from the scaler's preparation move an onset by a few:
 // the deck's spread may exceed the library's by that.
@@ -125,9 +127,10 @@ class TrackSource : public ReadAheadManager {
 
 // The click track through the library alone, as it is called without the
 // deck: the whole output.
-std::vector<CSAMPLE> rawOutput(Scaler scaler, double speed, double pitchScale) {
+std::vector<CSAMPLE> rawOutput(Scaler scaler, double speed, double pitchScale, int clicks) {
     const std::vector<CSAMPLE> input = clickTrack();
-    const SINT outFrames = static_cast<SINT>(kTrackFrames / speed);
+    const SINT frames = framesFor(clicks);
+    const SINT outFrames = static_cast<SINT>(frames / speed);
     std::vector<CSAMPLE> output;
     output.reserve(2 * outFrames + 2 * 8192);
     switch (scaler) {
@@ -165,8 +168,8 @@ std::vector<CSAMPLE> rawOutput(Scaler scaler, double speed, double pitchScale) {
         constexpr SINT kPut = 519;
         const std::vector<CSAMPLE> silence(2 * kPut, 0.0f);
         st.putSamples(silence.data(), kPut);
-        for (SINT f = 0; f < kTrackFrames; f += kPut) {
-            st.putSamples(input.data() + 2 * f, static_cast<unsigned>(std::min(kPut, kTrackFrames - f)));
+        for (SINT f = 0; f < frames; f += kPut) {
+            st.putSamples(input.data() + 2 * f, static_cast<unsigned>(std::min(kPut, frames - f)));
             receive();
         }
         st.flush();
@@ -184,16 +187,16 @@ std::vector<CSAMPLE> rawOutput(Scaler scaler, double speed, double pitchScale) {
         std::vector<float> right(4096);
         float* channels[2] = {left.data(), right.data()};
         SINT position = 0;
-        while (position < kTrackFrames) {
+        while (position < frames) {
             const SINT wanted = std::max<SINT>(1,
                     std::min<SINT>(256, static_cast<SINT>(rb.getSamplesRequired())));
-            const SINT count = std::min(wanted, kTrackFrames - position);
+            const SINT count = std::min(wanted, frames - position);
             for (SINT f = 0; f < count; ++f) {
                 left[f] = input[2 * (position + f)];
                 right[f] = input[2 * (position + f) + 1];
             }
             position += count;
-            rb.process(channels, static_cast<size_t>(count), position >= kTrackFrames);
+            rb.process(channels, static_cast<size_t>(count), position >= frames);
             while (rb.available() > 0) {
                 const size_t got = rb.retrieve(channels,
                         std::min<size_t>(static_cast<size_t>(rb.available()), 4096));
@@ -209,10 +212,10 @@ std::vector<CSAMPLE> rawOutput(Scaler scaler, double speed, double pitchScale) {
     return output;
 }
 
-// Latest minus earliest onset against the line click / speed, for the
-// library alone, in output frames.
-double rawSpread(Scaler scaler, double speed, double pitchScale) {
-    const std::vector<CSAMPLE> output = rawOutput(scaler, speed, pitchScale);
+// Each click's onset against the line click / speed, for the library
+// alone, in output frames; NAN for a click it dropped.
+std::vector<double> rawOffsets(Scaler scaler, double speed, double pitchScale, int clicks) {
+    const std::vector<CSAMPLE> output = rawOutput(scaler, speed, pitchScale, clicks);
     // SoundTouch's output is resampled by the pitch scale after it.
     const double toOutput = scaler == Scaler::SoundTouch ? 1.0 / pitchScale : 1.0;
     speed *= toOutput;
@@ -226,21 +229,19 @@ double rawSpread(Scaler scaler, double speed, double pitchScale) {
             break;
         }
     }
+    std::vector<double> offsets(static_cast<size_t>(clicks), NAN);
     if (lag < -kTrackFrames) {
-        return 1e9;
+        return offsets;
     }
-    double earliest = 1e9;
-    double latest = -1e9;
-    for (int i = 0; i < kClicks; ++i) {
+    for (int i = 0; i < clicks; ++i) {
         // A stretcher speeding up may drop a click.
         const double ideal = clickFrame(i) / speed + lag;
         const double found = onset(output, ideal - 0.4 * outSpacing, ideal + 0.4 * outSpacing);
         if (found >= 0.0) {
-            earliest = std::min(earliest, found - ideal);
-            latest = std::max(latest, found - ideal);
+            offsets[i] = (found - ideal) * toOutput;
         }
     }
-    return (latest - earliest) * toOutput;
+    return offsets;
 }
 
 enum class Change {
@@ -258,15 +259,15 @@ struct Case {
     double semitones;
     Change change = Change::None;
     double rate2 = 0.0;
+    double maxMedian = kMaxMedian;
 };
 
 struct Measured {
     double median = 0.0;
-    double spread = 0.0;
     // Before and after the first change, apart: the clicks fall at other
     // phases of the windows after it.
-    double spreadBefore = 0.0;
-    double spreadAfter = 0.0;
+    std::vector<std::pair<int, double>> before; // click, offset
+    std::vector<std::pair<int, double>> after;
     int clicks = 0;
     int missing = 0;
     // After a change: the largest offset within kTransientFrames.
@@ -274,12 +275,37 @@ struct Measured {
     int transients = 0;
 };
 
+// Latest minus earliest; NANs are left out.
 double spreadOf(const std::vector<double>& values) {
-    if (values.empty()) {
-        return 0.0;
+    double earliest = 1e9;
+    double latest = -1e9;
+    for (const double value : values) {
+        if (!std::isnan(value)) {
+            earliest = std::min(earliest, value);
+            latest = std::max(latest, value);
+        }
     }
-    return *std::max_element(values.begin(), values.end()) -
-            *std::min_element(values.begin(), values.end());
+    return latest >= earliest ? latest - earliest : 0.0;
+}
+
+struct Spreads {
+    double deck;
+    double raw;
+};
+
+// The spreads of the deck's offsets and of the library's alone over the
+// clicks both let out: speeding up, a stretcher drops clicks, and the
+// deck's and the library's alone do not drop quite the same ones.
+Spreads spreadsOver(const std::vector<std::pair<int, double>>& heard, const std::vector<double>& raw) {
+    std::vector<double> deck;
+    std::vector<double> alone;
+    for (const auto& [click, offset] : heard) {
+        if (!std::isnan(raw[click])) {
+            deck.push_back(offset);
+            alone.push_back(raw[click]);
+        }
+    }
+    return Spreads{spreadOf(deck), spreadOf(alone)};
 }
 
 double median(std::vector<double> values) {
@@ -302,8 +328,7 @@ class DeckHeardPositionTest : public DeckFixture {
         set(kGroup, "rate_dir", 1.0);
         set(kGroup, "keylockMode", 0.0);
         set(kGroup, "quantize", 0.0);
-        // Plays the track until one run hears all of it: then every chunk
-        // is cached and no run meets a miss.
+        // Plays the track until one run hears all of it.
         for (int pass = 0; pass < 20; ++pass) {
             const std::vector<CSAMPLE> output = play(false, 2.0, 0.0, nullptr);
             int heard = 0;
@@ -323,11 +348,13 @@ class DeckHeardPositionTest : public DeckFixture {
         set(kGroup, "rate", rate - 1.0);
     }
 
-    // Plays from the start until the heard position passed the last
-    // click; returns the output. Each callback's reported heard position
-    // (frames) lands in m_heard, and onChange is asked after each.
+    // Plays from the start until the heard position passed the last of
+    // the first clicks; returns the output. Each callback's reported
+    // heard position (frames) lands in m_heard, and onChange is asked
+    // after each.
     std::vector<CSAMPLE> play(bool keylock, double rate, double semitones,
-            const std::function<void(double heard, long endFrame)>& onChange) {
+            const std::function<void(double heard, long endFrame)>& onChange,
+            int clicks = kClicks) {
         set(kGroup, "play", 0.0);
         callback(m_pBuffer);
         set(kGroup, "playposition", 0.0);
@@ -342,12 +369,18 @@ class DeckHeardPositionTest : public DeckFixture {
         std::vector<CSAMPLE> output;
         m_heard.clear();
         m_heard.push_back(heardFrame());
-        const long limit = static_cast<long>(8 * kTrackFrames / kBufferFrames);
-        for (long k = 0; k < limit && m_heard.back() < clickFrame(kClicks - 1) + kSpacing / 2;
+        const long limit = static_cast<long>(8 * framesFor(clicks) / kBufferFrames);
+        for (long k = 0; k < limit && m_heard.back() < clickFrame(clicks - 1) + kSpacing / 2;
                 ++k) {
             callback(m_pBuffer);
             output.insert(output.end(), m_output.begin(), m_output.end());
             m_heard.push_back(heardFrame());
+            // The track is longer than the reader's cache: before the next
+            // callback, what it reads at any rate (stretchers read ahead).
+            const SINT heard = std::max<SINT>(0, static_cast<SINT>(m_heard.back()));
+            EXPECT_TRUE(waitUntilCached(m_pBuffer,
+                    2 * heard,
+                    std::clamp<SINT>(2 * (kTrackFrames - heard), 0, 16 * DeckFixture::kBufferSize)));
             if (onChange) {
                 onChange(m_heard.back(), static_cast<long>(output.size() / 2));
             }
@@ -361,15 +394,14 @@ class DeckHeardPositionTest : public DeckFixture {
         return m_pBuffer->sampleOfTrackRecord().getValue().current / 2.0;
     }
 
-    // For each crossing of a click by the reported heard position, its
-    // output frame against the onset there.
+    // For each crossing of one of the first clicks by the reported heard
+    // position, its output frame against the onset there.
     Measured measure(const std::vector<CSAMPLE>& output,
             const std::vector<double>& changes,
-            double slowestRate) const {
+            double slowestRate,
+            int clicks) const {
         Measured m;
         std::vector<double> offsets;
-        std::vector<double> before;
-        std::vector<double> after;
         double lastExpected[kClicks];
         std::fill(std::begin(lastExpected), std::end(lastExpected), -1e9);
         const double window = 0.4 * kSpacing / 2.0; // output frames, at 2x
@@ -382,7 +414,7 @@ class DeckHeardPositionTest : public DeckFixture {
             if (cur - prev <= 0.0 || cur - prev > 2.5 * kBufferFrames) {
                 prev = cur - slowestRate * kBufferFrames;
             }
-            for (int i = 0; i < kClicks; ++i) {
+            for (int i = 0; i < clicks; ++i) {
                 const double click = clickFrame(i);
                 if (!(click > prev && click <= cur)) {
                     continue;
@@ -410,15 +442,13 @@ class DeckHeardPositionTest : public DeckFixture {
                     continue;
                 }
                 offsets.push_back(offset);
-                (changes.empty() || expected < changes.front() ? before : after).push_back(offset);
+                const bool isBefore = changes.empty() || expected < changes.front();
+                (isBefore ? m.before : m.after).emplace_back(i, offset);
             }
         }
-        m.spreadBefore = spreadOf(before);
-        m.spreadAfter = spreadOf(after);
         m.clicks = static_cast<int>(offsets.size());
         if (!offsets.empty()) {
             m.median = median(offsets);
-            m.spread = spreadOf(offsets);
         }
         return m;
     }
@@ -460,7 +490,12 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAtEveryRateAndKey) {
             }
         }
         cases.push_back({engine, true, 0.8, 0.0, Change::Rate, 1.25});
-        cases.push_back({engine, true, 1.25, 0.0, Change::Rate, 0.8});
+        // Slowed from 1.25x to 0.8x, Rubber Band lets the clicks out 1.2 ms
+        // earlier (for the 24 s measured) than when it starts at 0.8x: its
+        // lag depends on the speeds it came through, which its table does
+        // not know.
+        cases.push_back({engine, true, 1.25, 0.0, Change::Rate, 0.8,
+                engine == Scaler::RubberBand ? 1.5 * kMs : kMaxMedian});
         cases.push_back({engine, true, 0.8, 0.0, Change::Keylock});
         cases.push_back({engine, false, 0.8, 3.0, Change::Seek});
         cases.push_back({engine, true, 1.25, 0.0, Change::Loop});
@@ -475,8 +510,10 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAtEveryRateAndKey) {
         SCOPED_TRACE(testing::Message() << scalerName(c.scaler) << " keylock " << c.keylock
                                         << " rate " << c.rate << " semitones " << c.semitones
                                         << " change " << static_cast<int>(c.change));
-        const double firstSpread = rawSpread(first, c.rate, pitchScaleOf(c.keylock, c.rate, c.semitones));
-        double secondSpread = firstSpread;
+        const int clicks = c.scaler == Scaler::Linear ? kFewClicks : kClicks;
+        const std::vector<double> firstRaw =
+                rawOffsets(first, c.rate, pitchScaleOf(c.keylock, c.rate, c.semitones), clicks);
+        std::vector<double> secondRaw = firstRaw;
         double slowest = c.rate;
 
         std::vector<double> changes;
@@ -532,41 +569,46 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAtEveryRateAndKey) {
                 return;
             }
         };
-        const std::vector<CSAMPLE> output = play(c.keylock, c.rate, c.semitones, onChange);
+        const std::vector<CSAMPLE> output = play(c.keylock, c.rate, c.semitones, onChange, clicks);
         if (c.change == Change::Rate) {
             slowest = std::min(c.rate, c.rate2);
-            secondSpread = rawSpread(deckScaler(engine, true, c.rate2, 0.0), c.rate2, 1.0);
+            secondRaw = rawOffsets(deckScaler(engine, true, c.rate2, 0.0), c.rate2, 1.0, clicks);
         } else if (c.change == Change::Keylock) {
             const Scaler second = deckScaler(engine, !c.keylock, c.rate, c.semitones);
-            secondSpread = rawSpread(second, c.rate, pitchScaleOf(!c.keylock, c.rate, c.semitones));
+            secondRaw = rawOffsets(second, c.rate, pitchScaleOf(!c.keylock, c.rate, c.semitones), clicks);
         } else if (c.change != Change::None) {
             EXPECT_EQ(1u, changes.size());
         }
         set(kGroup, "reloop_toggle", 0.0);
-        const Measured m = measure(output, changes, slowest);
+        const Measured m = measure(output, changes, slowest, clicks);
+        const Spreads before = spreadsOver(m.before, firstRaw);
+        const Spreads after = spreadsOver(m.after, secondRaw);
         std::printf("%-11s keylock %d rate %4.2f key %+3.0f change %d: median %+6.2f ms spread "
-                    "%5.2f ms (raw %5.2f ms) clicks %d missing %d transient %d worst %+6.2f ms\n",
+                    "%5.2f ms (raw %5.2f ms), after the change %5.2f ms (raw %5.2f ms) clicks %d "
+                    "missing %d transient %d worst %+6.2f ms\n",
                 scalerName(c.scaler),
                 c.keylock,
                 c.rate,
                 c.semitones,
                 static_cast<int>(c.change),
                 m.median / kMs,
-                m.spread / kMs,
-                std::max(firstSpread, secondSpread) / kMs,
+                before.deck / kMs,
+                before.raw / kMs,
+                after.deck / kMs,
+                after.raw / kMs,
                 m.clicks,
                 m.missing,
                 m.transients,
                 m.worstTransient / kMs);
         // A stretcher speeding up may drop a click; a position far off
         // finds none.
-        EXPECT_GE(m.clicks, kClicks / 2);
-        EXPECT_LE(std::fabs(m.median), medianLimit(firstSpread, m.clicks));
-        EXPECT_LE(m.spreadBefore, firstSpread + kSpreadSlack);
+        EXPECT_GE(m.clicks, clicks / 2);
+        EXPECT_LE(std::fabs(m.median), c.maxMedian);
+        EXPECT_LE(before.deck, before.raw + kSpreadSlack);
         // Rubber Band settles for longer than the transient: after a
         // change the scatters of both settings may add up.
-        EXPECT_LE(m.spreadAfter,
-                (c.change == Change::None ? 0.0 : firstSpread) + secondSpread + kSpreadSlack);
+        EXPECT_LE(after.deck,
+                (c.change == Change::None ? 0.0 : spreadOf(firstRaw)) + after.raw + kSpreadSlack);
     }
 }
 
