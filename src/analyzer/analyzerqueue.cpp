@@ -120,17 +120,11 @@ void AnalyzerQueue::runThread() {
     kLogger.debug() << "Exiting thread";
 }
 
-void AnalyzerQueue::refreshQueueSize() {
-    std::unique_lock<std::mutex> locker(m_qm);
-    m_queueSize = m_tioq.size();
-}
-
 void AnalyzerQueue::emptyCheck() {
     int queueSize;
     {
         std::unique_lock<std::mutex> locker(m_qm);
-        m_queueSize = m_tioq.size();
-        queueSize = m_queueSize;
+        queueSize = m_tioq.size();
     }
     if (queueSize == 0) {
         emit queueEmpty();
@@ -188,8 +182,6 @@ void AnalyzerQueue::execThread() {
                 processTrack = true;
             }
         }
-
-        refreshQueueSize();
 
         if (processTrack) {
             emitUpdateProgress(nextTrack, 0);
@@ -393,8 +385,9 @@ void AnalyzerQueue::emitUpdateProgress(TrackPointer tio, int progress) {
     }
     int queueSize;
     {
+        // As it is now: tracks queued while this one ran count too.
         std::unique_lock<std::mutex> locker(m_qm);
-        queueSize = m_queueSize;
+        queueSize = m_tioq.size();
     }
     {
         std::lock_guard<std::mutex> locker(m_progressMutex);

@@ -79,7 +79,6 @@ class AnalyzerQueue : public QThread {
     bool hasWaitingLoadedTrack(const TrackPointer& current);
     void emitUpdateProgress(TrackPointer tio, int progress);
     int postedProgress();
-    void refreshQueueSize();
     void emptyCheck();
 
     DbConnectionPoolPtr m_pDbConnectionPool;
@@ -99,6 +98,5 @@ class AnalyzerQueue : public QThread {
     std::mutex m_progressMutex;
     ProgressRecord m_progressInfo;
     CountingSemaphore m_progressSemaphore;
-    int m_queueSize = 0; // guarded by m_qm
     CountingSemaphore m_threadEnded;
 };

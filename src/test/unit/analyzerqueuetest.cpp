@@ -207,6 +207,29 @@ TEST_F(AnalyzerQueueTest, everyFrameIsProcessed) {
     EXPECT_EQ(4, m_progress.count(99));
 }
 
+// The number left that a finished track reports counts the tracks queued
+// while it ran.
+TEST_F(AnalyzerQueueTest, aTrackQueuedWhileOneRunsCountsInItsFinish) {
+    const TrackPointer pFirst = makeWav("first.wav", 5000);
+    const TrackPointer pSecond = makeWav("second.wav", 5000);
+    auto pQueue = makeQueue(1);
+    QList<int> left;
+    QObject::connect(pQueue.get(), &AnalyzerQueue::trackFinished, pQueue.get(),
+            [&left](int size) { left.append(size); });
+    // The worker has taken the first track and waits for this answer.
+    bool queued = false;
+    QObject::connect(pQueue.get(), &AnalyzerQueue::trackProgress, pQueue.get(),
+            [&](int progress) {
+                if (!queued && progress == 0) {
+                    queued = true;
+                    pQueue->queueAnalyseTrack(pSecond);
+                }
+            });
+    pQueue->queueAnalyseTrack(pFirst);
+    ASSERT_TRUE(waitFor([&] { return left.size() == 2; }));
+    EXPECT_EQ((QList<int>{1, 0}), left);
+}
+
 TEST_F(AnalyzerQueueTest, loadedTrackIsTakenFirst) {
     TrackPointer pGate = makeWav("gate.wav", 100);
     TrackPointer pFirst = makeWav("first.wav", 100);

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -61,6 +60,7 @@ struct Step {
     std::array<double, kTracks> power;
     double crossfader; // after the processor's answer
     AutoDJProcessor::AutoDJState state;
+    bool heard; // the processor heard the callback and the loads it ran
 };
 
 // The Auto DJ on two real decks of a master mixer whose callback the test
@@ -83,19 +83,39 @@ class AutoDJEngineTest : public PlayerManagerFixture {
                 &AutoDJProcessor::loadTrackToPlayer,
                 m_pPlayerManager.get(),
                 qOverload<TrackPointer, QString, bool>(&PlayerManager::slotLoadTrackToPlayer));
+        // Published by each callback; heard at the notifier's next poll,
+        // which tells every proxy of this thread what the callback did.
+        m_callbacksHeard.connectValueChanged(
+                &m_callbacksHeard, [this](double value) { m_heardCallbacks = value; });
         for (int deck = 0; deck < 2; ++deck) {
-            const QString group = PlayerManager::deckGroupName(deck);
-            m_positionWatchers[deck] = std::make_unique<ControlProxy>(group, "playposition");
-            m_positionWatchers[deck]->connectValueChanged(
-                    m_positionWatchers[deck].get(), [this, deck](double value) {
-                        m_heardPosition[deck] = value;
+            auto* pPlayer = static_cast<BaseTrackPlayerImpl*>(m_pPlayerManager->getDeck(deck + 1));
+            QObject::connect(pPlayer,
+                    &BaseTrackPlayer::loadingTrack,
+                    pPlayer,
+                    [this, deck](TrackPointer pNewTrack, TrackPointer) {
+                        m_loading[deck] = pNewTrack;
                     });
+            // Queued after the player's own connection: when this arrives,
+            // the player and the processor have had the report.
+            EngineBuffer* pBuffer = pPlayer->getEngineDeck()->getEngineBuffer();
+            const auto reported = [this, deck](TrackPointer pTrack) {
+                if (pTrack && pTrack == m_loading[deck]) {
+                    m_loading[deck].reset();
+                }
+            };
+            QObject::connect(pBuffer,
+                    &EngineBuffer::trackLoaded,
+                    &m_callbacksHeard,
+                    [reported](TrackPointer pTrack, TrackPointer) { reported(pTrack); });
+            QObject::connect(pBuffer,
+                    &EngineBuffer::trackLoadFailed,
+                    &m_callbacksHeard,
+                    [reported](TrackPointer pTrack, QString) { reported(pTrack); });
         }
     }
 
     ~AutoDJEngineTest() override {
         m_pProcessor.reset();
-        m_positionWatchers = {};
         // The players and the decks' engine buffers let their tracks go
         // while the library's cache exists.
         m_pPlayerManager.reset();
@@ -129,11 +149,12 @@ class AutoDJEngineTest : public PlayerManagerFixture {
         return ControlObject::get(ConfigKey(PlayerManager::deckGroupName(deck), item));
     }
 
-    // One callback, then the event loop until the processor has heard the
-    // decks' new positions and the posted load reports have arrived. The
-    // reader of a deck that played its track in the last callback (which
-    // asked for what comes next) is waited for first: the tones are heard
-    // without gaps however busy the machine is.
+    // One callback, then the event loop until the processor has heard what
+    // the callback published and the loads that were running in it have
+    // been reported (the callback woke their readers). The reader of a
+    // deck that played its track in the last callback (which asked for
+    // what comes next) is waited for first: the tones are heard without
+    // gaps however busy the machine is.
     Step step() {
         for (int deck = 0; deck < 2; ++deck) {
             EngineBuffer* pBuffer = m_pPlayerManager->getDeck(deck + 1)
@@ -145,9 +166,11 @@ class AutoDJEngineTest : public PlayerManagerFixture {
             }
             m_playedLastCallback[deck] = playing;
         }
+        const std::array<TrackPointer, 2> awaited = m_loading;
         {
             const tarvo::ScopedRealtimeThread realtime;
             m_pMaster->process(2 * kFrames);
+            m_callbacks.set(++m_callbackCount);
         }
         Step result;
         const std::vector<CSAMPLE> output(
@@ -163,14 +186,21 @@ class AutoDJEngineTest : public PlayerManagerFixture {
                                          ->getVisualPlayPos();
             result.playing[deck] = deckControl(deck, "play") > 0.0;
         }
+        const auto answered = [&] {
+            for (int deck = 0; deck < 2; ++deck) {
+                if (awaited[deck] && awaited[deck] == m_loading[deck]) {
+                    return false;
+                }
+            }
+            return m_heardCallbacks == m_callbackCount;
+        };
+        // The limit is only against a hang.
         QElapsedTimer timer;
         timer.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            QThread::usleep(200);
-        } while ((m_heardPosition[0] != result.position[0] ||
-                         m_heardPosition[1] != result.position[1]) &&
-                timer.elapsed() < 500);
+        while (!answered() && timer.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        result.heard = answered();
         result.crossfader = ControlObject::get(ConfigKey("[Master]", "crossfader"));
         result.state = m_pProcessor->getState();
         return result;
@@ -179,8 +209,13 @@ class AutoDJEngineTest : public PlayerManagerFixture {
     std::unique_ptr<FileLibrary> m_library;
     int m_playlistId = -1;
     std::unique_ptr<RecordingAutoDJProcessor> m_pProcessor;
-    std::array<std::unique_ptr<ControlProxy>, 2> m_positionWatchers;
-    std::array<double, 2> m_heardPosition = {0.0, 0.0};
+    ControlObject m_callbacks{ConfigKey("[AutoDJEngineTest]", "callbacks")};
+    ControlProxy m_callbacksHeard{ConfigKey("[AutoDJEngineTest]", "callbacks")};
+    double m_callbackCount = 0.0;
+    double m_heardCallbacks = 0.0;
+    // Per deck, the track whose load the player started and whose report
+    // has not come yet.
+    std::array<TrackPointer, 2> m_loading;
     std::array<bool, 2> m_playedLastCallback = {false, false};
 };
 
@@ -204,6 +239,7 @@ TEST_F(AutoDJEngineTest, PlaysTheQueueEndToEnd) {
     while (static_cast<int>(steps.size()) < maxSteps) {
         steps.push_back(step());
         const Step& last = steps.back();
+        ASSERT_TRUE(last.heard) << "the processor did not hear callback " << steps.size();
         if (last.state == AutoDJProcessor::ADJ_OFF && !last.playing[0] && !last.playing[1]) {
             break;
         }
@@ -341,7 +377,7 @@ TEST_F(AutoDJEngineTest, UnplayableTracksAreSkipped) {
     ASSERT_EQ(AutoDJProcessor::ADJ_OK, m_pProcessor->toggleAutoDJ(true));
     BaseTrackPlayer* pDeck1 = m_pPlayerManager->getPlayer("[Channel1]");
     for (int i = 0; i < 2000 && m_pProcessor->getState() != AutoDJProcessor::ADJ_IDLE; ++i) {
-        step();
+        ASSERT_TRUE(step().heard) << "the processor did not hear callback " << i + 1;
     }
     ASSERT_EQ(AutoDJProcessor::ADJ_IDLE, m_pProcessor->getState());
     EXPECT_EQ(pGood, pDeck1->getLoadedTrack());

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,27 +9,20 @@
 #include "controllers/picker/controlpickermenu.h"
 #include "test/tarvotest.h"
 #include "test/unit/pickercounts.h"
+#include "test/unit/threadcputime.h"
 
 namespace {
 
 constexpr int kRuns = 7;
-
-// The processor time of this thread: what other processes on a busy
-// machine take from it does not count.
-qint64 threadNanos() {
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<qint64>(time.tv_sec) * 1000000000LL + time.tv_nsec;
-}
 
 // The least disturbed of several runs.
 template<typename Work>
 qint64 bestNanos(Work work) {
     std::vector<qint64> runs;
     for (int run = 0; run < kRuns; ++run) {
-        const qint64 start = threadNanos();
+        const qint64 start = threadCpuNanos();
         work();
-        runs.push_back(threadNanos() - start);
+        runs.push_back(threadCpuNanos() - start);
     }
     return *std::min_element(runs.begin(), runs.end());
 }

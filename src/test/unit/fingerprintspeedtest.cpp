@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "musicbrainz/chromaprinter.h"
 #include "test/unit/fingerprinttestaudio.h"
+#include "test/unit/threadcputime.h"
 #include "track/track.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr double kBudget = 1.2;
 
 // The fingerprint of a two-minute stereo track costs at most 1.2 times
 // decoding it and running Chromaprint on the samples directly (the best
-// of five runs each, taken alternately).
+// of five runs each, taken alternately, in this thread's processor time).
 TEST(FingerprintSpeedTest, TwoMinutesWithinBudgetOfDecodingPlusChromaprint) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "timings under a sanitizer say nothing about the program";
@@ -33,14 +33,13 @@ TEST(FingerprintSpeedTest, TwoMinutesWithinBudgetOfDecodingPlusChromaprint) {
     qint64 bestFingerprint = std::numeric_limits<qint64>::max();
     qint64 bestFloor = std::numeric_limits<qint64>::max();
     for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        qint64 start = threadCpuNanos();
         ChromaPrinter printer;
         const QString fingerprint = printer.getFingerprint(pTrack);
-        bestFingerprint = std::min(bestFingerprint, timer.nsecsElapsed());
-        timer.restart();
+        bestFingerprint = std::min(bestFingerprint, threadCpuNanos() - start);
+        start = threadCpuNanos();
         const QString floor = decodeAndFingerprint(path);
-        bestFloor = std::min(bestFloor, timer.nsecsElapsed());
+        bestFloor = std::min(bestFloor, threadCpuNanos() - start);
         ASSERT_FALSE(fingerprint.isEmpty());
         ASSERT_EQ(floor, fingerprint);
     }

@@ -4,10 +4,16 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QVector>
 #include <QXmlStreamReader>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
 
 #include "library/itunes/itunesimporter.h"
 #include "library/treeitem.h"
@@ -62,6 +68,27 @@ class ITunesImportRun {
         return nanos;
     }
 
+    // The statements one import runs, counted by their first three words
+    // ("INSERT INTO itunes_library", "COMMIT").
+    std::map<std::string, int> importStatements() {
+        clear();
+        std::map<std::string, int> statements;
+        sqlite3* pDb = FileLibrary::handle(m_files.database());
+        sqlite3_trace_v2(pDb, SQLITE_TRACE_STMT, &countStatement, &statements);
+        {
+            ITunesImporter importer(m_files.database(), m_path, nullptr, nullptr);
+            delete importer.importLibrary();
+        }
+        sqlite3_trace_v2(pDb, 0, nullptr, nullptr);
+        return statements;
+    }
+
+    int rowCount(const char* table) {
+        QSqlQuery query(m_files.database());
+        query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
     qint64 floorNanos() {
         QElapsedTimer timer;
         timer.start();
@@ -87,6 +114,14 @@ class ITunesImportRun {
 
   private:
     using Rows = QVector<QVariantList>;
+
+    static int countStatement(unsigned int, void* pContext, void*, void* pText) {
+        const QStringList words =
+                QString::fromUtf8(static_cast<const char*>(pText)).simplified().split(' ');
+        const QString kind = QStringList(words.mid(0, 3)).join(' ');
+        ++(*static_cast<std::map<std::string, int>*>(pContext))[kind.toStdString()];
+        return 0;
+    }
 
     void clear() {
         QSqlQuery query(m_files.database());

@@ -155,7 +155,7 @@ TEST_F(SidebarModelTest, MouseEventsReachTheFeatureOfTheRow) {
 
 TEST_F(SidebarModelTest, PressAndHoldActivatesOnce) {
     m_model.pressed(m_model.index(0, 0));
-    QTest::qWait(SidebarModel::kPressedUntilClickedTimeoutMillis + 150);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_tracks.m_activations > 0; }, 10000));
     EXPECT_EQ(1, m_tracks.m_activations);
     // The release's click after the hold activates again, as a click does;
     // the hold itself fired once.

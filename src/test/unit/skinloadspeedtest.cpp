@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "test/unit/plainimageloaders.h"
 #include "test/tarvotest.h"
 #include "test/unit/generatedskin.h"
+#include "test/unit/threadcputime.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int kRuns = 7;
 
 // The generated skin of the load benchmark, held to its budget: at most
 // 500 ms, and at most five times a floor that only reads the same XML and
-// makes as many plain widgets.
+// makes as many plain widgets (in this thread's processor time).
 class SkinLoadSpeedTest : public TarvoTest, private PlainImageLoaders {
   protected:
     SkinLoadSpeedTest()
@@ -31,21 +31,19 @@ class SkinLoadSpeedTest : public TarvoTest, private PlainImageLoaders {
 
     qint64 parseNanos(int* pWidgets) {
         QWidget parent;
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuNanos();
         {
             LegacySkinParser parser(config(), nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr);
             EXPECT_TRUE(parser.parseSkin(m_skinDir.path(), &parent));
         }
-        const qint64 nanos = timer.nsecsElapsed();
+        const qint64 nanos = threadCpuNanos() - start;
         *pWidgets = parent.findChildren<QWidget*>().size();
         return nanos;
     }
 
     qint64 floorNanos(int widgets) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuNanos();
         {
             QDomDocument document;
             EXPECT_TRUE(document.setContent(m_xml));
@@ -54,7 +52,7 @@ class SkinLoadSpeedTest : public TarvoTest, private PlainImageLoaders {
                 new QWidget(&parent);
             }
         }
-        return timer.nsecsElapsed();
+        return threadCpuNanos() - start;
     }
 
     QTemporaryDir m_skinDir;

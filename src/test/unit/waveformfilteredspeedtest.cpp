@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <vector>
 
 #include "test/unit/countingpaintdevice.h"
+#include "test/unit/threadcputime.h"
 #include "test/unit/waveformlayerfixture.h"
 #include "waveform/renderers/waveformrendererfilteredsignal.h"
 
@@ -27,7 +27,8 @@ qint64 fastest(const std::vector<qint64>& values) {
 
 // The filtered layer's frame held to its budget: at most 1.5 times raw
 // QPainter::drawLines of the same lines with the same pens, the two timed
-// alternately and compared by their fastest runs.
+// alternately in this thread's processor time and compared by their
+// fastest runs.
 class WaveformFilteredSpeedTest : public WaveformLayerFixture {};
 
 TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
@@ -47,20 +48,19 @@ TEST_F(WaveformFilteredSpeedTest, FrameWithinOneAndAHalfTimesRawLines) {
     image.fill(Qt::black);
     std::vector<qint64> layerNanos;
     std::vector<qint64> rawNanos;
-    QElapsedTimer timer;
     for (int run = 0; run < kRuns; ++run) {
-        timer.start();
+        qint64 start = threadCpuNanos();
         {
             QPainter painter(&image);
             pLayer->draw(&painter, nullptr);
         }
-        layerNanos.push_back(timer.nsecsElapsed());
-        timer.start();
+        layerNanos.push_back(threadCpuNanos() - start);
+        start = threadCpuNanos();
         {
             QPainter painter(&image);
             drawLinesAgain(&painter, calls);
         }
-        rawNanos.push_back(timer.nsecsElapsed());
+        rawNanos.push_back(threadCpuNanos() - start);
     }
     qInstallMessageHandler(previousHandler);
 
