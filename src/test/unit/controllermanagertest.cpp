@@ -725,5 +725,3 @@ TEST_F(ControllerManagerImportTest, MissingScriptOrDirectoryFails) {
 }
 
 } // anonymous namespace
-
-#include "controllermanagertest.moc"
