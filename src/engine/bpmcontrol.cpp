@@ -1,6 +1,5 @@
 #include "engine/bpmcontrol.h"
 
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -169,12 +168,12 @@ bool BpmControl::isMaster() const {
 }
 
 BeatsPointer BpmControl::beats() const {
-    QMutexLocker locker(&m_trackMutex);
+    std::lock_guard<std::mutex> locker(m_trackMutex);
     return m_pBeats;
 }
 
 TrackPointer BpmControl::track() const {
-    QMutexLocker locker(&m_trackMutex);
+    std::lock_guard<std::mutex> locker(m_trackMutex);
     return m_pTrack;
 }
 
@@ -182,7 +181,7 @@ void BpmControl::setTrackAndBeats(TrackPointer pTrack, BeatsPointer pBeats) {
     // The replaced values are released after the engine has left them.
     TrackPointer pOldTrack;
     BeatsPointer pOldBeats;
-    QMutexLocker locker(&m_trackMutex);
+    std::lock_guard<std::mutex> locker(m_trackMutex);
     pOldTrack = m_pTrack;
     pOldBeats = m_pBeats;
     m_pTrack = pTrack;

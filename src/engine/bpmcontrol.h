@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAtomicInt>
-#include <QMutex>
+#include <mutex>
 
 #include <atomic>
 
@@ -151,7 +151,7 @@ class BpmControl : public EngineControl {
 
     // The track and its beats, written under m_trackMutex (never taken by
     // the engine thread). m_engineBeats mirrors m_pBeats for the engine.
-    mutable QMutex m_trackMutex;
+    mutable std::mutex m_trackMutex;
     TrackPointer m_pTrack;
     BeatsPointer m_pBeats;
     EngineBeats m_engineBeats;

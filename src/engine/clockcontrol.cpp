@@ -1,6 +1,5 @@
 #include "engine/clockcontrol.h"
 
-#include <QMutexLocker>
 #include <cmath>
 
 #include "control/controlobject.h"
@@ -28,7 +27,7 @@ void ClockControl::trackLoaded(TrackPointer pNewTrack) {
     m_pCOBeatActive->set(0.0);
     TrackPointer pOldTrack;
     {
-        QMutexLocker locker(&m_trackMutex);
+        std::lock_guard<std::mutex> locker(m_trackMutex);
         pOldTrack = m_pTrack;
         m_pTrack = pNewTrack;
     }
@@ -48,7 +47,7 @@ void ClockControl::trackLoaded(TrackPointer pNewTrack) {
 void ClockControl::slotBeatsUpdated() {
     TrackPointer pTrack;
     {
-        QMutexLocker locker(&m_trackMutex);
+        std::lock_guard<std::mutex> locker(m_trackMutex);
         pTrack = m_pTrack;
     }
     if (pTrack) {

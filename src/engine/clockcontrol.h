@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 
 #include "engine/enginebeats.h"
 #include "engine/enginecontrol.h"
@@ -27,7 +27,7 @@ class ClockControl : public EngineControl {
     ControlProxy* m_pCOSampleRate;
     // The loaded track: written on the loading thread, read on the one
     // that changes its beats.
-    QMutex m_trackMutex;
+    std::mutex m_trackMutex;
     TrackPointer m_pTrack;
     EngineBeats m_beats;
 };

@@ -380,7 +380,7 @@ double EngineBuffer::getVisualPlayPos() const {
 }
 
 TrackPointer EngineBuffer::getLoadedTrack() const {
-    QMutexLocker locker(&m_currentTrackMutex);
+    std::lock_guard<std::mutex> locker(m_currentTrackMutex);
     return m_pCurrentTrack;
 }
 
@@ -487,7 +487,7 @@ void EngineBuffer::slotTrackLoaded(
         std::lock_guard<TsanVisibleMutex> locker(m_pause);
         m_visualPlayPos->setInvalid();
         {
-            QMutexLocker trackLocker(&m_currentTrackMutex);
+            std::lock_guard<std::mutex> trackLocker(m_currentTrackMutex);
             pOldTrack = m_pCurrentTrack;
             m_pCurrentTrack = pTrack;
         }
@@ -522,7 +522,7 @@ void EngineBuffer::ejectTrack() {
         m_pTrackSamples->set(0);
         m_pTrackSampleRate->set(0);
         {
-            QMutexLocker trackLocker(&m_currentTrackMutex);
+            std::lock_guard<std::mutex> trackLocker(m_currentTrackMutex);
             pOldTrack = m_pCurrentTrack;
             m_pCurrentTrack.reset();
         }

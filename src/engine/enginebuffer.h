@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include <QList>
 #include <QMutex>
 #include <QSharedPointer>
@@ -88,6 +90,11 @@ class EngineBuffer : public EngineObject {
 
     TrackPointer getLoadedTrack() const;
     bool isTrackLoaded() const;
+    // From the start of a load until its engine controls know the track:
+    // the callback plays silence and asks its reader for nothing meanwhile.
+    bool isTrackLoading() const {
+        return m_iTrackLoading.load() != 0;
+    }
 
     // Values of the previous callback.
     double getSpeed() const {
@@ -300,7 +307,7 @@ class EngineBuffer : public EngineObject {
     TrackPointer m_pCurrentTrack;
     // Guards the pointer against the reads of other threads; the engine
     // thread never touches it.
-    mutable QMutex m_currentTrackMutex;
+    mutable std::mutex m_currentTrackMutex;
 
     CSAMPLE* m_pCrossfadeBuffer;
     bool m_bCrossfadeReady;

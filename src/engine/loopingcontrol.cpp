@@ -182,7 +182,7 @@ LoopingControl::~LoopingControl() {
 }
 
 bool LoopingControl::isTrackLoaded() const {
-    QMutexLocker locker(&m_trackMutex);
+    std::lock_guard<std::mutex> locker(m_trackMutex);
     return m_pTrack != nullptr;
 }
 
@@ -202,7 +202,7 @@ bool LoopingControl::isValidLoopPoint(double position) const {
 }
 
 BeatsPointer LoopingControl::beats() const {
-    QMutexLocker locker(&m_trackMutex);
+    std::lock_guard<std::mutex> locker(m_trackMutex);
     return m_pBeats;
 }
 
@@ -547,7 +547,7 @@ void LoopingControl::trackLoaded(TrackPointer pNewTrack) {
     const BeatsPointer pBeats = pNewTrack ? pNewTrack->getBeats() : BeatsPointer();
     TrackPointer pOldTrack;
     {
-        QMutexLocker locker(&m_trackMutex);
+        std::lock_guard<std::mutex> locker(m_trackMutex);
         pOldTrack = m_pTrack;
         m_pTrack = pNewTrack;
         m_pBeats = pBeats;
@@ -566,7 +566,7 @@ void LoopingControl::trackLoaded(TrackPointer pNewTrack) {
 void LoopingControl::slotUpdatedTrackBeats() {
     TrackPointer pTrack;
     {
-        QMutexLocker locker(&m_trackMutex);
+        std::lock_guard<std::mutex> locker(m_trackMutex);
         pTrack = m_pTrack;
     }
     if (!pTrack) {
@@ -574,7 +574,7 @@ void LoopingControl::slotUpdatedTrackBeats() {
     }
     // Fetched without the lock: the track takes its own.
     const BeatsPointer pBeats = pTrack->getBeats();
-    QMutexLocker locker(&m_trackMutex);
+    std::lock_guard<std::mutex> locker(m_trackMutex);
     if (m_pTrack == pTrack) {
         m_pBeats = pBeats;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <mutex>
+
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <atomic>
 
@@ -197,7 +198,7 @@ class LoopingControl : public EngineControl {
 
     // The loading thread writes these, the slots copy them; the engine
     // thread never touches them.
-    mutable QMutex m_trackMutex;
+    mutable std::mutex m_trackMutex;
     TrackPointer m_pTrack;
     BeatsPointer m_pBeats;
 };

@@ -1,6 +1,5 @@
 #include "engine/quantizecontrol.h"
 
-#include <QMutexLocker>
 #include <cmath>
 
 #include "control/controlobject.h"
@@ -29,7 +28,7 @@ QuantizeControl::~QuantizeControl() {
 void QuantizeControl::trackLoaded(TrackPointer pNewTrack) {
     TrackPointer pOldTrack;
     {
-        QMutexLocker locker(&m_trackMutex);
+        std::lock_guard<std::mutex> locker(m_trackMutex);
         pOldTrack = m_pTrack;
         m_pTrack = pNewTrack;
     }
@@ -54,7 +53,7 @@ void QuantizeControl::trackLoaded(TrackPointer pNewTrack) {
 void QuantizeControl::slotBeatsUpdated() {
     TrackPointer pTrack;
     {
-        QMutexLocker locker(&m_trackMutex);
+        std::lock_guard<std::mutex> locker(m_trackMutex);
         pTrack = m_pTrack;
     }
     if (pTrack) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 
 #include "engine/enginebeats.h"
 #include "engine/enginecontrol.h"
@@ -39,7 +39,7 @@ class QuantizeControl : public EngineControl {
 
     // The loaded track: written on the loading thread, read on the one
     // that changes its beats.
-    QMutex m_trackMutex;
+    std::mutex m_trackMutex;
     TrackPointer m_pTrack;
     EngineBeats m_beats;
 };

@@ -1,6 +1,5 @@
 #include "engine/vinylcontrolcontrol.h"
 
-#include <QMutexLocker>
 #include <cmath>
 
 #include "control/controlobject.h"
@@ -67,7 +66,7 @@ VinylControlControl::~VinylControlControl() {
 }
 
 void VinylControlControl::trackLoaded(TrackPointer pNewTrack) {
-    QMutexLocker locker(&m_trackMutex);
+    std::lock_guard<std::mutex> locker(m_trackMutex);
     m_pTrack = pNewTrack;
 }
 
@@ -96,7 +95,7 @@ void VinylControlControl::slotControlVinylSeek(double fractionalPos) {
     }
     TrackPointer pTrack;
     {
-        QMutexLocker locker(&m_trackMutex);
+        std::lock_guard<std::mutex> locker(m_trackMutex);
         pTrack = m_pTrack;
     }
     if (!pTrack) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
+
 #include <atomic>
 
 #include "engine/enginecontrol.h"
@@ -55,7 +56,7 @@ class VinylControlControl : public EngineControl {
     ControlPushButton* m_pControlVinylSignalEnabled;
     ControlProxy* m_pPlayEnabled;
     // Written on the loading thread, read on the vinyl processor's.
-    QMutex m_trackMutex;
+    std::mutex m_trackMutex;
     TrackPointer m_pTrack;
     // Shared between the decoder's thread and the engine thread as a
     // plain flag would be; atomic so that neither reads a torn value.

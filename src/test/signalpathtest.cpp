@@ -178,8 +178,11 @@ void SignalPathTest::loadTrack(Deck* pDeck, TrackPointer pTrack) {
     m_pEngineMaster->process(kProcessBufferSize);
     QElapsedTimer timer;
     timer.start();
-    // A deck that held a track before reports loaded at once: wait for this one.
-    while (!pEngineBuffer->isTrackLoaded() || pEngineBuffer->getLoadedTrack() != pTrack) {
+    // A deck that held a track before reports loaded at once: wait for this
+    // one, and for its load to end (the track is current a little before
+    // its callbacks play it and ask for its samples).
+    while (!pEngineBuffer->isTrackLoaded() || pEngineBuffer->getLoadedTrack() != pTrack ||
+            pEngineBuffer->isTrackLoading()) {
         if (pFailed->load()) {
             ADD_FAILURE() << "loading " << qPrintable(pTrack->getLocation()) << " into "
                           << qPrintable(pDeck->getGroup()) << " failed";
