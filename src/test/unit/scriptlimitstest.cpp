@@ -348,6 +348,13 @@ TEST(ScriptWatchdogTest, MemoryKeptOverManyShortRunsIsBounded) {
             continue; // freed memory stays resident in the sanitizer's quarantine
         }
 #endif
+#if defined(__SANITIZE_THREAD__)
+        if (c.keeps) {
+            // The sanitizer's allocator keeps what earlier tests freed and
+            // hands it out again: no growth to see.
+            continue;
+        }
+#endif
         releaseFreedMemory();
         WatchedEngine watched({10000, kLimit});
         QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
