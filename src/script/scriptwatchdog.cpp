@@ -1,13 +1,18 @@
 #include "script/scriptwatchdog.h"
 
-#include <QFile>
 #include <QHash>
+#include <QScriptContext>
 #include <QScriptEngine>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <unistd.h>
 
+#include "script/scriptchecks.h"
 #include "util/logger.h"
 
 namespace {
@@ -29,17 +34,80 @@ QHash<const QScriptEngine*, ScriptWatchdog*>& watchdogs() {
     return registry;
 }
 
-// 0 when unknown.
+// The call that the program's functions make on entry (see boundBuiltIns).
+const QString kCheckStatement = QStringLiteral("\"\".__tarvoScriptCheck();");
+
+// Past these a built-in call is refused (elements of an array, characters
+// of a string): far beyond what a preset or skin needs, yet each call
+// stays well within a second.
+constexpr int kMaxElements = 1 << 20;
+constexpr int kMaxLength = 1 << 24;
+
+// 0 when unknown. Read on every run, so through a descriptor kept open.
 qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static const long pageSize = sysconf(_SC_PAGESIZE);
+    char buffer[128];
+    const ssize_t size = fd < 0 ? -1 : ::pread(fd, buffer, sizeof(buffer) - 1, 0);
+    if (size <= 0) {
         return 0;
     }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2) {
+    buffer[size] = '\0';
+    const char* pField = std::find(buffer, buffer + size, ' ');
+    if (pField == buffer + size) {
         return 0;
     }
-    return fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE);
+    return std::strtoll(pField + 1, nullptr, 10) * pageSize;
+}
+
+// Far below the engine's own limit: near that, a script that catches its
+// overflows keeps the engine busy for minutes between two calls.
+constexpr int kMaxDepth = 5000;
+// Calls between two measurements of the depth.
+constexpr int kDepthInterval = 16;
+
+bool deeperThan(QScriptContext* pContext, int depth) {
+    for (; pContext; pContext = pContext->parentContext()) {
+        if (--depth < 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QScriptValue checkFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
+    if (pWatchdog && pWatchdog->checkFromScript()) {
+        // Aborting: an error thrown now would replace the abort.
+        return QScriptValue();
+    }
+    static thread_local int s_calls = 0;
+    if (++s_calls % kDepthInterval == 0 && deeperThan(pContext, kMaxDepth)) {
+        if (pWatchdog && pWatchdog->overflowed()) {
+            return QScriptValue();
+        }
+        return pContext->throwError(QScriptContext::RangeError,
+                QStringLiteral("Maximum call stack size exceeded."));
+    }
+    return QScriptValue();
+}
+
+QScriptValue refuseFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QString what = pContext->argument(0).toString();
+    ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
+    if (pWatchdog && pWatchdog->isRunning()) {
+        // Aborts at once: nothing after the refusal runs, no catch sees it.
+        pWatchdog->stop(ScriptWatchdog::tr("at %1").arg(what));
+        return QScriptValue();
+    }
+    if (pWatchdog) {
+        pWatchdog->stop(ScriptWatchdog::tr("at %1").arg(what));
+    }
+    return pContext->throwError(QScriptContext::RangeError, what);
+}
+
+QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine*) {
+    return kCheckStatement + insertScriptChecks(pContext->argument(0).toString(), kCheckStatement);
 }
 
 } // namespace
@@ -52,6 +120,12 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
     m_checkTimer.setInterval(kCheckMillis);
     connect(&m_checkTimer, &QTimer::timeout, this, &ScriptWatchdog::check);
     watchdogs().insert(m_pEngine, this);
+    boundBuiltIns(m_pEngine,
+            m_pEngine->newFunction(refuseFromScript),
+            m_pEngine->newFunction(instrumentFromScript),
+            m_pEngine->newFunction(::checkFromScript),
+            kMaxElements,
+            kMaxLength);
 }
 
 ScriptWatchdog::~ScriptWatchdog() {
@@ -102,7 +176,21 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
         return QScriptValue();
     }
     const Entry entry(this, what);
-    return m_pEngine->evaluate(program, fileName, lineNumber);
+    return m_pEngine->evaluate(withChecks(program), fileName, lineNumber);
+}
+
+QString ScriptWatchdog::withChecks(const QString& program) {
+    if (!program.contains(QLatin1String("function"))) {
+        return program;
+    }
+    const QString checked = insertScriptChecks(program, kCheckStatement);
+    if (QScriptEngine::checkSyntax(checked).state() != QScriptSyntaxCheckResult::Valid &&
+            QScriptEngine::checkSyntax(program).state() == QScriptSyntaxCheckResult::Valid) {
+        // Misread by the scanner: runs as written, checked at its loops.
+        kLogger.warning() << "Could not add the call checks to a script";
+        return program;
+    }
+    return checked;
 }
 
 QScriptValue ScriptWatchdog::call(QScriptValue function,
@@ -134,6 +222,32 @@ void ScriptWatchdog::stop(const QString& reason) {
     emit stopped(m_message);
 }
 
+bool ScriptWatchdog::checkFromScript() {
+    if (!isRunning()) {
+        return false;
+    }
+    if (!m_abortReason.isEmpty()) {
+        // Again, until the script returns: a script that catches the
+        // engine's own errors meets the abort at each call.
+        m_pEngine->abortEvaluation();
+        return true;
+    }
+    const qint64 elapsed = m_clock.elapsed();
+    if (elapsed >= m_nextCheckMillis) {
+        m_nextCheckMillis = elapsed + kCheckMillis;
+        check();
+    }
+    return !m_abortReason.isEmpty();
+}
+
+bool ScriptWatchdog::overflowed() {
+    if (!isRunning() || ++m_overflows <= kMaxOverflows) {
+        return false;
+    }
+    abort(tr("after %1 stack overflows").arg(kMaxOverflows));
+    return true;
+}
+
 void ScriptWatchdog::check() {
     if (!isRunning() || !m_abortReason.isEmpty()) {
         return;
@@ -146,13 +260,28 @@ void ScriptWatchdog::check() {
         abort(tr("after %1 ms").arg(m_limits.timeMillis));
         return;
     }
-    const qint64 resident = residentBytes();
-    if (m_startResidentBytes == 0) {
-        // Short scripts never reach a check; they pay no reading.
-        m_startResidentBytes = resident;
-    } else if (resident - m_startResidentBytes > m_limits.memoryBytes) {
-        abort(tr("after growing the program's memory by more than %1 MB")
-                        .arg(m_limits.memoryBytes / (1024 * 1024)));
+    if (m_grownBytes + residentBytes() - m_startResidentBytes > m_limits.memoryBytes) {
+        abort(memoryReason());
+    }
+}
+
+QString ScriptWatchdog::memoryReason() const {
+    return tr("after growing the program's memory by more than %1 MB")
+            .arg(m_limits.memoryBytes / (1024 * 1024));
+}
+
+void ScriptWatchdog::addRunGrowth() {
+    m_grownBytes = std::max<qint64>(0, m_grownBytes + residentBytes() - m_startResidentBytes);
+    if (m_grownBytes <= m_limits.memoryBytes || !m_abortReason.isEmpty()) {
+        return;
+    }
+    // What the engine would give back does not count.
+    const qint64 before = residentBytes();
+    m_pEngine->collectGarbage();
+    malloc_trim(0);
+    m_grownBytes -= std::max<qint64>(0, before - residentBytes());
+    if (m_grownBytes > m_limits.memoryBytes) {
+        m_abortReason = memoryReason();
     }
 }
 
@@ -171,7 +300,9 @@ ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const QString& what)
         return;
     }
     m_pWatchdog->m_what = what;
-    m_pWatchdog->m_startResidentBytes = 0;
+    m_pWatchdog->m_startResidentBytes = residentBytes();
+    m_pWatchdog->m_nextCheckMillis = kCheckMillis;
+    m_pWatchdog->m_overflows = 0;
     m_pWatchdog->m_clock.start();
     m_pWatchdog->m_checkTimer.start();
 }
@@ -186,6 +317,7 @@ ScriptWatchdog::Entry::~Entry() {
         return;
     }
     pWatchdog->m_checkTimer.stop();
+    pWatchdog->addRunGrowth();
     if (pWatchdog->m_abortReason.isEmpty()) {
         return;
     }

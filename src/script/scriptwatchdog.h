@@ -22,17 +22,28 @@ class QThread;
 // the outermost entry has returned. Lives and runs on the engine's thread;
 // the engine must outlive it.
 //
-// The engine checks every kCheckMillis of running script; the checks
-// handle the thread's events, so a slot that would destroy a script's
-// objects asks isScriptRunning() first and defers itself. A single
-// built-in call (one join of a huge array) is not interrupted; it is
-// stopped at the next check after it returns. The engine makes no check in
-// recursion without loops, so a function that calls itself twice and
-// catches its own stack overflow is not stopped.
+// The engine checks every kCheckMillis of running script in its loops; the
+// checks handle the thread's events, so a slot that would destroy a
+// script's objects asks isScriptRunning() first and defers itself. Calls
+// check too: evaluate() adds a check at the start of every function, which
+// stops recursion without loops, also one that catches its own stack
+// overflows (the stop is no error a script can catch). These calls also
+// end recursion deeper than 5000 calls with a RangeError, far from the
+// engine's own limit, where a script that catches its overflows would keep
+// the engine from reaching any check; a run that meets that more than
+// kMaxOverflows times is stopped (such a script slows the engine down
+// until no call comes in time). Code made by eval() is checked at its
+// loops only. A single built-in
+// call is not interrupted, so the built-ins that could run long or grow
+// without bound refuse sizes past a limit and stop the script (see
+// boundBuiltIns). Not bounded: a string that grew by "+" alone is
+// flattened in one step by the first operator that reads it.
 //
 // Memory: the engine's heap has no size that Qt Script reports, so the
-// limit is on the growth of the process's resident memory from the start
-// of the outermost entry, taken at every check and when it returns.
+// limit is on the growth of the process's resident memory during the
+// engine's runs, added up over all of them (many short runs that each keep
+// a little reach it too), taken at every check and when a run returns.
+// Memory the program had freed and a script takes again is no growth.
 class ScriptWatchdog : public QObject {
     Q_OBJECT
   public:
@@ -41,6 +52,9 @@ class ScriptWatchdog : public QObject {
         qint64 memoryBytes;
     };
     static constexpr int kCheckMillis = 20;
+    // A run whose calls go deeper than allowed more often than this is
+    // stopped: it catches its own overflows.
+    static constexpr int kMaxOverflows = 100;
 
     ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent = nullptr);
     ~ScriptWatchdog() override;
@@ -96,6 +110,12 @@ class ScriptWatchdog : public QObject {
     // good when none runs; the reason as for stopRunningScripts.
     void stop(const QString& reason);
 
+    // The check that the added calls make; for the engine's natives.
+    // Whether the script is being stopped.
+    bool checkFromScript();
+    // A call went too deep; whether the script is being stopped for it.
+    bool overflowed();
+
   signals:
     void stopped(const QString& message);
 
@@ -112,6 +132,10 @@ class ScriptWatchdog : public QObject {
 
     void check();
     void abort(const QString& reason);
+    static QString withChecks(const QString& program);
+    QString memoryReason() const;
+    // At the end of the outermost entry; over the limit, the engine stops.
+    void addRunGrowth();
 
     QScriptEngine* const m_pEngine;
     const Limits m_limits;
@@ -119,6 +143,9 @@ class ScriptWatchdog : public QObject {
     QElapsedTimer m_clock;
     int m_depth = 0;
     qint64 m_startResidentBytes = 0;
+    qint64 m_grownBytes = 0;  // over all runs that ended
+    qint64 m_nextCheckMillis = 0;
+    int m_overflows = 0;  // of the outermost entry
     QString m_what;          // of the outermost entry
     QString m_abortReason;   // set while an abort is under way
     QString m_message;       // set once stopped

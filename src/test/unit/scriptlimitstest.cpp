@@ -15,6 +15,7 @@
 
 #include "control/controlobject.h"
 #include "controllers/controllerengine.h"
+#include "script/scriptchecks.h"
 #include "script/scriptwatchdog.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
@@ -65,13 +66,39 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
     struct Case {
         const char* script;
         bool inPushedScope; // as a skin template's scope is
+        const char* stopped = "Script stopped after 300 ms: loop.js:1";
     };
+    const char* const overflows = "Script stopped after 100 stack overflows: loop.js:1";
     for (const Case c : {Case{"while (true) {}", false},
                  Case{"for (;;);", false},
                  Case{"while (true) {}", true},
                  Case{"try { while (true) {} } catch (e) {} while (true) {}", false},
                  Case{"nested('while (true) {}'); while (true) {}", false},
-                 Case{"callBack(function () { for (;;) {} }); for (;;) {}", false}}) {
+                 Case{"callBack(function () { for (;;) {} }); for (;;) {}", false},
+                 // Recursion without loops, also catching its own overflows.
+                 Case{"function f() { try { f(); } catch (e) { f(); } } f();", false, overflows},
+                 Case{"function f() { try { f(); } catch (e) { f(); } } f();", true, overflows},
+                 Case{"var f = function (n) { return n ? f(n - 1) + f(n - 1) : 0; }; f(60);", false},
+                 Case{"var o = { m: function (n) { try { return o.m(n + 1); }"
+                      " catch (e) { return o.m(n) + o.m(n); } } };"
+                      " try { o.m(0); } catch (e) {} while (true) {}",
+                         false, overflows},
+                 Case{"callBack(function f() { try { f(); } catch (e) { f(); } });", false,
+                         overflows},
+                 Case{"Function('function f() { try { f(); } catch (e) { f(); } } f();')();", false,
+                         overflows},
+                 Case{"var g = Function('n', 'try { return g(n + 1); }"
+                      " catch (e) { return g(n) + g(n); }'); g(0);",
+                         false, overflows},
+                 // The check taken away, as far as a script can.
+                 Case{"try { Object.defineProperty(String.prototype, '__tarvoScriptCheck',"
+                      " {value: Math.max}); } catch (e) {}"
+                      " String.prototype.__tarvoScriptCheck = Math.max;"
+                      " function f() { try { f(); } catch (e) { f(); } } f();",
+                         false, overflows},
+                 // Its own error handler replaced: the stop is still no error.
+                 Case{"Error = function () {}; function f() { try { f(); } catch (e) { f(); } } f();",
+                         false, overflows}}) {
         SCOPED_TRACE(c.script);
         WatchedEngine watched({300, qint64{1} << 40});
         QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
@@ -86,8 +113,7 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
         ASSERT_EQ(1, stopped.count());
         const QString message = stopped.at(0).at(0).toString();
         EXPECT_TRUE(message.contains("loop.js:1")) << message.toStdString();
-        EXPECT_TRUE(message.startsWith("Script stopped after 300 ms: loop.js:1"))
-                << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QLatin1String(c.stopped))) << message.toStdString();
         EXPECT_FALSE(watched.engine.hasUncaughtException());
         EXPECT_FALSE(watched.watchdog.isRunning());
         // A stopped engine runs nothing more.
@@ -113,6 +139,182 @@ TEST(ScriptWatchdogTest, ScriptsWithinTheLimitsRunAsBefore) {
     EXPECT_EQ(nullptr, ScriptWatchdog::of(nullptr));
 }
 
+// A string of 2^n characters, made by "+" alone: cheap until it is read.
+QString doubled(int n) {
+    return QStringLiteral("var s = 'x'; for (var i = 0; i < %1; ++i) { s += s; } ").arg(n);
+}
+
+TEST(ScriptWatchdogTest, BuiltInCallsPastTheirSizesAreStopped) {
+    struct Case {
+        QString script;
+        const char* stopped; // what the message names
+    };
+    const QString sparse = QStringLiteral("var a = []; a.length = 100000000; ");
+    const Case cases[] = {
+            {"new Array(1e9).join('x');",
+                    "Array.prototype.join on 1000000000 elements (more than 1048576)"},
+            {sparse + "a.sort();", "Array.prototype.sort on 100000000 elements"},
+            {sparse + "a.reverse();", "Array.prototype.reverse on 100000000 elements"},
+            {sparse + "a.indexOf(1);", "Array.prototype.indexOf on 100000000 elements"},
+            {sparse + "a.forEach(function () {});", "Array.prototype.forEach on 100000000"},
+            {sparse + "a.slice();", "Array.prototype.slice on 100000000"},
+            {sparse + "[].concat(a, a);", "Array.prototype.concat on 100000000"},
+            {sparse + "String(a);", "Array.prototype.toString on 100000000"},
+            {sparse + "a.toLocaleString();", "Array.prototype.toLocaleString on 100000000"},
+            {"Array.prototype.join.call({length: 4294967295});",
+                    "Array.prototype.join on 4294967295 elements"},
+            {"Array.prototype.reverse.call({get length() { return 1; }});",
+                    "Array.prototype.reverse on an object whose length is computed"},
+            // Each part small, the whole past the limit.
+            {doubled(20) + "var p = []; for (var k = 0; k < 100; ++k) { p.push(s); } p.join('');",
+                    "Array.prototype.join of more than 16777216 characters"},
+            {doubled(20) + "var p = []; for (var k = 0; k < 100; ++k) { p.push(s); } '' + p;",
+                    "Array.prototype.toString of more than 16777216 characters"},
+            {doubled(30) + "s.indexOf('y');",
+                    "String.prototype.indexOf of more than 16777216 characters"},
+            {doubled(30) + "s.charAt(0);", "String.prototype.charAt of more than"},
+            {doubled(30) + "'a'.concat(s);", "String.prototype.concat of more than"},
+            {doubled(23) + "s.concat(s, s);", "String.prototype.concat of more than"},
+            {doubled(21) + "s.split('');", "String.prototype.split into more than 1048576 parts"},
+            {doubled(20) + "s.replace(/x/g, 'yyyyyyyyyyyyyyyyyyyy');",
+                    "String.prototype.replace of more than"},
+            {doubled(20) + "s.replace(/x/g, '$&$&');", "String.prototype.replace of more than"},
+            {doubled(16) + "var t = s; s.replace(/x/g, function () { return t; });",
+                    "String.prototype.replace of more than"},
+            {doubled(30) + "/y/.test(s);", "RegExp.prototype.test of more than"},
+            {doubled(30) + "escape(s);", "escape of more than"},
+            {doubled(30) + "JSON.parse(s);", "JSON.parse of more than"},
+            {"var a = [1]; for (var i = 0; i < 30; ++i) { a = [a, a]; } JSON.stringify(a);",
+                    "JSON.stringify of more than 1048576 values"},
+            {"var o = {}; for (var i = 0; i < 30; ++i) { o = {left: o, right: o}; }"
+             " JSON.stringify(o, null, 4);",
+                    "JSON.stringify of more than"},
+            {doubled(20) + "var p = []; for (var k = 0; k < 20; ++k) { p.push(s); }"
+                           " JSON.stringify(p);",
+                    "JSON.stringify of more than 16777216 characters"},
+            // Not undone by the script: caught, tricked or taken apart.
+            {"try { new Array(1e9).join('x'); } catch (e) {} while (true) {}",
+                    "Array.prototype.join on 1000000000"},
+            {"Function.prototype.call = function () {}; Function.prototype.apply ="
+             " function () {}; new Array(1e9).join('x');",
+                    "Array.prototype.join on 1000000000"},
+            {"delete Array.prototype.join; new Array(1e9).toString();",
+                    "Array.prototype.toString on 1000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        WatchedEngine watched({10000, qint64{1} << 40});
+        QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
+        const qint64 before = residentBytes();
+        QElapsedTimer timer;
+        timer.start();
+        watched.watchdog.evaluate(c.script, QStringLiteral("big.js"), 1, "big.js");
+        EXPECT_LT(timer.elapsed(), kGenerousMillis);
+        // Refused before the call, not stopped at the time limit.
+        ASSERT_EQ(1, stopped.count());
+        const QString message = stopped.at(0).at(0).toString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Script stopped at ") + c.stopped))
+                << message.toStdString();
+        EXPECT_TRUE(message.contains(": big.js; its engine runs no more scripts."))
+                << message.toStdString();
+        EXPECT_FALSE(watched.engine.hasUncaughtException());
+        EXPECT_LT(residentBytes() - before, qint64{256} << 20);
+    }
+}
+
+TEST(ScriptWatchdogTest, BoundedBuiltInsGiveWhatTheOriginalsGave) {
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+            {"[1, null, undefined, 'a', [2, [3]]].join('-')", "1---a-2,3"},
+            {"[1, 2].join()", "1,2"},
+            {"var a = [1, 2]; a.push(a); a.join(';')", "1;2;"},
+            {"String([1, [2, 3]]) + [4]", "1,2,34"},
+            {"Array.prototype.join.call('abc', '.')", "a.b.c"},
+            {"Array.prototype.slice.call((function () { return arguments; })(1, 2), 1)"
+             ".concat([3], 4).join()",
+                    "2,3,4"},
+            {"[3, 1, 2].sort().reverse().map(function (x) { return x * 2; }).join()", "6,4,2"},
+            {"[3, 1, 10].sort(function (a, b) { return a - b; }).join()", "1,3,10"},
+            {"'a,b,,c'.split(',').length + ':' + 'a,b,c'.split(',', 2).join('|')", "4:a|b"},
+            {"'aXbX'.replace(/X/g, '[$&]') + 'ab'.replace('b', function (m) { return m + m; })",
+                    "a[X]b[X]abb"},
+            {"'Tarvo'.toUpperCase() + 'ab'.concat('c', 1) + ' x '.trim() + 'abc'.charAt(1)",
+                    "TARVOabc1xb"},
+            {"JSON.stringify({b: [1, 'two', null], a: {c: true}}, ['a', 'b', 'c'])",
+                    "{\"a\":{\"c\":true},\"b\":[1,\"two\",null]}"},
+            {"JSON.stringify({a: 1, b: [2]}, null, 2)", "{\n  \"a\": 1,\n  \"b\": [\n    2\n  ]\n}"},
+            {"JSON.stringify({a: 1, b: 2}, function (k, v) { return k === 'a' ? undefined : v; })",
+                    "{\"b\":2}"},
+            {"var o = {}; o.self = o; try { JSON.stringify(o); 'none'; } catch (e) { e.name; }",
+                    "TypeError"},
+            {"JSON.parse('{\"a\": [1, 2]}').a[1] + parseInt('42') + escape(' ')", "44%20"},
+            {"/b/.test('abc') + ':' + /(b)/.exec('abc')[1]", "true:b"},
+            {"Function('a', 'b', 'return a + b')(2, 3) + new Function('return 4')()", "9"},
+            {"(function () {}) instanceof Function && Function.prototype.constructor === Function",
+                    "true"},
+            {"try { null.x; } catch (e) { e instanceof TypeError }", "true"},
+            {"function f(n) { return n ? f(n - 1) + 1 : 0; } f(500)", "500"},
+            {"var re = /function (a) { return a; }/; re.source + (6 / 2 / 3)",
+                    "function (a) { return a; }1"},
+    };
+    WatchedEngine watched({10000, qint64{1} << 40});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const QScriptValue result = watched.watchdog.evaluate(
+                QString::fromUtf8(c.script), QStringLiteral("fine.js"), 1, "fine.js");
+        EXPECT_FALSE(watched.engine.hasUncaughtException())
+                << watched.engine.uncaughtException().toString().toStdString();
+        watched.engine.clearExceptions();
+        EXPECT_EQ(QString::fromUtf8(c.result), result.toString()) << result.toString().toStdString();
+    }
+    EXPECT_FALSE(watched.watchdog.isStopped());
+    // The check cannot be replaced or removed by a script.
+    watched.watchdog.evaluate(
+            "String.prototype.__tarvoScriptCheck = null; delete String.prototype.__tarvoScriptCheck;"
+            " String = null;",
+            QString(),
+            1,
+            "taker");
+    EXPECT_EQ("function",
+            watched.watchdog.evaluate("typeof ''.__tarvoScriptCheck", QString(), 1, "t")
+                    .toString());
+}
+
+TEST(ScriptChecksTest, ChecksGoAtTheStartOfEveryFunctionBodyOnly) {
+    struct Case {
+        const char* program;
+        const char* checked;
+    };
+    const Case cases[] = {
+            {"function f(a, b) { return a; }", "function f(a, b) {C; return a; }"},
+            {"var g = function(){}, h = function /* c */ named (x) /* c */ {};",
+                    "var g = function(){C;}, h = function /* c */ named (x) /* c */ {C;};"},
+            {"o = { m: function () { return function () {}; } };",
+                    "o = { m: function () {C; return function () {C;}; } };"},
+            {"'function f() {}'; \"function () {}\"; // function () {}\n/* function(){} */",
+                    "'function f() {}'; \"function () {}\"; // function () {}\n/* function(){} */"},
+            {"var r = /function () {}/g; x = a / b / function () {};",
+                    "var r = /function () {}/g; x = a / b / function () {C;};"},
+            {"if (x) /[/]function(){}/.test(y); return /a/;",
+                    "if (x) /[/]function(){}/.test(y); return /a/;"},
+            {"while ((a)) /function(){}/.exec(b); (f)(1) / function(){}",
+                    "while ((a)) /function(){}/.exec(b); (f)(1) / function(){C;}"},
+            {"'it\\'s' + function () {}", "'it\\'s' + function () {C;}"},
+            {"functions(); myfunction() {}; a.function = 1;",
+                    "functions(); myfunction() {}; a.function = 1;"},
+            {"x = 1e+5 / 2; function\nf\n(\n)\n{\n}", "x = 1e+5 / 2; function\nf\n(\n)\n{C;\n}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(QString::fromUtf8(c.checked).toStdString(),
+                insertScriptChecks(QString::fromUtf8(c.program), QStringLiteral("C;"))
+                        .toStdString());
+    }
+}
+
 TEST(ScriptWatchdogTest, AScriptThatGrowsMemoryIsStopped) {
     constexpr qint64 kLimit = qint64{64} << 20;
     WatchedEngine watched({600000, kLimit});
@@ -129,6 +331,60 @@ TEST(ScriptWatchdogTest, AScriptThatGrowsMemoryIsStopped) {
             << stopped.at(0).at(0).toString().toStdString();
     // The limit plus what the engine adds between two checks.
     EXPECT_LT(grown, 4 * kLimit);
+}
+
+TEST(ScriptWatchdogTest, MemoryKeptOverManyShortRunsIsBounded) {
+    constexpr qint64 kLimit = qint64{32} << 20;
+    struct Case {
+        const char* name;
+        const char* run; // 32 KB each time
+        bool keeps;
+    };
+    for (const Case c : {Case{"keeps", "kept.push((s + kept.length).toUpperCase());", true},
+                 Case{"drops", "var t = (s + kept.length).toUpperCase();", false}}) {
+        SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        if (!c.keeps) {
+            continue; // freed memory stays resident in the sanitizer's quarantine
+        }
+#endif
+#if defined(__SANITIZE_THREAD__)
+        if (c.keeps) {
+            // The sanitizer's allocator keeps what earlier tests freed and
+            // hands it out again: no growth to see.
+            continue;
+        }
+#endif
+        releaseFreedMemory();
+        WatchedEngine watched({10000, kLimit});
+        QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
+        watched.watchdog.evaluate(
+                "var kept = []; var s = 'x'; for (var i = 0; i < 14; ++i) { s += s; }",
+                QString(),
+                1,
+                "setup");
+        const QScriptValue run = watched.watchdog.evaluate(
+                QStringLiteral("(function () { %1 })").arg(QLatin1String(c.run)),
+                QString(),
+                1,
+                "setup");
+        // 32 MB at 32 KB a run: about 1024 runs.
+        constexpr int kRuns = 4096;
+        int runs = 0;
+        while (stopped.isEmpty() && runs < kRuns) {
+            watched.watchdog.call(run, QScriptValue(), {}, QStringLiteral("run"));
+            ++runs;
+        }
+        if (!c.keeps) {
+            EXPECT_TRUE(stopped.isEmpty()) << stopped.at(0).at(0).toString().toStdString();
+            continue;
+        }
+        ASSERT_EQ(1, stopped.count());
+        EXPECT_LT(runs, kRuns);
+        EXPECT_TRUE(stopped.at(0).at(0).toString().contains("memory by more than 32 MB: run"))
+                << stopped.at(0).at(0).toString().toStdString();
+        EXPECT_FALSE(watched.watchdog.call(run, QScriptValue(), {}, QStringLiteral("run")).isValid());
+    }
 }
 
 TEST(ScriptWatchdogTest, WorkWaitsWhileAScriptRunsAndQuittingStopsIt) {
@@ -200,6 +456,7 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
         // Runs whatever the preset's load left to run.
         std::function<void(OpeningController*)> trigger;
         const char* named; // in the message
+        const char* stopped = "Script stopped after 2000 ms";
     };
     const auto midi = [](OpeningController* pController) {
         ControllerEngine* pEngine = pController->getEngine();
@@ -222,6 +479,14 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
                     "var Spin = { init: function () { engine.makeConnection('[Test]', 'knob',"
                     " function () { while (true) {} }); } };",
                     turn, "connection to ([Test], knob)"},
+            {"recursion",
+                    "var Spin = { init: function () {"
+                    " (function f() { try { f(); } catch (e) { f(); } })(); } };",
+                    nothing, "Spin.init", "Script stopped after 100 stack overflows"},
+            {"builtin",
+                    "var Spin = { init: function () {},"
+                    " input: function () { try { new Array(1e9).join(); } catch (e) {} } };",
+                    midi, "Spin.input for [Channel1]", "Script stopped at Array.prototype.join"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +506,7 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
         ASSERT_EQ(1, stopped.count());
         const QString message = stopped.at(0).at(0).toString();
         EXPECT_TRUE(message.contains(QLatin1String(c.named))) << message.toStdString();
-        EXPECT_TRUE(message.startsWith("Script stopped after 2000 ms")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QLatin1String(c.stopped))) << message.toStdString();
         EXPECT_FALSE(controller.isOpen());
         EXPECT_EQ(nullptr, controller.getEngine());
         // Enabled again, it gets a new engine that runs scripts.
@@ -251,6 +516,59 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
                 {m_dir.path()}));
         controller.close();
     }
+}
+
+TEST_F(ControllerScriptLimitsTest, MemoryKeptOverManyShortCallbacksDisablesItsControllerOnly) {
+    // Each call keeps 128 KB and returns at once: no run reaches a check.
+    releaseFreedMemory();
+    OpeningController hoarder;
+    hoarder.setDeviceName(QStringLiteral("Hoarder"));
+    hoarder.m_preset.addScriptFile(writeScript("hoard.js",
+                                           "var s = 'x'; for (var i = 0; i < 16; ++i) { s += s; }"
+                                           " var Hoard = { kept: [], init: function () {},"
+                                           " input: function () {"
+                                           " Hoard.kept.push((s + Hoard.kept.length).toUpperCase());"
+                                           " } };"),
+            QStringLiteral("Hoard"));
+    OpeningController other;
+    other.setDeviceName(QStringLiteral("Other"));
+    other.m_preset.addScriptFile(writeScript("other.js",
+                                         "var Other = { count: 0, init: function () {},"
+                                         " input: function () { ++Other.count; } };"),
+            QStringLiteral("Other"));
+    hoarder.open();
+    other.open();
+    QSignalSpy stopped(hoarder.getEngine(), &ControllerEngine::scriptsStopped);
+    hoarder.applyPreset({m_dir.path()}, true);
+    other.applyPreset({m_dir.path()}, true);
+    const auto input = [](OpeningController* pController, const char* code) {
+        ControllerEngine* pEngine = pController->getEngine();
+        return pEngine->execute(pEngine->wrapCodeInFunction(QString::fromLatin1(code), 5), 1, 2, 3,
+                0x90, "[Channel1]", tarvo::Duration());
+    };
+    // 256 MB at 128 KB a call: about 2048 calls, and what the engine adds.
+    constexpr int kMaxCalls = 3 * 2048;
+    int calls = 0;
+    while (hoarder.getEngine() && stopped.isEmpty() && calls < kMaxCalls) {
+        input(&hoarder, "Hoard.input");
+        ++calls;
+    }
+    ASSERT_EQ(1, stopped.count()) << calls;
+    EXPECT_LT(calls, kMaxCalls);
+    const QString message = stopped.at(0).at(0).toString();
+    EXPECT_TRUE(message.startsWith("Script stopped after growing the program's memory by more "
+                                   "than 256 MB: Hoarder: Hoard.input for [Channel1]"))
+            << message.toStdString();
+    ASSERT_TRUE(waitFor([&] { return hoarder.closes > 0; }));
+    EXPECT_EQ(nullptr, hoarder.getEngine());
+    // The other goes on.
+    EXPECT_TRUE(other.isOpen());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(input(&other, "Other.input"));
+    }
+    EXPECT_TRUE(input(&other,
+            "function () { if (Other.count !== 3) { throw new Error('lost calls'); } }"));
+    other.close();
 }
 
 TEST_F(ControllerScriptLimitsTest, ByteArraysCannotGrowPastTheirLimit) {

@@ -14,12 +14,15 @@
 #include "library/rhythmbox/rhythmboximporter.h"
 #include "library/traktor/traktorimporter.h"
 #include "library/treeitem.h"
+#include "mixer/samplerbank.h"
 #include "musicbrainz/musicbrainzclient.h"
 #include "preferences/broadcastprofile.h"
 #include "skin/legacy/legacyskinparser.h"
-#include "test/tarvotest.h"
+#include "soundio/soundmanagerconfig.h"
 #include "test/unit/filelibrary.h"
+#include "test/unit/messagecapture.h"
 #include "test/unit/plainimageloaders.h"
+#include "test/unit/playermanagerfixture.h"
 #include "test/unit/residentmemory.h"
 #include "util/xmlentitylimit.h"
 #include "util/xmlparse.h"
@@ -112,7 +115,7 @@ TEST(XmlEntityLimitTest, ReferencesAcrossReadChunksAreCountedAndThePositionKept)
 // Each reader of outside XML, given the hostile documents: every one is
 // refused quickly and without the memory the expansion would take, and the
 // program goes on.
-class XmlReaderEntityLimitTest : public TarvoTest, private PlainImageLoaders {
+class XmlReaderEntityLimitTest : public PlayerManagerFixture, private PlainImageLoaders {
   protected:
     QString write(const QString& name, const QByteArray& content) {
         const QString path = m_dir.filePath(name);
@@ -133,6 +136,8 @@ TEST_F(XmlReaderEntityLimitTest, EveryReaderRefusesHostileEntities) {
         const char* name;
         QByteArray root;
         std::function<bool(const QByteArray&)> read;
+        // A document with a small entity that the reader accepts.
+        QByteArray accepted = QByteArray();
     };
     const Reader readers[] = {
             {"controller preset", "controller",
@@ -183,9 +188,40 @@ TEST_F(XmlReaderEntityLimitTest, EveryReaderRefusesHostileEntities) {
                     [](const QByteArray& document) {
                         return !MusicBrainzClient::parseReply(document).isEmpty();
                     }},
+            {"skin template", "Template",
+                    [this](const QByteArray& document) {
+                        write("templated/skin.xml", "<skin><Template src=\"skin:t.xml\"/></skin>");
+                        write("templated/t.xml", document);
+                        QWidget parent;
+                        LegacySkinParser parser(config(), nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
+                        MessageCapture capture;
+                        parser.parseSkin(m_dir.filePath("templated"), &parent);
+                        return capture.count(QStringLiteral("loadTemplate - setContent failed")) == 0;
+                    },
+                    "<!DOCTYPE d [<!ENTITY n \"l\">]><Template><Label>"
+                    "<ObjectName>&n;</ObjectName></Label></Template>"},
+            {"sampler bank", "samplerbank",
+                    [this](const QByteArray& document) {
+                        SamplerBank bank(m_pPlayerManager.get());
+                        return bank.loadSamplerBankFromPath(write("bank.xml", document));
+                    },
+                    "<!DOCTYPE SamplerBank [<!ENTITY g \"[Sampler1]\">]><samplerbank>"
+                    "<sampler group=\"&g;\"/></samplerbank>"},
+            {"sound configuration", "SoundManagerConfig",
+                    [this](const QByteArray& document) {
+                        SoundManagerConfig soundConfig;
+                        soundConfig.setConfigFile(QFileInfo(write("soundconfig.xml", document)));
+                        return soundConfig.readFromDisk();
+                    },
+                    "<!DOCTYPE d [<!ENTITY r \"48000\">]><SoundManagerConfig api=\"None\""
+                    " samplerate=\"&r;\"/>"},
     };
     for (const Reader& reader : readers) {
         SCOPED_TRACE(reader.name);
+        if (!reader.accepted.isEmpty()) {
+            EXPECT_TRUE(reader.read(reader.accepted));
+        }
         for (const QByteArray& document : {manyReferences(reader.root),
                      nestedReferences(reader.root), parameterEntity(reader.root)}) {
             const qint64 before = residentBytes();

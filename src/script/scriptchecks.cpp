@@ -1,0 +1,572 @@
+#include "script/scriptchecks.h"
+
+#include <QScriptEngine>
+#include <QStringView>
+#include <vector>
+
+namespace {
+
+// Wraps the built-ins whose single call could run long or grow without
+// bound: each checks the sizes it is given before the original runs.
+const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, check, maxElements, maxLength) {
+    var arrayProto = Array.prototype;
+    var stringProto = String.prototype;
+    var join = arrayProto.join;
+    var push = arrayProto.push;
+    var indexOf = arrayProto.indexOf;
+    var pop = arrayProto.pop;
+    var apply = Function.prototype.apply;
+    var isArray = Array.isArray;
+    var stringify = JSON.stringify;
+    var keys = Object.keys;
+    var defineProperty = Object.defineProperty;
+    var ownProperty = Object.getOwnPropertyDescriptor;
+    var floor = Math.floor;
+    var min = Math.min;
+    var max = Math.max;
+    var toObject = Object;
+    var toText = String;
+    var escapes = /[\u0000-\u001f"\\]/;
+    var test = RegExp.prototype.test;
+    var textIndexOf = stringProto.indexOf;
+    var objectToString = Object.prototype.toString;
+    var textValueOf = stringProto.valueOf;
+
+    // Through a property of its own that no script reaches, so that a
+    // script that replaces Function.prototype.call sees no original.
+    var hidden = [join, push, indexOf, pop, stringify, test, textIndexOf, objectToString,
+            textValueOf];
+    function hide(original) {
+        defineProperty(original, "invoke", {value: apply});
+        return original;
+    }
+    for (var h = 0; h < hidden.length; ++h) {
+        hide(hidden[h]);
+    }
+    function call(original, self, args) {
+        return original.invoke(self, args);
+    }
+    function isText(value) {
+        return typeof value === "string" || call(objectToString, value, []) === "[object String]";
+    }
+    // String() would flatten a string made by "+" at once, whatever its
+    // length; a string or String object keeps its text as it is.
+    function textOf(value) {
+        if (typeof value === "string") {
+            return value;
+        }
+        if (call(objectToString, value, []) === "[object String]") {
+            return call(textValueOf, value, []);
+        }
+        return toText(value);
+    }
+    function elementsOf(object, name) {
+        if (object === null || object === undefined) {
+            return 0;
+        }
+        var boxed = toObject(object);
+        if (!isArray(boxed) && !isText(boxed) && "length" in boxed) {
+            // Read once here and once by the built-in: a computed length
+            // could tell each something else.
+            var own = ownProperty(boxed, "length");
+            if (!own || !("value" in own)) {
+                refuse(name + " on an object whose length is computed");
+            }
+        }
+        var length = boxed.length >>> 0;
+        if (length > maxElements) {
+            refuse(name + " on " + length + " elements (more than " + maxElements + ")");
+        }
+        return length;
+    }
+    function checkLength(length, name) {
+        if (length > maxLength) {
+            refuse(name + " of more than " + maxLength + " characters");
+        }
+    }
+    function checkStrings(self, args, name) {
+        if (isText(self)) {
+            checkLength(self.length, name);
+        }
+        for (var i = 0; i < args.length; ++i) {
+            if (typeof args[i] === "string") {
+                checkLength(args[i].length, name);
+            }
+        }
+    }
+
+    // Each element converted once, the result bounded before it is made.
+    // An array met again inside itself adds nothing, as the engine's own
+    // join does.
+    var joining = [];
+    function boundedJoin(object, separator, name, convert) {
+        var length = elementsOf(object, name);
+        if (call(indexOf, joining, [object]) >= 0) {
+            return "";
+        }
+        var glue = separator === undefined ? "," : textOf(separator);
+        if (length > 1) {
+            checkLength(glue.length * (length - 1), name);
+        }
+        call(push, joining, [object]);
+        try {
+            var parts = [];
+            var total = 0;
+            for (var i = 0; i < length; ++i) {
+                var element = object[i];
+                var text = element === undefined || element === null ? "" : convert(element);
+                total += text.length + (i > 0 ? glue.length : 0);
+                checkLength(total, name);
+                parts[i] = text;
+            }
+            return call(join, parts, [glue]);
+        } finally {
+            call(pop, joining, []);
+        }
+    }
+    function toLocaleText(value) {
+        return textOf(toObject(value).toLocaleString());
+    }
+
+    arrayProto.join = function (separator) {
+        return boundedJoin(this, separator, "Array.prototype.join", textOf);
+    };
+    var arrayToString = hide(arrayProto.toString);
+    arrayProto.toString = function () {
+        if (!isArray(this)) {
+            return call(arrayToString, this, arguments);
+        }
+        return boundedJoin(this, undefined, "Array.prototype.toString", textOf);
+    };
+    var arrayToLocaleString = hide(arrayProto.toLocaleString);
+    arrayProto.toLocaleString = function () {
+        if (!isArray(this)) {
+            return call(arrayToLocaleString, this, arguments);
+        }
+        return boundedJoin(this, undefined, "Array.prototype.toLocaleString", toLocaleText);
+    };
+    ["reverse", "sort", "indexOf", "lastIndexOf", "forEach", "map", "filter", "some", "every",
+            "reduce", "reduceRight", "slice", "splice", "shift", "unshift", "push"]
+            .forEach(function (key) {
+                var original = arrayProto[key];
+                if (typeof original !== "function") {
+                    return;
+                }
+                hide(original);
+                var name = "Array.prototype." + key;
+                arrayProto[key] = function () {
+                    elementsOf(this, name);
+                    return call(original, this, arguments);
+                };
+            });
+    var concat = hide(arrayProto.concat);
+    arrayProto.concat = function () {
+        var total = elementsOf(this, "Array.prototype.concat");
+        for (var i = 0; i < arguments.length; ++i) {
+            total += isArray(arguments[i]) ? elementsOf(arguments[i], "Array.prototype.concat") : 1;
+            elementsOf({length: total}, "Array.prototype.concat");
+        }
+        return call(concat, this, arguments);
+    };
+
+    // String methods: the string and every string argument bounded; what
+    // can grow past its input is bounded by what it may grow to.
+    var special = {
+        concat: function (original, name) {
+            return function () {
+                var self = textOf(this);
+                var texts = [];
+                var total = self.length;
+                for (var i = 0; i < arguments.length; ++i) {
+                    texts[i] = textOf(arguments[i]);
+                    total += texts[i].length;
+                    checkLength(total, name);
+                }
+                checkLength(total, name);
+                return call(original, self, texts);
+            };
+        },
+        split: function (original, name) {
+            return function (separator, limit) {
+                checkStrings(this, arguments, name);
+                var wanted = limit === undefined ? 4294967295 : limit >>> 0;
+                var parts = call(original, this, [separator, min(wanted, maxElements + 1)]);
+                if (parts.length > maxElements) {
+                    refuse(name + " into more than " + maxElements + " parts");
+                }
+                return parts;
+            };
+        },
+        replace: function (original, name) {
+            return function (pattern, replacement) {
+                checkStrings(this, arguments, name);
+                var length = textOf(this).length;
+                var matches = call(objectToString, pattern, []) === "[object RegExp]" && pattern.global ? length + 1 : 1;
+                if (typeof replacement === "function") {
+                    var made = 0;
+                    var user = replacement;
+                    replacement = function () {
+                        var text = textOf(apply.call(user, undefined, arguments));
+                        made += text.length;
+                        checkLength(made + length, name);
+                        return text;
+                    };
+                } else {
+                    replacement = textOf(replacement);
+                    var dollars = 0;
+                    for (var d = call(textIndexOf, replacement, ["$"]); d >= 0;
+                            d = call(textIndexOf, replacement, ["$", d + 1])) {
+                        ++dollars;
+                    }
+                    checkLength(length + matches * (replacement.length + dollars * length), name);
+                }
+                return call(original, this, [pattern, replacement]);
+            };
+        },
+    };
+    Object.getOwnPropertyNames(stringProto).forEach(function (key) {
+        var original = stringProto[key];
+        if (typeof original !== "function" || key === "constructor" || key === "toString" ||
+                key === "valueOf") {
+            return;
+        }
+        hide(original);
+        var name = "String.prototype." + key;
+        stringProto[key] = special[key] ? special[key](original, name) : function () {
+            checkStrings(this, arguments, name);
+            return call(original, this, arguments);
+        };
+    });
+
+    function boundStrings(holder, key, name) {
+        var original = holder[key];
+        if (typeof original !== "function") {
+            return;
+        }
+        hide(original);
+        holder[key] = function () {
+            checkStrings(undefined, arguments, name);
+            return call(original, this, arguments);
+        };
+    }
+    var global = this;
+    ["escape", "unescape", "encodeURI", "encodeURIComponent", "decodeURI", "decodeURIComponent",
+            "parseInt", "parseFloat"].forEach(function (key) {
+        boundStrings(global, key, key);
+    });
+    boundStrings(JSON, "parse", "JSON.parse");
+    boundStrings(RegExp.prototype, "exec", "RegExp.prototype.exec");
+    boundStrings(RegExp.prototype, "test", "RegExp.prototype.test");
+    boundStrings(RegExp.prototype, "compile", "RegExp.prototype.compile");
+
+    // What the text would take, counted before it is made: every value
+    // as often as it is reached, keys, and the indentation of each line.
+    function stringifiedLength(value, space) {
+        var gap = 0;
+        if (typeof space === "number" || call(objectToString, space, []) === "[object Number]") {
+            gap = max(0, min(10, floor(+space)));
+        } else if (isText(space)) {
+            gap = min(10, textOf(space).length);
+        }
+        var pending = [value, 0];
+        var path = [];
+        var total = 0;
+        var nodes = 0;
+        while (pending.length > 0) {
+            var depth = call(pop, pending, []);
+            var item = call(pop, pending, []);
+            if (item === path) {
+                call(pop, path, []);
+                continue;
+            }
+            if (++nodes > maxElements) {
+                refuse("JSON.stringify of more than " + maxElements + " values");
+            }
+            total += 4 + gap * depth;
+            if (isText(item)) {
+                var text = textOf(item);
+                checkLength(text.length, "JSON.stringify");
+                total += (call(test, escapes, [text]) ? 6 : 1) * text.length;
+            } else if (item !== null && typeof item === "object") {
+                if (call(indexOf, path, [item]) >= 0) {
+                    return total;  // a cycle, which JSON.stringify refuses itself
+                }
+                call(push, path, [item]);
+                call(push, pending, [path, depth]);
+                if (isArray(item)) {
+                    for (var i = elementsOf(item, "JSON.stringify") - 1; i >= 0; --i) {
+                        call(push, pending, [item[i], depth + 1]);
+                    }
+                } else {
+                    var names = keys(item);
+                    for (var k = names.length - 1; k >= 0; --k) {
+                        total += 6 * names[k].length;
+                        call(push, pending, [item[names[k]], depth + 1]);
+                    }
+                }
+            } else {
+                total += 24;
+            }
+            checkLength(total, "JSON.stringify");
+        }
+        return total;
+    }
+    JSON.stringify = function (value, replacer, space) {
+        stringifiedLength(value, space);
+        return call(stringify, this, arguments);
+    };
+    // Functions made from text check as those of the program do.
+    var makeFunction = hide(Function);
+    var boundedFunction = function () {
+        var texts = [];
+        for (var i = 0; i < arguments.length; ++i) {
+            texts[i] = textOf(arguments[i]);
+        }
+        if (texts.length === 0) {
+            texts[0] = "";
+        }
+        texts[texts.length - 1] = instrument(texts[texts.length - 1]);
+        return call(makeFunction, undefined, texts);
+    };
+    boundedFunction.prototype = makeFunction.prototype;
+    makeFunction.prototype.constructor = boundedFunction;
+    global.Function = boundedFunction;
+
+    // Where the functions' checks find it: a literal's prototype, which no
+    // script can rebind, on a property no script can change.
+    defineProperty(stringProto, "__tarvoScriptCheck", {value: check});
+}))JS";
+
+// After these words a "/" starts a regular expression, not a division.
+bool precedesExpression(QStringView word) {
+    static const char* const kWords[] = {"return", "typeof", "instanceof", "in", "new", "delete",
+            "void", "throw", "case", "do", "else"};
+    for (const char* pWord : kWords) {
+        if (word == QLatin1String(pWord)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool precedesStatement(QStringView word) {
+    return word == QLatin1String("if") || word == QLatin1String("while") ||
+            word == QLatin1String("for") || word == QLatin1String("with");
+}
+
+bool isIdentifierStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\');
+}
+
+bool isIdentifierPart(QChar c) {
+    return isIdentifierStart(c) || c.isDigit() || c.category() == QChar::Mark_NonSpacing ||
+            c.category() == QChar::Mark_SpacingCombining ||
+            c.category() == QChar::Punctuation_Connector;
+}
+
+bool isLineEnd(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) ||
+            c == QChar(0x2029);
+}
+
+class Scanner {
+  public:
+    explicit Scanner(const QString& program)
+            : m_text(program),
+              m_size(program.size()) {
+    }
+
+    QString run(const QString& statement) {
+        QString result;
+        result.reserve(m_size + m_size / 16);
+        int copied = 0;
+        while (m_pos < m_size) {
+            const QChar c = m_text.at(m_pos);
+            if (c.isSpace()) {
+                ++m_pos;
+            } else if (c == QLatin1Char('/') && peek(1) == QLatin1Char('/')) {
+                while (m_pos < m_size && !isLineEnd(m_text.at(m_pos))) {
+                    ++m_pos;
+                }
+            } else if (c == QLatin1Char('/') && peek(1) == QLatin1Char('*')) {
+                const int end = m_text.indexOf(QLatin1String("*/"), m_pos + 2);
+                m_pos = end < 0 ? m_size : end + 2;
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                skipString(c);
+                significant(Token::Value);
+            } else if (c == QLatin1Char('/') && regexAllowed() && skipRegex()) {
+                significant(Token::Value);
+            } else if (isIdentifierStart(c)) {
+                const int start = m_pos;
+                while (m_pos < m_size && isIdentifierPart(m_text.at(m_pos))) {
+                    ++m_pos;
+                }
+                m_word = QStringView(m_text).mid(start, m_pos - start);
+                significant(Token::Word);
+                if (m_word == QLatin1String("function")) {
+                    m_function = Function::Keyword;
+                }
+            } else if (c.isDigit() || (c == QLatin1Char('.') && peek(1).isDigit())) {
+                skipNumber();
+                significant(Token::Value);
+            } else {
+                ++m_pos;
+                if (c == QLatin1Char('(')) {
+                    // After "if (...)" and the like a statement follows.
+                    m_parentheses.push_back(
+                            m_last == Token::Word && precedesStatement(m_word));
+                } else if (c == QLatin1Char(')') && !m_parentheses.empty()) {
+                    const bool statementFollows = m_parentheses.back();
+                    m_parentheses.pop_back();
+                    if (statementFollows) {
+                        significant(Token::Punctuator, c);
+                        m_last = Token::None;
+                        continue;
+                    }
+                }
+                if (c == QLatin1Char('{') && m_function == Function::Parameters) {
+                    result += QStringView(m_text).mid(copied, m_pos - copied);
+                    result += statement;
+                    copied = m_pos;
+                }
+                significant(Token::Punctuator, c);
+            }
+        }
+        result += QStringView(m_text).mid(copied);
+        return result;
+    }
+
+  private:
+    enum class Token { None, Word, Value, Punctuator };
+    // Where a function's head has got to: its keyword, the "(" of its
+    // parameters, their ")"; its body's "{" follows.
+    enum class Function { None, Keyword, InParameters, Parameters };
+
+    QChar peek(int offset) const {
+        return m_pos + offset < m_size ? m_text.at(m_pos + offset) : QChar();
+    }
+
+    void significant(Token token, QChar punctuator = QChar()) {
+        switch (m_function) {
+        case Function::None:
+            break;
+        case Function::Keyword:
+            if (token == Token::Punctuator) {
+                m_function = punctuator == QLatin1Char('(') ? Function::InParameters
+                                                            : Function::None;
+            } else if (token != Token::Word) {
+                m_function = Function::None;
+            }
+            break;
+        case Function::InParameters:
+            if (token == Token::Punctuator && punctuator == QLatin1Char(')')) {
+                m_function = Function::Parameters;
+            } else if (token != Token::Word &&
+                    !(token == Token::Punctuator && punctuator == QLatin1Char(','))) {
+                m_function = Function::None;
+            }
+            break;
+        case Function::Parameters:
+            m_function = Function::None;
+            break;
+        }
+        m_last = token;
+        m_lastPunctuator = punctuator;
+    }
+
+    bool regexAllowed() const {
+        switch (m_last) {
+        case Token::None:
+            return true;
+        case Token::Value:
+            return false;
+        case Token::Word:
+            return precedesExpression(m_word);
+        case Token::Punctuator:
+            return m_lastPunctuator != QLatin1Char(')') && m_lastPunctuator != QLatin1Char(']');
+        }
+        return true;
+    }
+
+    void skipString(QChar quote) {
+        ++m_pos;
+        while (m_pos < m_size) {
+            const QChar c = m_text.at(m_pos);
+            if (c == QLatin1Char('\\')) {
+                m_pos += 2;
+            } else if (c == quote || isLineEnd(c)) {
+                ++m_pos;
+                return;
+            } else {
+                ++m_pos;
+            }
+        }
+    }
+
+    // False, at the "/" still, when no literal ends on this line: then it
+    // is a division.
+    bool skipRegex() {
+        bool inClass = false;
+        for (int pos = m_pos + 1; pos < m_size; ++pos) {
+            const QChar c = m_text.at(pos);
+            if (isLineEnd(c)) {
+                return false;
+            }
+            if (c == QLatin1Char('\\')) {
+                ++pos;
+            } else if (c == QLatin1Char('[')) {
+                inClass = true;
+            } else if (c == QLatin1Char(']')) {
+                inClass = false;
+            } else if (c == QLatin1Char('/') && !inClass) {
+                m_pos = pos + 1;
+                while (m_pos < m_size && isIdentifierPart(m_text.at(m_pos))) {
+                    ++m_pos;
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void skipNumber() {
+        while (m_pos < m_size) {
+            const QChar c = m_text.at(m_pos);
+            if (c.isLetterOrNumber() || c == QLatin1Char('.')) {
+                ++m_pos;
+            } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) &&
+                    (m_text.at(m_pos - 1) == QLatin1Char('e') ||
+                            m_text.at(m_pos - 1) == QLatin1Char('E'))) {
+                ++m_pos;
+            } else {
+                return;
+            }
+        }
+    }
+
+    const QString& m_text;
+    const int m_size;
+    int m_pos = 0;
+    Token m_last = Token::None;
+    QChar m_lastPunctuator;
+    QStringView m_word;
+    Function m_function = Function::None;
+    std::vector<bool> m_parentheses; // open ones: whether a statement follows
+};
+
+} // namespace
+
+QString insertScriptChecks(const QString& program, const QString& statement) {
+    return Scanner(program).run(statement);
+}
+
+void boundBuiltIns(QScriptEngine* pEngine,
+        const QScriptValue& refuse,
+        const QScriptValue& instrument,
+        const QScriptValue& check,
+        int maxElements,
+        int maxLength) {
+    QScriptValue install = pEngine->evaluate(QString::fromUtf8(kBoundedBuiltIns));
+    install.call(pEngine->globalObject(), {refuse, instrument, check, maxElements, maxLength});
+}
