@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -333,58 +335,76 @@ TEST(ScriptWatchdogTest, AScriptThatGrowsMemoryIsStopped) {
     EXPECT_LT(grown, 4 * kLimit);
 }
 
-TEST(ScriptWatchdogTest, MemoryKeptOverManyShortRunsIsBounded) {
-    constexpr qint64 kLimit = qint64{32} << 20;
-    struct Case {
-        const char* name;
-        const char* run; // 32 KB each time
-        bool keeps;
-    };
-    for (const Case c : {Case{"keeps", "kept.push((s + kept.length).toUpperCase());", true},
-                 Case{"drops", "var t = (s + kept.length).toUpperCase();", false}}) {
-        SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_ADDRESS__)
-        if (!c.keeps) {
-            continue; // freed memory stays resident in the sanitizer's quarantine
-        }
-#endif
-#if defined(__SANITIZE_THREAD__)
-        if (c.keeps) {
-            // The sanitizer's allocator keeps what earlier tests freed and
-            // hands it out again: no growth to see.
-            continue;
-        }
-#endif
-        releaseFreedMemory();
-        WatchedEngine watched({10000, kLimit});
-        QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
-        watched.watchdog.evaluate(
-                "var kept = []; var s = 'x'; for (var i = 0; i < 14; ++i) { s += s; }",
-                QString(),
-                1,
-                "setup");
-        const QScriptValue run = watched.watchdog.evaluate(
-                QStringLiteral("(function () { %1 })").arg(QLatin1String(c.run)),
-                QString(),
-                1,
-                "setup");
-        // 32 MB at 32 KB a run: about 1024 runs.
-        constexpr int kRuns = 4096;
-        int runs = 0;
-        while (stopped.isEmpty() && runs < kRuns) {
-            watched.watchdog.call(run, QScriptValue(), {}, QStringLiteral("run"));
-            ++runs;
-        }
-        if (!c.keeps) {
-            EXPECT_TRUE(stopped.isEmpty()) << stopped.at(0).at(0).toString().toStdString();
-            continue;
-        }
-        ASSERT_EQ(1, stopped.count());
-        EXPECT_LT(runs, kRuns);
-        EXPECT_TRUE(stopped.at(0).at(0).toString().contains("memory by more than 32 MB: run"))
-                << stopped.at(0).at(0).toString().toStdString();
-        EXPECT_FALSE(watched.watchdog.call(run, QScriptValue(), {}, QStringLiteral("run")).isValid());
+// Calls run (32 KB of text each time) until the watchdog stops the engine
+// or kRuns calls are made: the calls made, the stop's message, and whether
+// a call after the stop still ran.
+constexpr int kRuns = 4096;
+struct RunsResult {
+    int runs = 0;
+    QString message;
+    bool ranAfterStop = false;
+};
+RunsResult runUntilStopped(const char* run, qint64 limit) {
+    releaseFreedMemory();
+    WatchedEngine watched({10000, limit});
+    QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
+    watched.watchdog.evaluate(
+            "var kept = []; var s = 'x'; for (var i = 0; i < 14; ++i) { s += s; }",
+            QString(),
+            1,
+            "setup");
+    const QScriptValue function = watched.watchdog.evaluate(
+            QStringLiteral("(function () { %1 })").arg(QLatin1String(run)), QString(), 1, "setup");
+    RunsResult result;
+    while (stopped.isEmpty() && result.runs < kRuns) {
+        watched.watchdog.call(function, QScriptValue(), {}, QStringLiteral("run"));
+        ++result.runs;
     }
+    if (!stopped.isEmpty()) {
+        result.message = stopped.at(0).at(0).toString();
+        result.ranAfterStop =
+                watched.watchdog.call(function, QScriptValue(), {}, QStringLiteral("run"))
+                        .isValid();
+    }
+    return result;
+}
+
+TEST(ScriptWatchdogTest, MemoryKeptOverManyShortRunsIsBounded) {
+    // 32 MB at 32 KB a run: about 1024 runs.
+    constexpr qint64 kLimit = qint64{32} << 20;
+#if !defined(__SANITIZE_ADDRESS__)
+    {
+        // Freed memory stays resident in the address sanitizer's quarantine.
+        SCOPED_TRACE("drops");
+        const RunsResult dropping =
+                runUntilStopped("var t = (s + kept.length).toUpperCase();", kLimit);
+        EXPECT_TRUE(dropping.message.isEmpty()) << dropping.message.toStdString();
+        EXPECT_EQ(kRuns, dropping.runs);
+    }
+#endif
+#if !defined(__SANITIZE_THREAD__)
+    // The growth is the program's memory, and the script engine keeps what
+    // earlier engines freed to hand it out again unseen: in a process of
+    // its own there is none. (The thread sanitizer's allocator does the
+    // same in any process.)
+    SCOPED_TRACE("keeps");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+            {
+                const RunsResult keeping =
+                        runUntilStopped("kept.push((s + kept.length).toUpperCase());", kLimit);
+                std::fprintf(stderr,
+                        "stopped after %d runs: %s\n",
+                        keeping.runs,
+                        qPrintable(keeping.message));
+                const bool bounded = keeping.runs < kRuns && !keeping.ranAfterStop &&
+                        keeping.message.contains(
+                                QStringLiteral("memory by more than 32 MB: run"));
+                std::_Exit(bounded ? 0 : 1);
+            },
+            testing::ExitedWithCode(0),
+            "stopped after [0-9]+ runs: Script stopped after growing");
+#endif
 }
 
 TEST(ScriptWatchdogTest, WorkWaitsWhileAScriptRunsAndQuittingStopsIt) {
