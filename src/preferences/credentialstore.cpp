@@ -239,7 +239,7 @@ void CredentialStore::setInstance(std::shared_ptr<CredentialStore> pStore) {
 
 void CredentialStore::finishInstance(int ms) {
     QMutexLocker locker(&s_instanceMutex);
-    std::shared_ptr<CredentialStore> pStore = s_pInstance;
+    std::shared_ptr<CredentialStore> pStore = std::move(s_pInstance);
     locker.unlock();
     if (pStore) {
         pStore->finish(ms);
@@ -286,28 +286,33 @@ void enqueue(const std::shared_ptr<KeychainQueue>& pQueue, const KeychainRequest
 
 } // namespace
 
+namespace {
+
+KeychainRequestPtr newRequest(KeychainRequest::Kind kind, const QString& key) {
+    auto pRequest = std::make_shared<KeychainRequest>();
+    pRequest->kind = kind;
+    pRequest->key = key;
+    return pRequest;
+}
+
+} // namespace
+
 void KeychainCredentialStore::writePassword(
         const QString& key, const QString& password, Done done) {
-    auto pRequest = std::make_shared<KeychainRequest>();
-    pRequest->kind = KeychainRequest::Kind::Write;
-    pRequest->key = key;
+    KeychainRequestPtr pRequest = newRequest(KeychainRequest::Kind::Write, key);
     pRequest->password = password;
     pRequest->done = std::move(done);
     enqueue(m_pQueue, pRequest);
 }
 
 void KeychainCredentialStore::readPassword(const QString& key, ReadDone done) {
-    auto pRequest = std::make_shared<KeychainRequest>();
-    pRequest->kind = KeychainRequest::Kind::Read;
-    pRequest->key = key;
+    KeychainRequestPtr pRequest = newRequest(KeychainRequest::Kind::Read, key);
     pRequest->readDone = std::move(done);
     enqueue(m_pQueue, pRequest);
 }
 
 void KeychainCredentialStore::removePassword(const QString& key, Done done) {
-    auto pRequest = std::make_shared<KeychainRequest>();
-    pRequest->kind = KeychainRequest::Kind::Remove;
-    pRequest->key = key;
+    KeychainRequestPtr pRequest = newRequest(KeychainRequest::Kind::Remove, key);
     pRequest->done = std::move(done);
     enqueue(m_pQueue, pRequest);
 }

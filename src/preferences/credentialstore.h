@@ -35,7 +35,8 @@ class CredentialStore {
     static std::shared_ptr<CredentialStore> instance();
     // Replaces the process-wide store (tests); null restores the default.
     static void setInstance(std::shared_ptr<CredentialStore> pStore);
-    // Finishes the process-wide store at quit, waiting at most ms.
+    // Finishes the process-wide store at quit, waiting at most ms, and lets
+    // it go.
     static void finishInstance(int ms);
 };
 

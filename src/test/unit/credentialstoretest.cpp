@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 // GIO names a member "signals", which Qt defines as a keyword.
@@ -124,6 +125,15 @@ class SharedSessionBus : public testing::Environment {
         return withKeyring ? startKeyring() : QString();
     }
     void leave() {
+        // The secret service's client keeps the session it opened with the
+        // keyring: let go, so that the next one starts afresh.
+        if (void* pLibSecret = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+            if (auto disconnect = reinterpret_cast<void (*)()>(
+                        dlsym(pLibSecret, "secret_service_disconnect"))) {
+                disconnect();
+            }
+            dlclose(pLibSecret);
+        }
         stopProcess(m_pKeyring.get());
         m_pKeyring.reset();
         if (m_previousAddress.isEmpty()) {
@@ -304,10 +314,12 @@ class BroadcastPage {
     std::unique_ptr<DlgPrefBroadcast> m_pPage;
 };
 
-class KeychainCredentialStoreServiceTest : public testing::Test {
+// A suite on the shared bus, with or without gnome-keyring.
+template<bool kWithKeyring>
+class SessionBusTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        s_skipReason = SharedSessionBus::instance()->enter(true);
+        s_skipReason = SharedSessionBus::instance()->enter(kWithKeyring);
     }
     static void TearDownTestSuite() {
         SharedSessionBus::instance()->leave();
@@ -317,6 +329,22 @@ class KeychainCredentialStoreServiceTest : public testing::Test {
             GTEST_SKIP() << s_skipReason.toStdString();
         }
         ASSERT_TRUE(m_dir.isValid());
+    }
+    bool ready() const {
+        return !IsSkipped() && !HasFatalFailure();
+    }
+
+    static inline QString s_skipReason;
+    QTemporaryDir m_dir;
+};
+
+class KeychainCredentialStoreServiceTest : public SessionBusTest<true> {
+  protected:
+    void SetUp() override {
+        SessionBusTest::SetUp();
+        if (!ready()) {
+            return;
+        }
         m_pStore = std::make_shared<KeychainCredentialStore>("tarvo-test");
         // The service registers on the bus shortly after start.
         bool written = false;
@@ -351,8 +379,6 @@ class KeychainCredentialStoreServiceTest : public testing::Test {
         return stored;
     }
 
-    static inline QString s_skipReason;
-    QTemporaryDir m_dir;
     std::shared_ptr<KeychainCredentialStore> m_pStore;
 };
 
@@ -537,22 +563,10 @@ class FakeSecretService : public QDBusVirtualObject {
 
 // A session bus without gnome-keyring: no secret service at all, or the
 // fake one.
-class FailingKeyringTest : public testing::Test {
+class FailingKeyringTest : public SessionBusTest<false> {
   protected:
     enum class Keyring { Missing, Refusing, Stalling };
 
-    static void SetUpTestSuite() {
-        s_skipReason = SharedSessionBus::instance()->enter(false);
-    }
-    static void TearDownTestSuite() {
-        SharedSessionBus::instance()->leave();
-    }
-    void SetUp() override {
-        if (!s_skipReason.isEmpty()) {
-            GTEST_SKIP() << s_skipReason.toStdString();
-        }
-        ASSERT_TRUE(m_dir.isValid());
-    }
     void TearDown() override {
         CredentialStore::setInstance(nullptr);
         stopService();
@@ -601,8 +615,6 @@ class FailingKeyringTest : public testing::Test {
         m_pService.reset();
     }
 
-    static inline QString s_skipReason;
-    QTemporaryDir m_dir;
     std::unique_ptr<QDBusConnection> m_connection;
     std::unique_ptr<FakeSecretService> m_pService;
     QThread m_serviceThread;
