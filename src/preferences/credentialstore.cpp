@@ -19,7 +19,7 @@ const tarvo::Logger kLogger("CredentialStore");
 
 const QString kDefaultService = QStringLiteral("tarvo-broadcast");
 
-// How long the store's thread may take to stop once its loop was told to.
+// How long the keychain thread may take to stop once its loop was told to.
 constexpr int kThreadStopMs = 1000;
 
 QMutex s_instanceMutex;
@@ -107,7 +107,7 @@ struct KeychainQueue {
     }
 };
 
-// Lives on the store's thread and runs one QtKeychain job at a time.
+// Lives on the keychain thread and runs one QtKeychain job at a time.
 class KeychainWorker : public QObject {
   public:
     KeychainWorker(std::shared_ptr<KeychainQueue> pQueue, const QString& service, int timeoutMs)
@@ -130,7 +130,7 @@ class KeychainWorker : public QObject {
         });
     }
 
-    // Starts the next request unless one is running. Store's thread.
+    // Starts the next request unless one is running. Keychain thread.
     void next() {
         KeychainRequestPtr pRequest;
         {

@@ -478,6 +478,24 @@ TEST_F(KeychainCredentialStoreServiceTest, DeletingOrRenamingAProfileRemovesItsE
     BroadcastProfile::removeCredentials("New Name");
 }
 
+// The page opens before the keychain has answered; the answer fills in
+// the field.
+TEST_F(KeychainCredentialStoreServiceTest, PageShowsThePasswordOnceRead) {
+    Answers answers;
+    m_pStore->writePassword("Later", kNonLatin1Password, answers.done());
+    ASSERT_TRUE(answers.waitFor(1));
+    ASSERT_TRUE(answers.lastOk());
+
+    BroadcastPage broadcast(m_dir.path());
+    broadcast.writeSecureProfileFile("Later");
+    broadcast.open();
+    EXPECT_TRUE(waitForEvents([&] {
+        return broadcast.page()->password->text() == kNonLatin1Password;
+    }, kAnswerLimitMs));
+    EXPECT_TRUE(broadcast.note().isEmpty());
+    BroadcastProfile::removeCredentials("Later");
+}
+
 // A read that failed, then OK on the page without a new password: the
 // keychain keeps what it holds, and the page said why the field is empty.
 TEST_F(KeychainCredentialStoreServiceTest, FailedReadThenApplyKeepsTheStoredPassword) {
