@@ -2,11 +2,11 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRegularExpression>
-#include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "preferences/credentialstore.h"
 #include "util/errordialoghandler.h"
@@ -85,8 +85,8 @@ QString doubleText(double value) {
 // The password and where it stands, shared by the profile, the threads
 // that read it and the credential store's callbacks.
 struct ProfilePassword {
-    mutable QMutex mutex;
-    QWaitCondition changed;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
     QString password;
     BroadcastProfile::PasswordState state = BroadcastProfile::PasswordState::Known;
     // Counts the changes; an answer of the store for an older read is
@@ -101,7 +101,7 @@ struct ProfilePassword {
         state = newState;
         password = newPassword;
         ++generation;
-        changed.wakeAll();
+        changed.notify_all();
     }
 };
 
@@ -115,7 +115,7 @@ BroadcastProfile::BroadcastProfile(const QString& profileName, QObject* parent)
 }
 
 BroadcastProfile::~BroadcastProfile() {
-    QMutexLocker locker(&m_pPassword->mutex);
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
     m_pPassword->pOwner = nullptr;
 }
 
@@ -129,7 +129,7 @@ void BroadcastProfile::setDefaultValues() {
     m_serverType.clear();
     m_login.clear();
     {
-        QMutexLocker locker(&m_pPassword->mutex);
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
         m_pPassword->set(PasswordState::Known, QString());
     }
 
@@ -201,7 +201,7 @@ void BroadcastProfile::removeCredentials(const QString& profileName) {
 void BroadcastProfile::readPasswordFromStore() {
     quint64 generation;
     {
-        QMutexLocker locker(&m_pPassword->mutex);
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
         if (m_pPassword->state == PasswordState::Unread) {
             m_pPassword->state = PasswordState::Reading;
         }
@@ -210,7 +210,7 @@ void BroadcastProfile::readPasswordFromStore() {
     std::shared_ptr<ProfilePassword> pPassword = m_pPassword;
     CredentialStore::instance()->readPassword(credentialKey(m_profileName),
             [pPassword, generation](bool ok, const QString& password) {
-                QMutexLocker locker(&pPassword->mutex);
+                std::unique_lock<std::mutex> locker(pPassword->mutex);
                 if (pPassword->generation != generation) {
                     // Typed or loaded anew meanwhile.
                     return;
@@ -239,7 +239,7 @@ void BroadcastProfile::writePasswordToStore(const QString& password, bool remove
     }
     CredentialStore::instance()->writePassword(credentialKey(m_profileName), password,
             [pPassword, formerKeys](bool ok) {
-                QMutexLocker locker(&pPassword->mutex);
+                std::unique_lock<std::mutex> locker(pPassword->mutex);
                 pPassword->storeFailed = !ok;
                 if (BroadcastProfile* pOwner = pPassword->pOwner) {
                     QMetaObject::invokeMethod(
@@ -281,7 +281,7 @@ bool BroadcastProfile::save(const QString& filename) {
     PasswordState state;
     QString password;
     {
-        QMutexLocker locker(&m_pPassword->mutex);
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
         state = m_pPassword->state;
         password = m_pPassword->password;
     }
@@ -367,7 +367,7 @@ bool BroadcastProfile::save(const QString& filename) {
 }
 
 BroadcastProfile::PasswordState BroadcastProfile::passwordState() const {
-    QMutexLocker locker(&m_pPassword->mutex);
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
     return m_pPassword->state;
 }
 
@@ -377,19 +377,15 @@ bool BroadcastProfile::passwordUnread() const {
 
 BroadcastProfile::PasswordState BroadcastProfile::waitForPassword(
         int ms, QString* pPassword) const {
-    const QDeadlineTimer deadline(ms);
-    QMutexLocker locker(&m_pPassword->mutex);
-    while (m_pPassword->state == PasswordState::Reading) {
-        if (!m_pPassword->changed.wait(&m_pPassword->mutex, deadline)) {
-            break;
-        }
-    }
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    m_pPassword->changed.wait_for(locker, std::chrono::milliseconds(ms),
+            [this] { return m_pPassword->state != PasswordState::Reading; });
     *pPassword = m_pPassword->password;
     return m_pPassword->state;
 }
 
 bool BroadcastProfile::passwordStoreFailed() const {
-    QMutexLocker locker(&m_pPassword->mutex);
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
     return m_pPassword->storeFailed;
 }
 
@@ -446,7 +442,7 @@ bool BroadcastProfile::loadValues(const QString& filename) {
     const bool readFromStore =
             m_secureCredentials && !(passwordInFile && filePassword.isEmpty());
     {
-        QMutexLocker locker(&m_pPassword->mutex);
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
         m_pPassword->set(readFromStore && !passwordInFile ? PasswordState::Reading
                                                           : PasswordState::Known,
                 filePassword);
@@ -505,11 +501,11 @@ void BroadcastProfile::copyPasswordTo(BroadcastProfile* pOther) const {
     PasswordState state;
     QString password;
     {
-        QMutexLocker locker(&m_pPassword->mutex);
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
         state = m_pPassword->state;
         password = m_pPassword->password;
     }
-    QMutexLocker locker(&pOther->m_pPassword->mutex);
+    std::unique_lock<std::mutex> locker(pOther->m_pPassword->mutex);
     ProfilePassword* pTarget = pOther->m_pPassword.get();
     if (state == PasswordState::Known) {
         pTarget->set(PasswordState::Known, password);
@@ -528,11 +524,11 @@ void BroadcastProfile::followPasswordOf(const BroadcastProfile& other) {
     PasswordState state;
     QString password;
     {
-        QMutexLocker locker(&other.m_pPassword->mutex);
+        std::unique_lock<std::mutex> locker(other.m_pPassword->mutex);
         state = other.m_pPassword->state;
         password = other.m_pPassword->password;
     }
-    QMutexLocker locker(&m_pPassword->mutex);
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
     if (m_pPassword->state != PasswordState::Known) {
         m_pPassword->set(state, password);
     }
@@ -645,12 +641,12 @@ PROFILE_VALUE(bool, getOggDynamicUpdate, setOggDynamicUpdate, m_oggDynamicUpdate
 PROFILE_VALUE(bool, getPlainConnection, setPlainConnection, m_plainConnection)
 
 QString BroadcastProfile::getPassword() const {
-    QMutexLocker locker(&m_pPassword->mutex);
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
     return m_pPassword->password;
 }
 
 void BroadcastProfile::setPassword(const QString& value) {
-    QMutexLocker locker(&m_pPassword->mutex);
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
     if (m_pPassword->state != PasswordState::Known && value.isEmpty()) {
         return;
     }

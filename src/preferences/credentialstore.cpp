@@ -2,14 +2,14 @@
 
 #include <qt5keychain/keychain.h>
 
-#include <QDeadlineTimer>
-#include <QMutex>
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 #include "util/logger.h"
 
@@ -22,17 +22,17 @@ const QString kDefaultService = QStringLiteral("tarvo-broadcast");
 // How long the keychain thread may take to stop once its loop was told to.
 constexpr int kThreadStopMs = 1000;
 
-QMutex s_instanceMutex;
+std::mutex s_instanceMutex;
 std::shared_ptr<CredentialStore> s_pInstance;
 
 // Every store's jobs run on one thread for the whole process: the secret
 // service's client keeps answering on the thread that first used it.
-QMutex s_threadMutex;
+std::mutex s_threadMutex;
 QThread* s_pThread = nullptr;
 std::atomic<bool> s_threadStopped{false};
 
 void stopKeychainThread() {
-    QMutexLocker locker(&s_threadMutex);
+    std::unique_lock<std::mutex> locker(s_threadMutex);
     s_threadStopped = true;
     if (!s_pThread) {
         return;
@@ -50,7 +50,7 @@ void stopKeychainThread() {
 
 // Null once the application has gone.
 QThread* keychainThread() {
-    QMutexLocker locker(&s_threadMutex);
+    std::unique_lock<std::mutex> locker(s_threadMutex);
     if (!s_pThread && !s_threadStopped) {
         s_pThread = new QThread();
         s_pThread->setObjectName(QStringLiteral("CredentialStore"));
@@ -91,8 +91,8 @@ using KeychainRequestPtr = std::shared_ptr<KeychainRequest>;
 
 // What the callers and the store's thread share.
 struct KeychainQueue {
-    QMutex mutex;
-    QWaitCondition idle;
+    std::mutex mutex;
+    std::condition_variable idle;
     std::deque<KeychainRequestPtr> waiting;
     KeychainRequestPtr current;
     // Jobs started and not finished, also those past their time-out.
@@ -119,7 +119,7 @@ class KeychainWorker : public QObject {
         connect(m_pTimer, &QTimer::timeout, this, [this] {
             KeychainRequestPtr pRequest;
             {
-                QMutexLocker locker(&m_pQueue->mutex);
+                std::unique_lock<std::mutex> locker(m_pQueue->mutex);
                 pRequest = m_pQueue->current;
             }
             if (pRequest) {
@@ -130,11 +130,17 @@ class KeychainWorker : public QObject {
         });
     }
 
+    ~KeychainWorker() override {
+        // Made on another thread: the queue's lock orders the two, also
+        // for the thread sanitizer, which does not see Qt's own locks.
+        std::unique_lock<std::mutex> locker(m_pQueue->mutex);
+    }
+
     // Starts the next request unless one is running. Keychain thread.
     void next() {
         KeychainRequestPtr pRequest;
         {
-            QMutexLocker locker(&m_pQueue->mutex);
+            std::unique_lock<std::mutex> locker(m_pQueue->mutex);
             if (m_pQueue->current || m_pQueue->waiting.empty()) {
                 return;
             }
@@ -164,7 +170,7 @@ class KeychainWorker : public QObject {
         }
         pJob->setKey(pRequest->key);
         {
-            QMutexLocker locker(&m_pQueue->mutex);
+            std::unique_lock<std::mutex> locker(m_pQueue->mutex);
             ++m_pQueue->runningJobs;
         }
         // The job deletes itself once finished, also when its answer comes
@@ -172,10 +178,10 @@ class KeychainWorker : public QObject {
         pJob->setAutoDelete(true);
         connect(pJob, &QKeychain::Job::finished, this, [this, pRequest](QKeychain::Job* pDone) {
             {
-                QMutexLocker locker(&m_pQueue->mutex);
+                std::unique_lock<std::mutex> locker(m_pQueue->mutex);
                 --m_pQueue->runningJobs;
                 if (m_pQueue->quiet()) {
-                    m_pQueue->idle.wakeAll();
+                    m_pQueue->idle.notify_all();
                 }
             }
             const QKeychain::Error error = pDone->error();
@@ -199,14 +205,14 @@ class KeychainWorker : public QObject {
     // The request was answered: the next one may start.
     void finished(const KeychainRequestPtr& pRequest) {
         {
-            QMutexLocker locker(&m_pQueue->mutex);
+            std::unique_lock<std::mutex> locker(m_pQueue->mutex);
             if (m_pQueue->current != pRequest) {
                 return;
             }
             m_pQueue->current.reset();
             m_pTimer->stop();
             if (m_pQueue->quiet()) {
-                m_pQueue->idle.wakeAll();
+                m_pQueue->idle.notify_all();
             }
         }
         next();
@@ -220,7 +226,7 @@ class KeychainWorker : public QObject {
 };
 
 std::shared_ptr<CredentialStore> CredentialStore::instance() {
-    QMutexLocker locker(&s_instanceMutex);
+    std::unique_lock<std::mutex> locker(s_instanceMutex);
     if (!s_pInstance) {
         s_pInstance = std::make_shared<KeychainCredentialStore>(kDefaultService);
     }
@@ -229,7 +235,7 @@ std::shared_ptr<CredentialStore> CredentialStore::instance() {
 
 void CredentialStore::setInstance(std::shared_ptr<CredentialStore> pStore) {
     std::shared_ptr<CredentialStore> pPrevious;
-    QMutexLocker locker(&s_instanceMutex);
+    std::unique_lock<std::mutex> locker(s_instanceMutex);
     pPrevious = std::move(s_pInstance);
     s_pInstance = std::move(pStore);
     locker.unlock();
@@ -238,7 +244,7 @@ void CredentialStore::setInstance(std::shared_ptr<CredentialStore> pStore) {
 }
 
 void CredentialStore::finishInstance(int ms) {
-    QMutexLocker locker(&s_instanceMutex);
+    std::unique_lock<std::mutex> locker(s_instanceMutex);
     std::shared_ptr<CredentialStore> pStore = std::move(s_pInstance);
     locker.unlock();
     if (pStore) {
@@ -248,12 +254,15 @@ void CredentialStore::finishInstance(int ms) {
 
 KeychainCredentialStore::KeychainCredentialStore(const QString& service, int timeoutMs)
         : m_pQueue(std::make_shared<KeychainQueue>()) {
-    if (QThread* pThread = keychainThread()) {
-        m_pQueue->pWorker = new KeychainWorker(m_pQueue, service, timeoutMs);
-        m_pQueue->pWorker->moveToThread(pThread);
-    } else {
-        m_pQueue->closed = true;
+    QThread* pThread = keychainThread();
+    KeychainWorker* pWorker =
+            pThread ? new KeychainWorker(m_pQueue, service, timeoutMs) : nullptr;
+    if (pWorker) {
+        pWorker->moveToThread(pThread);
     }
+    std::unique_lock<std::mutex> locker(m_pQueue->mutex);
+    m_pQueue->pWorker = pWorker;
+    m_pQueue->closed = !pWorker;
 }
 
 KeychainCredentialStore::~KeychainCredentialStore() {
@@ -272,7 +281,7 @@ void enqueue(const std::shared_ptr<KeychainQueue>& pQueue, const KeychainRequest
         return;
     }
     {
-        QMutexLocker locker(&pQueue->mutex);
+        std::unique_lock<std::mutex> locker(pQueue->mutex);
         if (!pQueue->closed) {
             pQueue->waiting.push_back(pRequest);
             KeychainWorker* pWorker = pQueue->pWorker;
@@ -322,17 +331,13 @@ void KeychainCredentialStore::finish(int ms) {
     KeychainRequestPtr pCurrent;
     KeychainWorker* pWorker = nullptr;
     {
-        QMutexLocker locker(&m_pQueue->mutex);
+        std::unique_lock<std::mutex> locker(m_pQueue->mutex);
         if (!m_pQueue->pWorker) {
             return;
         }
         m_pQueue->closed = true;
-        const QDeadlineTimer deadline(ms);
-        while (!m_pQueue->quiet()) {
-            if (!m_pQueue->idle.wait(&m_pQueue->mutex, deadline)) {
-                break;
-            }
-        }
+        m_pQueue->idle.wait_for(
+                locker, std::chrono::milliseconds(ms), [this] { return m_pQueue->quiet(); });
         left.swap(m_pQueue->waiting);
         pCurrent = m_pQueue->current;
         std::swap(pWorker, m_pQueue->pWorker);
@@ -348,7 +353,7 @@ void KeychainCredentialStore::finish(int ms) {
         pRequest->answer(false);
     }
     // A job still waiting for its answer deletes itself once it has one.
-    QMutexLocker threadLocker(&s_threadMutex);
+    std::unique_lock<std::mutex> threadLocker(s_threadMutex);
     if (s_threadStopped.load()) {
         // No loop runs it any more.
         delete pWorker;

@@ -12,7 +12,6 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "control/controlobject.h"
@@ -56,15 +56,15 @@ class Answers {
         return [this](bool ok, const QString& password) { add(ok, password); };
     }
     int count() const {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         return m_count;
     }
     bool lastOk() const {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         return m_lastOk;
     }
     QString lastPassword() const {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         return m_lastPassword;
     }
     // Runs this thread's events until the store has answered n times.
@@ -74,13 +74,13 @@ class Answers {
 
   private:
     void add(bool ok, const QString& password) {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         ++m_count;
         m_lastOk = ok;
         m_lastPassword = password;
     }
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     int m_count = 0;
     bool m_lastOk = false;
     QString m_lastPassword;
@@ -539,7 +539,7 @@ class FakeSecretService : public QDBusVirtualObject {
         return QString();
     }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         ++m_calls;
         if (m_mode == Mode::Stall) {
             message.setDelayedReply(true);
@@ -551,7 +551,7 @@ class FakeSecretService : public QDBusVirtualObject {
     }
     // Refuses the held calls and every later one.
     void release(const QDBusConnection& connection) {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         m_mode = Mode::Refuse;
         for (const QDBusMessage& message : qAsConst(m_held)) {
             connection.send(refusal(message));
@@ -559,11 +559,11 @@ class FakeSecretService : public QDBusVirtualObject {
         m_held.clear();
     }
     int calls() const {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         return m_calls;
     }
     int held() const {
-        QMutexLocker locker(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
         return m_held.size();
     }
 
@@ -573,7 +573,7 @@ class FakeSecretService : public QDBusVirtualObject {
                 QStringLiteral("the test's keyring refuses"));
     }
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     Mode m_mode;
     int m_calls = 0;
     QList<QDBusMessage> m_held;
