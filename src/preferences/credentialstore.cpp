@@ -128,12 +128,13 @@ class KeychainWorker : public QObject {
                 finished(pRequest);
             }
         });
+        m_made.store(true, std::memory_order_release);
     }
 
     ~KeychainWorker() override {
-        // Made on another thread: the queue's lock orders the two, also
-        // for the thread sanitizer, which does not see Qt's own locks.
-        std::unique_lock<std::mutex> locker(m_pQueue->mutex);
+        // Made on another thread: ordered after the making also for the
+        // thread sanitizer, which does not see Qt's own locks.
+        m_made.load(std::memory_order_acquire);
     }
 
     // Starts the next request unless one is running. Keychain thread.
@@ -223,6 +224,7 @@ class KeychainWorker : public QObject {
     const int m_timeoutMs;
     // The time-out of the running request.
     QTimer* const m_pTimer;
+    std::atomic<bool> m_made{false};
 };
 
 std::shared_ptr<CredentialStore> CredentialStore::instance() {
