@@ -34,6 +34,7 @@
 #include "mixer/playerinfo.h"
 #include "mixer/playermanager.h"
 #include "preferences/broadcastsettings.h"
+#include "preferences/credentialstore.h"
 #include "preferences/dialog/dlgpreferences.h"
 #include "preferences/dialog/dlgprefinterface.h"
 #include "preferences/dialog/dlgprefwaveform.h"
@@ -68,6 +69,8 @@ const QString kKeyboardMappingFile = QStringLiteral("Custom.kbd.cfg");
 // The players the project skin shows.
 constexpr int kDecks = 2;
 constexpr int kSamplers = 4;
+// The longest quitting waits for the keychain's outstanding answers.
+constexpr int kCredentialStoreQuitMs = 2000;
 
 class DesktopShellDialogs : public ShellDialogs {
   public:
@@ -368,6 +371,8 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pRecordingManager.reset();
     m_pBroadcastManager.reset();
     m_pBroadcastSettings.reset();
+    // A hung keychain holds up quitting for a moment only.
+    CredentialStore::finishInstance(kCredentialStoreQuitMs);
     m_pControllerManager.reset();
     m_pPlayerManager.reset();
     m_pSoundManager.reset();

@@ -46,6 +46,11 @@ constexpr int kStateOpened = 7;
 constexpr int kStateStarted = 8;
 constexpr int kStateError = -1;
 
+// How long a connection waits for the keychain to answer for its password,
+// in slices that end early on a stop.
+constexpr int kPasswordWaitMs = 10000;
+constexpr int kPasswordWaitSliceMs = 100;
+
 void initShoutOnce() {
     static std::once_flag s_once;
     std::call_once(s_once, [] { shout_init(); });
@@ -268,9 +273,28 @@ void ShoutConnection::updateFromPreferences() {
         errorDialog(tr("Error setting port!"), shout_get_error(m_pShout));
         return;
     }
+    // The keychain answers on its own thread: this waits neither on the
+    // GUI thread nor past a stop.
+    QString password;
+    BroadcastProfile::PasswordState passwordState = BroadcastProfile::PasswordState::Reading;
+    const QDeadlineTimer passwordDeadline(kPasswordWaitMs);
+    while (!leaving() && !passwordDeadline.hasExpired()) {
+        passwordState = m_pProfile->waitForPassword(kPasswordWaitSliceMs, &password);
+        if (passwordState != BroadcastProfile::PasswordState::Reading) {
+            break;
+        }
+    }
+    if (passwordState == BroadcastProfile::PasswordState::Reading && leaving()) {
+        return;
+    }
+    if (passwordState != BroadcastProfile::PasswordState::Known) {
+        errorDialog(tr("Error setting password!"),
+                tr("The password could not be read from the keychain."));
+        return;
+    }
     // Every character is kept: UTF-8, as the servers read their own
     // configuration.
-    if (shout_set_password(m_pShout, m_pProfile->getPassword().toUtf8().constData()) !=
+    if (shout_set_password(m_pShout, password.toUtf8().constData()) !=
             SHOUTERR_SUCCESS) {
         errorDialog(tr("Error setting password!"), shout_get_error(m_pShout));
         return;

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "preferences/credentialstore.h"
 #include "util/errordialoghandler.h"
@@ -79,24 +82,56 @@ QString doubleText(double value) {
 
 } // namespace
 
+// The password and where it stands, shared by the profile, the threads
+// that read it and the credential store's callbacks.
+struct ProfilePassword {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    QString password;
+    BroadcastProfile::PasswordState state = BroadcastProfile::PasswordState::Known;
+    // Counts the changes; an answer of the store for an older read is
+    // dropped.
+    quint64 generation = 0;
+    bool storeFailed = false;
+    // Null once the profile is gone; notified on its own thread.
+    BroadcastProfile* pOwner = nullptr;
+
+    // With the mutex held.
+    void set(BroadcastProfile::PasswordState newState, const QString& newPassword) {
+        state = newState;
+        password = newPassword;
+        ++generation;
+        changed.notify_all();
+    }
+};
+
 BroadcastProfile::BroadcastProfile(const QString& profileName, QObject* parent)
         : QObject(parent),
+          m_pPassword(std::make_shared<ProfilePassword>()),
           m_connectionStatus(STATUS_UNCONNECTED) {
+    m_pPassword->pOwner = this;
     setDefaultValues();
     m_profileName = profileName;
+}
+
+BroadcastProfile::~BroadcastProfile() {
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    m_pPassword->pOwner = nullptr;
 }
 
 void BroadcastProfile::setDefaultValues() {
     m_secureCredentials = true;
     m_storedSecurely = false;
-    m_passwordUnread = false;
     m_enabled = false;
 
     m_host.clear();
     m_port = kDefaultPort;
     m_serverType.clear();
     m_login.clear();
-    m_password.clear();
+    {
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+        m_pPassword->set(PasswordState::Known, QString());
+    }
 
     m_enableReconnect = true;
     m_reconnectPeriod = kDefaultReconnectPeriod;
@@ -155,38 +190,107 @@ QString BroadcastProfile::credentialKey(const QString& profileName) {
     return profileName;
 }
 
-bool BroadcastProfile::removeCredentials(const QString& profileName) {
-    return CredentialStore::instance()->removePassword(credentialKey(profileName));
+void BroadcastProfile::removeCredentials(const QString& profileName) {
+    CredentialStore::instance()->removePassword(credentialKey(profileName), [profileName](bool ok) {
+        if (!ok) {
+            kLogger.warning() << profileName << ": the stored password could not be removed";
+        }
+    });
+}
+
+void BroadcastProfile::readPasswordFromStore() {
+    quint64 generation;
+    {
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+        if (m_pPassword->state == PasswordState::Unread) {
+            m_pPassword->state = PasswordState::Reading;
+        }
+        generation = ++m_pPassword->generation;
+    }
+    std::shared_ptr<ProfilePassword> pPassword = m_pPassword;
+    CredentialStore::instance()->readPassword(credentialKey(m_profileName),
+            [pPassword, generation](bool ok, const QString& password) {
+                std::unique_lock<std::mutex> locker(pPassword->mutex);
+                if (pPassword->generation != generation) {
+                    // Typed or loaded anew meanwhile.
+                    return;
+                }
+                // A password from the file stays when the store fails.
+                const bool becameUnread = !ok && pPassword->state == PasswordState::Reading;
+                if (ok) {
+                    pPassword->set(PasswordState::Known, password);
+                } else if (becameUnread) {
+                    pPassword->set(PasswordState::Unread, QString());
+                }
+                if (BroadcastProfile* pOwner = pPassword->pOwner) {
+                    QMetaObject::invokeMethod(
+                            pOwner,
+                            [pOwner, ok, becameUnread] { pOwner->onPasswordRead(ok, becameUnread); },
+                            Qt::QueuedConnection);
+                }
+            });
+}
+
+void BroadcastProfile::writePasswordToStore(const QString& password, bool removeFormerKeys) {
+    std::shared_ptr<ProfilePassword> pPassword = m_pPassword;
+    QStringList formerKeys;
+    if (removeFormerKeys) {
+        formerKeys.swap(m_formerKeys);
+    }
+    CredentialStore::instance()->writePassword(credentialKey(m_profileName), password,
+            [pPassword, formerKeys](bool ok) {
+                std::unique_lock<std::mutex> locker(pPassword->mutex);
+                pPassword->storeFailed = !ok;
+                if (BroadcastProfile* pOwner = pPassword->pOwner) {
+                    QMetaObject::invokeMethod(
+                            pOwner,
+                            [pOwner, ok, formerKeys] { pOwner->onPasswordStored(ok, formerKeys); },
+                            Qt::QueuedConnection);
+                }
+            });
+}
+
+void BroadcastProfile::onPasswordRead(bool ok, bool becameUnread) {
+    if (becameUnread) {
+        errorDialog(tr("Secure password retrieval unsuccessful: keychain access failed."),
+                QString());
+    }
+    emit passwordRead(ok);
+}
+
+void BroadcastProfile::onPasswordStored(bool ok, const QStringList& formerKeys) {
+    if (ok) {
+        // Only once the password is safe under its current key.
+        for (const QString& key : formerKeys) {
+            CredentialStore::instance()->removePassword(key, [](bool) {});
+        }
+    } else {
+        m_formerKeys.append(formerKeys);
+        errorDialog(tr("Secure password storage is not available: the password was "
+                       "not saved. Choose plain text storage to keep it in the "
+                       "profile file, unencrypted."),
+                QString());
+    }
+    emit passwordStored(ok);
 }
 
 bool BroadcastProfile::save(const QString& filename) {
     QDomDocument doc(kDoctype);
     QDomElement docRoot = doc.createElement(kDocumentRoot);
 
+    PasswordState state;
+    QString password;
+    {
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+        state = m_pPassword->state;
+        password = m_pPassword->password;
+    }
     // The clear password goes into the file only where the user chose
     // plain text storage, or where it is empty (no secret: the secret
-    // service is not asked). Without a working keychain nothing is stored
-    // in the clear: the user is told and may choose plain text.
-    const bool unreadAndUntouched = m_passwordUnread && m_password.isEmpty();
-    const bool passwordInFile =
-            !m_secureCredentials || (m_password.isEmpty() && !unreadAndUntouched);
-    if (m_secureCredentials && !passwordInFile) {
-        // A password that could not be read is not written back empty.
-        if (!unreadAndUntouched) {
-            if (CredentialStore::instance()->writePassword(
-                        credentialKey(m_profileName), m_password)) {
-                m_passwordUnread = false;
-            } else {
-                errorDialog(tr("Secure password storage is not available: the password was "
-                               "not saved. Choose plain text storage to keep it in the "
-                               "profile file, unencrypted."),
-                        QString());
-            }
-        }
-    } else if (!m_secureCredentials && m_storedSecurely) {
-        // Switched to plain text: the keychain entry goes.
-        removeCredentials(m_profileName);
-    }
+    // service is not asked). A password that is not known is not written
+    // back empty: the store's entry stays.
+    const bool known = state == PasswordState::Known;
+    const bool passwordInFile = !m_secureCredentials || (known && password.isEmpty());
 
     XmlParse::addElement(doc, docRoot, kSecureCredentials, boolText(m_secureCredentials));
     XmlParse::addElement(doc, docRoot, kEnabled, boolText(m_enabled));
@@ -195,7 +299,7 @@ bool BroadcastProfile::save(const QString& filename) {
     XmlParse::addElement(doc, docRoot, kServertype, m_serverType);
     XmlParse::addElement(doc, docRoot, kLogin, m_login);
     if (passwordInFile) {
-        XmlParse::addElement(doc, docRoot, kPassword, m_password);
+        XmlParse::addElement(doc, docRoot, kPassword, password);
     }
     XmlParse::addElement(doc, docRoot, kEnableReconnect, boolText(m_enableReconnect));
     XmlParse::addElement(doc, docRoot, kReconnectPeriod, doubleText(m_reconnectPeriod));
@@ -234,14 +338,55 @@ bool BroadcastProfile::save(const QString& filename) {
                 [&bytes](QIODevice* pDevice) { return pDevice->write(bytes) == bytes.size(); },
                 &error)) {
         kLogger.warning() << "Could not save" << filename << ":" << error;
+        // The password is kept all the same; the entries under former
+        // names stay while the old file may still refer to them.
+        if (m_secureCredentials && !passwordInFile && known) {
+            writePasswordToStore(password, false);
+        }
         return false;
+    }
+
+    if (m_secureCredentials && !passwordInFile) {
+        if (known) {
+            // Without a working store nothing is kept in the clear: the
+            // user is told once the store answered.
+            writePasswordToStore(password, true);
+        }
+    } else {
+        if (!m_secureCredentials && m_storedSecurely) {
+            // Switched to plain text: the store's entry goes.
+            removeCredentials(m_profileName);
+        }
+        for (const QString& key : qAsConst(m_formerKeys)) {
+            CredentialStore::instance()->removePassword(key, [](bool) {});
+        }
+        m_formerKeys.clear();
     }
     m_storedSecurely = m_secureCredentials;
     return true;
 }
 
+BroadcastProfile::PasswordState BroadcastProfile::passwordState() const {
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    return m_pPassword->state;
+}
+
 bool BroadcastProfile::passwordUnread() const {
-    return m_passwordUnread;
+    return passwordState() == PasswordState::Unread;
+}
+
+BroadcastProfile::PasswordState BroadcastProfile::waitForPassword(
+        int ms, QString* pPassword) const {
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    m_pPassword->changed.wait_for(locker, std::chrono::milliseconds(ms),
+            [this] { return m_pPassword->state != PasswordState::Reading; });
+    *pPassword = m_pPassword->password;
+    return m_pPassword->state;
+}
+
+bool BroadcastProfile::passwordStoreFailed() const {
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    return m_pPassword->storeFailed;
 }
 
 bool BroadcastProfile::loadValues(const QString& filename) {
@@ -289,21 +434,21 @@ bool BroadcastProfile::loadValues(const QString& filename) {
     m_plainConnection = intToBool(XmlParse::selectNodeInt(doc, kPlainConnection));
 
     // The file holds the password when secure storage is off, when it is
-    // empty, or when the secret service could not be used while saving.
+    // empty, or when an earlier version could not use the secret service.
     const bool passwordInFile = !XmlParse::selectElement(doc, kPassword).isNull();
-    m_password = XmlParse::selectNodeQString(doc, kPassword);
+    const QString filePassword = XmlParse::selectNodeQString(doc, kPassword);
     m_storedSecurely = m_secureCredentials;
-    m_passwordUnread = false;
-    if (m_secureCredentials && !(passwordInFile && m_password.isEmpty())) {
-        QString password;
-        if (CredentialStore::instance()->readPassword(
-                    credentialKey(m_profileName), &password)) {
-            m_password = password;
-        } else if (!passwordInFile) {
-            m_passwordUnread = true;
-            errorDialog(tr("Secure password retrieval unsuccessful: keychain access failed."),
-                    QString());
-        }
+    m_formerKeys.clear();
+    const bool readFromStore =
+            m_secureCredentials && !(passwordInFile && filePassword.isEmpty());
+    {
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+        m_pPassword->set(readFromStore && !passwordInFile ? PasswordState::Reading
+                                                          : PasswordState::Known,
+                filePassword);
+    }
+    if (readFromStore) {
+        readPasswordFromStore();
     }
     return true;
 }
@@ -315,7 +460,7 @@ void BroadcastProfile::copyValuesTo(BroadcastProfilePtr other) {
     other->setPort(this->getPort());
     other->setServertype(this->getServertype());
     other->setLogin(this->getLogin());
-    other->setPassword(this->getPassword());
+    copyPasswordTo(other.get());
 
     other->setEnableReconnect(this->getEnableReconnect());
     other->setReconnectPeriod(this->getReconnectPeriod());
@@ -347,6 +492,46 @@ void BroadcastProfile::copyValuesTo(BroadcastProfilePtr other) {
     other->setPlainConnection(this->getPlainConnection());
 
     other->setEnabled(this->getEnabled());
+}
+
+void BroadcastProfile::copyPasswordTo(BroadcastProfile* pOther) const {
+    if (pOther == this) {
+        return;
+    }
+    PasswordState state;
+    QString password;
+    {
+        std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+        state = m_pPassword->state;
+        password = m_pPassword->password;
+    }
+    std::unique_lock<std::mutex> locker(pOther->m_pPassword->mutex);
+    ProfilePassword* pTarget = pOther->m_pPassword.get();
+    if (state == PasswordState::Known) {
+        pTarget->set(PasswordState::Known, password);
+    } else if (pTarget->state == PasswordState::Known && pTarget->password.isEmpty()) {
+        // A fresh copy: it is not known there either.
+        pTarget->set(state, QString());
+    }
+    // Otherwise the target keeps what it holds: a password it has read
+    // meanwhile, or its own read still running.
+}
+
+void BroadcastProfile::followPasswordOf(const BroadcastProfile& other) {
+    if (&other == this) {
+        return;
+    }
+    PasswordState state;
+    QString password;
+    {
+        std::unique_lock<std::mutex> locker(other.m_pPassword->mutex);
+        state = other.m_pPassword->state;
+        password = other.m_pPassword->password;
+    }
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    if (m_pPassword->state != PasswordState::Known) {
+        m_pPassword->set(state, password);
+    }
 }
 
 void BroadcastProfile::errorDialog(const QString& text, const QString& detailedText) {
@@ -392,6 +577,12 @@ QString BroadcastProfile::getProfileName() const {
 void BroadcastProfile::setProfileName(const QString& profileName) {
     QString oldName(m_profileName);
     m_profileName = profileName;
+    if (oldName != profileName) {
+        m_formerKeys.removeAll(credentialKey(profileName));
+        if (m_storedSecurely && !m_formerKeys.contains(credentialKey(oldName))) {
+            m_formerKeys.append(credentialKey(oldName));
+        }
+    }
     emit profileNameChanged(oldName, profileName);
 }
 
@@ -423,7 +614,6 @@ void BroadcastProfile::setEnabled(bool value) {
 PROFILE_TEXT(getHost, setHost, m_host)
 PROFILE_TEXT(getServertype, setServertype, m_serverType)
 PROFILE_TEXT(getLogin, setLogin, m_login)
-PROFILE_TEXT(getPassword, setPassword, m_password)
 PROFILE_VALUE(bool, getEnableReconnect, setEnableReconnect, m_enableReconnect)
 PROFILE_VALUE(double, getReconnectPeriod, setReconnectPeriod, m_reconnectPeriod)
 PROFILE_VALUE(bool, getLimitReconnects, setLimitReconnects, m_limitReconnects)
@@ -449,6 +639,22 @@ PROFILE_TEXT(getCustomTitle, setCustomTitle, m_customTitle)
 PROFILE_TEXT(getMetadataFormat, setMetadataFormat, m_metadataFormat)
 PROFILE_VALUE(bool, getOggDynamicUpdate, setOggDynamicUpdate, m_oggDynamicUpdate)
 PROFILE_VALUE(bool, getPlainConnection, setPlainConnection, m_plainConnection)
+
+QString BroadcastProfile::getPassword() const {
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    return m_pPassword->password;
+}
+
+void BroadcastProfile::setPassword(const QString& value) {
+    std::unique_lock<std::mutex> locker(m_pPassword->mutex);
+    if (m_pPassword->state != PasswordState::Known && value.isEmpty()) {
+        return;
+    }
+    if (m_pPassword->state == PasswordState::Known && m_pPassword->password == value) {
+        return;
+    }
+    m_pPassword->set(PasswordState::Known, value);
+}
 
 int BroadcastProfile::getPort() const {
     if (m_port < 0 || m_port > 0xFFFF) {

@@ -5,10 +5,12 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
 class BroadcastProfile;
+struct ProfilePassword;
 typedef std::shared_ptr<BroadcastProfile> BroadcastProfilePtr;
 Q_DECLARE_METATYPE(BroadcastProfilePtr)
 
@@ -16,7 +18,9 @@ Q_DECLARE_METATYPE(BroadcastProfilePtr)
 // The settings of one live-broadcasting source connection, stored in a
 // ".bcp.xml" file of its own. Edited on the GUI thread; the streaming
 // connection reads the values on its own thread and relays its connection
-// status, which is atomic, back from there.
+// status, which is atomic, back from there. The password may be kept in
+// the credential store, which is read and written without waiting: the
+// password, guarded, is filled in once the store answers.
 class BroadcastProfile : public QObject {
     Q_OBJECT
   public:
@@ -28,7 +32,17 @@ class BroadcastProfile : public QObject {
         STATUS_FAILURE = 3,
     };
 
+    // Where the password stands: known (typed, from the file or from the
+    // credential store), being read from the store, or unread (the store
+    // could not be read; its entry is left as it is).
+    enum class PasswordState {
+        Known,
+        Reading,
+        Unread,
+    };
+
     explicit BroadcastProfile(const QString& profileName, QObject* parent = nullptr);
+    ~BroadcastProfile() override;
 
     // Null when no file of that name exists.
     static BroadcastProfilePtr loadFromFile(const QString& filename);
@@ -42,14 +56,24 @@ class BroadcastProfile : public QObject {
 
     // The key of the profile's entry in the credential store.
     static QString credentialKey(const QString& profileName);
-    // Removes the profile's password from the credential store.
-    static bool removeCredentials(const QString& profileName);
+    // Removes the profile's password from the credential store, without
+    // waiting for the answer.
+    static void removeCredentials(const QString& profileName);
 
     bool secureCredentialStorage() const;
     void setSecureCredentialStorage(bool enabled);
-    // The keychain could not be read on loading and no new password was
-    // saved since: the keychain entry is left as it is.
+    // Any thread. A password typed while it is not known makes it known.
+    PasswordState passwordState() const;
+    // The store could not be read and no new password was typed since.
     bool passwordUnread() const;
+    // The password once it is no longer being read, waiting at most ms for
+    // the store's answer. Any thread but the GUI's.
+    PasswordState waitForPassword(int ms, QString* pPassword) const;
+    // The last write of the password into the store failed.
+    bool passwordStoreFailed() const;
+    // A password that is not known here takes over the other profile's
+    // password and where it stands (a copy following its original).
+    void followPasswordOf(const BroadcastProfile& other);
 
     QString getProfileName() const;
     void setProfileName(const QString& profileName);
@@ -66,7 +90,9 @@ class BroadcastProfile : public QObject {
     void setServertype(const QString& value);
     QString getLogin() const;
     void setLogin(const QString& value);
+    // Any thread; empty while the password is not known.
     QString getPassword() const;
+    // An empty value keeps a password that is not known as it is.
     void setPassword(const QString& value);
 
     bool getEnableReconnect() const;
@@ -132,6 +158,10 @@ class BroadcastProfile : public QObject {
     void profileNameChanged(QString oldName, QString newName);
     void statusChanged(bool newStatus);
     void connectionStatusChanged(int newConnectionStatus);
+    // The store answered the read started on loading.
+    void passwordRead(bool ok);
+    // The store answered a write of the password.
+    void passwordStored(bool ok);
 
   public slots:
     void relayStatus(bool newStatus);
@@ -141,12 +171,20 @@ class BroadcastProfile : public QObject {
   private:
     void setDefaultValues();
     void errorDialog(const QString& text, const QString& detailedText);
+    void copyPasswordTo(BroadcastProfile* pOther) const;
+    void readPasswordFromStore();
+    void writePasswordToStore(const QString& password, bool removeFormerKeys);
+    void onPasswordRead(bool ok, bool becameUnread);
+    void onPasswordStored(bool ok, const QStringList& formerKeys);
 
     bool m_secureCredentials;
     // The file on disk says the password is in the keychain.
     bool m_storedSecurely;
-    // The keychain could not be read when the file was loaded.
-    bool m_passwordUnread;
+    // Keys of the store this profile's password was saved under before a
+    // rename; they go once the password is saved under the current one.
+    QStringList m_formerKeys;
+    // Shared with the store's callbacks, which may outlive the profile.
+    const std::shared_ptr<ProfilePassword> m_pPassword;
     QString m_profileName;
     // Written on the GUI thread, read by the streaming connection.
     std::atomic<bool> m_enabled;
@@ -155,7 +193,6 @@ class BroadcastProfile : public QObject {
     int m_port;
     QString m_serverType;
     QString m_login;
-    QString m_password;
 
     bool m_enableReconnect;
     double m_reconnectPeriod;

@@ -224,12 +224,10 @@ void BroadcastSettings::onProfileNameChanged(QString oldName, QString newName) {
 
     // The new file first: the old one goes only once the new one exists.
     if (writeProfileFile(profile)) {
+        // The store's entry under the old name goes once the password is
+        // saved under the new one.
         if (profileFilePath(oldName) != profileFilePath(newName)) {
             removeProfileFile(oldName);
-        }
-        // An entry that could not be read stays: it is the only copy.
-        if (!profile->passwordUnread()) {
-            BroadcastProfile::removeCredentials(oldName);
         }
     } else {
         kLogger.warning() << "rename: could not write" << profileFilePath(profile)

@@ -58,6 +58,8 @@ DlgPrefBroadcast::DlgPrefBroadcast(QWidget* parent, BroadcastSettings* pBroadcas
             this, &DlgPrefBroadcast::updateConnectionNote);
     connect(checkBoxPlainConnection, &QCheckBox::toggled,
             this, &DlgPrefBroadcast::updateConnectionNote);
+    connect(rbPasswordKeychain, &QRadioButton::toggled,
+            this, &DlgPrefBroadcast::updatePasswordNote);
 
     comboBoxServerType->addItem(tr("Icecast 2"), QStringLiteral("Icecast2"));
     comboBoxServerType->addItem(tr("Shoutcast 1"), QStringLiteral("Shoutcast"));
@@ -93,6 +95,15 @@ void DlgPrefBroadcast::rebuildModel() {
         // The table shows the live status of the stored profile.
         connect(original.get(), &BroadcastProfile::connectionStatusChanged,
                 copy.get(), &BroadcastProfile::relayConnectionStatus);
+        // The keychain answers later; the page follows.
+        BroadcastProfile* pCopy = copy.get();
+        connect(original.get(), &BroadcastProfile::passwordRead, pCopy,
+                [this, pCopy, original] { originalPasswordRead(pCopy, original); });
+        connect(original.get(), &BroadcastProfile::passwordStored, pCopy, [this, pCopy] {
+            if (m_pProfileListSelection.get() == pCopy) {
+                updatePasswordNote();
+            }
+        });
         m_originals.insert(copy.get(), original);
         pModel->addProfileToModel(copy);
     }
@@ -105,6 +116,46 @@ void DlgPrefBroadcast::rebuildModel() {
             this, [this](const QModelIndex& current) { connectionListItemSelected(current); });
     onSectionResized();
     selectConnectionRow(0);
+}
+
+void DlgPrefBroadcast::originalPasswordRead(
+        BroadcastProfile* pCopy, const BroadcastProfilePtr& original) {
+    if (pCopy->passwordState() == BroadcastProfile::PasswordState::Known) {
+        // Typed or read already: kept.
+        return;
+    }
+    pCopy->followPasswordOf(*original);
+    if (m_pProfileListSelection.get() == pCopy) {
+        if (password->text().isEmpty()) {
+            password->setText(pCopy->getPassword());
+        }
+        updatePasswordNote();
+    }
+}
+
+void DlgPrefBroadcast::updatePasswordNote() {
+    QString note;
+    if (m_pProfileListSelection && rbPasswordKeychain->isChecked()) {
+        const BroadcastProfilePtr original = m_originals.value(m_pProfileListSelection.get());
+        switch (m_pProfileListSelection->passwordState()) {
+        case BroadcastProfile::PasswordState::Reading:
+            note = tr("Reading the password from the keychain...");
+            break;
+        case BroadcastProfile::PasswordState::Unread:
+            note = tr("Secure password retrieval unsuccessful: keychain access failed. "
+                      "The stored password is kept unless you enter a new one.");
+            break;
+        case BroadcastProfile::PasswordState::Known:
+            if (original && original->passwordStoreFailed()) {
+                note = tr("Secure password storage is not available: the password was "
+                          "not saved. Choose plain text storage to keep it in the "
+                          "profile file, unencrypted.");
+            }
+            break;
+        }
+    }
+    labelPasswordNote->setText(note);
+    labelPasswordNote->setVisible(!note.isEmpty());
 }
 
 void DlgPrefBroadcast::slotUpdate() {
@@ -305,8 +356,8 @@ void DlgPrefBroadcast::connectionListItemSelected(const QModelIndex& selected) {
                                         .toString();
     BroadcastProfilePtr profile = m_pSettingsModel->getProfileByName(profileName);
     if (profile) {
-        getValuesFromProfile(profile);
         m_pProfileListSelection = profile;
+        getValuesFromProfile(profile);
     }
 }
 
@@ -355,6 +406,7 @@ void DlgPrefBroadcast::getValuesFromProfile(BroadcastProfilePtr profile) {
     port->setText(QString::number(profile->getPort()));
     login->setText(profile->getLogin());
     password->setText(profile->getPassword());
+    updatePasswordNote();
 
     checkBoxEnableReconnect->setChecked(profile->getEnableReconnect());
     spinBoxFirstDelay->setValue(profile->getReconnectFirstDelay());

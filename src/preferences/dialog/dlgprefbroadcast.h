@@ -47,6 +47,8 @@ class DlgPrefBroadcast : public DlgPreferencePage, public Ui::DlgPrefBroadcastDl
     void enableCustomMetadataChanged(int value);
     // The connection choice and its note follow the server type.
     void updateConnectionNote();
+    // What the page knows of the selected connection's stored password.
+    void updatePasswordNote();
     void connectionListItemSelected(const QModelIndex& selected);
 
   private slots:
@@ -68,6 +70,8 @@ class DlgPrefBroadcast : public DlgPreferencePage, public Ui::DlgPrefBroadcastDl
     void selectConnectionRowByName(const QString& rowName);
     // A new model of copies of the stored profiles.
     void rebuildModel();
+    // The stored profile's password was read: an untouched copy follows.
+    void originalPasswordRead(BroadcastProfile* pCopy, const BroadcastProfilePtr& original);
 
     BroadcastSettings* m_pBroadcastSettings;
     BroadcastSettingsModel* m_pSettingsModel;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "preferences/broadcastprofile.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/fakecredentialstore.h"
 #include "test/unit/messagecapture.h"
 
@@ -315,8 +316,11 @@ TEST_F(BroadcastProfileFileTest, WithoutAStoreThePasswordIsNotStoredInTheClear) 
     profile.setPassword("hunter22");
     const QString fileName = path("p.bcp.xml");
     ASSERT_TRUE(profile.save(fileName));
-    EXPECT_TRUE(capture.contains("Secure password storage is not available: the password was "
-                                 "not saved."));
+    // Told once the keychain's answer reaches the profile's thread.
+    EXPECT_TRUE(waitForEvents([&] {
+        return capture.contains("Secure password storage is not available: the password was "
+                                "not saved.");
+    }));
     EXPECT_FALSE(readFile(fileName).contains("hunter22"));
     EXPECT_FALSE(readFile(fileName).contains("<Password>"));
 
@@ -394,7 +398,9 @@ TEST_F(BroadcastProfileFileTest, FailedSecureReadLeavesThePasswordEmpty) {
     BroadcastProfilePtr loaded = BroadcastProfile::loadFromFile(fileName);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(QString(), loaded->getPassword());
-    EXPECT_TRUE(capture.contains("Secure password retrieval unsuccessful: keychain access failed."));
+    EXPECT_TRUE(waitForEvents([&] {
+        return capture.contains("Secure password retrieval unsuccessful: keychain access failed.");
+    }));
 }
 
 TEST_F(BroadcastProfileFileTest, FileWithoutTheStorageFlagKeepsItsPassword) {

@@ -19,27 +19,27 @@ class FakeCredentialStore : public CredentialStore {
         CredentialStore::setInstance(nullptr);
     }
 
-    bool writePassword(const QString& key, const QString& password) override {
-        if (m_failing) {
-            return false;
+    // Each request is answered at once, on the caller's thread.
+    void writePassword(const QString& key, const QString& password, Done done) override {
+        if (!m_failing) {
+            m_entries.insert(key, password);
         }
-        m_entries.insert(key, password);
-        return true;
+        done(!m_failing);
     }
-    bool readPassword(const QString& key, QString* pPassword) override {
-        pPassword->clear();
+    void readPassword(const QString& key, ReadDone done) override {
         if (m_failing || !m_entries.contains(key)) {
-            return false;
+            done(false, QString());
+            return;
         }
-        *pPassword = m_entries.value(key);
-        return true;
+        done(true, m_entries.value(key));
     }
-    bool removePassword(const QString& key) override {
-        if (m_failing) {
-            return false;
+    void removePassword(const QString& key, Done done) override {
+        if (!m_failing) {
+            m_entries.remove(key);
         }
-        m_entries.remove(key);
-        return true;
+        done(!m_failing);
+    }
+    void finish(int) override {
     }
 
     void setFailing(bool failing) {
