@@ -37,7 +37,6 @@ EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pRead
           m_stateFrames(0.0),
           m_takenSinceClear(0.0),
           m_processedSinceClear(0.0),
-          m_bFlushed(false),
           m_bChanged(false),
           m_shifts{},
           m_shiftCount(0),
@@ -96,7 +95,6 @@ void EngineBufferScaleRubberBand::initializeRubberBand() {
 void EngineBufferScaleRubberBand::restartCounts() {
     m_takenSinceClear = 0.0;
     m_processedSinceClear = 0.0;
-    m_bFlushed = false;
     m_bChanged = false;
     m_shiftCount = 0;
     m_shiftNext = 0;
@@ -155,10 +153,6 @@ void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
 }
 
 double EngineBufferScaleRubberBand::getLatencyFrames() const {
-    if (m_bFlushed) {
-        // Drained: nothing it took is still to be heard.
-        return 0.0;
-    }
     return m_latencyFrames - (m_shiftCount > 0 ? m_shiftSum / m_shiftCount : 0.0);
 }
 
@@ -210,7 +204,6 @@ void EngineBufferScaleRubberBand::deinterleaveAndProcess(
     SampleUtil::deinterleaveBuffer(m_retrieveBuffer[0], m_retrieveBuffer[1], pInput, frames);
     m_pRubberBand->process(m_retrieveBuffer, static_cast<size_t>(frames), flush);
     m_processedSinceClear += frames;
-    m_bFlushed = m_bFlushed && frames == 0;
 }
 
 double EngineBufferScaleRubberBand::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) {
@@ -268,7 +261,6 @@ double EngineBufferScaleRubberBand::getScaled(CSAMPLE* pOutput, SINT iOutputBuff
     if (flushed) {
         // Reset: it starts afresh where the play position is.
         restartCounts();
-        m_bFlushed = true;
     } else {
         m_takenSinceClear += taken;
         recordShift();

@@ -44,7 +44,6 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     double m_stateFrames;   // measured behind the stretcher's state
     double m_takenSinceClear;     // source frames reported as taken
     double m_processedSinceClear; // frames handed to the stretcher
-    bool m_bFlushed;              // it let out its last block and was reset
     bool m_bChanged;              // speed or pitch changed since the reset
     // How far its state puts what is heard from where the line does, over
     // the last callbacks: after a change of speed it lags by what the
