@@ -9,6 +9,12 @@
 // lag is the onset less click / speed, in output frames; the figure kept
 // is the median lag over the clicks, as source frames (x speed): the
 // frames the scaler counts as taken but lets out later.
+// Rubber Band's lag after a speed change depends on the speeds it came
+// through, so it gets a second figure, against its state: the end of the
+// window it analyses next (frames handed to it plus getSamplesRequired())
+// less what it made that is not out yet, along the speed (available() x
+// speed), advanced by the speed for each frame let out since; the figure
+// is how far that lies past the click.
 //
 // Rubber Band (real-time, at 44.1 kHz, 256 frames per process call at
 // most, as many as it asks for): over log2 speed and log2 pitch scale in
@@ -41,7 +47,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,18 +121,34 @@ double onset(const std::vector<float>& output, double from, double to) {
     return -1.0;
 }
 
-// The median lag of the clicks in the output, in source frames; NAN when
-// fewer than half are found. Each click is looked for within half a
-// spacing of its place on the line (the lags stay well within that), so
-// that a click a stretcher drops does not shift the others.
-double medianLatency(const std::vector<float>& output, double speed, int clicks) {
+// The median lag of the clicks in the output, in source frames: behind
+// the line of the speed, or with states, behind the place the
+// stretcher's state gives the onset frame (the last state before it,
+// advanced by the speed); NAN when fewer than half are found. Each click is looked for within half a spacing of its place
+// on the line (the lags stay well within that), so that a click a
+// stretcher drops does not shift the others.
+double medianLatency(const std::vector<float>& output,
+        double speed,
+        int clicks,
+        const std::vector<std::pair<long, double>>* pStates) {
     std::vector<double> lags;
     for (int i = 0; i < clicks; ++i) {
         const double click = static_cast<double>(kFirstClick + i * kSpacing);
         const double found = onset(output, (click - kSpacing / 2) / speed, (click + kSpacing / 2) / speed);
-        if (found >= 0.0) {
-            lags.push_back(found * speed - click);
+        if (found < 0.0) {
+            continue;
         }
+        if (!pStates) {
+            lags.push_back(found * speed - click);
+            continue;
+        }
+        const auto state = std::upper_bound(pStates->begin(), pStates->end(), found,
+                [](double frame, const std::pair<long, double>& s) { return frame < s.first; });
+        if (state == pStates->begin()) {
+            continue;
+        }
+        const std::pair<long, double>& last = *std::prev(state);
+        lags.push_back(last.second + speed * (found - last.first) - click);
     }
     if (lags.size() < static_cast<size_t>(clicks / 2)) {
         return NAN;
@@ -134,7 +158,8 @@ double medianLatency(const std::vector<float>& output, double speed, int clicks)
     return n % 2 ? lags[n / 2] : (lags[n / 2 - 1] + lags[n / 2]) / 2.0;
 }
 
-double rubberBandLatency(double speed, double pitchScale) {
+// Behind the line and behind the state.
+std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
     RubberBand::RubberBandStretcher stretcher(kSampleRate,
             2,
             RubberBand::RubberBandStretcher::OptionProcessRealTime);
@@ -167,6 +192,9 @@ double rubberBandLatency(double speed, double pitchScale) {
     stretcher.setTimeRatio(1.0 / speed);
     std::vector<float> output;
     output.reserve(static_cast<size_t>(2.2 * kRubberBandFrames / speed) + 16384);
+    // After each process call: the output frames let out so far and where
+    // the state puts the next one, taken + required - speed x available.
+    std::vector<std::pair<long, double>> states;
     long position = 0;
     while (position < kRubberBandFrames) {
         const long wanted = std::max<long>(1, std::min<long>(256, stretcher.getSamplesRequired()));
@@ -177,6 +205,9 @@ double rubberBandLatency(double speed, double pitchScale) {
         }
         position += count;
         stretcher.process(channels, static_cast<size_t>(count), position >= kRubberBandFrames);
+        states.emplace_back(static_cast<long>(output.size() / 2),
+                static_cast<double>(position + static_cast<long>(stretcher.getSamplesRequired())) -
+                        speed * std::max(0, stretcher.available()));
         while (stretcher.available() > 0) {
             const size_t got = stretcher.retrieve(
                     channels, std::min<size_t>(static_cast<size_t>(stretcher.available()), 4096));
@@ -186,7 +217,8 @@ double rubberBandLatency(double speed, double pitchScale) {
             }
         }
     }
-    return medianLatency(output, speed, kRubberBandClicks);
+    return {medianLatency(output, speed, kRubberBandClicks, nullptr),
+            medianLatency(output, speed, kRubberBandClicks, &states)};
 }
 
 // The onsets of clicks at known source frames in an output that arrives
@@ -390,14 +422,34 @@ void unwrap(double* pRow, int count) {
     }
 }
 
+void printRubberBandTable(const char* name, const std::vector<double>& figures) {
+    std::printf("constexpr float %s[kRubberBandPitches][kRubberBandSpeeds] = {\n", name);
+    for (int p = 0; p < kRubberBandPitches; ++p) {
+        std::printf("        {");
+        for (int s = 0; s < kRubberBandSpeeds; ++s) {
+            std::printf("%s%.1ff", s ? ", " : "", figures[p * kRubberBandSpeeds + s]);
+        }
+        std::printf("},\n");
+    }
+    std::printf("};\n\n");
+}
+
 } // namespace
 
 int main() {
-    std::vector<double> rubberBand = measureAll(kRubberBandSpeeds * kRubberBandPitches, [](int i) {
-        const double speed = std::exp2(kRubberBandSpeedFirst + (i % kRubberBandSpeeds) * kRubberBandStep);
-        const double pitch = std::exp2(kRubberBandPitchFirst + (i / kRubberBandSpeeds) * kRubberBandStep);
-        return rubberBandLatency(speed, pitch);
+    // Both figures of a cell, one after the other.
+    std::vector<double> both = measureAll(2 * kRubberBandSpeeds * kRubberBandPitches, [](int i) {
+        const int cell = i / 2;
+        const double speed = std::exp2(kRubberBandSpeedFirst + (cell % kRubberBandSpeeds) * kRubberBandStep);
+        const double pitch = std::exp2(kRubberBandPitchFirst + (cell / kRubberBandSpeeds) * kRubberBandStep);
+        const std::pair<double, double> lags = rubberBandLatency(speed, pitch);
+        return i % 2 ? lags.second : lags.first;
     });
+    std::vector<double> rubberBand;
+    std::vector<double> rubberBandState;
+    for (size_t i = 0; i < both.size(); ++i) {
+        (i % 2 ? rubberBandState : rubberBand).push_back(both[i]);
+    }
     std::vector<double> soundTouch = measureAll(kSoundTouchTempos, [](int i) {
         return soundTouchOffset(std::exp2(kSoundTouchTempoFirst + i * kSoundTouchStep)) * 1000.0 /
                 kSampleRate;
@@ -405,6 +457,8 @@ int main() {
     for (int p = 0; p < kRubberBandPitches; ++p) {
         fillGaps(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
         unwrap(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
+        fillGaps(rubberBandState.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
+        unwrap(rubberBandState.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
     }
     fillGaps(soundTouch.data(), kSoundTouchTempos);
 
@@ -421,15 +475,11 @@ int main() {
     std::printf("constexpr double kRubberBandPitchFirst = %g;\n", kRubberBandPitchFirst);
     std::printf("constexpr int kRubberBandPitches = %d;\n", kRubberBandPitches);
     std::printf("constexpr double kRubberBandStep = 1.0 / 6;\n");
-    std::printf("constexpr float kRubberBandFrames[kRubberBandPitches][kRubberBandSpeeds] = {\n");
-    for (int p = 0; p < kRubberBandPitches; ++p) {
-        std::printf("        {");
-        for (int s = 0; s < kRubberBandSpeeds; ++s) {
-            std::printf("%s%.1ff", s ? ", " : "", rubberBand[p * kRubberBandSpeeds + s]);
-        }
-        std::printf("},\n");
-    }
-    std::printf("};\n\n");
+    printRubberBandTable("kRubberBandFrames", rubberBand);
+    std::printf("// The same against its state: how far the end of the window it analyses\n");
+    std::printf("// next, less what it holds made (x speed), lies past the click it lets\n");
+    std::printf("// out next.\n");
+    printRubberBandTable("kRubberBandStateFrames", rubberBandState);
     std::printf("// SoundTouch in milliseconds over log2 tempo, beyond what its buffers\n");
     std::printf("// hold.\n");
     std::printf("constexpr double kSoundTouchTempoFirst = %g;\n", kSoundTouchTempoFirst);

@@ -33,7 +33,15 @@ EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pRead
           m_bBackwards(false),
           m_windowScale(1.0),
           m_dPitchScale(1.0),
-          m_latencyFrames(0.0) {
+          m_latencyFrames(0.0),
+          m_stateFrames(0.0),
+          m_takenSinceClear(0.0),
+          m_processedSinceClear(0.0),
+          m_bChanged(false),
+          m_shifts{},
+          m_shiftCount(0),
+          m_shiftNext(0),
+          m_shiftSum(0.0) {
     initializeRubberBand();
 }
 
@@ -80,6 +88,17 @@ void EngineBufferScaleRubberBand::initializeRubberBand() {
     m_windowScale = static_cast<double>(m_pRubberBand->getStartDelay()) / 1024.0;
     m_dPitchScale = 1.0;
     m_latencyFrames = 0.0;
+    m_stateFrames = 0.0;
+    restartCounts();
+}
+
+void EngineBufferScaleRubberBand::restartCounts() {
+    m_takenSinceClear = 0.0;
+    m_processedSinceClear = 0.0;
+    m_bChanged = false;
+    m_shiftCount = 0;
+    m_shiftNext = 0;
+    m_shiftSum = 0.0;
 }
 
 void EngineBufferScaleRubberBand::setScaleParameters(
@@ -91,6 +110,7 @@ void EngineBufferScaleRubberBand::setScaleParameters(
         *pTempoRatio = 0.0;
     }
     const double pitchScale = std::fabs(*pPitchRatio * baseRate);
+    const double previousPitchScale = m_dPitchScale;
     if (pitchScale > 0.0) {
         m_pRubberBand->setPitchScale(pitchScale);
         m_dPitchScale = pitchScale;
@@ -111,6 +131,7 @@ void EngineBufferScaleRubberBand::setScaleParameters(
             *pTempoRatio = m_bBackwards ? -speedAbs : speedAbs;
         }
     }
+    const double oldSpeed = m_dBaseRate * m_dTempoRatio;
     m_dBaseRate = baseRate;
     m_dTempoRatio = speedAbs;
     m_dPitchRatio = *pPitchRatio;
@@ -119,6 +140,11 @@ void EngineBufferScaleRubberBand::setScaleParameters(
     // speed by a lag that depends on the speed and the pitch scale, and
     // that it does not tell: it was measured with clicks.
     m_latencyFrames = m_windowScale * scalerlatency::rubberBandFrames(speedAbs * baseRate, m_dPitchScale);
+    m_stateFrames = m_windowScale * scalerlatency::rubberBandStateFrames(speedAbs * baseRate, m_dPitchScale);
+    if (m_processedSinceClear > 0.0 &&
+            (speedAbs * baseRate != oldSpeed || m_dPitchScale != previousPitchScale)) {
+        m_bChanged = true;
+    }
 }
 
 void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
@@ -127,11 +153,38 @@ void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
 }
 
 double EngineBufferScaleRubberBand::getLatencyFrames() const {
-    return m_latencyFrames;
+    return m_latencyFrames - (m_shiftCount > 0 ? m_shiftSum / m_shiftCount : 0.0);
+}
+
+void EngineBufferScaleRubberBand::recordShift() {
+    const double speed = m_dBaseRate * m_dTempoRatio;
+    if (!m_bChanged || speed == 0.0) {
+        // Started afresh at this speed and pitch, the line's figure holds.
+        return;
+    }
+    // Where what comes out next lies in the input by its state: the end
+    // of the window it analyses next, less what it made that is not out
+    // yet (along its speed), less the measured offset. It jitters from
+    // callback to callback, so only its mean distance from the line's
+    // place is taken.
+    const double byState = m_processedSinceClear +
+            static_cast<double>(m_pRubberBand->getSamplesRequired()) -
+            speed * std::max(0, m_pRubberBand->available()) - m_stateFrames;
+    const double byLine = m_takenSinceClear - m_latencyFrames;
+    const double shift = byState - byLine;
+    if (m_shiftCount == kShiftCallbacks) {
+        m_shiftSum -= m_shifts[m_shiftNext];
+    } else {
+        ++m_shiftCount;
+    }
+    m_shifts[m_shiftNext] = shift;
+    m_shiftSum += shift;
+    m_shiftNext = (m_shiftNext + 1) % kShiftCallbacks;
 }
 
 void EngineBufferScaleRubberBand::clear() {
     m_pRubberBand->reset();
+    restartCounts();
 }
 
 SINT EngineBufferScaleRubberBand::retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames) {
@@ -150,6 +203,7 @@ void EngineBufferScaleRubberBand::deinterleaveAndProcess(
         const CSAMPLE* pInput, SINT frames, bool flush) {
     SampleUtil::deinterleaveBuffer(m_retrieveBuffer[0], m_retrieveBuffer[1], pInput, frames);
     m_pRubberBand->process(m_retrieveBuffer, static_cast<size_t>(frames), flush);
+    m_processedSinceClear += frames;
 }
 
 double EngineBufferScaleRubberBand::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) {
@@ -203,5 +257,13 @@ double EngineBufferScaleRubberBand::getScaled(CSAMPLE* pOutput, SINT iOutputBuff
             }
         }
     }
-    return m_dBaseRate * m_dTempoRatio * framesProduced;
+    const double taken = m_dBaseRate * m_dTempoRatio * framesProduced;
+    if (flushed) {
+        // Reset: it starts afresh where the play position is.
+        restartCounts();
+    } else {
+        m_takenSinceClear += taken;
+        recordShift();
+    }
+    return taken;
 }

@@ -30,6 +30,8 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     void initializeRubberBand();
     SINT retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames);
     void deinterleaveAndProcess(const CSAMPLE* pInput, SINT frames, bool flush);
+    void restartCounts();
+    void recordShift();
 
     ReadAheadManager* m_pReadAheadManager;
     std::unique_ptr<RubberBand::RubberBandStretcher> m_pRubberBand;
@@ -38,5 +40,17 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     bool m_bBackwards;
     double m_windowScale; // the stretcher's window over 2048 frames
     double m_dPitchScale;
-    double m_latencyFrames;
+    double m_latencyFrames; // measured behind the line of the speed
+    double m_stateFrames;   // measured behind the stretcher's state
+    double m_takenSinceClear;     // source frames reported as taken
+    double m_processedSinceClear; // frames handed to the stretcher
+    bool m_bChanged;              // speed or pitch changed since the reset
+    // How far its state puts what is heard from where the line does, over
+    // the last callbacks: after a change of speed it lags by what the
+    // speeds it came through left.
+    static constexpr int kShiftCallbacks = 16;
+    double m_shifts[kShiftCallbacks];
+    int m_shiftCount;
+    int m_shiftNext;
+    double m_shiftSum;
 };

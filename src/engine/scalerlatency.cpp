@@ -22,19 +22,29 @@ Cell cellOf(double log2Value, double first, double step, int count) {
     return Cell{index, position - index};
 }
 
-} // namespace
-
-double rubberBandFrames(double speed, double pitchScale) {
+double rubberBandLookUp(const float (&table)[kRubberBandPitches][kRubberBandSpeeds],
+        double speed,
+        double pitchScale) {
     if (!(speed > 0.0) || !(pitchScale > 0.0)) {
         return 0.0;
     }
     const Cell s = cellOf(std::log2(speed), kRubberBandSpeedFirst, kRubberBandStep, kRubberBandSpeeds);
     const Cell p = cellOf(std::log2(pitchScale), kRubberBandPitchFirst, kRubberBandStep, kRubberBandPitches);
-    const float* pLow = kRubberBandFrames[p.index];
-    const float* pHigh = kRubberBandFrames[p.index + 1];
+    const float* pLow = table[p.index];
+    const float* pHigh = table[p.index + 1];
     const double low = pLow[s.index] + s.fraction * (pLow[s.index + 1] - pLow[s.index]);
     const double high = pHigh[s.index] + s.fraction * (pHigh[s.index + 1] - pHigh[s.index]);
     return low + p.fraction * (high - low);
+}
+
+} // namespace
+
+double rubberBandFrames(double speed, double pitchScale) {
+    return rubberBandLookUp(kRubberBandFrames, speed, pitchScale);
+}
+
+double rubberBandStateFrames(double speed, double pitchScale) {
+    return rubberBandLookUp(kRubberBandStateFrames, speed, pitchScale);
 }
 
 double soundTouchMs(double tempo) {

@@ -9,6 +9,10 @@ namespace scalerlatency {
 // 2048-frame window. Speed and pitch scale beyond the table take its edge.
 double rubberBandFrames(double speed, double pitchScale);
 
+// The same behind the end of the window it analyses next, less what it
+// holds made (x speed): a figure that holds after a change of speed.
+double rubberBandStateFrames(double speed, double pitchScale);
+
 // The same for SoundTouch at a tempo, in milliseconds.
 double soundTouchMs(double tempo);
 

@@ -259,7 +259,6 @@ struct Case {
     double semitones;
     Change change = Change::None;
     double rate2 = 0.0;
-    double maxMedian = kMaxMedian;
 };
 
 struct Measured {
@@ -491,11 +490,9 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAtEveryRateAndKey) {
         }
         cases.push_back({engine, true, 0.8, 0.0, Change::Rate, 1.25});
         // Slowed from 1.25x to 0.8x, Rubber Band lets the clicks out 1.2 ms
-        // earlier (for the 24 s measured) than when it starts at 0.8x: its
-        // lag depends on the speeds it came through, which its table does
-        // not know.
-        cases.push_back({engine, true, 1.25, 0.0, Change::Rate, 0.8,
-                engine == Scaler::RubberBand ? 1.5 * kMs : kMaxMedian});
+        // earlier than when it starts at 0.8x, for as long as it plays on:
+        // the deck follows its state.
+        cases.push_back({engine, true, 1.25, 0.0, Change::Rate, 0.8});
         cases.push_back({engine, true, 0.8, 0.0, Change::Keylock});
         cases.push_back({engine, false, 0.8, 3.0, Change::Seek});
         cases.push_back({engine, true, 1.25, 0.0, Change::Loop});
@@ -603,7 +600,7 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAtEveryRateAndKey) {
         // A stretcher speeding up may drop a click; a position far off
         // finds none.
         EXPECT_GE(m.clicks, clicks / 2);
-        EXPECT_LE(std::fabs(m.median), c.maxMedian);
+        EXPECT_LE(std::fabs(m.median), kMaxMedian);
         EXPECT_LE(before.deck, before.raw + kSpreadSlack);
         // Rubber Band settles for longer than the transient: after a
         // change the scatters of both settings may add up.
