@@ -288,7 +288,10 @@ TEST(KilledAtRandomTest, SaveKeepsACompleteFileAndTheNextStartRemovesItsTemporar
     std::mt19937 random(0x5a7e);
     int leftoversSeen = 0;
     qint64 lastVersion = 0;
-    for (int runIndex = 0; runIndex < 12; ++runIndex) {
+    // Twelve runs, and more until a kill has landed inside a save (a slow
+    // machine makes the saves' share of the time smaller).
+    for (int runIndex = 0; runIndex < 12 || (leftoversSeen == 0 && runIndex < 120);
+            ++runIndex) {
         SCOPED_TRACE(testing::Message() << "run " << runIndex);
         const qint64 killAfter = std::uniform_int_distribution<qint64>(1, 4)(random);
         const auto pause = std::chrono::microseconds(
