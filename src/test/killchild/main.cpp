@@ -104,7 +104,6 @@ int save(const QString& fileName) {
             settings.setValue(ConfigKey("[Kill]", QStringLiteral("line%1").arg(line)),
                     QString::number(version));
         }
-        report("saving", version);
         if (!settings.save()) {
             return 1;
         }

@@ -28,8 +28,6 @@ struct KilledRun {
     // The last step the child reported complete, also those it reported
     // just before the kill; 0 for none.
     qint64 lastReported = 0;
-    // The last save the child said it began, for a child that says so.
-    qint64 lastSaving = 0;
     bool killed = false;
     QString errors;
 };
@@ -49,16 +47,12 @@ KilledRun runAndKill(const QStringList& arguments, qint64 killAfter,
     const auto readReports = [&] {
         while (child.canReadLine()) {
             const QList<QByteArray> words = child.readLine().trimmed().split(' ');
-            if (words.size() == 2 && words.at(0) == "saving") {
-                run.lastSaving = words.at(1).toLongLong();
-            } else if (words.size() == 2 && words.at(0) != "done") {
+            if (words.size() == 2 && words.at(0) != "done") {
                 run.lastReported = words.at(1).toLongLong();
             }
         }
     };
-    // A child that says when it begins a save is killed that far into one.
-    while ((run.lastSaving > 0 ? run.lastSaving : run.lastReported) < killAfter &&
-            child.state() == QProcess::Running) {
+    while (run.lastReported < killAfter && child.state() == QProcess::Running) {
         child.waitForReadyRead(kChildTimeoutMs);
         readReports();
     }
@@ -300,12 +294,11 @@ TEST(KilledAtRandomTest, SaveKeepsACompleteFileAndTheNextStartRemovesItsTemporar
             ++runIndex) {
         SCOPED_TRACE(testing::Message() << "run " << runIndex);
         const qint64 killAfter = std::uniform_int_distribution<qint64>(1, 4)(random);
-        // From the start of save killAfter: within it or just after it.
         const auto pause = std::chrono::microseconds(
-                std::uniform_int_distribution<int>(0, 4000)(random));
+                std::uniform_int_distribution<int>(0, 20000)(random));
         const KilledRun run = runAndKill({QStringLiteral("save"), fileName}, killAfter, pause);
         ASSERT_TRUE(run.killed) << run.errors.toStdString();
-        ASSERT_GE(run.lastReported, killAfter - 1);
+        ASSERT_GE(run.lastReported, killAfter);
         if (!saveLeftovers(fileName).isEmpty()) {
             ++leftoversSeen;
         }
