@@ -52,6 +52,8 @@
 #include <utility>
 #include <vector>
 
+#include "test/clickonset.h"
+
 namespace {
 
 constexpr int kSampleRate = 44100;
@@ -102,24 +104,6 @@ std::vector<long> irregularClicks(int count) {
     return clicks;
 }
 
-double onset(const std::vector<float>& output, double from, double to) {
-    const long frames = static_cast<long>(output.size() / 2);
-    const long first = std::max(0L, static_cast<long>(std::ceil(from)));
-    const long last = std::min(frames, static_cast<long>(std::floor(to)));
-    double peak = 0.0;
-    for (long f = first; f < last; ++f) {
-        peak = std::max(peak, std::fabs(double(output[2 * f])));
-    }
-    if (peak < 0.05) {
-        return -1.0;
-    }
-    for (long f = first; f < last; ++f) {
-        if (std::fabs(double(output[2 * f])) >= 0.3 * peak) {
-            return static_cast<double>(f);
-        }
-    }
-    return -1.0;
-}
 
 // The median lag of the clicks in the output, in source frames: behind
 // the line of the speed, or with states, behind the place the
@@ -134,7 +118,7 @@ double medianLatency(const std::vector<float>& output,
     std::vector<double> lags;
     for (int i = 0; i < clicks; ++i) {
         const double click = static_cast<double>(kFirstClick + i * kSpacing);
-        const double found = onset(output, (click - kSpacing / 2) / speed, (click + kSpacing / 2) / speed);
+        const double found = clickOnset(output, (click - kSpacing / 2) / speed, (click + kSpacing / 2) / speed);
         if (found < 0.0) {
             continue;
         }

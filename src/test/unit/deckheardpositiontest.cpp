@@ -11,6 +11,7 @@
 #include "engine/enginebuffer.h"
 #include "engine/enginebufferscalelinear.h"
 #include "engine/readaheadmanager.h"
+#include "test/clickonset.h"
 #include "test/unit/deckfixture.h"
 
 // Where a deck says it is heard against where its clicks come out: a
@@ -67,26 +68,6 @@ std::vector<CSAMPLE> clickTrack() {
     return samples;
 }
 
-// The first frame in [from, to) of the left channel that reaches 0.3 of
-// the range's peak; -1 when the range holds no click.
-double onset(const std::vector<CSAMPLE>& output, double from, double to) {
-    const long frames = static_cast<long>(output.size() / 2);
-    const long first = std::max(0L, static_cast<long>(std::ceil(from)));
-    const long last = std::min(frames, static_cast<long>(std::floor(to)));
-    double peak = 0.0;
-    for (long f = first; f < last; ++f) {
-        peak = std::max(peak, std::fabs(double(output[2 * f])));
-    }
-    if (peak < 0.05) {
-        return -1.0;
-    }
-    for (long f = first; f < last; ++f) {
-        if (std::fabs(double(output[2 * f])) >= 0.3 * peak) {
-            return static_cast<double>(f);
-        }
-    }
-    return -1.0;
-}
 
 enum class Scaler {
     Linear,
@@ -224,7 +205,7 @@ std::vector<double> rawOffsets(Scaler scaler, double speed, double pitchScale, i
     double lag = -1.0;
     for (size_t f = 0; f < output.size() / 2; ++f) {
         if (std::fabs(double(output[2 * f])) > 0.05) {
-            lag = onset(output, static_cast<double>(f) - 1.0, f + outSpacing / 4) -
+            lag = clickOnset(output, static_cast<double>(f) - 1.0, f + outSpacing / 4) -
                     clickFrame(0) / speed;
             break;
         }
@@ -236,7 +217,7 @@ std::vector<double> rawOffsets(Scaler scaler, double speed, double pitchScale, i
     for (int i = 0; i < clicks; ++i) {
         // A stretcher speeding up may drop a click.
         const double ideal = clickFrame(i) / speed + lag;
-        const double found = onset(output, ideal - 0.4 * outSpacing, ideal + 0.4 * outSpacing);
+        const double found = clickOnset(output, ideal - 0.4 * outSpacing, ideal + 0.4 * outSpacing);
         if (found >= 0.0) {
             offsets[i] = (found - ideal) * toOutput;
         }
@@ -333,7 +314,7 @@ class DeckHeardPositionTest : public DeckFixture {
             int heard = 0;
             for (int i = 0; i < kClicks; ++i) {
                 const double ideal = clickFrame(i) / 2.0;
-                heard += onset(output, ideal - kSpacing / 8.0, ideal + kSpacing / 8.0) >= 0.0;
+                heard += clickOnset(output, ideal - kSpacing / 8.0, ideal + kSpacing / 8.0) >= 0.0;
             }
             if (heard == kClicks) {
                 return;
@@ -423,7 +404,7 @@ class DeckHeardPositionTest : public DeckFixture {
                     continue;
                 }
                 lastExpected[i] = expected;
-                const double found = onset(output, expected - window, expected + window);
+                const double found = clickOnset(output, expected - window, expected + window);
                 if (found < 0.0) {
                     ++m.missing;
                     continue;
