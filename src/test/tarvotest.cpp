@@ -34,6 +34,12 @@ void TarvoTest::saveAndReloadSettings() {
 
 // static
 QString TarvoTest::makeTestDataDir() {
+    // A run of its own (ctest's entries side by side) names its own folder.
+    const QString own = qEnvironmentVariable("TARVO_TEST_DATA_DIR");
+    if (!own.isEmpty()) {
+        QDir().mkpath(own);
+        return QDir(own).absolutePath();
+    }
     QDir testDir(kTestDir);
     if (!testDir.exists(kTestDataDirName)) {
         testDir.mkdir(kTestDataDirName);

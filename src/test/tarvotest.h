@@ -16,7 +16,7 @@
 
 // The base fixture of the suites: each test gets a settings store of its
 // own on a fresh "src/test/test_data/test.cfg" (relative to the working
-// directory), installed as the settings of persistent controls. After the
+// directory, unless TARVO_TEST_DATA_DIR names the folder), installed as the settings of persistent controls. After the
 // test every control still registered is deleted and the data directory
 // removed, so nothing reaches the next test.
 //
@@ -37,7 +37,8 @@ class TarvoTest : public testing::Test {
     // back from that file and installs the new store for the controls.
     void saveAndReloadSettings();
 
-    // Creates "src/test/test_data" when missing; its absolute path.
+    // Creates "src/test/test_data" (or the folder that TARVO_TEST_DATA_DIR
+    // names) when missing; its absolute path.
     static QString makeTestDataDir();
     // Creates the file when missing, keeping any content; returns path.
     static QString createTestConfigFile(const QString& path);

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -33,9 +34,9 @@ struct KilledRun {
 };
 
 // Starts the child, waits for its report of step killAfter and kills it
-// after the pause.
+// after the pause, or, given killWhen, as soon as that holds.
 KilledRun runAndKill(const QStringList& arguments, qint64 killAfter,
-        std::chrono::microseconds pause) {
+        std::chrono::microseconds pause, const std::function<bool()>& killWhen = {}) {
     KilledRun run;
     QProcess child;
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-kill-child"),
@@ -56,7 +57,15 @@ KilledRun runAndKill(const QStringList& arguments, qint64 killAfter,
         child.waitForReadyRead(kChildTimeoutMs);
         readReports();
     }
-    std::this_thread::sleep_for(pause);
+    if (killWhen) {
+        const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildTimeoutMs);
+        while (!killWhen() && std::chrono::steady_clock::now() < deadline &&
+                child.state() == QProcess::Running) {
+        }
+    } else {
+        std::this_thread::sleep_for(pause);
+    }
     if (child.state() == QProcess::Running) {
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         run.killed = true;
@@ -288,15 +297,22 @@ TEST(KilledAtRandomTest, SaveKeepsACompleteFileAndTheNextStartRemovesItsTemporar
     std::mt19937 random(0x5a7e);
     int leftoversSeen = 0;
     qint64 lastVersion = 0;
-    // Twelve runs, and more until a kill has landed inside a save (a slow
-    // machine makes the saves' share of the time smaller).
-    for (int runIndex = 0; runIndex < 12 || (leftoversSeen == 0 && runIndex < 120);
+    // Twelve runs killed at random. Where none of them landed inside a save
+    // (on a slow machine the changes between saves take most of the time),
+    // more runs are killed the moment a save's temporary file shows.
+    constexpr int kRandomRuns = 12;
+    for (int runIndex = 0; runIndex < kRandomRuns || (leftoversSeen == 0 && runIndex < 32);
             ++runIndex) {
         SCOPED_TRACE(testing::Message() << "run " << runIndex);
         const qint64 killAfter = std::uniform_int_distribution<qint64>(1, 4)(random);
         const auto pause = std::chrono::microseconds(
                 std::uniform_int_distribution<int>(0, 20000)(random));
-        const KilledRun run = runAndKill({QStringLiteral("save"), fileName}, killAfter, pause);
+        std::function<bool()> killWhen;
+        if (runIndex >= kRandomRuns) {
+            killWhen = [&fileName] { return !saveLeftovers(fileName).isEmpty(); };
+        }
+        const KilledRun run = runAndKill(
+                {QStringLiteral("save"), fileName}, killAfter, pause, killWhen);
         ASSERT_TRUE(run.killed) << run.errors.toStdString();
         ASSERT_GE(run.lastReported, killAfter);
         if (!saveLeftovers(fileName).isEmpty()) {
