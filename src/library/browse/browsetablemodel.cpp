@@ -53,10 +53,15 @@ BrowseTableModel::BrowseTableModel(QObject* pParent, TrackCollection* pTrackColl
             this,
             &BrowseTableModel::slotClear,
             Qt::QueuedConnection);
-    connect(m_pBrowseThread.get(),
+    connect(
+            m_pBrowseThread.get(),
             &BrowseThread::rowsAppended,
             this,
-            &BrowseTableModel::slotInsert,
+            [this](const BrowseRowBatch& rows, BrowseTableModel* caller) {
+                if (caller == this) {
+                    slotInsert(rows.take(), caller);
+                }
+            },
             Qt::QueuedConnection);
     connect(&PlayerInfo::instance(),
             &PlayerInfo::trackLoaded,

@@ -63,6 +63,26 @@ QList<QStandardItem*> rowOfFile(const QFileInfo& fileInfo, const SecurityTokenPo
 
 } // namespace
 
+BrowseRowBatch::BrowseRowBatch(QList<QList<QStandardItem*>> rows)
+        : m_pRows(std::make_shared<Rows>()) {
+    m_pRows->rows = std::move(rows);
+}
+
+QList<QList<QStandardItem*>> BrowseRowBatch::take() const {
+    if (!m_pRows) {
+        return {};
+    }
+    QList<QList<QStandardItem*>> rows;
+    rows.swap(m_pRows->rows);
+    return rows;
+}
+
+BrowseRowBatch::Rows::~Rows() {
+    for (const QList<QStandardItem*>& row : qAsConst(rows)) {
+        qDeleteAll(row);
+    }
+}
+
 std::shared_ptr<BrowseThread> BrowseThread::getInstanceRef() {
     const std::lock_guard<std::mutex> locker(s_instanceMutex);
     std::shared_ptr<BrowseThread> pInstance = s_weakInstanceRef.lock();
@@ -74,7 +94,7 @@ std::shared_ptr<BrowseThread> BrowseThread::getInstanceRef() {
 }
 
 BrowseThread::BrowseThread() {
-    qRegisterMetaType<QList<QList<QStandardItem*>>>("QList<QList<QStandardItem*>>");
+    qRegisterMetaType<BrowseRowBatch>();
     qRegisterMetaType<BrowseTableModel*>("BrowseTableModel*");
     setObjectName(QStringLiteral("BrowseThread"));
     start(QThread::LowPriority);
@@ -139,12 +159,12 @@ void BrowseThread::populateModel(const MDir& path, BrowseTableModel* client) {
         }
         rows.append(rowOfFile(QFileInfo(fileName), path.token()));
         if (rows.size() >= kBatchSize) {
-            emit rowsAppended(rows, client);
+            emit rowsAppended(BrowseRowBatch(std::move(rows)), client);
             rows.clear();
         }
     }
     if (!rows.isEmpty()) {
-        emit rowsAppended(rows, client);
+        emit rowsAppended(BrowseRowBatch(std::move(rows)), client);
     }
     kLogger.debug() << "Listed" << path.dirPath();
 }

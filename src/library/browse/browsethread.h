@@ -10,6 +10,26 @@
 #include "library/browse/browsetablemodel.h"
 #include "util/mdir.h"
 
+// Rows on their way from the thread to a model. The model that asked takes
+// them; the items of rows nobody took (the model went before they arrived)
+// are deleted with the last copy.
+class BrowseRowBatch {
+  public:
+    BrowseRowBatch() = default;
+    explicit BrowseRowBatch(QList<QList<QStandardItem*>> rows);
+
+    // The rows, once: later calls return none.
+    QList<QList<QStandardItem*>> take() const;
+
+  private:
+    struct Rows {
+        ~Rows();
+        QList<QList<QStandardItem*>> rows;
+    };
+    std::shared_ptr<Rows> m_pRows;
+};
+Q_DECLARE_METATYPE(BrowseRowBatch)
+
 // Lists the audio files of one folder at a time, with their tags, for the
 // browse table models it serves: one shared thread for all of them. The
 // rows reach the models through the queued signals, addressed to the
@@ -29,7 +49,7 @@ class BrowseThread : public QThread {
     static constexpr int kBatchSize = 10;
 
   signals:
-    void rowsAppended(const QList<QList<QStandardItem*>>& rows, BrowseTableModel* client);
+    void rowsAppended(const BrowseRowBatch& rows, BrowseTableModel* client);
     void clearModel(BrowseTableModel* client);
 
   protected:

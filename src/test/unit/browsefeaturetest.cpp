@@ -291,4 +291,52 @@ TEST_F(BrowseFeatureTest, ModelsTakeOnlyTheirOwnRows) {
     show(&first, "empty", 0);
 }
 
+// Rows on their way to a model that went before they arrived are deleted
+// with the batch; rows a model took are its own, and are taken once.
+TEST(BrowseRowBatchTest, RowsNobodyTookGoWithTheBatch) {
+    int deleted = 0;
+    struct CountedItem : QStandardItem {
+        explicit CountedItem(int* pDeleted)
+                : m_pDeleted(pDeleted) {
+        }
+        ~CountedItem() override {
+            ++*m_pDeleted;
+        }
+        int* m_pDeleted;
+    };
+    {
+        const BrowseRowBatch batch({{new CountedItem(&deleted), new CountedItem(&deleted)},
+                {new CountedItem(&deleted)}});
+        const BrowseRowBatch copy = batch;
+        Q_UNUSED(copy);
+    }
+    EXPECT_EQ(3, deleted);
+
+    deleted = 0;
+    QList<QList<QStandardItem*>> taken;
+    {
+        const BrowseRowBatch batch({{new CountedItem(&deleted)}, {new CountedItem(&deleted)}});
+        taken = batch.take();
+        EXPECT_TRUE(batch.take().isEmpty());
+    }
+    EXPECT_EQ(0, deleted);
+    ASSERT_EQ(2, taken.size());
+    for (const QList<QStandardItem*>& row : qAsConst(taken)) {
+        qDeleteAll(row);
+    }
+    EXPECT_EQ(2, deleted);
+    EXPECT_TRUE(BrowseRowBatch().take().isEmpty());
+}
+
+// A model deleted while its rows are queued for it loses nothing else and
+// leaks nothing (the rows go with the queued batch).
+TEST_F(BrowseFeatureTest, AModelDeletedBeforeItsRowsArriveLeavesNoRows) {
+    auto pFirst = std::make_unique<BrowseTableModel>(nullptr, collection());
+    BrowseTableModel second(nullptr, collection());
+    pFirst->setPath(MDir(path("House")));
+    pFirst.reset();
+    show(&second, "House", 3);
+    EXPECT_EQ(3, second.rowCount());
+}
+
 } // namespace
