@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -31,8 +32,9 @@ class FIFO {
               m_readIndex(0) {
         const SINT capacity = roundUpCapacity(requestedSize);
         if (capacity > 0) {
-            m_pData = new DataType[capacity];
-            std::memset(static_cast<void*>(m_pData), 0, sizeof(DataType) * capacity);
+            m_pData = allocateZeroed(capacity);
+        }
+        if (m_pData) {
             m_capacity = capacity;
             m_smallMask = capacity - 1;
             // Twice the largest capacity is 2^31: computed in 64 bits.
@@ -43,7 +45,11 @@ class FIFO {
     FIFO& operator=(const FIFO&) = delete;
 
     virtual ~FIFO() {
-        delete[] m_pData;
+        if constexpr (std::is_trivially_default_constructible<DataType>::value) {
+            std::free(m_pData);
+        } else {
+            delete[] m_pData;
+        }
     }
 
     // The capacity for a requested size: the smallest power of two that is
@@ -147,6 +153,19 @@ class FIFO {
     }
 
   private:
+    // Zeroed storage. Plain elements come from calloc, whose fresh pages
+    // take no memory until they are written (null when there is no memory:
+    // the ring then has no storage).
+    static DataType* allocateZeroed(SINT capacity) {
+        if constexpr (std::is_trivially_default_constructible<DataType>::value) {
+            return static_cast<DataType*>(std::calloc(capacity, sizeof(DataType)));
+        } else {
+            auto* pData = new DataType[capacity];
+            std::memset(static_cast<void*>(pData), 0, sizeof(DataType) * capacity);
+            return pData;
+        }
+    }
+
     // An index moved on by count, modulo twice the capacity. The sum can
     // pass the 32-bit range at the largest capacity, hence 64 bits.
     SINT advanced(SINT index, SINT count) const {

@@ -1,6 +1,6 @@
 #include "waveform/waveform.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include "proto/waveform.pb.h"
 #include "util/logger.h"
@@ -184,41 +184,41 @@ void Waveform::readByteArray(const QByteArray& bytes) {
 }
 
 int Waveform::getId() const {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_id;
 }
 
 void Waveform::setId(int id) {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_id = id;
 }
 
 Waveform::StoreState Waveform::getStoreState() const {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_storeState;
 }
 
 void Waveform::setStoreState(StoreState state) {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_storeState = state;
 }
 
 QString Waveform::getVersion() const {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_version;
 }
 
 void Waveform::setVersion(const QString& version) {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_version = version;
 }
 
 QString Waveform::getDescription() const {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_description;
 }
 
 void Waveform::setDescription(const QString& description) {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_description = description;
 }

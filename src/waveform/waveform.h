@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMutex>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
 #include <atomic>
+#include <mutex>
 
 // One entry of a waveform: four levels from 0 to 255.
 union WaveformData {
@@ -127,7 +127,8 @@ class Waveform {
     double m_audioVisualRatio;
     int m_textureStride;
     std::atomic<int> m_completion;  // written by the analysis, read by renderers
-    mutable QMutex m_mutex;
+    // A standard lock, so that the thread sanitizer sees what it orders.
+    mutable std::mutex m_mutex;
 };
 
 typedef QSharedPointer<Waveform> WaveformPointer;
