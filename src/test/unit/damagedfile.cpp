@@ -8,6 +8,7 @@
 
 #include "sources/soundsourceproxy.h"
 #include "test/tarvotest.h"
+#include "test/unit/threadcputime.h"
 #include "util/samplebuffer.h"
 
 namespace damagedfile {
@@ -98,6 +99,7 @@ ReadAllResult readAll(tarvo::AudioSource* pSource,
         bool continuePastEmptyReads) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
+    const qint64 cpuStarted = threadCpuNanos();
     ReadAllResult result;
     result.opened = true;
     result.frameIndexRange = pSource->frameIndexRange();
@@ -138,6 +140,8 @@ ReadAllResult readAll(tarvo::AudioSource* pSource,
     }
     result.elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    result.cpuTime = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::nanoseconds(threadCpuNanos() - cpuStarted));
     return result;
 }
 

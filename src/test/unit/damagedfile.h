@@ -56,6 +56,9 @@ struct ReadAllResult {
     // The time limit ended the reading before the range's end.
     bool timedOut = false;
     std::chrono::milliseconds elapsed{0};
+    // The reading thread's processor time: what a busy machine takes from
+    // it elsewhere does not count.
+    std::chrono::milliseconds cpuTime{0};
 
     // The samples of the frames, when the reads delivered all of them;
     // otherwise empty.

@@ -230,8 +230,23 @@ void JackProbe::onShutdown(void* pArg) {
 
 // static
 int JackProbe::onXrun(void* pArg) {
-    static_cast<JackProbe*>(pArg)->m_xruns.fetch_add(1, std::memory_order_acq_rel);
+    auto* pThis = static_cast<JackProbe*>(pArg);
+    const std::size_t recorded = pThis->m_recorded.load(std::memory_order_acquire);
+    const int index = pThis->m_xruns.load(std::memory_order_relaxed);
+    if (index < kMaxXrunMarks) {
+        pThis->m_xrunRecorded[index].store(recorded, std::memory_order_relaxed);
+    }
+    pThis->m_xruns.fetch_add(1, std::memory_order_acq_rel);
     return 0;
+}
+
+std::vector<std::size_t> JackProbe::xrunRecordedFrames() const {
+    const int count = std::min(xruns(), kMaxXrunMarks);
+    std::vector<std::size_t> frames;
+    for (int i = 0; i < count; ++i) {
+        frames.push_back(m_xrunRecorded[i].load(std::memory_order_relaxed));
+    }
+    return frames;
 }
 
 MeasuringPortAudioBackend::MeasuringPortAudioBackend(std::size_t maxCallbacks)

@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <vector>
@@ -77,6 +78,10 @@ class JackProbe {
     int xruns() const {
         return m_xruns.load(std::memory_order_acquire);
     }
+    // For each of the first kMaxXrunMarks of them, how many frames the
+    // recording held when it was reported.
+    std::vector<std::size_t> xrunRecordedFrames() const;
+    static constexpr int kMaxXrunMarks = 256;
 
   private:
     static int process(jack_nframes_t frames, void* pArg);
@@ -99,6 +104,7 @@ class JackProbe {
     std::atomic<long> m_frame{0};
     std::atomic<bool> m_shutDown{false};
     std::atomic<int> m_xruns{0};
+    std::array<std::atomic<std::size_t>, kMaxXrunMarks> m_xrunRecorded{};
     double m_sampleRate = 0.0;
 };
 

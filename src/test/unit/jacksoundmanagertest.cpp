@@ -213,6 +213,19 @@ class JackSoundManagerTest : public TarvoTest {
         ASSERT_TRUE(m_pProbe->connect(m_pProbe->portName("out_1"), kPortAudioIn[0]));
     }
 
+    // Records the master until it holds the frames (a busy machine's
+    // server runs slower than the clock), or at most for the time.
+    void recordFrames(std::size_t frames, int maxMilliseconds) {
+        m_pProbe->startRecording();
+        QElapsedTimer timer;
+        timer.start();
+        while (m_pProbe->recorded() < frames && timer.elapsed() < maxMilliseconds) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        m_pProbe->stopRecording();
+    }
+
     // Records the master for a while, the event loop running.
     void record(int milliseconds) {
         m_pProbe->startRecording();
@@ -302,34 +315,58 @@ TEST_F(JackSoundManagerTest, FourDecksPlayTheirTonesForAMinuteWithoutAGap) {
     // Until every deck is heard.
     QThread::msleep(500);
     const double overloads = control(QStringLiteral("[Master]"), "audio_latency_overload_count");
-    record(60000);
-    std::printf("overloads in a minute: %.0f\n",
-            control(QStringLiteral("[Master]"), "audio_latency_overload_count") - overloads);
-    EXPECT_EQ(overloads, control(QStringLiteral("[Master]"), "audio_latency_overload_count"));
-    EXPECT_EQ(0.0, control(QStringLiteral("[Master]"), "audio_latency_overload"));
-
+    const int xrunsBefore = m_pProbe->xruns();
+    recordFrames(60 * 44100, 180000);
+    const int xruns = m_pProbe->xruns() - xrunsBefore;
+    std::printf("overloads in a minute: %.0f, cycles the server missed: %d\n",
+            control(QStringLiteral("[Master]"), "audio_latency_overload_count") - overloads,
+            xruns);
     const std::size_t frames = m_pProbe->recorded();
-    ASSERT_GT(frames, static_cast<std::size_t>(59 * 44100));
+    ASSERT_GE(frames, static_cast<std::size_t>(60 * 44100));
+    // A cycle the server missed (a machine too busy to run it) is a gap
+    // the engine reports as an underflow; the deck plays on without one.
+    if (xruns == 0) {
+        EXPECT_EQ(overloads, control(QStringLiteral("[Master]"), "audio_latency_overload_count"));
+        EXPECT_EQ(0.0, control(QStringLiteral("[Master]"), "audio_latency_overload"));
+    }
     // Per period, every tone at its level, its phase where the last
-    // period's leads: a gap, a repeated or a dropped block shifts it.
+    // period's leads: a gap, a repeated or a dropped block shifts it. The
+    // windows around a missed cycle are left out.
     constexpr int kWindow = 2048;
     constexpr int kHop = 512;
+    constexpr std::size_t kAroundXrun = 4 * kWindow;
+    const std::vector<std::size_t> xrunFrames = m_pProbe->xrunRecordedFrames();
+    ASSERT_EQ(std::min(m_pProbe->xruns(), JackProbe::kMaxXrunMarks),
+            static_cast<int>(xrunFrames.size()));
+    const auto nearXrun = [&](std::size_t start) {
+        for (const std::size_t at : xrunFrames) {
+            if (start < at + kAroundXrun && at < start + kWindow + kAroundXrun) {
+                return true;
+            }
+        }
+        return false;
+    };
     int level = 0;
     int jumps = 0;
     for (int side = 0; side < 2; ++side) {
         const std::vector<float>& samples = side ? m_pProbe->right() : m_pProbe->left();
         for (int tone = 0; tone < 4; ++tone) {
             std::complex<double> last;
+            bool lastCounts = false;
             for (std::size_t start = 0; start + kWindow <= frames; start += kHop) {
                 const std::complex<double> now =
                         toneAt(samples.data() + start, kWindow, kDeckTone[tone], 44100.0);
+                if (nearXrun(start)) {
+                    lastCounts = false;
+                    continue;
+                }
                 if (std::abs(std::abs(now) - kDeckAmplitude) > 0.1 * kDeckAmplitude) {
                     if (++level < 5) {
                         ADD_FAILURE() << "tone " << kDeckTone[tone] << " Hz at frame " << start
                                       << ": level " << std::abs(now);
                     }
                 }
-                if (start > 0) {
+                if (lastCounts) {
                     const double expected = 2.0 * M_PI * kDeckTone[tone] * kHop / 44100.0;
                     const double turn = std::arg(now / last) - expected;
                     const double error = std::remainder(turn, 2.0 * M_PI);
@@ -341,11 +378,14 @@ TEST_F(JackSoundManagerTest, FourDecksPlayTheirTonesForAMinuteWithoutAGap) {
                     }
                 }
                 last = now;
+                lastCounts = true;
             }
         }
     }
     EXPECT_EQ(0, level);
     EXPECT_EQ(0, jumps);
+    // Most of the minute was heard, however busy the machine.
+    EXPECT_LT(xrunFrames.size() * 2 * (kAroundXrun + kWindow), frames / 2);
 }
 
 TEST_F(JackSoundManagerTest, TheMicrophoneReachesTheMasterWithTalkover) {

@@ -95,11 +95,14 @@ QString PlayingDecks::start(const Options& options) {
         set(deck, "rate", options.rateSlider);
         set(deck, "play", 1.0);
     }
-    // Until every reader has the audio around the play position cached.
+    // After each callback (which asks the readers for what comes next),
+    // until every reader holds it, however busy the machine.
     for (int i = 0; i < 200; ++i) {
         process(options.frames);
         QCoreApplication::processEvents();
-        QThread::usleep(100);
+        if (!waitForReaders()) {
+            return QStringLiteral("the readers did not read ahead");
+        }
     }
     const double speed = 1.0 + 0.08 * options.rateSlider;
     if (!audible() || std::fabs(m_buffers[0]->getSpeed() - speed) > 1e-9) {

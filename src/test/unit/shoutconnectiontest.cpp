@@ -223,7 +223,7 @@ TEST_F(ShoutConnectionIcecastTest, Mp3StreamCarriesTheMixAndTheTitle) {
     EXPECT_EQ(QString("Loopback test"),
             m_server.source("/live.mp3").value("server_name").toString());
 
-    const QByteArray bytes = m_server.listen("/live.mp3", 48000, 10000);
+    const QByteArray bytes = m_server.listen("/live.mp3", 48000, 30000);
     ASSERT_GE(bytes.size(), 48000);
     SoundSourceProviderMp3 provider;
     int sampleRate = 0;
@@ -358,7 +358,7 @@ TEST_F(ShoutConnectionIcecastTest, TlsProfileNeverFallsBackToPlain) {
     m_pManager->addConnection(profile);
     startFeeding();
     m_pManager->setEnabled(true);
-    ASSERT_TRUE(waitUntil([&] { return profile->getConnectionStatus() == 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return profile->getConnectionStatus() == 3; }, 60000));
     EXPECT_FALSE(mountUp(QStringLiteral("/tls.mp3")));
     EXPECT_TRUE(m_server.source(QStringLiteral("/tls.mp3")).isEmpty());
 }

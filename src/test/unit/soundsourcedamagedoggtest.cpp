@@ -553,10 +553,10 @@ TEST_F(SoundSourceDamagedOggTest, DamagedCopiesOpenOrAreRefusedAndReadInPlace) {
             const damagedfile::ReadAllResult sequential =
                     damagedfile::readAll(pSource.data(), milliseconds(30000));
             if (intactTime.count() == 0) {
-                intactTime = std::max(sequential.elapsed, milliseconds(1));
+                intactTime = std::max(sequential.cpuTime, milliseconds(1));
             }
             EXPECT_FALSE(sequential.timedOut);
-            EXPECT_LE(sequential.elapsed, 5 * intactTime + milliseconds(1000));
+            EXPECT_LE(sequential.cpuTime, 5 * intactTime + milliseconds(1000));
             EXPECT_EQ(0, sequential.misplacedReads);
             EXPECT_TRUE(repeatedMessages(capture).isEmpty())
                     << repeatedMessages(capture).join('\n').toStdString();

@@ -344,10 +344,11 @@ TEST_F(SoundSourceDamagedTest, FlacCutShortFindsItsEndOnce) {
     const SoundSourcePointer pCut = openSource(kFlac, cutPath);
     ASSERT_TRUE(pCut);
     EXPECT_EQ(intact.frameIndexRange, pCut->frameIndexRange());
-    const damagedfile::ReadAllResult cut =
-            damagedfile::readAll(pCut.data(), 3 * intact.elapsed + 2s);
-    EXPECT_FALSE(cut.timedOut) << "read " << cut.framesRead << " in " << cut.elapsed.count()
-                               << " ms, the whole file in " << intact.elapsed.count() << " ms";
+    const damagedfile::ReadAllResult cut = damagedfile::readAll(pCut.data(), 60s);
+    EXPECT_FALSE(cut.timedOut);
+    EXPECT_LE(cut.cpuTime, 3 * intact.cpuTime + 2s)
+            << "read " << cut.framesRead << " in " << cut.cpuTime.count()
+            << " ms, the whole file in " << intact.cpuTime.count() << " ms";
     EXPECT_EQ(0, cut.misplacedReads);
     EXPECT_GT(cut.framesRead, 5 * kSampleRate);
     EXPECT_LT(cut.framesRead, 7 * kSampleRate);
@@ -888,11 +889,11 @@ TEST_F(SoundSourceDamagedTest, DamagedFilesReadInTimeThroughTheProxy) {
         ASSERT_EQ(intact.frameIndexRange.length(), intact.framesRead);
         MessageCapture capture;
         const damagedfile::ReadAllResult damaged = damagedfile::openAndReadAll(
-                damagedfile::writeCopy(c.damaged, QStringLiteral("damaged"), suffix),
-                3 * intact.elapsed + 2s);
+                damagedfile::writeCopy(c.damaged, QStringLiteral("damaged"), suffix), 60s);
         ASSERT_TRUE(damaged.opened);
-        EXPECT_FALSE(damaged.timedOut) << damaged.elapsed.count() << " ms for "
-                                       << damaged.framesRead << " frames";
+        EXPECT_FALSE(damaged.timedOut);
+        EXPECT_LE(damaged.cpuTime, 3 * intact.cpuTime + 2s)
+                << damaged.cpuTime.count() << " ms for " << damaged.framesRead << " frames";
         EXPECT_EQ(0, damaged.misplacedReads);
         EXPECT_GT(damaged.framesRead, 0);
         EXPECT_LE(capture.messages().size(), kMaxMessages)

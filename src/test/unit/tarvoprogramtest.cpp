@@ -270,28 +270,55 @@ class TarvoProgramTest : public testing::Test {
                 ASSERT_TRUE(query.next()) << m_files[i].path.toStdString();
                 EXPECT_EQ(i == 0 ? 1 : 0, query.value(0).toInt()) << i;
             }
-            QSqlQuery cues(db);
-            cues.prepare(QStringLiteral(
-                    "SELECT cues.hotcue, cues.position, cues.length FROM cues "
-                    "JOIN library ON cues.track_id = library.id "
-                    "JOIN track_locations ON library.location = track_locations.id "
-                    "WHERE track_locations.location = :location"));
-            cues.bindValue(QStringLiteral(":location"), m_files[0].path);
-            ASSERT_TRUE(cues.exec());
             bool hotcue = false;
             bool loop = false;
-            while (cues.next()) {
-                if (cues.value(0).toInt() == 0 && cues.value(1).toLongLong() > 0) {
-                    hotcue = true;
-                }
-                if (cues.value(1).toLongLong() > 0 && cues.value(2).toLongLong() > 0) {
-                    loop = true;
-                }
-            }
+            ASSERT_TRUE(readDeckOneCues(db, &hotcue, &loop));
             EXPECT_TRUE(hotcue) << "deck 1's hot cue 1 past the start";
             EXPECT_TRUE(loop) << "deck 1's loop";
         }
         QSqlDatabase::removeDatabase(connection);
+    }
+
+    // Whether deck 1's track has its hot cue 1 past the start and a loop
+    // in the library; false when the library cannot be read.
+    bool readDeckOneCues(const QSqlDatabase& db, bool* pHotcue, bool* pLoop) const {
+        QSqlQuery cues(db);
+        cues.prepare(QStringLiteral(
+                "SELECT cues.hotcue, cues.position, cues.length FROM cues "
+                "JOIN library ON cues.track_id = library.id "
+                "JOIN track_locations ON library.location = track_locations.id "
+                "WHERE track_locations.location = :location"));
+        cues.bindValue(QStringLiteral(":location"), m_files[0].path);
+        if (!cues.exec()) {
+            return false;
+        }
+        while (cues.next()) {
+            if (cues.value(0).toInt() == 0 && cues.value(1).toLongLong() > 0) {
+                *pHotcue = true;
+            }
+            if (cues.value(1).toLongLong() > 0 && cues.value(2).toLongLong() > 0) {
+                *pLoop = true;
+            }
+        }
+        return true;
+    }
+
+    // The program saves a loaded track's edits soon after they are made:
+    // true once the library holds deck 1's hot cue (its loop is stored
+    // when the track is unloaded).
+    bool libraryShowsTheHotCue() const {
+        const QString connection = QUuid::createUuid().toString();
+        bool hotcue = false;
+        bool loop = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(settingsFile(QStringLiteral("tarvodb.sqlite")));
+            if (db.open()) {
+                readDeckOneCues(db, &hotcue, &loop);
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return hotcue;
     }
 
     // Sets hot cue 1 and a loop of about 300 ms while deck 1 plays.
@@ -299,10 +326,12 @@ class TarvoProgramTest : public testing::Test {
         ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("1"), QStringLiteral("2")}));
         QThread::msleep(300);
         ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("3")}));
-        // The X server has handed the keys over; nothing outside the
-        // program shows that it has taken them, so the quit comes a
-        // second later.
-        QThread::msleep(1000);
+        // The hot cue is saved a few seconds after it was set, by then the
+        // program has taken the later keys too; the quit comes a little
+        // after that.
+        EXPECT_TRUE(waitWhileRunning([&] { return libraryShowsTheHotCue(); }, kStartMs))
+                << "deck 1's hot cue never reached the library";
+        QThread::msleep(500);
     }
 
     // The stored sound configuration's API, rate, buffer size and each
