@@ -110,6 +110,24 @@ QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine*) {
     return kCheckStatement + insertScriptChecks(pContext->argument(0).toString(), kCheckStatement);
 }
 
+QString withChecks(const QString& program) {
+    if (!program.contains(QLatin1String("function")) && !program.contains(QLatin1String("eval"))) {
+        return program;
+    }
+    const QString checked = insertScriptChecks(program, kCheckStatement);
+    if (QScriptEngine::checkSyntax(checked).state() != QScriptSyntaxCheckResult::Valid &&
+            QScriptEngine::checkSyntax(program).state() == QScriptSyntaxCheckResult::Valid) {
+        // Misread by the scanner: runs as written, checked at its loops.
+        kLogger.warning() << "Could not add the call checks to a script";
+        return program;
+    }
+    return checked;
+}
+
+QScriptValue instrumentProgramFromScript(QScriptContext* pContext, QScriptEngine*) {
+    return withChecks(pContext->argument(0).toString());
+}
+
 } // namespace
 
 ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent)
@@ -123,6 +141,7 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
     boundBuiltIns(m_pEngine,
             m_pEngine->newFunction(refuseFromScript),
             m_pEngine->newFunction(instrumentFromScript),
+            m_pEngine->newFunction(instrumentProgramFromScript),
             m_pEngine->newFunction(::checkFromScript),
             kMaxElements,
             kMaxLength);
@@ -177,20 +196,6 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
     }
     const Entry entry(this, what);
     return m_pEngine->evaluate(withChecks(program), fileName, lineNumber);
-}
-
-QString ScriptWatchdog::withChecks(const QString& program) {
-    if (!program.contains(QLatin1String("function"))) {
-        return program;
-    }
-    const QString checked = insertScriptChecks(program, kCheckStatement);
-    if (QScriptEngine::checkSyntax(checked).state() != QScriptSyntaxCheckResult::Valid &&
-            QScriptEngine::checkSyntax(program).state() == QScriptSyntaxCheckResult::Valid) {
-        // Misread by the scanner: runs as written, checked at its loops.
-        kLogger.warning() << "Could not add the call checks to a script";
-        return program;
-    }
-    return checked;
 }
 
 QScriptValue ScriptWatchdog::call(QScriptValue function,

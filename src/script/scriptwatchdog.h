@@ -32,8 +32,10 @@ class QThread;
 // engine's own limit, where a script that catches its overflows would keep
 // the engine from reaching any check; a run that meets that more than
 // kMaxOverflows times is stopped (such a script slows the engine down
-// until no call comes in time). Code made by eval() is checked at its
-// loops only. A single built-in
+// until no call comes in time). Text run by eval() is checked the same
+// way, unless the script reaches eval as a property of the global object
+// (this.eval, this["eval"]): then it is checked at its loops only.
+// A single built-in
 // call is not interrupted, so the built-ins that could run long or grow
 // without bound refuse sizes past a limit and stop the script (see
 // boundBuiltIns). Not bounded: a string that grew by "+" alone is
@@ -132,7 +134,6 @@ class ScriptWatchdog : public QObject {
 
     void check();
     void abort(const QString& reason);
-    static QString withChecks(const QString& program);
     QString memoryReason() const;
     // At the end of the outermost entry; over the limit, the engine stops.
     void addRunGrowth();

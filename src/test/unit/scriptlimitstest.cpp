@@ -92,6 +92,22 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
                  Case{"var g = Function('n', 'try { return g(n + 1); }"
                       " catch (e) { return g(n) + g(n); }'); g(0);",
                          false, overflows},
+                 // Functions made by eval, however it is reached.
+                 Case{"eval('function f(n) { if (n > 0) { f(n - 1); f(n - 1); } } f(40);');",
+                         false},
+                 Case{"(function () { eval('eval(\"function f(n) { if (n > 0) { f(n - 1);"
+                      " f(n - 1); } } f(40);\")'); })();",
+                         false},
+                 Case{"var e = eval; e('function f(n) { if (n > 0) { f(n - 1); f(n - 1); } } f(40);');",
+                         false},
+                 Case{"eval.call(null, 'var f = function (n) { if (n > 0) { f(n - 1);"
+                      " f(n - 1); } }; f(40);');",
+                         false},
+                 Case{"[eval][0]('function f() { try { f(); } catch (e) { f(); } } f();');", false,
+                         overflows},
+                 Case{"eval('var g = Function(\"n\", \"if (n > 0) { g(n - 1); g(n - 1); }\");"
+                      " g(40);');",
+                         false},
                  // The check taken away, as far as a script can.
                  Case{"try { Object.defineProperty(String.prototype, '__tarvoScriptCheck',"
                       " {value: Math.max}); } catch (e) {}"
@@ -261,6 +277,26 @@ TEST(ScriptWatchdogTest, BoundedBuiltInsGiveWhatTheOriginalsGave) {
             {"function f(n) { return n ? f(n - 1) + 1 : 0; } f(500)", "500"},
             {"var re = /function (a) { return a; }/; re.source + (6 / 2 / 3)",
                     "function (a) { return a; }1"},
+            // eval called by its name sees the caller's variables, taken as
+            // a value it runs in the global scope, as before.
+            {"(function () { var x = 5; return eval('x + 1', 'unused'); })()", "6"},
+            {"(function () { eval('var w = 2; function v() { return w; }'); return v(); })()"
+             " + typeof w + typeof v",
+                    "2undefinedundefined"},
+            {"(function () { var x = 3; return eval('(function () { return x * 2; })')(); })()",
+                    "6"},
+            {"var x = 'global'; (function () { var x = 'local'; var e = eval; return e('x'); })()",
+                    "global"},
+            {"(function () { var local = 1; return eval.call(null, 'typeof local'); })()",
+                    "undefined"},
+            {"eval(42) + typeof eval(undefined) + eval() + eval('1;;') + eval('eval(\"6 * 7\")')",
+                    "42undefinedundefined142"},
+            {"var s = new String('1 + 1'); eval(s) === s", "true"},
+            {"try { eval('}'); } catch (e) { e.name }", "SyntaxError"},
+            {"(function (eval) { return eval('x', 'y'); })(function (a, b) { return a + b; })",
+                    "xy"},
+            {"var o = {eval: 1}; o.eval + String(eval === eval) + typeof eval + (this.eval === eval)",
+                    "1truefunctionfalse"},
     };
     WatchedEngine watched({10000, qint64{1} << 40});
     for (const Case& c : cases) {
@@ -308,6 +344,16 @@ TEST(ScriptChecksTest, ChecksGoAtTheStartOfEveryFunctionBodyOnly) {
             {"functions(); myfunction() {}; a.function = 1;",
                     "functions(); myfunction() {}; a.function = 1;"},
             {"x = 1e+5 / 2; function\nf\n(\n)\n{\n}", "x = 1e+5 / 2; function\nf\n(\n)\n{C;\n}"},
+            // Only the text that eval runs, wherever eval is called.
+            {"eval(s); eval(); eval /* c */ (f(a, b), [c, d], {e: 1}, g) + eval(eval(s));",
+                    "eval(\"\".__tarvoScriptEvalText(eval, s)); eval(\"\".__tarvoScriptEvalText(eval));"
+                    " eval /* c */ (\"\".__tarvoScriptEvalText(eval, f(a, b)), [c, d], {e: 1}, g) +"
+                    " eval(\"\".__tarvoScriptEvalText(eval, eval(\"\".__tarvoScriptEvalText(eval, s))));"},
+            {"var e = eval; c ? eval : eval == d;",
+                    "var e = \"\".__tarvoScriptEvalValue(eval);"
+                    " c ? \"\".__tarvoScriptEvalValue(eval) : \"\".__tarvoScriptEvalValue(eval) == d;"},
+            {"a.eval(s); o = {eval: 1, b: 2}; eval = 1; var eval; function eval(eval) {}",
+                    "a.eval(s); o = {eval: 1, b: 2}; eval = 1; var eval; function eval(eval) {C;}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
