@@ -105,7 +105,7 @@ enum class Op {
     Jump,     // a
     Save,     // a: slot
     Mark,     // a: register, set to the position
-    Progress, // a: register; fails where it was set
+    Progress, // a: register; where it was set, on to b: the loop ends
     Start,    // ^
     End,      // $
     Boundary, // \b; negated: \B
@@ -672,15 +672,17 @@ class Compiler {
             m_program[loop].a = here();
             add({Op::Mark, reg});
             compileNode(body);
-            add({Op::Progress, reg});
+            const int progress = add({Op::Progress, reg});
             add({Op::Jump, loop});
             m_program[loop].b = here();
+            m_program[progress].b = here();
             if (!node.flag) {
                 std::swap(m_program[loop].a, m_program[loop].b);
             }
             return;
         }
         std::vector<int> splits;
+        std::vector<int> progresses;
         for (int i = node.min; i < node.max && !m_tooLarge; ++i) {
             const int split = add({Op::Split});
             splits.push_back(split);
@@ -688,7 +690,10 @@ class Compiler {
             m_program[split].a = here();
             add({Op::Mark, reg});
             compileNode(body);
-            add({Op::Progress, reg});
+            progresses.push_back(add({Op::Progress, reg}));
+        }
+        for (const int progress : progresses) {
+            m_program[progress].b = here();
         }
         for (const int split : splits) {
             m_program[split].b = here();
@@ -894,8 +899,9 @@ class Machine {
                 ++pc;
                 break;
             case Op::Progress:
-                ok = m_slots[m_registerBase + instruction.a] != pos;
-                ++pc;
+                // As the engine does it: an iteration that matched nothing
+                // counts, and is the last.
+                pc = m_slots[m_registerBase + instruction.a] == pos ? instruction.b : pc + 1;
                 break;
             case Op::Start:
                 ok = pos == 0 || (m_multiline && isLineTerminator(m_text[pos - 1]));

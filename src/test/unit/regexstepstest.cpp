@@ -81,6 +81,9 @@ TEST(RegexStepsTest, SearchesFindWhatTheEngineFinds) {
             {"a|", "", "b"},
             {"\\.\\*\\[", "", "a.*["},
             {"(a)(?:b)(c)?d", "", "abd"},
+            // An iteration that matched nothing ends the loop, and counts.
+            {"(a*)+?\\1", "", "a\nBA"},
+            {"(?:a|()){2,3}x\\1", "", "aax"},
     };
     QScriptEngine engine;
     for (const Case& c : cases) {
