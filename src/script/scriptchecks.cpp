@@ -8,7 +8,8 @@ namespace {
 
 // Wraps the built-ins whose single call could run long or grow without
 // bound: each checks the sizes it is given before the original runs.
-const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, check, maxElements, maxLength) {
+const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, instrumentProgram, check,
+        measureRegex, maxElements, maxLength) {
     var arrayProto = Array.prototype;
     var stringProto = String.prototype;
     var join = arrayProto.join;
@@ -169,9 +170,51 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, check, maxEl
         return call(concat, this, arguments);
     };
 
+    // A search by a regular expression is measured before it runs: the
+    // engine's search cannot be interrupted however long it backtracks.
+    var makeRegExp = RegExp;
+    function isRegExp(value) {
+        return call(objectToString, value, []) === "[object RegExp]";
+    }
+    function checkRegex(pattern, text, start, all, name) {
+        var why = measureRegex(pattern.source, pattern.ignoreCase, pattern.multiline,
+                typeof text === "string" ? text : textOf(text), start, all);
+        if (why) {
+            refuse(name + " " + why);
+        }
+    }
+    // As the engine makes one of what is not one; null for a pattern that
+    // it cannot read, which then searches nothing.
+    function asRegExp(value) {
+        if (isRegExp(value)) {
+            return value;
+        }
+        try {
+            return new makeRegExp(value);
+        } catch (e) {
+            return null;
+        }
+    }
+    function searching(original, name, all) {
+        return function (pattern) {
+            checkStrings(this, arguments, name);
+            var re = pattern === undefined ? null : asRegExp(pattern);
+            if (re) {
+                checkRegex(re, textOf(this), 0, all && re.global, name);
+            }
+            return call(original, this, arguments);
+        };
+    }
+
     // String methods: the string and every string argument bounded; what
     // can grow past its input is bounded by what it may grow to.
     var special = {
+        match: function (original, name) {
+            return searching(original, name, true);
+        },
+        search: function (original, name) {
+            return searching(original, name, false);
+        },
         concat: function (original, name) {
             return function () {
                 var self = textOf(this);
@@ -189,6 +232,9 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, check, maxEl
         split: function (original, name) {
             return function (separator, limit) {
                 checkStrings(this, arguments, name);
+                if (isRegExp(separator)) {
+                    checkRegex(separator, textOf(this), 0, true, name);
+                }
                 var wanted = limit === undefined ? 4294967295 : limit >>> 0;
                 var parts = call(original, this, [separator, min(wanted, maxElements + 1)]);
                 if (parts.length > maxElements) {
@@ -200,6 +246,9 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, check, maxEl
         replace: function (original, name) {
             return function (pattern, replacement) {
                 checkStrings(this, arguments, name);
+                if (isRegExp(pattern)) {
+                    checkRegex(pattern, textOf(this), 0, pattern.global, name);
+                }
                 var length = textOf(this).length;
                 var matches = call(objectToString, pattern, []) === "[object RegExp]" && pattern.global ? length + 1 : 1;
                 if (typeof replacement === "function") {
@@ -255,8 +304,19 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, check, maxEl
         boundStrings(global, key, key);
     });
     boundStrings(JSON, "parse", "JSON.parse");
-    boundStrings(RegExp.prototype, "exec", "RegExp.prototype.exec");
-    boundStrings(RegExp.prototype, "test", "RegExp.prototype.test");
+    ["exec", "test"].forEach(function (key) {
+        var original = hide(RegExp.prototype[key]);
+        var name = "RegExp.prototype." + key;
+        RegExp.prototype[key] = function (text) {
+            checkStrings(undefined, arguments, name);
+            if (isRegExp(this)) {
+                var start = this.global ? max(0, floor(+this.lastIndex) || 0) : 0;
+                // Without a text the engine searches the last one searched.
+                checkRegex(this, arguments.length ? text : makeRegExp.input, start, false, name);
+            }
+            return call(original, this, arguments);
+        };
+    });
     boundStrings(RegExp.prototype, "compile", "RegExp.prototype.compile");
 
     // What the text would take, counted before it is made: every value
@@ -331,6 +391,20 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, check, maxEl
     boundedFunction.prototype = makeFunction.prototype;
     makeFunction.prototype.constructor = boundedFunction;
     global.Function = boundedFunction;
+    // So is the text that eval runs. Called by its name, eval still sees
+    // the caller's variables; taken as a value, it becomes a function that
+    // runs the checked text as other calls of eval do, in the global scope.
+    var originalEval = global.eval;
+    var checkedEval = function eval(text) {
+        // A plain call: eval takes no other "this" than the global object.
+        return originalEval(typeof text === "string" ? instrumentProgram(text) : text);
+    };
+    defineProperty(stringProto, "__tarvoScriptEvalText", {value: function (named, text) {
+        return named === originalEval && typeof text === "string" ? instrumentProgram(text) : text;
+    }});
+    defineProperty(stringProto, "__tarvoScriptEvalValue", {value: function (value) {
+        return value === originalEval ? checkedEval : value;
+    }});
 
     // Where the functions' checks find it: a literal's prototype, which no
     // script can rebind, on a property no script can change.
@@ -378,9 +452,7 @@ class Scanner {
     }
 
     QString run(const QString& statement) {
-        QString result;
-        result.reserve(m_size + m_size / 16);
-        int copied = 0;
+        m_result.reserve(m_size + m_size / 16);
         while (m_pos < m_size) {
             const QChar c = m_text.at(m_pos);
             if (c.isSpace()) {
@@ -402,7 +474,11 @@ class Scanner {
                 while (m_pos < m_size && isIdentifierPart(m_text.at(m_pos))) {
                     ++m_pos;
                 }
+                const QStringView previousWord = m_word;
                 m_word = QStringView(m_text).mid(start, m_pos - start);
+                if (m_word == QLatin1String("eval")) {
+                    eval(start, previousWord);
+                }
                 significant(Token::Word);
                 if (m_word == QLatin1String("function")) {
                     m_function = Function::Keyword;
@@ -413,38 +489,124 @@ class Scanner {
             } else {
                 ++m_pos;
                 if (c == QLatin1Char('(')) {
-                    // After "if (...)" and the like a statement follows.
-                    m_parentheses.push_back(
-                            m_last == Token::Word && precedesStatement(m_word));
-                } else if (c == QLatin1Char(')') && !m_parentheses.empty()) {
-                    const bool statementFollows = m_parentheses.back();
-                    m_parentheses.pop_back();
-                    if (statementFollows) {
+                    openParenthesis();
+                } else if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
+                    m_open.push_back(Open::Other);
+                } else if (c == QLatin1Char(',') && !m_open.empty() &&
+                        m_open.back() == Open::EvalCall) {
+                    // Only the text eval runs is checked; the others stay.
+                    insert(m_pos - 1, QStringLiteral(")"));
+                    m_open.back() = Open::Other;
+                } else if ((c == QLatin1Char(']') || c == QLatin1Char('}')) && !m_open.empty()) {
+                    m_open.pop_back();
+                } else if (c == QLatin1Char(')') && !m_open.empty()) {
+                    const Open open = m_open.back();
+                    m_open.pop_back();
+                    if (open == Open::EvalCall) {
+                        insert(m_pos - 1, QStringLiteral(")"));
+                    } else if (open == Open::StatementFollows) {
                         significant(Token::Punctuator, c);
                         m_last = Token::None;
                         continue;
                     }
                 }
                 if (c == QLatin1Char('{') && m_function == Function::Parameters) {
-                    result += QStringView(m_text).mid(copied, m_pos - copied);
-                    result += statement;
-                    copied = m_pos;
+                    insert(m_pos, statement);
                 }
                 significant(Token::Punctuator, c);
             }
         }
-        result += QStringView(m_text).mid(copied);
-        return result;
+        m_result += QStringView(m_text).mid(m_copied);
+        return m_result;
     }
 
   private:
     enum class Token { None, Word, Value, Punctuator };
+    // An open "(", "[" or "{": after "if (...)" and the like a statement
+    // follows; in a call of eval, its first argument is being read.
+    enum class Open { Other, StatementFollows, EvalCall };
     // Where a function's head has got to: its keyword, the "(" of its
     // parameters, their ")"; its body's "{" follows.
     enum class Function { None, Keyword, InParameters, Parameters };
 
     QChar peek(int offset) const {
         return m_pos + offset < m_size ? m_text.at(m_pos + offset) : QChar();
+    }
+
+    // Copies the text up to pos, then adds the text.
+    void insert(int pos, const QString& text) {
+        m_result += QStringView(m_text).mid(m_copied, pos - m_copied);
+        m_result += text;
+        m_copied = pos;
+    }
+
+    // Where the next character after pos that is not space or in a comment
+    // is; the size when none.
+    int nextSignificant(int pos) const {
+        while (pos < m_size) {
+            const QChar c = m_text.at(pos);
+            if (c.isSpace()) {
+                ++pos;
+            } else if (c == QLatin1Char('/') && pos + 1 < m_size &&
+                    m_text.at(pos + 1) == QLatin1Char('/')) {
+                while (pos < m_size && !isLineEnd(m_text.at(pos))) {
+                    ++pos;
+                }
+            } else if (c == QLatin1Char('/') && pos + 1 < m_size &&
+                    m_text.at(pos + 1) == QLatin1Char('*')) {
+                const int end = m_text.indexOf(QLatin1String("*/"), pos + 2);
+                pos = end < 0 ? m_size : end + 2;
+            } else {
+                return pos;
+            }
+        }
+        return m_size;
+    }
+
+    QChar at(int pos) const {
+        return pos < m_size ? m_text.at(pos) : QChar();
+    }
+
+    // The word eval at start, just read. A call of it gets the text it is
+    // given checked; read as a value, it becomes a function that checks
+    // the text too. A name being declared, assigned or named as a property
+    // stays as it is.
+    void eval(int start, QStringView previousWord) {
+        if ((m_last == Token::Punctuator && m_lastPunctuator == QLatin1Char('.')) ||
+                (m_last == Token::Word &&
+                        (previousWord == QLatin1String("var") ||
+                                previousWord == QLatin1String("function"))) ||
+                m_function == Function::Keyword || m_function == Function::InParameters) {
+            return;
+        }
+        const int next = nextSignificant(m_pos);
+        if (at(next) == QLatin1Char('(')) {
+            m_evalCall = true;
+            return;
+        }
+        const bool key = at(next) == QLatin1Char(':') && m_last == Token::Punctuator &&
+                (m_lastPunctuator == QLatin1Char('{') || m_lastPunctuator == QLatin1Char(','));
+        const bool assigned = at(next) == QLatin1Char('=') && at(next + 1) != QLatin1Char('=');
+        if (key || assigned) {
+            return;
+        }
+        insert(start, QStringLiteral("\"\".__tarvoScriptEvalValue("));
+        insert(m_pos, QStringLiteral(")"));
+    }
+
+    void openParenthesis() {
+        if (m_evalCall) {
+            m_evalCall = false;
+            const bool noArguments = at(nextSignificant(m_pos)) == QLatin1Char(')');
+            insert(m_pos,
+                    noArguments ? QStringLiteral("\"\".__tarvoScriptEvalText(eval")
+                                : QStringLiteral("\"\".__tarvoScriptEvalText(eval, "));
+            m_open.push_back(Open::EvalCall);
+            return;
+        }
+        m_open.push_back(m_last == Token::Word && precedesStatement(m_word)
+                        ? Open::StatementFollows
+                        : Open::Other);
     }
 
     void significant(Token token, QChar punctuator = QChar()) {
@@ -552,7 +714,10 @@ class Scanner {
     QChar m_lastPunctuator;
     QStringView m_word;
     Function m_function = Function::None;
-    std::vector<bool> m_parentheses; // open ones: whether a statement follows
+    std::vector<Open> m_open;
+    bool m_evalCall = false; // the next "(" calls eval
+    QString m_result;
+    int m_copied = 0; // of the text, into the result
 };
 
 } // namespace
@@ -564,9 +729,12 @@ QString insertScriptChecks(const QString& program, const QString& statement) {
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         const QScriptValue& instrument,
+        const QScriptValue& instrumentProgram,
         const QScriptValue& check,
+        const QScriptValue& measureRegex,
         int maxElements,
         int maxLength) {
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kBoundedBuiltIns));
-    install.call(pEngine->globalObject(), {refuse, instrument, check, maxElements, maxLength});
+    install.call(pEngine->globalObject(),
+            {refuse, instrument, instrumentProgram, check, measureRegex, maxElements, maxLength});
 }

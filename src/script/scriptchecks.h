@@ -7,8 +7,11 @@ class QScriptValue;
 
 // The program with the statement inserted at the start of the body of
 // every function written with the `function` keyword, so that calls check
-// as loops do. Strings, comments and regular expression literals are
-// skipped; lines and the text around each insertion stay as they were.
+// as loops do. The text that a call of eval is given is passed through
+// "".__tarvoScriptEvalText(eval, text) and eval read as a value through
+// "".__tarvoScriptEvalValue(eval) (see boundBuiltIns). Strings, comments
+// and regular expression literals are skipped; lines and the text around
+// each insertion stay as they were.
 QString insertScriptChecks(const QString& program, const QString& statement);
 
 // Replaces the engine's built-ins that a single call could keep busy or
@@ -16,12 +19,17 @@ QString insertScriptChecks(const QString& program, const QString& statement);
 // JSON.stringify, the Function constructor) by ones that first check the
 // sizes: past maxElements elements or maxLength characters they call
 // refuse(what) and stop. instrument(text) is insertScriptChecks for the
-// text of a new function. check becomes "".__tarvoScriptCheck, which the
-// statement of insertScriptChecks is to call. Before any other script
-// runs in the engine.
+// text of a new function, instrumentProgram(text) for a program that eval
+// runs. check becomes "".__tarvoScriptCheck, which the statement of
+// insertScriptChecks is to call. measureRegex(source, ignoreCase,
+// multiline, text, start, all) comes before every search by a regular
+// expression and returns why it is refused, or "" (see searchRegex).
+// Before any other script runs in the engine.
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         const QScriptValue& instrument,
+        const QScriptValue& instrumentProgram,
         const QScriptValue& check,
+        const QScriptValue& measureRegex,
         int maxElements,
         int maxLength);

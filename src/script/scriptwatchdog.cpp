@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "script/regexsteps.h"
 #include "script/scriptchecks.h"
 #include "util/logger.h"
 
@@ -110,6 +111,49 @@ QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine*) {
     return kCheckStatement + insertScriptChecks(pContext->argument(0).toString(), kCheckStatement);
 }
 
+QString withChecks(const QString& program) {
+    if (!program.contains(QLatin1String("function")) && !program.contains(QLatin1String("eval"))) {
+        return program;
+    }
+    const QString checked = insertScriptChecks(program, kCheckStatement);
+    if (QScriptEngine::checkSyntax(checked).state() != QScriptSyntaxCheckResult::Valid &&
+            QScriptEngine::checkSyntax(program).state() == QScriptSyntaxCheckResult::Valid) {
+        // Misread by the scanner: runs as written, checked at its loops.
+        kLogger.warning() << "Could not add the call checks to a script";
+        return program;
+    }
+    return checked;
+}
+
+QScriptValue instrumentProgramFromScript(QScriptContext* pContext, QScriptEngine*) {
+    return withChecks(pContext->argument(0).toString());
+}
+
+// Steps of a regular expression's search that one call may take: about a
+// third of a second here, and the engine's own search takes no longer.
+constexpr qint64 kMaxRegexSteps = 100 * 1000 * 1000;
+
+QScriptValue measureRegexFromScript(QScriptContext* pContext, QScriptEngine*) {
+    const RegexSearch search = searchRegex(pContext->argument(0).toString(),
+            pContext->argument(1).toBool(),
+            pContext->argument(2).toBool(),
+            pContext->argument(3).toString(),
+            pContext->argument(4).toInt32(),
+            pContext->argument(5).toBool(),
+            kMaxRegexSteps);
+    switch (search.result) {
+    case RegexSearch::Result::PastLimit:
+        return ScriptWatchdog::tr("of a pattern that backtracks past %1 steps")
+                .arg(kMaxRegexSteps);
+    case RegexSearch::Result::Unreadable:
+        return ScriptWatchdog::tr("of a pattern too large to measure");
+    case RegexSearch::Result::Match:
+    case RegexSearch::Result::NoMatch:
+        break;
+    }
+    return QString();
+}
+
 } // namespace
 
 ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent)
@@ -123,7 +167,9 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
     boundBuiltIns(m_pEngine,
             m_pEngine->newFunction(refuseFromScript),
             m_pEngine->newFunction(instrumentFromScript),
+            m_pEngine->newFunction(instrumentProgramFromScript),
             m_pEngine->newFunction(::checkFromScript),
+            m_pEngine->newFunction(measureRegexFromScript),
             kMaxElements,
             kMaxLength);
 }
@@ -177,20 +223,6 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
     }
     const Entry entry(this, what);
     return m_pEngine->evaluate(withChecks(program), fileName, lineNumber);
-}
-
-QString ScriptWatchdog::withChecks(const QString& program) {
-    if (!program.contains(QLatin1String("function"))) {
-        return program;
-    }
-    const QString checked = insertScriptChecks(program, kCheckStatement);
-    if (QScriptEngine::checkSyntax(checked).state() != QScriptSyntaxCheckResult::Valid &&
-            QScriptEngine::checkSyntax(program).state() == QScriptSyntaxCheckResult::Valid) {
-        // Misread by the scanner: runs as written, checked at its loops.
-        kLogger.warning() << "Could not add the call checks to a script";
-        return program;
-    }
-    return checked;
 }
 
 QScriptValue ScriptWatchdog::call(QScriptValue function,

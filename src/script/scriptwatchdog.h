@@ -32,18 +32,23 @@ class QThread;
 // engine's own limit, where a script that catches its overflows would keep
 // the engine from reaching any check; a run that meets that more than
 // kMaxOverflows times is stopped (such a script slows the engine down
-// until no call comes in time). Code made by eval() is checked at its
-// loops only. A single built-in
-// call is not interrupted, so the built-ins that could run long or grow
-// without bound refuse sizes past a limit and stop the script (see
-// boundBuiltIns). Not bounded: a string that grew by "+" alone is
-// flattened in one step by the first operator that reads it.
+// until no call comes in time). Text run by eval() is checked the same
+// way, unless the script reaches eval as a property of the global object
+// (this.eval, this["eval"]): then it is checked at its loops only.
+// A single built-in call is not interrupted, so the built-ins that could
+// run long or grow without bound refuse sizes past a limit and stop the
+// script, and a search by a regular expression is first measured by a
+// matcher that counts its steps (see boundBuiltIns, searchRegex). Not
+// bounded: a string that grew by "+" alone is flattened in one step by the
+// first operator that reads it.
 //
 // Memory: the engine's heap has no size that Qt Script reports, so the
 // limit is on the growth of the process's resident memory during the
 // engine's runs, added up over all of them (many short runs that each keep
 // a little reach it too), taken at every check and when a run returns.
-// Memory the program had freed and a script takes again is no growth.
+// Memory that the program or an earlier engine had freed and a script
+// takes again is no growth: the engine's allocator keeps what its engines
+// free for the whole process, and tells nobody how much of it is in use.
 class ScriptWatchdog : public QObject {
     Q_OBJECT
   public:
@@ -132,7 +137,6 @@ class ScriptWatchdog : public QObject {
 
     void check();
     void abort(const QString& reason);
-    static QString withChecks(const QString& program);
     QString memoryReason() const;
     // At the end of the outermost entry; over the limit, the engine stops.
     void addRunGrowth();

@@ -92,6 +92,22 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
                  Case{"var g = Function('n', 'try { return g(n + 1); }"
                       " catch (e) { return g(n) + g(n); }'); g(0);",
                          false, overflows},
+                 // Functions made by eval, however it is reached.
+                 Case{"eval('function f(n) { if (n > 0) { f(n - 1); f(n - 1); } } f(40);');",
+                         false},
+                 Case{"(function () { eval('eval(\"function f(n) { if (n > 0) { f(n - 1);"
+                      " f(n - 1); } } f(40);\")'); })();",
+                         false},
+                 Case{"var e = eval; e('function f(n) { if (n > 0) { f(n - 1); f(n - 1); } } f(40);');",
+                         false},
+                 Case{"eval.call(null, 'var f = function (n) { if (n > 0) { f(n - 1);"
+                      " f(n - 1); } }; f(40);');",
+                         false},
+                 Case{"[eval][0]('function f() { try { f(); } catch (e) { f(); } } f();');", false,
+                         overflows},
+                 Case{"eval('var g = Function(\"n\", \"if (n > 0) { g(n - 1); g(n - 1); }\");"
+                      " g(40);');",
+                         false},
                  // The check taken away, as far as a script can.
                  Case{"try { Object.defineProperty(String.prototype, '__tarvoScriptCheck',"
                       " {value: Math.max}); } catch (e) {}"
@@ -194,6 +210,22 @@ TEST(ScriptWatchdogTest, BuiltInCallsPastTheirSizesAreStopped) {
             {doubled(20) + "var p = []; for (var k = 0; k < 20; ++k) { p.push(s); }"
                            " JSON.stringify(p);",
                     "JSON.stringify of more than 16777216 characters"},
+            // Searches that would backtrack for minutes inside one call.
+            {"/x*x*x*x*x*y/.test(Array(3001).join('x'));",
+                    "RegExp.prototype.test of a pattern that backtracks past 100000000 steps"},
+            {"var re = /x*x*x*x*x*y/g; re.lastIndex = 1; re.exec(Array(3001).join('x'));",
+                    "RegExp.prototype.exec of a pattern that backtracks past"},
+            {"Array(3001).join('x').match(/(x+x+)+y/g);", "String.prototype.match of a pattern"},
+            {"Array(3001).join('x').search('x*x*x*x*x*y');", "String.prototype.search of a pattern"},
+            {"Array(3001).join('x').replace(/x*x*x*x*x*y/g, '');",
+                    "String.prototype.replace of a pattern"},
+            {"Array(3001).join('x').split(/x*x*x*x*x*y/);", "String.prototype.split of a pattern"},
+            {"RegExp.input = Array(3001).join('x'); /x*x*x*x*x*y/.exec();",
+                    "RegExp.prototype.exec of a pattern"},
+            {"try { /x*x*x*x*x*y/.test(Array(3001).join('x')); } catch (e) {} while (true) {}",
+                    "RegExp.prototype.test of a pattern"},
+            {"/(?:ab){30000}/.test('ab');",
+                    "RegExp.prototype.test of a pattern too large to measure"},
             // Not undone by the script: caught, tricked or taken apart.
             {"try { new Array(1e9).join('x'); } catch (e) {} while (true) {}",
                     "Array.prototype.join on 1000000000"},
@@ -261,6 +293,26 @@ TEST(ScriptWatchdogTest, BoundedBuiltInsGiveWhatTheOriginalsGave) {
             {"function f(n) { return n ? f(n - 1) + 1 : 0; } f(500)", "500"},
             {"var re = /function (a) { return a; }/; re.source + (6 / 2 / 3)",
                     "function (a) { return a; }1"},
+            // eval called by its name sees the caller's variables, taken as
+            // a value it runs in the global scope, as before.
+            {"(function () { var x = 5; return eval('x + 1', 'unused'); })()", "6"},
+            {"(function () { eval('var w = 2; function v() { return w; }'); return v(); })()"
+             " + typeof w + typeof v",
+                    "2undefinedundefined"},
+            {"(function () { var x = 3; return eval('(function () { return x * 2; })')(); })()",
+                    "6"},
+            {"var x = 'global'; (function () { var x = 'local'; var e = eval; return e('x'); })()",
+                    "global"},
+            {"(function () { var local = 1; return eval.call(null, 'typeof local'); })()",
+                    "undefined"},
+            {"eval(42) + typeof eval(undefined) + eval() + eval('1;;') + eval('eval(\"6 * 7\")')",
+                    "42undefinedundefined142"},
+            {"var s = new String('1 + 1'); eval(s) === s", "true"},
+            {"try { eval('}'); } catch (e) { e.name }", "SyntaxError"},
+            {"(function (eval) { return eval('x', 'y'); })(function (a, b) { return a + b; })",
+                    "xy"},
+            {"var o = {eval: 1}; o.eval + String(eval === eval) + typeof eval + (this.eval === eval)",
+                    "1truefunctionfalse"},
     };
     WatchedEngine watched({10000, qint64{1} << 40});
     for (const Case& c : cases) {
@@ -283,6 +335,43 @@ TEST(ScriptWatchdogTest, BoundedBuiltInsGiveWhatTheOriginalsGave) {
     EXPECT_EQ("function",
             watched.watchdog.evaluate("typeof ''.__tarvoScriptCheck", QString(), 1, "t")
                     .toString());
+}
+
+TEST(ScriptWatchdogTest, MeasuredSearchesGiveWhatTheEngineGives) {
+    const char* const cases[] = {
+            "/b+/.exec('aabbbc').join('|') + /b/.test('abc') + /B/i.test('abc')",
+            "var m = /(\\d+)-(\\d+)?/.exec('x 12- y'); m.index + m.join('|') + m.length",
+            "var re = /o/g; var at = []; while (re.exec('foo boo')) { at.push(re.lastIndex); }"
+            " at.join()",
+            "var re = /a/g; re.lastIndex = 5; re.test('aaa') + ':' + re.lastIndex",
+            "'a1b22c333'.match(/\\d+/g).join() + 'abc'.match(/(b)(c)/).join() + 'x'.match(/y/)",
+            "'aXbxc'.replace(/x/gi, '[$&]') + 'john smith'.replace(/(\\w+)\\s(\\w+)/, '$2, $1')",
+            "'a.b.c'.replace(/\\./g, function (m, at) { return at; }) + 'aaa'.replace(/a*?/g, '-')",
+            "'a, b,c'.split(/\\s*,\\s*/).join('|') + 'a1b2'.split(/(\\d)/).join('|') +"
+            " 'abc'.split(/(?:)/).length + 'a,b,c'.split(/,/, 2).join('|')",
+            "'one two'.search(/t/) + 'one'.search('n') + 'x'.search(/y/) + 'a+b'.search('\\\\+')",
+            "'line1\\nline2'.match(/^l\\w+$/gm).join() + /^\\s*$/.test('  ')",
+            "/(a)|b/.exec('b')[1] + '|' + /(?=(\\w+))\\w/.exec('abc')[1] + /x(?!y)/.exec('xyxz').index",
+            "var r = 'a1'.match('\\\\d'); r.index + r[0]",
+            "try { 'a'.match('(') + 'a'.search(')'); } catch (e) { e.name }",
+            "RegExp.input = 'zzz'; /z/.exec() + ''",
+    };
+    WatchedEngine watched({10000, qint64{1} << 40});
+    QScriptEngine plain;
+    for (const char* script : cases) {
+        SCOPED_TRACE(script);
+        const QString program = QString::fromUtf8(script);
+        const QScriptValue expected = plain.evaluate(program);
+        ASSERT_FALSE(plain.hasUncaughtException())
+                << plain.uncaughtException().toString().toStdString();
+        const QScriptValue result =
+                watched.watchdog.evaluate(program, QStringLiteral("search.js"), 1, "search.js");
+        EXPECT_FALSE(watched.engine.hasUncaughtException())
+                << watched.engine.uncaughtException().toString().toStdString();
+        watched.engine.clearExceptions();
+        EXPECT_EQ(expected.toString().toStdString(), result.toString().toStdString());
+    }
+    EXPECT_FALSE(watched.watchdog.isStopped());
 }
 
 TEST(ScriptChecksTest, ChecksGoAtTheStartOfEveryFunctionBodyOnly) {
@@ -308,6 +397,16 @@ TEST(ScriptChecksTest, ChecksGoAtTheStartOfEveryFunctionBodyOnly) {
             {"functions(); myfunction() {}; a.function = 1;",
                     "functions(); myfunction() {}; a.function = 1;"},
             {"x = 1e+5 / 2; function\nf\n(\n)\n{\n}", "x = 1e+5 / 2; function\nf\n(\n)\n{C;\n}"},
+            // Only the text that eval runs, wherever eval is called.
+            {"eval(s); eval(); eval /* c */ (f(a, b), [c, d], {e: 1}, g) + eval(eval(s));",
+                    "eval(\"\".__tarvoScriptEvalText(eval, s)); eval(\"\".__tarvoScriptEvalText(eval));"
+                    " eval /* c */ (\"\".__tarvoScriptEvalText(eval, f(a, b)), [c, d], {e: 1}, g) +"
+                    " eval(\"\".__tarvoScriptEvalText(eval, eval(\"\".__tarvoScriptEvalText(eval, s))));"},
+            {"var e = eval; c ? eval : eval == d;",
+                    "var e = \"\".__tarvoScriptEvalValue(eval);"
+                    " c ? \"\".__tarvoScriptEvalValue(eval) : \"\".__tarvoScriptEvalValue(eval) == d;"},
+            {"a.eval(s); o = {eval: 1, b: 2}; eval = 1; var eval; function eval(eval) {}",
+                    "a.eval(s); o = {eval: 1, b: 2}; eval = 1; var eval; function eval(eval) {C;}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -507,6 +606,14 @@ TEST_F(ControllerScriptLimitsTest, ALoopingScriptDisablesItsControllerOnly) {
                     "var Spin = { init: function () {},"
                     " input: function () { try { new Array(1e9).join(); } catch (e) {} } };",
                     midi, "Spin.input for [Channel1]", "Script stopped at Array.prototype.join"},
+            {"regex",
+                    "var Spin = { init: function () {},"
+                    " input: function () { /x*x*x*x*x*y/.test(Array(3001).join('x')); } };",
+                    midi, "Spin.input for [Channel1]", "Script stopped at RegExp.prototype.test"},
+            {"eval",
+                    "var Spin = { init: function () {"
+                    " eval('function f(n) { if (n > 0) { f(n - 1); f(n - 1); } } f(40);'); } };",
+                    nothing, "Spin.init"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
