@@ -33,6 +33,8 @@ const QString kJackApi = QStringLiteral("JACK Audio Connection Kit");
 const QString kPortAudioOut[2] = {
         QStringLiteral("PortAudio:out_0"), QStringLiteral("PortAudio:out_1")};
 const QString kMainWindowTitle = QStringLiteral("Sundra 2\\.0\\.1$");
+// The title while a deck plays: the playing track's, then the program's.
+const QString kPlayingWindowTitle = QStringLiteral(". \\| Sundra 2\\.0\\.1$");
 const QString kBoxTitle = QStringLiteral("^Sundra$");
 
 constexpr int kRate = 44100;
@@ -518,7 +520,10 @@ TEST_F(TarvoProgramTest, WithoutASoundDeviceTellsTheUserOnceAndStillPlays) {
     sendKeys(kBoxTitle, {QStringLiteral("Escape")});
     ASSERT_TRUE(waitWhileRunning([&] { return !windowShown(kBoxTitle); }, kStartMs));
     ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("d")}));
-    // Positions move on: the hot cue is set past the start.
+    // The window's title names the track once a deck plays; positions move
+    // on from there, so the hot cue is set past the start.
+    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kPlayingWindowTitle); }, kStartMs))
+            << output().toStdString();
     QThread::msleep(1000);
     markWhilePlaying();
     quit();
