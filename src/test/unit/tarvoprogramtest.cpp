@@ -305,6 +305,30 @@ class TarvoProgramTest : public testing::Test {
         return true;
     }
 
+    // The ReplayGain the library holds for deck 1's track (0 while it is
+    // not analysed).
+    double storedReplayGain() const {
+        const QString connection = QUuid::createUuid().toString();
+        double replayGain = 0.0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(settingsFile(QStringLiteral("tarvodb.sqlite")));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(QStringLiteral(
+                        "SELECT library.replaygain FROM library JOIN track_locations "
+                        "ON library.location = track_locations.id "
+                        "WHERE track_locations.location = :location"));
+                query.bindValue(QStringLiteral(":location"), m_files[0].path);
+                if (query.exec() && query.next()) {
+                    replayGain = query.value(0).toDouble();
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return replayGain;
+    }
+
     // The program saves a loaded track's edits soon after they are made:
     // true once the library holds deck 1's hot cue (its loop is stored
     // when the track is unloaded).
@@ -441,37 +465,55 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     const std::size_t window = kRate / 4;
     int windows = 0;
     int matching = 0;
+    // What the quarters that were not the file held, for the failure.
+    std::string misses;
+    // A deck plays at unity gain, or at its track's ReplayGain when the
+    // analysis had it before the deck started (a slow machine's case).
+    const double replayGain = storedReplayGain();
     for (std::size_t from = heardAt + kRate / 2; from + window <= probe.recorded();
             from += window) {
         ++windows;
         const Match match = findInFile(m_files[0].left, probe.left().data() + from, 64);
         if (match.offset < 0 ||
                 static_cast<std::size_t>(match.offset) + window > m_files[0].left.size()) {
+            misses += " [quarter " + std::to_string(windows) + ": not found, rms " +
+                    std::to_string(rms(probe.left().data() + from, window)) + "]";
             continue;
         }
-        const bool isTheFile = std::fabs(1.0 - match.gain) <= 0.01 &&
+        const double gain = replayGain > 0.0 &&
+                        std::fabs(replayGain - match.gain) <= 0.01 * replayGain
+                ? replayGain
+                : 1.0;
+        const bool isTheFile = std::fabs(gain - match.gain) <= 0.01 * gain &&
                 relativeError(m_files[0].left,
                         match.offset,
-                        1.0,
+                        gain,
                         probe.left().data() + from,
                         window) < 0.01 &&
                 relativeError(m_files[0].right,
                         match.offset,
-                        1.0,
+                        gain,
                         probe.right().data() + from,
                         window) < 0.01 &&
-                std::fabs(rms(m_files[0].left.data() + match.offset, window) -
+                std::fabs(gain * rms(m_files[0].left.data() + match.offset, window) -
                         rms(probe.left().data() + from, window)) < 0.01 * kAmplitude;
         if (isTheFile) {
             ++matching;
+        } else {
+            misses += " [quarter " + std::to_string(windows) + ": gain " +
+                    std::to_string(match.gain) + " (ReplayGain " + std::to_string(replayGain) +
+                    "), error " +
+                    std::to_string(relativeError(m_files[0].left, match.offset, gain,
+                            probe.left().data() + from, window)) +
+                    "]";
         }
     }
     ASSERT_GT(windows, 0);
     const int xruns = probe.xruns() - xrunsBefore;
     if (xruns == 0) {
-        EXPECT_EQ(windows, matching) << "no cycle was dropped";
+        EXPECT_EQ(windows, matching) << "no cycle was dropped;" << misses;
     } else {
-        EXPECT_GT(matching, 0) << xruns << " cycles were dropped";
+        EXPECT_GT(matching, 0) << xruns << " cycles were dropped;" << misses;
     }
     std::printf("%d of %d quarter seconds were the file, %d cycles dropped\n",
             matching,
