@@ -255,11 +255,7 @@ class TarvoProgramTest : public testing::Test {
     // Both start files are in the library, and deck 1's play count, hot cue
     // and loop (set while it played, just before the quit) are stored.
     void expectLibraryHoldsTheEdits() {
-        const QString connection = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(settingsFile(QStringLiteral("tarvodb.sqlite")));
-            ASSERT_TRUE(db.open());
+        ASSERT_TRUE(readLibrary([&](const QSqlDatabase& db) {
             // Deck 1 played, deck 2 did not.
             for (int i = 0; i < 2; ++i) {
                 QSqlQuery query(db);
@@ -277,8 +273,7 @@ class TarvoProgramTest : public testing::Test {
             ASSERT_TRUE(readDeckOneCues(db, &hotcue, &loop));
             EXPECT_TRUE(hotcue) << "deck 1's hot cue 1 past the start";
             EXPECT_TRUE(loop) << "deck 1's loop";
-        }
-        QSqlDatabase::removeDatabase(connection);
+        }));
     }
 
     // Whether deck 1's track has its hot cue 1 past the start and a loop
@@ -305,27 +300,39 @@ class TarvoProgramTest : public testing::Test {
         return true;
     }
 
-    // The ReplayGain the library holds for deck 1's track (0 while it is
-    // not analysed).
-    double storedReplayGain() const {
+    // Runs read on a connection of its own to the program's library; false
+    // when the library cannot be opened.
+    template<typename Read>
+    bool readLibrary(Read read) const {
         const QString connection = QUuid::createUuid().toString();
-        double replayGain = 0.0;
+        bool opened = false;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(settingsFile(QStringLiteral("tarvodb.sqlite")));
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.prepare(QStringLiteral(
-                        "SELECT library.replaygain FROM library JOIN track_locations "
-                        "ON library.location = track_locations.id "
-                        "WHERE track_locations.location = :location"));
-                query.bindValue(QStringLiteral(":location"), m_files[0].path);
-                if (query.exec() && query.next()) {
-                    replayGain = query.value(0).toDouble();
-                }
+            opened = db.open();
+            if (opened) {
+                read(db);
             }
         }
         QSqlDatabase::removeDatabase(connection);
+        return opened;
+    }
+
+    // The ReplayGain the library holds for deck 1's track (0 while it is
+    // not analysed).
+    double storedReplayGain() const {
+        double replayGain = 0.0;
+        readLibrary([&](const QSqlDatabase& db) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral(
+                    "SELECT library.replaygain FROM library JOIN track_locations "
+                    "ON library.location = track_locations.id "
+                    "WHERE track_locations.location = :location"));
+            query.bindValue(QStringLiteral(":location"), m_files[0].path);
+            if (query.exec() && query.next()) {
+                replayGain = query.value(0).toDouble();
+            }
+        });
         return replayGain;
     }
 
@@ -333,17 +340,9 @@ class TarvoProgramTest : public testing::Test {
     // true once the library holds deck 1's hot cue (its loop is stored
     // when the track is unloaded).
     bool libraryShowsTheHotCue() const {
-        const QString connection = QUuid::createUuid().toString();
         bool hotcue = false;
         bool loop = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(settingsFile(QStringLiteral("tarvodb.sqlite")));
-            if (db.open()) {
-                readDeckOneCues(db, &hotcue, &loop);
-            }
-        }
-        QSqlDatabase::removeDatabase(connection);
+        readLibrary([&](const QSqlDatabase& db) { readDeckOneCues(db, &hotcue, &loop); });
         return hotcue;
     }
 
