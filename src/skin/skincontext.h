@@ -71,6 +71,8 @@ class SkinContext {
     // The file that warnings and script errors name from now on.
     void setXmlPath(const QString& xmlPath) { m_xmlPath = xmlPath; }
     double getScaleFactor() const { return m_scaleFactor; }
+    // Children made from now on copy it.
+    void setScaleFactor(double scaleFactor) { m_scaleFactor = scaleFactor; }
     // The SVG template hook pattern of the "svg" extension; empty without.
     const QRegExp& hookRx() const { return m_hookRx; }
 

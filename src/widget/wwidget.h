@@ -19,6 +19,11 @@ class WWidget : public QWidget, public WBaseWidget {
 
     bool touchShift() const;
 
+    // The skin's scale factor, by which pixel-sized fonts grow or shrink.
+    void setScaleFactor(double scaleFactor) {
+        m_scaleFactor = scaleFactor;
+    }
+
   protected:
     bool event(QEvent* pEvent) override;
 

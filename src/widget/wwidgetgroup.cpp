@@ -6,6 +6,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStylePainter>
+#include <cmath>
 
 #include "skin/skincontext.h"
 #include "util/logger.h"
@@ -61,6 +62,7 @@ WWidgetGroup::WWidgetGroup(QWidget* pParent)
 void WWidgetGroup::setup(const QDomNode& node, const SkinContext& context) {
     setContentsMargins(0, 0, 0, 0);
     const double scaleFactor = context.getScaleFactor();
+    m_scaleFactor = scaleFactor;
 
     const QDomElement backPath = SkinContext::selectElement(node, QStringLiteral("BackPath"));
     if (!backPath.isNull()) {
@@ -142,7 +144,7 @@ void WWidgetGroup::setLayoutSpacing(int spacing) {
         return;
     }
     if (QLayout* pLayout = layout()) {
-        pLayout->setSpacing(spacing);
+        pLayout->setSpacing(scaled(spacing));
     }
 }
 
@@ -156,10 +158,18 @@ void WWidgetGroup::setLayoutContentsMargins(QRect margins) {
         kLogger.warning() << "WWidgetGroup: Invalid ContentsMargins rectangle:" << margins;
         return;
     }
-    setContentsMargins(margins.x(), margins.y(), margins.width(), margins.height());
+    const QMargins scaledMargins(scaled(margins.x()),
+            scaled(margins.y()),
+            scaled(margins.width()),
+            scaled(margins.height()));
+    setContentsMargins(scaledMargins);
     if (QLayout* pLayout = layout()) {
-        pLayout->setContentsMargins(margins.x(), margins.y(), margins.width(), margins.height());
+        pLayout->setContentsMargins(scaledMargins);
     }
+}
+
+int WWidgetGroup::scaled(int pixels) const {
+    return static_cast<int>(std::lround(pixels * m_scaleFactor));
 }
 
 Qt::Alignment WWidgetGroup::layoutAlignment() const {

@@ -47,7 +47,8 @@ class WWidgetGroup : public QFrame, public WBaseWidget {
 
     // 0 without a layout.
     int layoutSpacing() const;
-    // Negative spacing is refused with a warning.
+    // Negative spacing is refused with a warning. Spacing and margins are
+    // skin pixels: times the scale factor of the group's set-up.
     void setLayoutSpacing(int spacing);
     // The margins as (x = left, y = top, width = right, height = bottom):
     // the layout's, or the group's own without a layout.
@@ -69,7 +70,10 @@ class WWidgetGroup : public QFrame, public WBaseWidget {
     void paintEvent(QPaintEvent* pEvent) override;
 
   private:
+    int scaled(int pixels) const;
+
     PaintablePointer m_pPixmapBack;
     PaintablePointer m_pPixmapBackHighlighted;
     int m_highlight;
+    double m_scaleFactor = 1.0;
 };

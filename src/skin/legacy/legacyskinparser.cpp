@@ -30,6 +30,7 @@
 #include "widget/wpushbutton.h"
 #include "skin/wskincolor.h"
 #include "widget/wslidercomposed.h"
+#include "widget/wwidget.h"
 
 #define SKIN_WARNING(node) m_pContext->logWarning(__FILE__, __LINE__, (node))
 
@@ -180,6 +181,7 @@ QWidget* LegacySkinParser::parseSkin(const QString& skinPath, QWidget* pParent) 
 
     m_pContext = std::make_unique<SkinContext>(m_pConfig, skinPath + QStringLiteral("/skin.xml"));
     m_pContext->setSkinBasePath(skinPath);
+    m_pContext->setScaleFactor(m_scaleFactor);
 
     if (m_pParent) {
         kLogger.debug() << "ERROR: Somehow a parent already exists -- you are probably "
@@ -987,6 +989,10 @@ void LegacySkinParser::appendShortcutTooltip(
 }
 
 void LegacySkinParser::setupBaseWidget(const QDomNode& node, WBaseWidget* pWidget) {
+    // Before the widget's own set-up, which may size its font.
+    if (auto* pPlain = qobject_cast<WWidget*>(pWidget->toQWidget())) {
+        pPlain->setScaleFactor(m_pContext->getScaleFactor());
+    }
     setupTooltip(node, pWidget);
     setupWidget(node, pWidget->toQWidget());
     setupConnections(node, pWidget);

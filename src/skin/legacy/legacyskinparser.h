@@ -54,6 +54,11 @@ class LegacySkinParser : public QObject, public SkinParser {
     // The skin's one top widget under the parent; null when "skin.xml" is
     // missing or broken or the skin yields no widget.
     QWidget* parseSkin(const QString& skinPath, QWidget* pParent) override;
+    // The factor of the skin's pixel sizes, pictures and fonts in the next
+    // parseSkin; 1.0 until set.
+    void setScaleFactor(double scaleFactor) {
+        m_scaleFactor = scaleFactor;
+    }
 
     // The root element of the directory's "skin.xml"; null when it cannot
     // be read or parsed.
@@ -203,6 +208,7 @@ class LegacySkinParser : public QObject, public SkinParser {
     // The root context while a skin is parsed; a child one during each
     // template.
     std::unique_ptr<SkinContext> m_pContext;
+    double m_scaleFactor = 1.0;
     // The colour scheme's style sheet until the next widget set-up takes it.
     QString m_schemeStyle;
     const std::unique_ptr<Tooltips> m_pTooltips;

@@ -1,5 +1,10 @@
 #include "skin/legacy/skinloader.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
 #include "skin/legacy/legacyskinparser.h"
 #include "util/errordialoghandler.h"
 #include "util/logger.h"
@@ -96,7 +101,27 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
             pVCMan,
             pEffectsManager,
             pRecordingManager);
+    const double scaleFactor = getScaleFactor();
+    kLogger.debug() << "Skin scale factor:" << scaleFactor;
+    parser.setScaleFactor(scaleFactor);
     return parser.parseSkin(skinPath, pParent);
+}
+
+double SkinLoader::getScaleFactor() const {
+    double factor = 1.0;
+    if (m_pConfig->getValue<bool>(
+                ConfigKey(QStringLiteral("[Config]"), QStringLiteral("ScaleFactorAuto")), true)) {
+        if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
+            factor = pScreen->devicePixelRatio();
+        }
+    } else {
+        factor = m_pConfig->getValue<double>(
+                ConfigKey(QStringLiteral("[Config]"), QStringLiteral("ScaleFactor")), 1.0);
+    }
+    if (!std::isfinite(factor) || factor <= 0.0) {
+        return 1.0;
+    }
+    return std::clamp(factor, kMinScaleFactor, kMaxScaleFactor);
 }
 
 QString SkinLoader::pickResizableSkin(const QString& oldSkin) const {

@@ -52,6 +52,14 @@ class SkinLoader {
     // The current skin that replaces an old skin name; empty for none.
     QString pickResizableSkin(const QString& oldSkin) const;
 
+    // The factor of the skin's pixel sizes, pictures and fonts: the primary
+    // screen's device pixel ratio while "[Config]" "ScaleFactorAuto" is on
+    // (the default), else "[Config]" "ScaleFactor"; 1.0 for a value that
+    // is no positive number, others kept within the range below.
+    double getScaleFactor() const;
+    static constexpr double kMinScaleFactor = 0.5;
+    static constexpr double kMaxScaleFactor = 4.0;
+
   private:
     UserSettingsPointer m_pConfig;
 };
