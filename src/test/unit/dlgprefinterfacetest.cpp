@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,9 @@
 #include "skin/legacy/skinloader.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/settingsentries.h"
+#include "test/unit/skinfit.h"
+#include "test/unit/tarvomainwindowfixture.h"
+#include "widget/wlibrary.h"
 #include "util/cmdlineargs.h"
 
 namespace {
@@ -35,7 +39,11 @@ QString writeFile(const QString& path, const QByteArray& content) {
     return path;
 }
 
-TEST(DlgPrefInterfaceFitTest, TheFirstMinimumSizeLineDecides) {
+// The skin fit checks; the window's tests lay out the project skin's main
+// window.
+class DlgPrefInterfaceFitTest : public TarvoMainWindowFixture {};
+
+TEST_F(DlgPrefInterfaceFitTest, TheFirstMinimumSizeLineDecides) {
     QTemporaryDir dir;
     struct Case {
         const char* content;
@@ -69,7 +77,7 @@ TEST(DlgPrefInterfaceFitTest, TheFirstMinimumSizeLineDecides) {
     }
 }
 
-TEST(DlgPrefInterfaceFitTest, WithoutAMinimumSizeTheNameDecides) {
+TEST_F(DlgPrefInterfaceFitTest, WithoutAMinimumSizeTheNameDecides) {
     QTemporaryDir dir;
     const QString noSize = writeFile(dir.filePath("nosize.xml"), "<skin><Size>1,1</Size></skin>");
     const QString missing = dir.filePath("missing/skin.xml");
@@ -100,16 +108,80 @@ TEST(DlgPrefInterfaceFitTest, WithoutAMinimumSizeTheNameDecides) {
     }
 }
 
-// On the project's own skins.
-TEST(DlgPrefInterfaceFitTest, TheProjectSkinFitsASmallScreen) {
-    const UserSettingsPointer pConfig(new UserSettings(QString()));
-    SkinLoader loader(pConfig);
-    const QString path = loader.getSkinPath(loader.getDefaultSkinName());
-    ASSERT_FALSE(path.isEmpty());
-    EXPECT_TRUE(DlgPrefInterface::skinFitsScreen(
-            path + "/skin.xml", loader.getDefaultSkinName(), QSize(1366, 768)));
-    EXPECT_TRUE(DlgPrefInterface::skinFitsScreen(
-            path + "/skin.xml", loader.getDefaultSkinName(), QSize(1024, 600)));
+// The project skin's window laid out on small screens: its minimum size
+// within the screen (inside a window manager's frame), and every control of
+// the decks, the mixer and the panes inside the window, at 100 % on
+// 1366 x 768 and 1280 x 800 and at 75 % on 1024 x 600.
+TEST_F(DlgPrefInterfaceFitTest, TheProjectSkinFitsASmallScreen) {
+    struct Case {
+        QSize screen;
+        double scale;
+    };
+    const Case cases[] = {{{1366, 768}, 1.0}, {{1280, 800}, 1.0}, {{1024, 600}, 0.75}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2 at %3")
+                             .arg(c.screen.width())
+                             .arg(c.screen.height())
+                             .arg(c.scale)
+                             .toStdString());
+        skinfit::setScale(config(), c.scale);
+        TarvoMainWindow* pWindow = makeWindow();
+        ASSERT_NE(nullptr, pWindow->skinView());
+        skinfit::layOut(pWindow, c.screen);
+        const QSize usable = c.screen - skinfit::kFrame;
+        EXPECT_LE(pWindow->minimumSize().width(), usable.width());
+        EXPECT_LE(pWindow->minimumSize().height(), usable.height());
+        EXPECT_EQ(usable, pWindow->size());
+        for (const auto* pControls :
+                {&skinfit::kDeckControls, &skinfit::kMixerControls, &skinfit::kPaneControls}) {
+            const QStringList failures = skinfit::misplacedControls(pWindow, *pControls);
+            EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+        }
+        // Every pane of the library with its buttons, shown in turn.
+        auto* pLibrary = pWindow->skinView()->findChild<WLibrary*>();
+        ASSERT_NE(nullptr, pLibrary);
+        for (int i = 0; i < pLibrary->count(); ++i) {
+            pLibrary->setCurrentIndex(i);
+            QApplication::processEvents();
+            QWidget* pPane = pLibrary->currentWidget();
+            for (const QAbstractButton* pButton : pPane->findChildren<QAbstractButton*>()) {
+                if (!pButton->isVisibleTo(pWindow) || pButton->text().isEmpty()) {
+                    continue;
+                }
+                const QString failure = skinfit::misplaced(pButton, pWindow);
+                EXPECT_TRUE(failure.isEmpty())
+                        << pPane->metaObject()->className() << " \""
+                        << pButton->text().toStdString() << "\": " << failure.toStdString();
+            }
+        }
+        if (c.screen == QSize(1366, 768)) {
+            saveScreenshot(pWindow->grab().toImage(), QStringLiteral("fit-1366x768"));
+        }
+        m_pWindow.reset();
+    }
+}
+
+// On a large screen the skin fills the window: the library and the
+// waveforms take the room.
+TEST_F(DlgPrefInterfaceFitTest, TheProjectSkinGrowsOnALargeScreen) {
+    skinfit::setScale(config(), 1.0);
+    TarvoMainWindow* pWindow = makeWindow();
+    ASSERT_NE(nullptr, pWindow->skinView());
+    skinfit::layOut(pWindow, QSize(1366, 768));
+    const QWidget* pTable = pWindow->skinView()->findChild<QWidget*>(QStringLiteral("LibraryTable"));
+    const QWidget* pWaveform = pWindow->skinView()->findChild<QWidget*>(QStringLiteral("Waveform"));
+    ASSERT_NE(nullptr, pTable);
+    ASSERT_NE(nullptr, pWaveform);
+    const QSize smallTable = pTable->size();
+    const QSize smallWaveform = pWaveform->size();
+    skinfit::layOut(pWindow, QSize(1920, 1080));
+    EXPECT_EQ(pWindow->width(), pWindow->skinView()->width());
+    EXPECT_GT(pTable->width(), smallTable.width() + 400);
+    EXPECT_GT(pTable->height(), smallTable.height() + 200);
+    EXPECT_GT(pWaveform->width(), smallWaveform.width() + 200);
+    const QStringList failures = skinfit::misplacedControls(pWindow, skinfit::kDeckControls);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+    saveScreenshot(pWindow->grab().toImage(), QStringLiteral("fit-1920x1080"));
 }
 
 // Skins of a resource directory of its own, settings on a file.
