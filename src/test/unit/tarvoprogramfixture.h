@@ -288,6 +288,11 @@ class TarvoProgramTest : public testing::Test {
         return hotcue;
     }
 
+    // Starts deck 1 (its key) and compares three seconds of the main mix
+    // on the probe's inputs, connected to the program's ports, with its
+    // file.
+    void expectDeckOneHeard(JackProbe* pProbe, const QElapsedTimer* pSinceStart);
+
     // Sets hot cue 1 and a loop of about 300 ms while deck 1 plays.
     void markWhilePlaying() {
         ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("1"), QStringLiteral("2")}));
