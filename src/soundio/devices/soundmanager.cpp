@@ -70,6 +70,7 @@ SoundManager::SoundManager(
     }
     m_storedConfig = m_config;
     m_storedConfigSaved = m_configFromFile;
+    m_storedDeckCount = m_storedConfig.getDeckCount();
     checkConfig();
 }
 
@@ -164,15 +165,20 @@ SoundDeviceError SoundManager::setConfig(const SoundManagerConfig& config) {
 
 bool SoundManager::writeStoredConfig() {
     m_storedConfigSaved = m_storedConfig.writeToDisk();
-    if (!m_storedConfigSaved) {
+    if (m_storedConfigSaved) {
+        m_storedDeckCount = m_storedConfig.getDeckCount();
+    } else {
         kLogger.warning() << "Cannot write" << m_storedConfig.getConfigFile().absoluteFilePath();
     }
     return m_storedConfigSaved;
 }
 
 bool SoundManager::saveStoredConfig() {
-    if (!m_configFromFile || m_storedConfigSaved) {
-        return m_storedConfigSaved;
+    if (!m_configFromFile) {
+        return false;
+    }
+    if (m_storedConfigSaved && m_storedConfig.getDeckCount() == m_storedDeckCount) {
+        return true;
     }
     return writeStoredConfig();
 }
@@ -192,16 +198,13 @@ void SoundManager::checkConfig() {
 bool SoundManager::setConfiguredDeckCount(int count) {
     m_config.setCorrectDeckCount(count);
     checkConfig();
-    if (!m_configFromFile) {
-        // A first start stores its choice with the count.
-        return true;
-    }
-    const int storedCount = m_storedConfig.getDeckCount();
     m_storedConfig.setCorrectDeckCount(count);
-    if (m_storedConfig.getDeckCount() == storedCount && m_storedConfigSaved) {
+    // The players grow one deck at a time before the devices open: the
+    // count they end with is written then, a later change at once.
+    if (!m_configFromFile || !m_openedAtStart) {
         return true;
     }
-    return writeStoredConfig();
+    return saveStoredConfig();
 }
 
 void SoundManager::clearAndQueryDevices() {
@@ -433,7 +436,11 @@ SoundDeviceError SoundManager::openAtStart() {
         m_storedConfig = m_config;
         m_configFromFile = writeStoredConfig();
         kLogger.info() << "First start on the sound API" << m_config.getAPI();
+    } else {
+        // The deck count the players ended with.
+        saveStoredConfig();
     }
+    m_openedAtStart = true;
     findMissingParts();
     bool hasSoundCard = false;
     const QSet<SoundDeviceId> configured = m_config.getDevices();

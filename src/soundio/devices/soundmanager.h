@@ -66,11 +66,12 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
     // Repairs what plays (not what is stored): an API that is not listed
     // gives way to the defaults, a rate the API lacks to its own.
     void checkConfig();
-    // Stores the count once there is a stored configuration, writing it
-    // only when it changes the file.
+    // Takes the count into the stored configuration too. Before
+    // openAtStart it is written there, after it at once; only when it
+    // changes the file.
     bool setConfiguredDeckCount(int count);
-    // Writes the stored configuration when a write of it failed before;
-    // true when the file holds it.
+    // Writes the stored configuration when the file does not hold it (a
+    // write failed, the deck count changed); true when the file holds it.
     bool saveStoredConfig();
 
     void clearAndQueryDevices();
@@ -196,8 +197,10 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
     QList<CSAMPLE*> m_inputBuffers; // owned
     SoundManagerConfig m_config;
     SoundManagerConfig m_storedConfig;
-    // The file holds m_storedConfig.
+    // The file holds m_storedConfig, with this deck count.
     bool m_storedConfigSaved = false;
+    int m_storedDeckCount = 0;
+    bool m_openedAtStart = false;
     StartProblem m_startProblem = StartProblem::None;
     // The API or device the start problem names.
     QString m_startProblemSubject;

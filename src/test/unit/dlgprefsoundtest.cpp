@@ -495,4 +495,6 @@ TEST_F(DlgPrefSoundTest, AnApplyThatCannotReopenAfterALossAsksForARestart) {
     pPage->slotApply();
     EXPECT_TRUE(boxText().startsWith(QStringLiteral("Fake PortAudio error\n"))) << boxText().toStdString();
     EXPECT_TRUE(boxText().contains(QStringLiteral("please restart"))) << boxText().toStdString();
+    // Before the master goes.
+    m_pManager->closeDevices();
 }

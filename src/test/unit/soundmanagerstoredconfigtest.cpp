@@ -87,7 +87,10 @@ class SoundManagerStoredConfigTest : public TarvoTest {
                 config(), "[Master]", nullptr, &m_factory, false);
         m_pManager = std::make_unique<SoundManager>(config(), m_pMaster.get(), m_pBackend.get());
         m_pMaster->registerAudioPaths(m_pManager.get());
-        m_pManager->setConfiguredDeckCount(deckCount);
+        // The players add their decks one at a time.
+        for (int count = 1; count <= deckCount; ++count) {
+            m_pManager->setConfiguredDeckCount(count);
+        }
         return m_pManager->openAtStart();
     }
 
@@ -181,6 +184,9 @@ TEST_F(SoundManagerStoredConfigTest, AStartWithoutTheServerStoresNothingAndTheNe
     ASSERT_TRUE(m_pManager->clockReferenceDevice());
     EXPECT_EQ(QStringLiteral("system"), m_pManager->clockReferenceDevice()->getDisplayName());
     EXPECT_FALSE(m_pManager->runsOnFallbackClock());
+    // A deck added while it runs is stored at once.
+    m_pManager->setConfiguredDeckCount(4);
+    EXPECT_EQ(4, readStored().getDeckCount());
     quit();
 }
 
