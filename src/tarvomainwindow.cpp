@@ -220,7 +220,7 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
     // Queued: the box waits for the event loop, the watch that found the
     // loss has returned by then.
     connect(m_pSoundManager.get(), &SoundManager::deviceError, this,
-            &TarvoMainWindow::slotSoundDeviceLost, Qt::QueuedConnection);
+            &TarvoMainWindow::soundDeviceLost, Qt::QueuedConnection);
     m_pPlayerManager = std::make_unique<PlayerManager>(m_pConfig, m_pSoundManager.get(),
             m_pEffectsManager.get(), m_pEngineMaster.get(), m_pAnalyzerQueue.get());
     m_pEffectsManager->addStandardEffectRack();
@@ -630,7 +630,7 @@ void TarvoMainWindow::showSoundWarning(const QString& text) {
     });
 }
 
-void TarvoMainWindow::slotSoundDeviceLost(const QString& message) {
+void TarvoMainWindow::soundDeviceLost(const QString& message) {
     kLogger.warning() << "Sound device lost:" << message;
     showSoundWarning(message);
 }

@@ -159,8 +159,6 @@ class TarvoMainWindow : public QMainWindow {
     void slotNoMicrophoneInputConfigured();
     void slotNoDeckPassthroughInputConfigured();
     void slotNoVinylControlInputConfigured();
-    // A device lost while playing: the box that names it, once per loss.
-    void slotSoundDeviceLost(const QString& message);
     void onTimeOut();
 
   private:
@@ -174,6 +172,9 @@ class TarvoMainWindow : public QMainWindow {
     void warnNoInput(const QString& text);
     // That box from the event loop, with the start-up popup held back.
     void showSoundWarning(const QString& text);
+    // A device lost while playing (the sound manager's deviceError): the
+    // box that names it, once per loss.
+    void soundDeviceLost(const QString& message);
     void destroySkinView();
 
     UserSettingsPointer m_pConfig;

@@ -225,10 +225,11 @@ void DlgPrefSound::slotApply() {
                 ? tr("The sound devices could not be opened.")
                 : m_pSoundManager->getLastErrorMessage();
         if (m_pSoundManager->needsRestartToReopen()) {
-            text += QLatin1Char('\n') +
-                    tr("A sound server that stopped while %1 played cannot be reached again "
-                       "until %1 restarts: please restart %1.")
-                            .arg(VersionInfo::applicationName());
+            // What PortAudio says then is no help on its own.
+            text = tr("A sound server that stopped while %1 played cannot be reached again "
+                      "until %1 restarts: please restart %1.")
+                            .arg(VersionInfo::applicationName()) +
+                    QLatin1Char('\n') + tr("The sound API said: %1").arg(text);
         }
         auto* pBox = new QMessageBox(QMessageBox::Warning,
                 tr("Configuration error"),

@@ -479,7 +479,7 @@ void SoundManager::findMissingParts() {
         m_startProblemSubject = m_storedConfig.getAPI();
         kLogger.warning() << "The sound API" << m_storedConfig.getAPI()
                           << "is not there: this run plays on" << m_config.getAPI()
-                          << "and stores nothing";
+                          << "and the stored configuration stays";
         return;
     }
     const QList<SoundDevicePointer> listed = getDeviceList(m_storedConfig.getAPI(), true, true);

@@ -110,7 +110,8 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
     // default output device of the default API; the master on its first
     // two channels, the device's default rate and the default buffer size.
     SoundManagerConfig firstStartConfig() const;
-    // Whether a configuration was read from the settings folder.
+    // Whether the settings folder holds a configuration: read at start or
+    // written since.
     bool hasStoredConfig() const {
         return m_configFromFile;
     }

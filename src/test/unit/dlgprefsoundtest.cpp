@@ -493,8 +493,9 @@ TEST_F(DlgPrefSoundTest, AnApplyThatCannotReopenAfterALossAsksForARestart) {
     m_backend.m_openResult = paInvalidDevice;
     change();
     pPage->slotApply();
-    EXPECT_TRUE(boxText().startsWith(QStringLiteral("Fake PortAudio error\n"))) << boxText().toStdString();
     EXPECT_TRUE(boxText().contains(QStringLiteral("please restart"))) << boxText().toStdString();
+    EXPECT_TRUE(boxText().endsWith(QStringLiteral("\nThe sound API said: Fake PortAudio error")))
+            << boxText().toStdString();
     // Before the master goes.
     m_pManager->closeDevices();
 }

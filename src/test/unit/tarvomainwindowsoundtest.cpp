@@ -80,20 +80,48 @@ void storeSoundConfig(const UserSettingsPointer& pConfig,
 } // namespace
 
 // With JACK stored and its server down the box names the server and the
-// way out, not a missing configuration.
+// way out, not a missing configuration; where the defaults open, it says
+// what plays instead and that the stored setup stays.
 TEST_F(TarvoMainWindowSoundTest, TheStartUpBoxNamesTheServerThatIsDown) {
-    storeSoundConfig(config(), kJack, SoundDeviceId(QStringLiteral("system"), QString(), 0));
-    TarvoMainWindow* pWindow = makeWindow();
-    m_dialogs.m_answer = QMessageBox::Cancel;
-    pWindow->openSoundDevices();
-    ASSERT_TRUE(waitForEvents([&] { return !m_dialogs.m_boxes.isEmpty(); }));
-    const QString text = m_dialogs.m_boxes.first().text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral(
-            "The sound device could not be opened:\nThe JACK server is not running.\n")))
-            << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Start the JACK server and restart"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("No sound output device"))) << text.toStdString();
-    EXPECT_EQ(kJack, pWindow->soundManager()->storedConfig().getAPI());
+    struct Case {
+        const char* name;
+        bool withCard;
+        QString start;
+    };
+    const Case cases[] = {
+            {"nothing opens", false,
+                    QStringLiteral("The sound device could not be opened:\nThe JACK server is "
+                                   "not running.\nTracks play, but nothing is heard. ")},
+            {"the defaults open", true,
+                    QStringLiteral("The sound configuration could not be opened as stored:\n"
+                                   "The JACK server is not running.\nThis run plays on \"USB "
+                                   "Card (hw:2,0)\"; the stored configuration is kept for the "
+                                   "next start. ")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        m_dialogs.m_boxes.clear();
+        if (each.withCard) {
+            const int alsa = m_backend.addHostApi("ALSA", paALSA);
+            m_backend.addDevice("USB Card (hw:2,0)", alsa, 2, 2, 44100);
+        }
+        storeSoundConfig(config(), kJack, SoundDeviceId(QStringLiteral("system"), QString(), 1));
+        TarvoMainWindow* pWindow = makeWindow();
+        m_dialogs.m_answer = QMessageBox::Cancel;
+        pWindow->openSoundDevices();
+        EXPECT_EQ(!each.withCard, pWindow->soundManager()->runsOnFallbackClock());
+        ASSERT_TRUE(waitForEvents([&] { return !m_dialogs.m_boxes.isEmpty(); }));
+        const QString text = m_dialogs.m_boxes.first().text;
+        EXPECT_TRUE(text.startsWith(each.start)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(
+                "Start the JACK server and restart %1, or select a sound device in the "
+                "sound hardware preferences.")
+                                          .arg(VersionInfo::applicationName())))
+                << text.toStdString();
+        EXPECT_EQ(kJack, pWindow->soundManager()->storedConfig().getAPI());
+        m_pWindow.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A card that opens at start and goes away: the box names it once, the
