@@ -182,6 +182,16 @@ class TarvoProgramTest : public testing::Test {
         return xdotool.waitForFinished(kStartMs) && xdotool.exitCode() == 0;
     }
 
+    // Answers the box with Escape. The box goes before xdotool lets go of
+    // the key: the key is let go here, else the X server holds it down and
+    // the next Escape of the run is no press.
+    void dismissBox() {
+        sendKeys(kBoxTitle, {QStringLiteral("Escape")});
+        QProcess release;
+        release.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Escape")});
+        release.waitForFinished(kStartMs);
+    }
+
     // SIGTERM: the program ends by itself with 0 within kQuitMs.
     void quit() {
         QElapsedTimer timer;

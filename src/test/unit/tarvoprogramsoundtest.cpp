@@ -69,21 +69,6 @@ class OwnJackServer {
     bool m_started = false;
 };
 
-// Answers the box with Escape. The box goes before xdotool lets go of the
-// key: the key is let go here, else the X server holds it down and the
-// next Escape of the run is not a press.
-void dismissBox() {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--name"), kBoxTitle, QStringLiteral("windowfocus"),
-                    QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Escape")});
-    xdotool.waitForFinished(kStartMs);
-    QProcess release;
-    release.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Escape")});
-    release.waitForFinished(kStartMs);
-}
-
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

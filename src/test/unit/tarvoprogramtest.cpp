@@ -69,7 +69,7 @@ TEST_F(TarvoProgramTest, WithoutASoundDeviceTellsTheUserOnceAndStillPlays) {
     // is gone before xdotool lets go of the key: its own exit says nothing).
     ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kBoxTitle); }, kStartMs))
             << output().toStdString();
-    sendKeys(kBoxTitle, {QStringLiteral("Escape")});
+    dismissBox();
     ASSERT_TRUE(waitWhileRunning([&] { return !windowShown(kBoxTitle); }, kStartMs));
     ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("d")}));
     // The window's title names the track once a deck plays; positions move
