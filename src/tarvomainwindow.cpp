@@ -217,6 +217,10 @@ void TarvoMainWindow::createManagers(const Seams& seams) {
     m_pAnalyzerQueue = std::make_unique<AnalyzerQueue>(
             m_pServices->m_pDb->connectionPool(), m_pConfig, AnalyzerQueue::Mode::Full);
     m_pEngineMaster->registerAudioPaths(m_pSoundManager.get());
+    // Queued: the box waits for the event loop, the watch that found the
+    // loss has returned by then.
+    connect(m_pSoundManager.get(), &SoundManager::deviceError, this,
+            &TarvoMainWindow::soundDeviceLost, Qt::QueuedConnection);
     m_pPlayerManager = std::make_unique<PlayerManager>(m_pConfig, m_pSoundManager.get(),
             m_pEffectsManager.get(), m_pEngineMaster.get(), m_pAnalyzerQueue.get());
     m_pEffectsManager->addStandardEffectRack();
@@ -348,8 +352,9 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pPopupTimer->stop();
     // The engine stops before anything it plays goes.
     m_pSoundManager->closeDevices();
-    if (m_pSoundManager->hasStoredConfig() &&
-            !m_pSoundManager->getConfig().writeToDisk()) {
+    // Only what the user chose, and only when a write of it is still due:
+    // a repair of this run is not theirs.
+    if (m_pSoundManager->hasStoredConfig() && !m_pSoundManager->saveStoredConfig()) {
         kLogger.warning() << "Cannot write the sound configuration";
     }
     // The dialogs first: their pages and tables watch the managers.
@@ -571,19 +576,48 @@ void TarvoMainWindow::warnNoInput(const QString& text) {
 }
 
 void TarvoMainWindow::openSoundDevices() {
-    if (m_pSoundManager->openAtStart() == SOUNDDEVICE_ERROR_OK || m_soundWarningShown) {
+    const SoundDeviceError err = m_pSoundManager->openAtStart();
+    const QString text = soundStartText(err == SOUNDDEVICE_ERROR_OK);
+    if (text.isEmpty() || m_soundWarningShown) {
         return;
     }
     m_soundWarningShown = true;
-    QString reason = m_pSoundManager->getLastErrorMessage();
+    kLogger.warning() << text;
+    showSoundWarning(text);
+}
+
+QString TarvoMainWindow::soundStartText(bool opened) const {
+    const SoundManager::StartProblem problem = m_pSoundManager->startProblem();
+    if (opened && problem == SoundManager::StartProblem::None) {
+        return QString();
+    }
+    QString reason = m_pSoundManager->startProblemText();
+    if (reason.isEmpty()) {
+        reason = m_pSoundManager->getLastErrorMessage();
+    }
     if (reason.isEmpty()) {
         reason = tr("No sound output device is configured.");
     }
-    const QString text = tr("The sound device could not be opened:\n%1\n"
-                            "Tracks play, but nothing is heard. Please select a sound "
-                            "device in the sound hardware preferences.")
-                                 .arg(reason);
-    kLogger.warning() << text;
+    const bool jackDown = problem == SoundManager::StartProblem::ApiMissing &&
+            m_pSoundManager->storedConfig().getAPI() == QLatin1String("JACK Audio Connection Kit");
+    const QString todo = jackDown
+            ? tr("Start the JACK server and restart %1, or select a sound device in the "
+                 "sound hardware preferences.")
+                      .arg(VersionInfo::applicationName())
+            : tr("Please select a sound device in the sound hardware preferences.");
+    if (!opened) {
+        return tr("The sound device could not be opened:\n%1\n"
+                  "Tracks play, but nothing is heard. %2")
+                .arg(reason, todo);
+    }
+    const SoundDevicePointer pDevice = m_pSoundManager->clockReferenceDevice();
+    return tr("The sound configuration could not be opened as stored:\n%1\n"
+              "This run plays on \"%2\"; the stored configuration is kept for the next "
+              "start. %3")
+            .arg(reason, pDevice ? pDevice->getDisplayName() : QString(), todo);
+}
+
+void TarvoMainWindow::showSoundWarning(const QString& text) {
     // Asked from the event loop: the window is shown by then. No start-up
     // popup comes over the box.
     QTimer::singleShot(0, this, [this, text] {
@@ -594,6 +628,11 @@ void TarvoMainWindow::openSoundDevices() {
             m_pPopupTimer->start();
         }
     });
+}
+
+void TarvoMainWindow::soundDeviceLost(const QString& message) {
+    kLogger.warning() << "Sound device lost:" << message;
+    showSoundWarning(message);
 }
 
 void TarvoMainWindow::slotNoMicrophoneInputConfigured() {

@@ -93,9 +93,12 @@ class TarvoMainWindow : public QMainWindow {
 
     // Opens the sound devices at program start (the sound manager's
     // openAtStart). When they do not open, the engine runs on the network
-    // clock and the user is told once, from the event loop, with a way to
-    // the sound hardware page.
+    // clock; when they do not open or not as stored, the user is told
+    // once, from the event loop, what failed, with a way to the sound
+    // hardware page.
     void openSoundDevices();
+    // The text of that box; empty when the stored configuration opened.
+    QString soundStartText(bool opened) const;
 
     // The managers and dialogs the window made.
     PlayerManager* playerManager() const {
@@ -167,6 +170,11 @@ class TarvoMainWindow : public QMainWindow {
     void connectMenuBar();
     // A warning box whose Ok leads to the sound hardware page.
     void warnNoInput(const QString& text);
+    // That box from the event loop, with the start-up popup held back.
+    void showSoundWarning(const QString& text);
+    // A device lost while playing (the sound manager's deviceError): the
+    // box that names it, once per loss.
+    void soundDeviceLost(const QString& message);
     void destroySkinView();
 
     UserSettingsPointer m_pConfig;

@@ -196,7 +196,9 @@ EngineMaster::EngineMaster(UserSettingsPointer pConfig,
     m_pXFaderReverse->setButtonMode(ControlPushButton::TOGGLE);
 
     m_pKeylockEngine = new ControlObject(ConfigKey(group, "keylock_engine"), true, false, true);
-    m_pKeylockEngine->set(pConfig->getValueString(ConfigKey(group, "keylock_engine")).toDouble());
+    m_pKeylockEngine->set(
+            pConfig->getValue(ConfigKey(group, "keylock_engine"),
+                    static_cast<double>(kDefaultKeylockEngine)));
 
     m_pMasterEnabled = new ControlObject(ConfigKey(group, "enabled"), true, false, true);
     m_pBoothEnabled = new ControlObject(ConfigKey(group, "booth_enabled"));

@@ -4,9 +4,11 @@
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
+#include "engine/engine.h"
 #include "preferences/dialog/dlgprefsounditem.h"
 #include "soundio/devices/soundmanager.h"
 #include "util/scopedwaitcursor.h"
+#include "util/versioninfo.h"
 
 namespace {
 
@@ -14,7 +16,6 @@ const char kMasterGroup[] = "[Master]";
 const QString kNoneAPI = QStringLiteral("None");
 const QString kJackAPI = QStringLiteral("JACK Audio Connection Kit");
 const ConfigKey kKeylockEngineKey(kMasterGroup, "keylock_engine");
-constexpr int kDefaultKeylockEngine = 1;
 
 // The master's talkover-mix numbers ("[Master]" "talkover_mix").
 constexpr int kMicMonitorMain = 0;
@@ -220,11 +221,19 @@ void DlgPrefSound::slotApply() {
         return m_pSoundManager->setConfig(m_config);
     }();
     if (error != SOUNDDEVICE_ERROR_OK) {
+        QString text = m_pSoundManager->getLastErrorMessage().isEmpty()
+                ? tr("The sound devices could not be opened.")
+                : m_pSoundManager->getLastErrorMessage();
+        if (m_pSoundManager->needsRestartToReopen()) {
+            // What PortAudio says then is no help on its own.
+            text = tr("A sound server that stopped while %1 played cannot be reached again "
+                      "until %1 restarts: please restart %1.")
+                            .arg(VersionInfo::applicationName()) +
+                    QLatin1Char('\n') + tr("The sound API said: %1").arg(text);
+        }
         auto* pBox = new QMessageBox(QMessageBox::Warning,
                 tr("Configuration error"),
-                m_pSoundManager->getLastErrorMessage().isEmpty()
-                        ? tr("The sound devices could not be opened.")
-                        : m_pSoundManager->getLastErrorMessage(),
+                text,
                 QMessageBox::Ok,
                 this);
         pBox->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,7 @@
 #include "soundio/devices/soundmanager.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "control/controlproxy.h"
 #include "engine/engine.h"
@@ -12,6 +13,7 @@
 #include "util/cmdlineargs.h"
 #include "util/logger.h"
 #include "util/sampleutil.h"
+#include "util/versioninfo.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ SoundManager::SoundManager(
           m_samplerates({44100, 48000, 96000}),
           m_jackSampleRate(0),
           m_config(this),
+          m_storedConfig(this),
           m_pNetworkStream(QSharedPointer<EngineNetworkStream>::create(
                   kNetworkOutputChannels, kNetworkInputChannels)),
           m_underflowHappened(0),
@@ -65,6 +68,9 @@ SoundManager::SoundManager(
     if (!m_configFromFile) {
         m_config.loadDefaults(this, SoundManagerConfig::ALL);
     }
+    m_storedConfig = m_config;
+    m_storedConfigSaved = m_configFromFile;
+    m_storedDeckCount = m_storedConfig.getDeckCount();
     checkConfig();
 }
 
@@ -142,11 +148,39 @@ SoundDeviceError SoundManager::setConfig(const SoundManagerConfig& config) {
     m_config.setConfigFile(configFile);
     m_config.setSoundManager(this);
     checkConfig();
+    // What the user applied is theirs, repaired or not.
+    m_storedConfig = m_config;
+    m_configFromFile = writeStoredConfig() || m_configFromFile;
+    m_startProblem = StartProblem::None;
+    m_startProblemSubject.clear();
     const SoundDeviceError err = setupDevices();
-    if (!m_config.writeToDisk()) {
-        kLogger.warning() << "Cannot write" << configFile.absoluteFilePath();
+    if (err != SOUNDDEVICE_ERROR_OK || !m_pClkRefDevice) {
+        // The decks go on, unheard.
+        if (openFallbackClock() != SOUNDDEVICE_ERROR_OK) {
+            kLogger.warning() << "The network clock does not start either";
+        }
     }
     return err;
+}
+
+bool SoundManager::writeStoredConfig() {
+    m_storedConfigSaved = m_storedConfig.writeToDisk();
+    if (m_storedConfigSaved) {
+        m_storedDeckCount = m_storedConfig.getDeckCount();
+    } else {
+        kLogger.warning() << "Cannot write" << m_storedConfig.getConfigFile().absoluteFilePath();
+    }
+    return m_storedConfigSaved;
+}
+
+bool SoundManager::saveStoredConfig() {
+    if (!m_configFromFile) {
+        return false;
+    }
+    if (m_storedConfigSaved && m_storedConfig.getDeckCount() == m_storedDeckCount) {
+        return true;
+    }
+    return writeStoredConfig();
 }
 
 void SoundManager::checkConfig() {
@@ -164,7 +198,13 @@ void SoundManager::checkConfig() {
 bool SoundManager::setConfiguredDeckCount(int count) {
     m_config.setCorrectDeckCount(count);
     checkConfig();
-    return m_config.writeToDisk();
+    m_storedConfig.setCorrectDeckCount(count);
+    // The players grow one deck at a time before the devices open: the
+    // count they end with is written then, a later change at once.
+    if (!m_configFromFile || !m_openedAtStart) {
+        return true;
+    }
+    return saveStoredConfig();
 }
 
 void SoundManager::clearAndQueryDevices() {
@@ -389,15 +429,19 @@ SoundManagerConfig SoundManager::firstStartConfig() const {
 
 SoundDeviceError SoundManager::openAtStart() {
     if (!m_configFromFile) {
+        const int deckCount = m_config.getDeckCount();
         m_config = firstStartConfig();
+        m_config.setCorrectDeckCount(deckCount);
         checkConfig();
-        if (m_config.writeToDisk()) {
-            m_configFromFile = true;
-        } else {
-            kLogger.warning() << "Cannot write" << m_config.getConfigFile().absoluteFilePath();
-        }
+        m_storedConfig = m_config;
+        m_configFromFile = writeStoredConfig();
         kLogger.info() << "First start on the sound API" << m_config.getAPI();
+    } else {
+        // The deck count the players ended with.
+        saveStoredConfig();
     }
+    m_openedAtStart = true;
+    findMissingParts();
     bool hasSoundCard = false;
     const QSet<SoundDeviceId> configured = m_config.getDevices();
     for (const SoundDeviceId& id : configured) {
@@ -406,17 +450,83 @@ SoundDeviceError SoundManager::openAtStart() {
         }
     }
     SoundDeviceError err = setupDevices();
+    if (err != SOUNDDEVICE_ERROR_OK && m_startProblem == StartProblem::None) {
+        m_startProblem = StartProblem::OpenFailed;
+        m_startProblemSubject =
+                m_pErrorDevice ? m_pErrorDevice->getDisplayName() : QString();
+    }
     if (err == SOUNDDEVICE_ERROR_OK && m_pClkRefDevice && hasSoundCard) {
         return err;
     }
     if (err == SOUNDDEVICE_ERROR_OK) {
         // Nothing the engine could play on was configured.
         err = SOUNDDEVICE_ERROR_ERR;
+        if (m_startProblem == StartProblem::None) {
+            m_startProblem = StartProblem::NothingConfigured;
+        }
     }
     if (openFallbackClock() != SOUNDDEVICE_ERROR_OK) {
         kLogger.warning() << "The network clock does not start either";
     }
     return err;
+}
+
+void SoundManager::findMissingParts() {
+    m_startProblem = StartProblem::None;
+    m_startProblemSubject.clear();
+    if (!m_storedConfig.checkAPI()) {
+        m_startProblem = StartProblem::ApiMissing;
+        m_startProblemSubject = m_storedConfig.getAPI();
+        kLogger.warning() << "The sound API" << m_storedConfig.getAPI()
+                          << "is not there: this run plays on" << m_config.getAPI()
+                          << "and the stored configuration stays";
+        return;
+    }
+    const QList<SoundDevicePointer> listed = getDeviceList(m_storedConfig.getAPI(), true, true);
+    const QSet<SoundDeviceId> configured = m_storedConfig.getDevices();
+    for (const SoundDeviceId& id : configured) {
+        if (id.name == QLatin1String("Network stream")) {
+            continue;
+        }
+        const bool found = std::any_of(listed.begin(), listed.end(),
+                [&id](const SoundDevicePointer& pDevice) { return pDevice->getDeviceId() == id; });
+        if (!found) {
+            m_startProblem = StartProblem::DeviceMissing;
+            m_startProblemSubject = id.alsaHwDevice.isEmpty()
+                    ? id.name
+                    : QStringLiteral("%1 (%2)").arg(id.name, id.alsaHwDevice);
+            kLogger.warning() << "The sound device" << id << "is not there";
+            return;
+        }
+    }
+}
+
+QString SoundManager::startProblemText() const {
+    switch (m_startProblem) {
+    case StartProblem::None:
+        return QString();
+    case StartProblem::ApiMissing:
+        if (m_startProblemSubject == kJackAPI) {
+            return tr("The JACK server is not running.");
+        }
+        return tr("The sound API \"%1\" of the sound configuration is not available.")
+                .arg(m_startProblemSubject);
+    case StartProblem::DeviceMissing:
+        return tr("The sound device \"%1\" named in the sound configuration is missing.")
+                .arg(m_startProblemSubject);
+    case StartProblem::OpenFailed: {
+        const QString error = getLastErrorMessage();
+        if (m_startProblemSubject.isEmpty()) {
+            return error;
+        }
+        return tr("The sound device \"%1\" did not open: %2")
+                .arg(m_startProblemSubject,
+                        error.isEmpty() ? tr("no reason was given") : error);
+    }
+    case StartProblem::NothingConfigured:
+        return tr("No sound output device is configured.");
+    }
+    return QString();
 }
 
 SoundDeviceError SoundManager::openFallbackClock() {
@@ -455,11 +565,25 @@ void SoundManager::slotCheckDevices() {
             continue;
         }
         m_pErrorDevice = pDevice;
-        const QString message = pDevice->getError();
-        kLogger.warning() << message;
+        kLogger.warning() << pDevice->getError();
         // Stops the watch: one report until the next setup.
         closeDevices();
-        emit deviceError(message);
+        // Positions, loops and a recording's timeline go on.
+        if (openFallbackClock() != SOUNDDEVICE_ERROR_OK) {
+            kLogger.warning() << "The network clock does not start either";
+        }
+        const QString lost = pDevice->getHostAPI() == kJackAPI
+                ? tr("The JACK server stopped: the sound device \"%1\" is lost.")
+                          .arg(pDevice->getDisplayName())
+                : tr("The sound device \"%1\" stopped: its sound server or card went away.")
+                          .arg(pDevice->getDisplayName());
+        const QString todo = needsRestartToReopen()
+                ? tr("Start the sound server again (or reconnect the card) and restart %1 "
+                     "to hear it, or choose another device in the sound hardware "
+                     "preferences.")
+                          .arg(VersionInfo::applicationName())
+                : tr("Choose a device in the sound hardware preferences.");
+        emit deviceError(tr("%1\nTracks go on playing, but nothing is heard. %2").arg(lost, todo));
         return;
     }
 }

@@ -50,12 +50,29 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
     QList<QString> getHostAPIList() const override;
     QList<unsigned int> getSampleRates(const QString& api) const override;
 
+    // What plays: the stored configuration, repaired by checkConfig.
     SoundManagerConfig getConfig() const;
+    // The user's configuration, as read from its file, taken on a first
+    // start or applied. A repair made because its API or a device is
+    // missing serves the run only and is not stored.
+    const SoundManagerConfig& storedConfig() const {
+        return m_storedConfig;
+    }
     // Closes the devices, takes the configuration (repaired by
-    // checkConfig), opens the devices it names and writes it to its file.
+    // checkConfig) as the stored one, writes it to its file and opens the
+    // devices it names. When they do not open, or name no clock, the
+    // network clock drives the engine.
     SoundDeviceError setConfig(const SoundManagerConfig& config);
+    // Repairs what plays (not what is stored): an API that is not listed
+    // gives way to the defaults, a rate the API lacks to its own.
     void checkConfig();
+    // Takes the count into the stored configuration too. Before
+    // openAtStart it is written there, after it at once; only when it
+    // changes the file.
     bool setConfiguredDeckCount(int count);
+    // Writes the stored configuration when the file does not hold it (a
+    // write failed, the deck count changed); true when the file holds it.
+    bool saveStoredConfig();
 
     void clearAndQueryDevices();
     void queryDevicesPortaudio();
@@ -69,12 +86,32 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
     // drives the engine alone, with the master on the network device, and
     // the devices' error comes back.
     SoundDeviceError openAtStart();
+    // What kept openAtStart from opening the stored configuration as
+    // stored.
+    enum class StartProblem {
+        None,
+        // Its API is not listed (JACK's is not while its server is down).
+        ApiMissing,
+        // A device it names is not listed.
+        DeviceMissing,
+        // A device did not open.
+        OpenFailed,
+        // It names no sound card output.
+        NothingConfigured,
+    };
+    StartProblem startProblem() const {
+        return m_startProblem;
+    }
+    // The start problem in the user's words, naming the API or device and
+    // PortAudio's error text; empty without one.
+    QString startProblemText() const;
     // The configuration a user expects on a first start: the JACK API when
     // a JACK server runs (its devices are listed), else the system's
     // default output device of the default API; the master on its first
     // two channels, the device's default rate and the default buffer size.
     SoundManagerConfig firstStartConfig() const;
-    // Whether a configuration was read from the settings folder.
+    // Whether the settings folder holds a configuration: read at start or
+    // written since.
     bool hasStoredConfig() const {
         return m_configFromFile;
     }
@@ -92,6 +129,11 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
         return m_pClkRefDevice;
     }
     QString getLastErrorMessage() const;
+    // A stream ended by itself in this run: PortAudio cannot reach a
+    // restarted server again until the program restarts.
+    bool needsRestartToReopen() const {
+        return m_paHoldsEndedStream;
+    }
 
     void registerOutput(const AudioOutput& output, AudioSource* pSource) override;
     void registerInput(const AudioInput& input, AudioDestination* pDestination) override;
@@ -125,8 +167,10 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
   signals:
     void devicesUpdated();
     void devicesSetup();
-    // A device stopped while it played (its server or card went away);
-    // the devices are closed. Once per setup.
+    // A device stopped while it played (its server or card went away):
+    // the devices are closed and the network clock drives the engine.
+    // Once per setup; the message, for the user, names the device and
+    // what to do.
     void deviceError(QString message);
     void outputRegistered(AudioOutput output, AudioSource* pSource);
     void inputRegistered(AudioInput input, AudioDestination* pDestination);
@@ -140,6 +184,10 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
     SoundDeviceError openFallbackClock();
     // Closes and forgets every device and lets PortAudio go.
     void dropDevices();
+    bool writeStoredConfig();
+    // The start problem of the stored configuration before its devices
+    // are opened: a missing API or device.
+    void findMissingParts();
 
     EngineMaster* m_pMaster; // not owned, may be null
     UserSettingsPointer m_pConfig;
@@ -149,6 +197,14 @@ class SoundManager : public QObject, public SoundDeviceCatalog, public AudioPath
     unsigned int m_jackSampleRate;
     QList<CSAMPLE*> m_inputBuffers; // owned
     SoundManagerConfig m_config;
+    SoundManagerConfig m_storedConfig;
+    // The file holds m_storedConfig, with this deck count.
+    bool m_storedConfigSaved = false;
+    int m_storedDeckCount = 0;
+    bool m_openedAtStart = false;
+    StartProblem m_startProblem = StartProblem::None;
+    // The API or device the start problem names.
+    QString m_startProblemSubject;
     SoundDevicePointer m_pErrorDevice;
     SoundDevicePointer m_pClkRefDevice;
     QHash<AudioOutput, AudioSource*> m_registeredSources;

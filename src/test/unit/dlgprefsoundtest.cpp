@@ -5,18 +5,22 @@
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 #include "control/controlobject.h"
+#include "engine/engine.h"
 #include "preferences/dialog/dlgpreferences.h"
 #include "preferences/dialog/dlgprefsound.h"
 #include "preferences/dialog/dlgprefsounditem.h"
 #include "soundio/devices/soundmanager.h"
 #include "test/tarvotest.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/fakeportaudiobackend.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/sounddevicetesthelpers.h"
@@ -440,3 +444,58 @@ TEST_F(DlgPrefSoundTest, TheDialogShowsTheSoundPageFromItsTreeAndOnRequest) {
 }
 
 } // namespace
+
+// After a device was lost in this run, an Apply whose devices do not open
+// says that the program must restart.
+TEST_F(DlgPrefSoundTest, AnApplyThatCannotReopenAfterALossAsksForARestart) {
+    // A master that the devices play from, and that the network clock
+    // takes over.
+    class Silence : public AudioSource {
+      public:
+        const CSAMPLE* buffer(AudioOutput) const override {
+            return m_samples.data();
+        }
+        std::vector<CSAMPLE> m_samples = std::vector<CSAMPLE>(MAX_BUFFER_LEN, 0.0f);
+    };
+    Silence master;
+    m_pManager->registerOutput(AudioOutput(AudioPath::MASTER, 0, 2), &master);
+    SoundManagerConfig config = m_pManager->getConfig();
+    config.setAPI(kAlsa);
+    config.clearOutputs();
+    config.addOutput(SoundDeviceId("Stereo Card", "hw:0,0", 0), AudioOutput(AudioPath::MASTER, 0, 2));
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pManager->setConfig(config));
+    DlgPrefSound* pPage = makePage();
+    const auto boxText = [&] {
+        const QList<QMessageBox*> boxes = pPage->findChildren<QMessageBox*>();
+        return boxes.isEmpty() ? QString() : boxes.last()->text();
+    };
+
+    // Refused before any loss: PortAudio's words only.
+    m_backend.m_openResult = paInvalidDevice;
+    // A change to apply.
+    const auto change = [&] {
+        pPage->keylockComboBox->setCurrentIndex(1 - pPage->keylockComboBox->currentIndex());
+    };
+    change();
+    pPage->slotApply();
+    EXPECT_EQ(QStringLiteral("Fake PortAudio error"), boxText());
+    qDeleteAll(pPage->findChildren<QMessageBox*>());
+
+    m_backend.m_openResult = paNoError;
+    change();
+    pPage->slotApply();
+    ASSERT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+    FakePortAudioBackend::Stream* pStream = m_backend.lastStream();
+    ASSERT_NE(nullptr, pStream);
+    pStream->ended = true;
+    ASSERT_TRUE(waitForEvents([&] { return m_pManager->needsRestartToReopen(); }, 10000));
+
+    m_backend.m_openResult = paInvalidDevice;
+    change();
+    pPage->slotApply();
+    EXPECT_TRUE(boxText().contains(QStringLiteral("please restart"))) << boxText().toStdString();
+    EXPECT_TRUE(boxText().endsWith(QStringLiteral("\nThe sound API said: Fake PortAudio error")))
+            << boxText().toStdString();
+    // Before the master goes.
+    m_pManager->closeDevices();
+}

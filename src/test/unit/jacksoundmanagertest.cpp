@@ -611,7 +611,11 @@ TEST_F(JackServerLossTest, AStoppedServerIsReportedOnceAndNothingHangs) {
     EXPECT_EQ(1, errors.count());
     EXPECT_FALSE(m_pSoundManager->getLastErrorMessage().isEmpty());
     EXPECT_FALSE(pDevice->isOpen());
-    EXPECT_FALSE(m_pSoundManager->clockReferenceDevice());
+    // The engine goes on, on the network clock.
+    EXPECT_TRUE(m_pSoundManager->runsOnFallbackClock());
+    ASSERT_TRUE(m_pSoundManager->clockReferenceDevice());
+    EXPECT_QSTRING_EQ("Network stream", m_pSoundManager->clockReferenceDevice()->getHostAPI());
+    EXPECT_TRUE(m_pSoundManager->needsRestartToReopen());
     EXPECT_EQ(0.0, control(PlayerManager::microphoneGroupName(0), "input_configured"));
     // The callback thread is gone.
     const int calls = destination.m_calls.load();
@@ -629,9 +633,11 @@ TEST_F(JackServerLossTest, AStoppedServerIsReportedOnceAndNothingHangs) {
     EXPECT_LT(timer.elapsed(), 5000);
     if (result != SOUNDDEVICE_ERROR_OK) {
         EXPECT_FALSE(m_pSoundManager->getLastErrorMessage().isEmpty());
-        EXPECT_FALSE(m_pSoundManager->clockReferenceDevice());
+        // Only the network clock runs.
+        EXPECT_TRUE(m_pSoundManager->runsOnFallbackClock());
         for (const SoundDevicePointer& pEach : m_pSoundManager->devices()) {
-            EXPECT_FALSE(pEach->isOpen()) << pEach->getDisplayName().toStdString();
+            EXPECT_EQ(pEach == m_pSoundManager->clockReferenceDevice(), pEach->isOpen())
+                    << pEach->getDisplayName().toStdString();
         }
     }
     m_pSoundManager->closeDevices();

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 
 namespace programtest {
 
@@ -82,3 +84,91 @@ double relativeError(const std::vector<float>& file,
 }
 
 } // namespace programtest
+
+void TarvoProgramTest::expectDeckOneHeard(JackProbe* pProbe, const QElapsedTimer* pSinceStart) {
+    const int xrunsBefore = pProbe->xruns();
+    pProbe->startRecording();
+    ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("d")}));
+    // Three seconds of the main mix once deck 1 is heard.
+    std::size_t heardAt = 0;
+    ASSERT_TRUE(waitForEvents(
+            [&] {
+                const std::size_t recorded = pProbe->recorded();
+                for (; heardAt < recorded; ++heardAt) {
+                    if (std::fabs(pProbe->left()[heardAt]) > 1e-3f) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kStartMs))
+            << "deck 1 is not heard";
+    const qint64 firstSoundMs = pSinceStart ? pSinceStart->elapsed() : -1;
+    ASSERT_TRUE(waitForEvents([&] { return pProbe->recorded() >= heardAt + 3 * kRate; }, kStartMs));
+    pProbe->stopRecording();
+    std::printf("The first sound of deck 1 came %lld ms after the program started\n",
+            static_cast<long long>(firstSoundMs));
+
+    // Past the start's ramp the recording is deck 1's file, at unity gain,
+    // on both channels, a quarter second at a time. A busy machine can
+    // make the server drop cycles (its xruns): then the stretches between
+    // the drops must still be the file.
+    const std::size_t window = kRate / 4;
+    int windows = 0;
+    int matching = 0;
+    // What the quarters that were not the file held, for the failure.
+    std::string misses;
+    // A deck plays at unity gain, or at its track's ReplayGain when the
+    // analysis had it before the deck started (a slow machine's case).
+    const double replayGain = storedReplayGain();
+    for (std::size_t from = heardAt + kRate / 2; from + window <= pProbe->recorded();
+            from += window) {
+        ++windows;
+        const Match match = findInFile(m_files[0].left, pProbe->left().data() + from, 64);
+        if (match.offset < 0 ||
+                static_cast<std::size_t>(match.offset) + window > m_files[0].left.size()) {
+            misses += " [quarter " + std::to_string(windows) + ": not found, rms " +
+                    std::to_string(rms(pProbe->left().data() + from, window)) + "]";
+            continue;
+        }
+        const double gain = replayGain > 0.0 &&
+                        std::fabs(replayGain - match.gain) <= 0.01 * replayGain
+                ? replayGain
+                : 1.0;
+        const bool isTheFile = std::fabs(gain - match.gain) <= 0.01 * gain &&
+                relativeError(m_files[0].left,
+                        match.offset,
+                        gain,
+                        pProbe->left().data() + from,
+                        window) < 0.01 &&
+                relativeError(m_files[0].right,
+                        match.offset,
+                        gain,
+                        pProbe->right().data() + from,
+                        window) < 0.01 &&
+                std::fabs(gain * rms(m_files[0].left.data() + match.offset, window) -
+                        rms(pProbe->left().data() + from, window)) < 0.01 * kAmplitude;
+        if (isTheFile) {
+            ++matching;
+        } else {
+            misses += " [quarter " + std::to_string(windows) + ": gain " +
+                    std::to_string(match.gain) + " (ReplayGain " + std::to_string(replayGain) +
+                    "), error " +
+                    std::to_string(relativeError(m_files[0].left, match.offset, gain,
+                            pProbe->left().data() + from, window)) +
+                    "]";
+        }
+    }
+    ASSERT_GT(windows, 0);
+    const int xruns = pProbe->xruns() - xrunsBefore;
+    if (xruns == 0) {
+        EXPECT_EQ(windows, matching) << "no cycle was dropped;" << misses;
+    } else {
+        EXPECT_GT(matching, 0) << xruns << " cycles were dropped;" << misses;
+    }
+    std::printf("%d of %d quarter seconds were the file, %d cycles dropped\n",
+            matching,
+            windows,
+            xruns);
+
+}

@@ -182,6 +182,16 @@ class TarvoProgramTest : public testing::Test {
         return xdotool.waitForFinished(kStartMs) && xdotool.exitCode() == 0;
     }
 
+    // Answers the box with Escape. The box goes before xdotool lets go of
+    // the key: the key is let go here, else the X server holds it down and
+    // the next Escape of the run is no press.
+    void dismissBox() {
+        sendKeys(kBoxTitle, {QStringLiteral("Escape")});
+        QProcess release;
+        release.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Escape")});
+        release.waitForFinished(kStartMs);
+    }
+
     // SIGTERM: the program ends by itself with 0 within kQuitMs.
     void quit() {
         QElapsedTimer timer;
@@ -287,6 +297,11 @@ class TarvoProgramTest : public testing::Test {
         readLibrary([&](const QSqlDatabase& db) { readDeckOneCues(db, &hotcue, &loop); });
         return hotcue;
     }
+
+    // Starts deck 1 (its key) and compares three seconds of the main mix
+    // on the probe's inputs, connected to the program's ports, with its
+    // file.
+    void expectDeckOneHeard(JackProbe* pProbe, const QElapsedTimer* pSinceStart);
 
     // Sets hot cue 1 and a loop of about 300 ms while deck 1 plays.
     void markWhilePlaying() {
