@@ -142,9 +142,13 @@ RecordingFeature* Library::addRecordingFeature(RecordingManager* pRecordingManag
                 pRecordingManager,
                 [pCollection](QObject* pParent) {
                     auto* pModel = new BrowseTableModel(pParent, pCollection);
-                    return RecordingBrowseModel{pModel, [pModel](const QString& folder) {
-                                                    pModel->setPath(MDir(folder));
-                                                }};
+                    return RecordingBrowseModel{pModel,
+                            [pModel](const QString& folder, const QString& fileBeingWritten) {
+                                pModel->setPath(MDir(folder),
+                                        fileBeingWritten.isEmpty()
+                                                ? QStringList()
+                                                : QStringList{fileBeingWritten});
+                            }};
                 });
         addFeature(m_pRecordingFeature);
     }

@@ -109,10 +109,12 @@ BrowseThread::~BrowseThread() {
     wait();
 }
 
-void BrowseThread::executePopulation(const MDir& path, BrowseTableModel* client) {
+void BrowseThread::executePopulation(
+        const MDir& path, BrowseTableModel* client, const QStringList& skippedFiles) {
     {
         const std::lock_guard<std::mutex> locker(m_mutex);
         m_path = path;
+        m_skippedFiles = skippedFiles;
         m_pModelObserver = client;
         m_pathPending = true;
     }
@@ -127,6 +129,7 @@ bool BrowseThread::isSuperseded() {
 void BrowseThread::run() {
     while (true) {
         MDir path;
+        QStringList skippedFiles;
         BrowseTableModel* pClient = nullptr;
         {
             std::unique_lock<std::mutex> locker(m_mutex);
@@ -135,21 +138,26 @@ void BrowseThread::run() {
                 return;
             }
             path = m_path;
+            skippedFiles = m_skippedFiles;
             pClient = m_pModelObserver;
             m_pathPending = false;
         }
-        populateModel(path, pClient);
+        populateModel(path, pClient, skippedFiles);
     }
 }
 
-void BrowseThread::populateModel(const MDir& path, BrowseTableModel* client) {
+void BrowseThread::populateModel(
+        const MDir& path, BrowseTableModel* client, const QStringList& skippedFiles) {
     emit clearModel(client);
     QDirIterator files(path.dir().absolutePath(),
             SoundSourceProxy::getSupportedFileNamePatterns(),
             QDir::Files | QDir::NoDotAndDotDot);
     QStringList fileNames;
     while (files.hasNext()) {
-        fileNames.append(files.next());
+        const QString fileName = files.next();
+        if (!skippedFiles.contains(QFileInfo(fileName).absoluteFilePath())) {
+            fileNames.append(fileName);
+        }
     }
     fileNames.sort(Qt::CaseInsensitive);
     QList<QList<QStandardItem*>> rows;
