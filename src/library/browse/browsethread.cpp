@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QMetaType>
+#include <QSet>
 #include <QWeakPointer>
 
 #include "library/browse/browsetablemodel.h"
@@ -152,10 +153,17 @@ void BrowseThread::populateModel(
     QDirIterator files(path.dir().absolutePath(),
             SoundSourceProxy::getSupportedFileNamePatterns(),
             QDir::Files | QDir::NoDotAndDotDot);
+    const auto cleanAbsolutePath = [](const QString& fileName) {
+        return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    };
+    QSet<QString> skipped;
+    for (const QString& fileName : skippedFiles) {
+        skipped.insert(cleanAbsolutePath(fileName));
+    }
     QStringList fileNames;
     while (files.hasNext()) {
         const QString fileName = files.next();
-        if (!skippedFiles.contains(QFileInfo(fileName).absoluteFilePath())) {
+        if (!skipped.contains(cleanAbsolutePath(fileName))) {
             fileNames.append(fileName);
         }
     }
