@@ -1,6 +1,7 @@
 #include "tarvoapplication.h"
 
 #include <QMetaType>
+#include <QThread>
 #include <QtGlobal>
 #include <clocale>
 
@@ -43,6 +44,8 @@ void TarvoApplication::startUp(const CommandLineArgs& args) {
     // The build's own Qt plug-ins (the skin script extensions) are in
     // "plugins" beside the program.
     addLibraryPath(applicationDirPath() + QStringLiteral("/plugins"));
+    // The error dialogs show their boxes from the thread of this name only.
+    QThread::currentThread()->setObjectName(QStringLiteral("Main"));
     Logging::initialize(args.getSettingsPath(), args.getLogLevel());
     m_logging = true;
     // Once, before any file is opened.

@@ -6,14 +6,9 @@
 #include <QVBoxLayout>
 
 #include "library/trackmodelproxy.h"
+#include "recording/recordingfolder.h"
 #include "recording/recordingmanager.h"
 #include "widget/wtracktableview.h"
-
-namespace {
-
-const ConfigKey kRecordingDirectoryKey(QStringLiteral("[Recording]"), QStringLiteral("Directory"));
-
-} // namespace
 
 DlgRecording::DlgRecording(QWidget* pParent,
         UserSettingsPointer pConfig,
@@ -152,9 +147,12 @@ void DlgRecording::updateStatusLabel() {
 }
 
 void DlgRecording::refreshBrowseModel() {
-    m_recordingDir = m_pConfig ? m_pConfig->getValueString(kRecordingDirectoryKey) : QString();
+    m_recordingDir = tarvo::recording::recordingFolder(m_pConfig);
+    // The file being written is no track yet.
+    const QString fileBeingWritten =
+            m_pRecordingManager ? m_pRecordingManager->recordingLocation() : QString();
     if (m_browseModel.showFolder) {
-        m_browseModel.showFolder(m_recordingDir);
+        m_browseModel.showFolder(m_recordingDir, fileBeingWritten);
     }
 }
 

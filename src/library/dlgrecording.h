@@ -18,10 +18,10 @@ class WTrackTableView;
 
 // The file browser's table model as the recording pane uses it: an item
 // model that is also a TrackModel, and the call that makes it list a
-// folder's files.
+// folder's files, leaving out the one being written (none when empty).
 struct RecordingBrowseModel {
     QAbstractItemModel* pModel = nullptr;
-    std::function<void(const QString& folder)> showFolder;
+    std::function<void(const QString& folder, const QString& fileBeingWritten)> showFolder;
 };
 
 // The recording pane: a button that starts and stops recording the master

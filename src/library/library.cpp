@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "controllers/keyboard/keyboardeventfilter.h"
@@ -26,6 +27,11 @@
 #include "library/trackcollection.h"
 #include "library/trackmodel.h"
 #include "library/traktor/traktorfeature.h"
+#include "mixer/basetrackplayer.h"
+#include "sources/soundsourceproxy.h"
+#include "util/errordialoghandler.h"
+#include "util/errordialogproperties.h"
+#include "util/logger.h"
 #include "util/sandbox.h"
 #include "widget/wlibrary.h"
 #include "widget/wlibrarysidebar.h"
@@ -33,12 +39,17 @@
 
 namespace {
 
+const tarvo::Logger kLogger("Library");
+
 const ConfigKey kPlaylistDirectoryKey(QStringLiteral("[Playlist]"), QStringLiteral("Directory"));
 const ConfigKey kFontKey(QStringLiteral("[Library]"), QStringLiteral("Font"));
 const ConfigKey kRowHeightKey(QStringLiteral("[Library]"), QStringLiteral("RowHeight"));
 const ConfigKey kSelectedClickKey(
         QStringLiteral("[Library]"), QStringLiteral("EditMetadataSelectedClick"));
 constexpr int kDefaultRowHeight = 20;
+
+// A scan's box names this many of the files it left out.
+constexpr int kNamedFilesNotAdded = 5;
 
 } // namespace
 
@@ -60,6 +71,7 @@ Library::Library(QObject* pParent,
           m_editMetadataSelectedClick(false) {
     connect(m_pScanner.get(), &LibraryScanner::scanStarted, this, &Library::scanStarted);
     connect(m_pScanner.get(), &LibraryScanner::scanFinished, this, &Library::scanFinished);
+    connect(m_pScanner.get(), &LibraryScanner::filesNotAdded, this, &Library::slotFilesNotAdded);
     // A finished scan may have added tracks to every table.
     connect(m_pScanner.get(),
             &LibraryScanner::scanFinished,
@@ -142,9 +154,13 @@ RecordingFeature* Library::addRecordingFeature(RecordingManager* pRecordingManag
                 pRecordingManager,
                 [pCollection](QObject* pParent) {
                     auto* pModel = new BrowseTableModel(pParent, pCollection);
-                    return RecordingBrowseModel{pModel, [pModel](const QString& folder) {
-                                                    pModel->setPath(MDir(folder));
-                                                }};
+                    return RecordingBrowseModel{pModel,
+                            [pModel](const QString& folder, const QString& fileBeingWritten) {
+                                pModel->setPath(MDir(folder),
+                                        fileBeingWritten.isEmpty()
+                                                ? QStringList()
+                                                : QStringList{fileBeingWritten});
+                            }};
                 });
         addFeature(m_pRecordingFeature);
     }
@@ -282,7 +298,48 @@ void Library::slotLoadLocationToPlayer(QString location, QString group) {
             m_pTrackCollection->getTrackDAO().getOrAddTrack(location, true, nullptr);
     if (pTrack) {
         emit loadTrackToPlayer(pTrack, group, false);
+        return;
     }
+    const QString message = tr("The file '%1' could not be loaded: %2")
+                                    .arg(QDir::toNativeSeparators(location),
+                                            notAddedReason(location));
+    kLogger.warning() << message;
+    BaseTrackPlayer::showLoadFailedBox(message);
+}
+
+// static
+QString Library::notAddedReason(const QString& location) {
+    const QString reason = SoundSourceProxy::unreadableFileReason(QFileInfo(location));
+    return reason.isEmpty() ? tr("it could not be added to the library (see the log).") : reason;
+}
+
+void Library::slotFilesNotAdded(QStringList paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    QStringList lines;
+    for (int i = 0; i < paths.size() && i < kNamedFilesNotAdded; ++i) {
+        lines.append(QStringLiteral("%1: %2").arg(
+                QDir::toNativeSeparators(paths.at(i)), notAddedReason(paths.at(i))));
+    }
+    if (paths.size() > kNamedFilesNotAdded) {
+        lines.append(tr("and %1 more.").arg(paths.size() - kNamedFilesNotAdded));
+    }
+    ErrorDialogHandler* pHandler = ErrorDialogHandler::instance();
+    ErrorDialogProperties* pProps = pHandler->newDialogProperties();
+    pProps->setType(ErrorDialogHandler::DLG_WARNING);
+    pProps->setTitle(tr("Files not added to the library"));
+    pProps->setText(paths.size() == 1
+                    ? tr("The library scan left 1 file out of the library.")
+                    : tr("The library scan left %1 files out of the library.").arg(paths.size()));
+    pProps->setInfoText(lines.join(QLatin1Char('\n')));
+    // At most one such box at a time.
+    pProps->setKey(QStringLiteral("Library::filesNotAdded"));
+    pProps->addButton(QMessageBox::Ok);
+    pProps->setDefaultButton(QMessageBox::Ok);
+    pProps->setEscapeButton(QMessageBox::Ok);
+    pProps->setModal(false);
+    pHandler->requestErrorDialog(pProps);
 }
 
 void Library::slotRestoreSearch(const QString& text) {

@@ -151,6 +151,13 @@ class Library : public QObject {
     void onSkinLoadFinished();
     void scan();
 
+    // Why a file cannot become a track of the library, for the user.
+    static QString notAddedReason(const QString& location);
+
+  private slots:
+    // One box for a scan's files that did not go into the library.
+    void slotFilesNotAdded(QStringList paths);
+
   private:
     void addFeature(LibraryFeature* pFeature);
 

@@ -1,8 +1,6 @@
 #include "mixer/basetrackplayer.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "control/controlobject.h"
@@ -17,6 +15,7 @@
 #include "track/cue.h"
 #include "track/track.h"
 #include "util/errordialoghandler.h"
+#include "util/errordialogproperties.h"
 #include "util/logger.h"
 #include "util/sandbox.h"
 
@@ -319,17 +318,19 @@ void BaseTrackPlayerImpl::slotLoadFailed(TrackPointer pTrack, QString reason) {
 }
 
 // static
-void BaseTrackPlayerImpl::showLoadFailedBox(const QString& reason) {
-    // A modal box would block a run without a window system.
-    if (!ErrorDialogHandler::isEnabled() ||
-            !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return;
-    }
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-        return;
-    }
-    QMessageBox::warning(nullptr, tr("Couldn't load track."), reason, QMessageBox::Ok);
+void BaseTrackPlayer::showLoadFailedBox(const QString& reason) {
+    // Not modal: a box that waits for the user would hold up the loads
+    // and the start-up behind it.
+    ErrorDialogHandler* pHandler = ErrorDialogHandler::instance();
+    ErrorDialogProperties* pProps = pHandler->newDialogProperties();
+    pProps->setType(ErrorDialogHandler::DLG_WARNING);
+    pProps->setTitle(tr("Couldn't load track."));
+    pProps->setText(reason);
+    pProps->addButton(QMessageBox::Ok);
+    pProps->setDefaultButton(QMessageBox::Ok);
+    pProps->setEscapeButton(QMessageBox::Ok);
+    pProps->setModal(false);
+    pHandler->requestErrorDialog(pProps);
 }
 
 void BaseTrackPlayerImpl::slotSetReplayGain(tarvo::ReplayGain replayGain) {

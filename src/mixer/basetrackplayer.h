@@ -25,6 +25,11 @@ class BaseTrackPlayer : public BasePlayer {
 
     virtual TrackPointer getLoadedTrack() const = 0;
 
+    // Tells the user that a track could not be loaded, and why: one box
+    // per reason while it is open, which does not block. Nothing while the
+    // error dialogs are switched off (the test programs).
+    static void showLoadFailedBox(const QString& reason);
+
   public slots:
     virtual void slotLoadTrack(TrackPointer pTrack, bool bPlay) = 0;
     void slotLoadTrack(TrackPointer pTrack) {
@@ -97,9 +102,6 @@ class BaseTrackPlayerImpl : public BaseTrackPlayer {
     // play to 0 and empties the player; returns the old track.
     TrackPointer unloadTrack();
     void resetAfterLoad();
-    // The failed-load box; nothing without a window system or while the
-    // error dialogs are switched off (the test programs).
-    static void showLoadFailedBox(const QString& reason);
 
     const UserSettingsPointer m_pConfig;
     EngineMaster* const m_pEngineMaster;

@@ -14,6 +14,7 @@
 #include "encoder/encoderfactory.h"
 #include "engine/sidechain/enginesidechain.h"
 #include "recording/enginerecord.h"
+#include "recording/recordingfolder.h"
 #include "recording/recordingstatus.h"
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
@@ -179,7 +180,7 @@ void RecordingManager::stopRecording() {
 }
 
 void RecordingManager::setRecordingDir() {
-    QDir recordDir(m_pConfig->getValueString(ConfigKey(kGroup, "Directory")));
+    QDir recordDir(recordingFolder(m_pConfig));
     if (!recordDir.exists()) {
         if (recordDir.mkpath(recordDir.absolutePath())) {
             kLogger.debug() << "Created folder" << recordDir.absolutePath() << "for recordings";

@@ -235,6 +235,59 @@ QStringList SoundSourceProxy::getSupportedFileExtensions() {
 }
 
 // static
+bool SoundSourceProxy::isFileNameOfUndecodedAudio(const QString& fileName) {
+    // Audio formats a music folder commonly holds besides the decoded ones.
+    static const QStringList kAudioExtensions = {QStringLiteral("aac"),
+            QStringLiteral("ac3"),
+            QStringLiteral("alac"),
+            QStringLiteral("ape"),
+            QStringLiteral("dff"),
+            QStringLiteral("dsf"),
+            QStringLiteral("m4a"),
+            QStringLiteral("m4b"),
+            QStringLiteral("m4p"),
+            QStringLiteral("mka"),
+            QStringLiteral("mp2"),
+            QStringLiteral("mp4"),
+            QStringLiteral("mpc"),
+            QStringLiteral("oga"),
+            QStringLiteral("spx"),
+            QStringLiteral("tta"),
+            QStringLiteral("wma"),
+            QStringLiteral("wv")};
+    if (isFileNameSupported(fileName)) {
+        return false;
+    }
+    for (const QString& extension : kAudioExtensions) {
+        if (tarvo::hasLowerFileExtension(fileName, extension)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// static
+QString SoundSourceProxy::supportedFileExtensionsText() {
+    return getSupportedFileExtensions().join(QStringLiteral(", "));
+}
+
+// static
+QString SoundSourceProxy::unreadableFileReason(const QFileInfo& fileInfo) {
+    if (!fileInfo.isFile()) {
+        return QCoreApplication::translate("SoundSourceProxy", "it could not be found.");
+    }
+    if (!fileInfo.isReadable()) {
+        return QCoreApplication::translate("SoundSourceProxy", "it cannot be read.");
+    }
+    if (!isFileSupported(fileInfo)) {
+        return QCoreApplication::translate("SoundSourceProxy",
+                "files of type '%1' are not decoded (the decoded types are %2).")
+                .arg(fileInfo.suffix().toLower(), supportedFileExtensionsText());
+    }
+    return QString();
+}
+
+// static
 QStringList SoundSourceProxy::getSupportedFileNamePatterns() {
     return supportedFileNamePatterns();
 }

@@ -72,6 +72,14 @@ class SoundSourceProxy final {
     // The name ends in "." and a registered extension, ignoring case.
     static bool isFileNameSupported(const QString& fileName);
     static bool isFileSupported(const QFileInfo& fileInfo);
+    // The name ends in the extension of an audio format that no registered
+    // provider decodes (AAC in MP4, WMA, APE, ...), ignoring case.
+    static bool isFileNameOfUndecodedAudio(const QString& fileName);
+    // The decoded extensions for the user: "aif, aiff, ..., wav".
+    static QString supportedFileExtensionsText();
+    // Why no sound source reads the file, for the user ("files of type
+    // 'm4a' are not decoded ..."); empty when its type is decoded.
+    static QString unreadableFileReason(const QFileInfo& fileInfo);
 
     static QList<tarvo::SoundSourceProviderRegistration> findProviderRegistrationsForUrl(
             const QUrl& url);

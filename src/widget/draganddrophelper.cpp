@@ -1,5 +1,7 @@
 #include "widget/draganddrophelper.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +13,7 @@
 #include "control/controlobject.h"
 #include "library/parserm3u.h"
 #include "library/parserpls.h"
+#include "mixer/basetrackplayer.h"
 #include "mixer/playermanager.h"
 #include "sources/soundsourceproxy.h"
 #include "track/track.h"
@@ -38,6 +41,23 @@ void addFileIfSupported(const QString& path, QList<QFileInfo>* pFiles) {
     if (file.isFile() && SoundSourceProxy::isFileSupported(file)) {
         pFiles->append(file);
     }
+}
+
+// The first dropped file whose audio is not decoded, so that its drop can
+// say so; none (an empty path) when the drag carries a decoded file or
+// none of that kind.
+QString undecodedAudioFile(const QMimeData& mimeData, const QString& sourceIdentifier) {
+    if (!mimeData.hasUrls() || (mimeData.hasText() && mimeData.text() == sourceIdentifier)) {
+        return QString();
+    }
+    for (const QUrl& url : mimeData.urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && SoundSourceProxy::isFileNameOfUndecodedAudio(path) &&
+                QFileInfo(path).isFile()) {
+            return QFileInfo(path).absoluteFilePath();
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -120,8 +140,11 @@ QList<QFileInfo> DragAndDropHelper::dropEventFiles(const QMimeData& mimeData,
 
 void DragAndDropHelper::handleTrackDragEnterEvent(
         QDragEnterEvent* pEvent, const QString& group, UserSettingsPointer pConfig) {
+    // A file that cannot be loaded is taken too, so that the drop can tell
+    // the user why.
     if (mayLoadIntoPlayer(group, pConfig) &&
-            !dropEventFiles(*pEvent->mimeData(), group, true, false).isEmpty()) {
+            (!dropEventFiles(*pEvent->mimeData(), group, true, false).isEmpty() ||
+                    !undecodedAudioFile(*pEvent->mimeData(), group).isEmpty())) {
         pEvent->acceptProposedAction();
         return;
     }
@@ -139,7 +162,17 @@ bool DragAndDropHelper::handleTrackDrop(QDropEvent* pEvent,
     }
     const QList<QFileInfo> files = dropEventFiles(*pEvent->mimeData(), group, true, false);
     if (files.isEmpty()) {
-        pEvent->ignore();
+        const QString undecoded = undecodedAudioFile(*pEvent->mimeData(), group);
+        if (undecoded.isEmpty()) {
+            pEvent->ignore();
+            return false;
+        }
+        pEvent->accept();
+        BaseTrackPlayer::showLoadFailedBox(
+                QCoreApplication::translate("DragAndDropHelper",
+                        "The file '%1' could not be loaded: %2")
+                        .arg(QDir::toNativeSeparators(undecoded),
+                                SoundSourceProxy::unreadableFileReason(QFileInfo(undecoded))));
         return false;
     }
     pEvent->accept();

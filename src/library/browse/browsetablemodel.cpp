@@ -1,9 +1,11 @@
 #include "library/browse/browsetablemodel.h"
 
 #include <QMimeData>
+#include <QTableView>
 #include <QUrl>
 
 #include "library/browse/browsethread.h"
+#include "library/previewbuttondelegate.h"
 #include "library/trackcollection.h"
 #include "mixer/playerinfo.h"
 #include "mixer/playermanager.h"
@@ -71,9 +73,9 @@ BrowseTableModel::BrowseTableModel(QObject* pParent, TrackCollection* pTrackColl
 
 BrowseTableModel::~BrowseTableModel() = default;
 
-void BrowseTableModel::setPath(const MDir& path) {
+void BrowseTableModel::setPath(const MDir& path, const QStringList& skippedFiles) {
     m_current_directory = path;
-    m_pBrowseThread->executePopulation(path, this);
+    m_pBrowseThread->executePopulation(path, this, skippedFiles);
 }
 
 TrackPointer BrowseTableModel::getTrack(const QModelIndex& index) const {
@@ -130,6 +132,14 @@ int BrowseTableModel::fieldIndex(const QString& fieldName) const {
         }
     }
     return -1;
+}
+
+QAbstractItemDelegate* BrowseTableModel::delegateForColumn(int column, QObject* pParent) {
+    // The preview column is a play button, as in the library's tables.
+    if (column == kPreviewColumn && PlayerManager::numPreviewDecks() > 0) {
+        return new PreviewButtonDelegate(qobject_cast<QTableView*>(pParent), column);
+    }
+    return nullptr;
 }
 
 Qt::ItemFlags BrowseTableModel::flags(const QModelIndex& index) const {

@@ -42,7 +42,9 @@ class BrowseTableModel : public QStandardItemModel, public TrackModel {
     BrowseTableModel(QObject* pParent, TrackCollection* pTrackCollection);
     ~BrowseTableModel() override;
 
-    void setPath(const MDir& path);
+    // Lists the folder's audio files, except the skipped ones (absolute
+    // paths), which are not read.
+    void setPath(const MDir& path, const QStringList& skippedFiles = QStringList());
     const MDir& path() const {
         return m_current_directory;
     }
@@ -58,6 +60,7 @@ class BrowseTableModel : public QStandardItemModel, public TrackModel {
     bool isColumnHiddenByDefault(int column) override;
     int getCapabilities() const override;
     int fieldIndex(const QString& fieldName) const override;
+    QAbstractItemDelegate* delegateForColumn(int column, QObject* pParent) override;
 
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;

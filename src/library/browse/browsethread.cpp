@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QMetaType>
+#include <QSet>
 #include <QWeakPointer>
 
 #include "library/browse/browsetablemodel.h"
@@ -109,10 +110,12 @@ BrowseThread::~BrowseThread() {
     wait();
 }
 
-void BrowseThread::executePopulation(const MDir& path, BrowseTableModel* client) {
+void BrowseThread::executePopulation(
+        const MDir& path, BrowseTableModel* client, const QStringList& skippedFiles) {
     {
         const std::lock_guard<std::mutex> locker(m_mutex);
         m_path = path;
+        m_skippedFiles = skippedFiles;
         m_pModelObserver = client;
         m_pathPending = true;
     }
@@ -127,6 +130,7 @@ bool BrowseThread::isSuperseded() {
 void BrowseThread::run() {
     while (true) {
         MDir path;
+        QStringList skippedFiles;
         BrowseTableModel* pClient = nullptr;
         {
             std::unique_lock<std::mutex> locker(m_mutex);
@@ -135,21 +139,33 @@ void BrowseThread::run() {
                 return;
             }
             path = m_path;
+            skippedFiles = m_skippedFiles;
             pClient = m_pModelObserver;
             m_pathPending = false;
         }
-        populateModel(path, pClient);
+        populateModel(path, pClient, skippedFiles);
     }
 }
 
-void BrowseThread::populateModel(const MDir& path, BrowseTableModel* client) {
+void BrowseThread::populateModel(
+        const MDir& path, BrowseTableModel* client, const QStringList& skippedFiles) {
     emit clearModel(client);
     QDirIterator files(path.dir().absolutePath(),
             SoundSourceProxy::getSupportedFileNamePatterns(),
             QDir::Files | QDir::NoDotAndDotDot);
+    const auto cleanAbsolutePath = [](const QString& fileName) {
+        return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    };
+    QSet<QString> skipped;
+    for (const QString& fileName : skippedFiles) {
+        skipped.insert(cleanAbsolutePath(fileName));
+    }
     QStringList fileNames;
     while (files.hasNext()) {
-        fileNames.append(files.next());
+        const QString fileName = files.next();
+        if (!skipped.contains(cleanAbsolutePath(fileName))) {
+            fileNames.append(fileName);
+        }
     }
     fileNames.sort(Qt::CaseInsensitive);
     QList<QList<QStandardItem*>> rows;

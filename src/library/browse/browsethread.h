@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStandardItem>
+#include <QStringList>
 #include <QThread>
 #include <condition_variable>
 #include <memory>
@@ -42,8 +43,11 @@ class BrowseThread : public QThread {
 
     ~BrowseThread() override;
 
-    // GUI thread: lists the folder for the model.
-    void executePopulation(const MDir& path, BrowseTableModel* client);
+    // GUI thread: lists the folder for the model, except the skipped files
+    // (absolute paths).
+    void executePopulation(const MDir& path,
+            BrowseTableModel* client,
+            const QStringList& skippedFiles = QStringList());
 
     // Rows are sent in batches of this many.
     static constexpr int kBatchSize = 10;
@@ -57,7 +61,8 @@ class BrowseThread : public QThread {
 
   private:
     BrowseThread();
-    void populateModel(const MDir& path, BrowseTableModel* client);
+    void populateModel(
+            const MDir& path, BrowseTableModel* client, const QStringList& skippedFiles);
     // True when a newer folder or the end is waiting.
     bool isSuperseded();
 
@@ -65,8 +70,9 @@ class BrowseThread : public QThread {
     // give.
     std::mutex m_mutex;
     std::condition_variable m_locationUpdated;
-    // All four guarded by m_mutex; written by the GUI, taken by the thread.
+    // All five guarded by m_mutex; written by the GUI, taken by the thread.
     MDir m_path;
+    QStringList m_skippedFiles;
     BrowseTableModel* m_pModelObserver = nullptr;
     bool m_pathPending = false;
     bool m_stop = false;

@@ -412,6 +412,7 @@ void LibraryScanner::slotAddNewTrack(QString trackPath) {
         emit progressLoading(pTrack->getLocation());
     } else {
         m_pScanContext->newTrackPaths.append(trackPath);
+        m_pScanContext->noteFileNotAdded(trackPath);
         kLogger.warning() << "Failed to add track to library:" << trackPath;
     }
 }
@@ -491,11 +492,17 @@ void LibraryScanner::slotFinishUnhashedScan() {
             pContext->unchangedDirectories.size(), pContext->hashedDirectoryCount,
             pContext->confirmedTracks.size(), pContext->newTrackPaths.size());
 
+    QStringList filesNotAdded = pContext->filesNotAdded();
     {
         const std::lock_guard<std::mutex> locker(m_scanContextMutex);
         m_pScanContext.reset();
     }
     m_state = IDLE;
+    // A cancelled scan says nothing: it did not look at every file.
+    if (!cancelled && !filesNotAdded.isEmpty()) {
+        filesNotAdded.sort();
+        emit this->filesNotAdded(filesNotAdded);
+    }
     emit scanFinished();
 }
 

@@ -69,6 +69,9 @@ class LibraryScanner : public QThread {
     void trackAdded(TrackPointer pTrack);
     void tracksMoved(QSet<TrackId> tracksMovedSetOld, QSet<TrackId> tracksMovedSetNew);
     void tracksChanged(QSet<TrackId> changedTrackIds);
+    // Just before scanFinished, when the scan left files of the watched
+    // folders out of the library: their paths, sorted.
+    void filesNotAdded(QStringList paths);
     // Internal: carries scan() over to the scanner thread.
     void startScan();
 

@@ -4,6 +4,7 @@
 
 #include "library/scanner/importfilestask.h"
 #include "library/scanner/libraryscanner.h"
+#include "sources/soundsourceproxy.h"
 #include "util/scopedtimer.h"
 
 RecursiveScanDirectoryTask::RecursiveScanDirectoryTask(LibraryScanner* pScanner,
@@ -48,6 +49,8 @@ void RecursiveScanDirectoryTask::run() {
     // The hash of the joined paths, taken path by path.
     quint32 hash = 0;
     QStringList filesToImport;
+    // Audio files of formats that are not decoded: reported, not added.
+    QStringList undecodedFiles;
     QList<QDir> subDirs;
     // The canonical path of each subdirectory: below a canonical path, that
     // of an entry that is no symbolic link is the path plus its name.
@@ -59,6 +62,8 @@ void RecursiveScanDirectoryTask::run() {
             if (m_pContext->isAudioFileName(fileName)) {
                 hash = continueDirectoryHash(hash, path);
                 filesToImport.append(path);
+            } else if (SoundSourceProxy::isFileNameOfUndecodedAudio(fileName)) {
+                undecodedFiles.append(path);
             }
         } else if (!m_pContext->isSkippedDirectory(path)) {
             subDirs.append(QDir(path));
@@ -84,6 +89,9 @@ void RecursiveScanDirectoryTask::run() {
     const bool prevHashExists = prevHash != -1;
 
     if (prevHashExists || m_scanUnhashed) {
+        for (const QString& path : qAsConst(undecodedFiles)) {
+            m_pContext->noteFileNotAdded(path);
+        }
         if (prevHash == newHash) {
             emit directoryUnchanged(dirPath);
         } else if (!filesToImport.isEmpty()) {

@@ -212,3 +212,13 @@ int ScanContext::preparedImportCount() const {
     const std::lock_guard<std::mutex> locker(m_preparedImportsMutex);
     return static_cast<int>(m_preparedImports.size());
 }
+
+void ScanContext::noteFileNotAdded(const QString& path) {
+    const std::lock_guard<std::mutex> locker(m_filesNotAddedMutex);
+    m_filesNotAdded.append(path);
+}
+
+QStringList ScanContext::filesNotAdded() const {
+    const std::lock_guard<std::mutex> locker(m_filesNotAddedMutex);
+    return m_filesNotAdded;
+}

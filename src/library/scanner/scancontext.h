@@ -108,6 +108,11 @@ class ScanContext : public TaskWatcher {
     void dropPreparedImports();
     int preparedImportCount() const;
 
+    // Any thread: a file of the watched folders that this scan leaves out
+    // of the library (its audio is not decoded, or adding it failed).
+    void noteFileNotAdded(const QString& path);
+    QStringList filesNotAdded() const;
+
   signals:
     // From a task's thread, once, when it first needs the known locations.
     void knownTrackLocationsNeeded();
@@ -137,6 +142,9 @@ class ScanContext : public TaskWatcher {
 
     mutable std::mutex m_deferredMutex;
     QList<DeferredDirectory> m_deferredDirectories;
+
+    mutable std::mutex m_filesNotAddedMutex;
+    QStringList m_filesNotAdded;
 };
 
 using ScanContextPointer = std::shared_ptr<ScanContext>;

@@ -6,6 +6,7 @@ namespace {
 
 const QString kConfigGroup = QStringLiteral("[Auto DJ]");
 
+// The page's choices, stored as they are made.
 const ConfigKey kRequeueKey(kConfigGroup, QStringLiteral("RequeueBuff"));
 const ConfigKey kMinimumAvailableKey(kConfigGroup, QStringLiteral("MinimumAvailableBuff"));
 const ConfigKey kUseIgnoreTimeKey(kConfigGroup, QStringLiteral("UseIgnoreTimeBuff"));
@@ -13,6 +14,36 @@ const ConfigKey kIgnoreTimeKey(kConfigGroup, QStringLiteral("IgnoreTimeBuff"));
 const ConfigKey kRandomQueueMinimumKey(
         kConfigGroup, QStringLiteral("RandomQueueMinimumAllowedBuff"));
 const ConfigKey kEnableRandomQueueKey(kConfigGroup, QStringLiteral("EnableRandomQueueBuff"));
+
+// What Auto DJ reads: the choices in effect, written on apply.
+const ConfigKey kRequeueInEffect(kConfigGroup, QStringLiteral("Requeue"));
+const ConfigKey kMinimumAvailableInEffect(kConfigGroup, QStringLiteral("MinimumAvailable"));
+const ConfigKey kUseIgnoreTimeInEffect(kConfigGroup, QStringLiteral("UseIgnoreTime"));
+const ConfigKey kIgnoreTimeInEffect(kConfigGroup, QStringLiteral("IgnoreTime"));
+const ConfigKey kRandomQueueMinimumInEffect(
+        kConfigGroup, QStringLiteral("RandomQueueMinimumAllowed"));
+const ConfigKey kEnableRandomQueueInEffect(kConfigGroup, QStringLiteral("EnableRandomQueue"));
+
+// Each choice with the key Auto DJ reads it from and the text the page
+// stores for its default.
+struct ChoiceKeys {
+    const ConfigKey& choice;
+    const ConfigKey& inEffect;
+    const char* pDefaultText;
+};
+const ChoiceKeys kChoiceKeys[] = {
+        {kRequeueKey, kRequeueInEffect, "0"},
+        {kMinimumAvailableKey, kMinimumAvailableInEffect, "20"},
+        {kUseIgnoreTimeKey, kUseIgnoreTimeInEffect, "0"},
+        {kIgnoreTimeKey, kIgnoreTimeInEffect, "23:59"},
+        {kRandomQueueMinimumKey, kRandomQueueMinimumInEffect, "5"},
+        {kEnableRandomQueueKey, kEnableRandomQueueInEffect, "0"},
+};
+
+// How Auto DJ reads a missing entry: no re-queueing, no random tracks, a
+// random-queue minimum of 0, the ignore time in this format.
+constexpr int kReadRandomQueueMinimum = 0;
+const QString kReadTimeFormat = QStringLiteral("hh:mm");
 
 // The entry of the requeue box that re-queues played tracks: the queue
 // then never runs short, so random tracks are not added.
@@ -29,13 +60,40 @@ QString boolText(bool value) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// The page's choice, or where none is stored the one in effect.
+QString storedChoice(const UserSettingsPointer& pConfig, const ConfigKey& choice) {
+    const QString value = pConfig->getValueString(choice);
+    if (!value.isNull()) {
+        return value;
+    }
+    for (const ChoiceKeys& keys : kChoiceKeys) {
+        if (keys.choice == choice) {
+            return pConfig->getValueString(keys.inEffect);
+        }
+    }
+    return QString();
+}
+
 // The stored integer when it is a number the widget can show, else the
 // default.
 int storedInt(const UserSettingsPointer& pConfig,
         const ConfigKey& key, int defaultValue, int minimum, int maximum) {
     bool ok = false;
-    const int value = pConfig->getValueString(key).toInt(&ok);
+    const int value = storedChoice(pConfig, key).toInt(&ok);
     return ok && value >= minimum && value <= maximum ? value : defaultValue;
+}
+
+bool storedBool(const UserSettingsPointer& pConfig, const ConfigKey& key, bool defaultValue) {
+    bool ok = false;
+    const int value = storedChoice(pConfig, key).toInt(&ok);
+    return ok ? value != 0 : defaultValue;
+}
+
+// Writes the number where Auto DJ would read another one.
+void putInt(const UserSettingsPointer& pConfig, const ConfigKey& key, int value, int readDefault) {
+    if (pConfig->getValue<int>(key, readDefault) != value) {
+        pConfig->setValue(key, value);
+    }
 }
 
 } // namespace
@@ -85,9 +143,9 @@ void DlgPrefAutoDJ::slotUpdate() {
     const int minimumAvailable = storedInt(m_pConfig, kMinimumAvailableKey,
             kDefaultMinimumAvailable, autoDjMinimumAvailableSpinBox->minimum(),
             autoDjMinimumAvailableSpinBox->maximum());
-    const bool useIgnoreTime = m_pConfig->getValue(kUseIgnoreTimeKey, kDefaultUseIgnoreTime);
+    const bool useIgnoreTime = storedBool(m_pConfig, kUseIgnoreTimeKey, kDefaultUseIgnoreTime);
     QTime ignoreTime = QTime::fromString(
-            m_pConfig->getValueString(kIgnoreTimeKey), autoDjIgnoreTimeEdit->displayFormat());
+            storedChoice(m_pConfig, kIgnoreTimeKey), autoDjIgnoreTimeEdit->displayFormat());
     if (!ignoreTime.isValid()) {
         ignoreTime = kDefaultIgnoreTime;
     }
@@ -96,7 +154,7 @@ void DlgPrefAutoDJ::slotUpdate() {
             autoDjRandomQueueMinimumSpinBox->maximum());
     // With re-queueing on, random tracks are off whatever is stored.
     const bool randomQueue = requeue != kRequeueOn &&
-            m_pConfig->getValue(kEnableRandomQueueKey, kDefaultEnableRandomQueue);
+            storedBool(m_pConfig, kEnableRandomQueueKey, kDefaultEnableRandomQueue);
 
     // Showing the settings writes nothing.
     const QSignalBlocker blockRequeue(ComboBoxAutoDjRequeue);
@@ -117,8 +175,8 @@ void DlgPrefAutoDJ::slotUpdate() {
 }
 
 void DlgPrefAutoDJ::slotApply() {
-    // Every change is stored as it is made; this stores what is shown
-    // where the settings read otherwise, and adds no entry for a default.
+    // Every choice is stored as it is made; this stores what is shown
+    // where the choices read otherwise, and adds no entry for a default.
     m_pConfig->setValueIfChanged(
             kRequeueKey, ComboBoxAutoDjRequeue->currentIndex(), kDefaultRequeue);
     m_pConfig->setValueIfChanged(kMinimumAvailableKey,
@@ -136,10 +194,55 @@ void DlgPrefAutoDJ::slotApply() {
     m_pConfig->setValueIfChanged(kEnableRandomQueueKey,
             ComboBoxAutoDjRandomQueue->currentIndex() != 0,
             kDefaultEnableRandomQueue);
+    applyInEffect();
+}
+
+void DlgPrefAutoDJ::applyInEffect() {
+    // Auto DJ reads these at each use: what is written here counts from
+    // its next decision on.
+    putInt(m_pConfig, kRequeueInEffect, ComboBoxAutoDjRequeue->currentIndex(), kDefaultRequeue);
+    putInt(m_pConfig,
+            kMinimumAvailableInEffect,
+            autoDjMinimumAvailableSpinBox->value(),
+            kDefaultMinimumAvailable);
+    putInt(m_pConfig,
+            kUseIgnoreTimeInEffect,
+            autoDjIgnoreTimeCheckBox->isChecked() ? 1 : 0,
+            kDefaultUseIgnoreTime ? 1 : 0);
+    const QTime ignoreTime = autoDjIgnoreTimeEdit->time();
+    const QTime readIgnoreTime = QTime::fromString(
+            m_pConfig->getValue(kIgnoreTimeInEffect, kDefaultIgnoreTime.toString(kReadTimeFormat)),
+            kReadTimeFormat);
+    if (readIgnoreTime.hour() != ignoreTime.hour() ||
+            readIgnoreTime.minute() != ignoreTime.minute()) {
+        m_pConfig->setValue(kIgnoreTimeInEffect, ignoreTime.toString(kReadTimeFormat));
+    }
+    const bool randomQueue = ComboBoxAutoDjRandomQueue->currentIndex() != 0;
+    // Auto DJ takes a missing minimum as 0; it counts only with random
+    // tracks on.
+    putInt(m_pConfig,
+            kRandomQueueMinimumInEffect,
+            autoDjRandomQueueMinimumSpinBox->value(),
+            randomQueue ? kReadRandomQueueMinimum : kDefaultRandomQueueMinimum);
+    putInt(m_pConfig, kEnableRandomQueueInEffect, randomQueue ? 1 : 0, 0);
 }
 
 void DlgPrefAutoDJ::slotCancel() {
-    // Nothing is pending: the page shows what is stored.
+    // The choices made since the last apply go; Auto DJ never saw them.
+    for (const ChoiceKeys& keys : kChoiceKeys) {
+        if (!m_pConfig->exists(keys.choice)) {
+            continue;
+        }
+        const QString choice = m_pConfig->getValueString(keys.choice);
+        const QString inEffect = m_pConfig->getValueString(keys.inEffect);
+        if (inEffect.isNull()) {
+            if (choice != QLatin1String(keys.pDefaultText)) {
+                m_pConfig->setValue(keys.choice, QString::fromLatin1(keys.pDefaultText));
+            }
+        } else if (choice != inEffect) {
+            m_pConfig->setValue(keys.choice, inEffect);
+        }
+    }
     slotUpdate();
 }
 
@@ -187,7 +290,7 @@ void DlgPrefAutoDJ::slotEnableAutoDJRandomQueueComboBox(int index) {
     } else {
         ComboBoxAutoDjRandomQueue->setEnabled(true);
         autoDjRandomQueueMinimumSpinBox->setEnabled(
-                m_pConfig->getValue(kEnableRandomQueueKey, kDefaultEnableRandomQueue));
+                storedBool(m_pConfig, kEnableRandomQueueKey, kDefaultEnableRandomQueue));
     }
 }
 

@@ -8,8 +8,9 @@
 
 // The Auto DJ page: re-queueing, the tracks that must stay available, the
 // time within which a played track is skipped and the random tracks added
-// to a short queue. Every change goes straight into the "[Auto DJ]"
-// settings. GUI thread.
+// to a short queue. Every change goes straight into the page's choices in
+// "[Auto DJ]" (the keys ending in "Buff"); apply hands them to Auto DJ's
+// own keys, cancel drops those made since. GUI thread.
 class DlgPrefAutoDJ : public DlgPreferencePage, public Ui::DlgPrefAutoDJDlg {
     Q_OBJECT
   public:
@@ -32,5 +33,8 @@ class DlgPrefAutoDJ : public DlgPreferencePage, public Ui::DlgPrefAutoDJDlg {
     void slotEnableAutoDJRandomQueue(int);
 
   private:
+    // Writes what is shown into the keys Auto DJ reads.
+    void applyInEffect();
+
     UserSettingsPointer m_pConfig;
 };

@@ -9,6 +9,7 @@
 #include "encoder/encoderfactory.h"
 #include "encoder/encodermp3settings.h"
 #include "encoder/encodersettings.h"
+#include "recording/recordingfolder.h"
 #include "util/sandbox.h"
 
 namespace {
@@ -80,8 +81,7 @@ void DlgPrefRecord::selectFormat(const Encoder::Format& format) {
 }
 
 void DlgPrefRecord::slotUpdate() {
-    LineEditRecordings->setText(
-            m_pConfig->getValueString(ConfigKey(kRecordingGroup, "Directory")));
+    LineEditRecordings->setText(tarvo::recording::recordingFolder(m_pConfig));
     selectFormat(EncoderFactory::getFactory().getRecordingFormat(m_pConfig));
     const int split = comboBoxSplitting->findData(
             m_pConfig->getValueString(ConfigKey(kRecordingGroup, "FileSize")));
@@ -109,8 +109,14 @@ void DlgPrefRecord::slotApply() {
     // Against what the recorder reads for a missing entry (no format name,
     // the first split size); an entry that reads as what is shown stays
     // as it is.
-    m_pConfig->setValueIfChanged(
-            ConfigKey(kRecordingGroup, "Directory"), LineEditRecordings->text(), QString());
+    // The default folder is shown when none is stored; it is stored only
+    // once another is chosen. An emptied box goes back to the default.
+    const QString directory = LineEditRecordings->text().trimmed().isEmpty()
+            ? tarvo::recording::defaultRecordingFolder()
+            : LineEditRecordings->text();
+    if (directory != tarvo::recording::recordingFolder(m_pConfig)) {
+        m_pConfig->setValue(ConfigKey(kRecordingGroup, "Directory"), directory);
+    }
     m_pConfig->setValueIfChanged(
             ConfigKey(kRecordingGroup, "Encoding"), m_selFormat.internalName, QString());
     const auto pSettings =
@@ -268,7 +274,7 @@ void DlgPrefRecord::slotGroupChanged() {
 void DlgPrefRecord::slotBrowseRecordingsDir() {
     const QString directory = QFileDialog::getExistingDirectory(this,
             tr("Choose recordings directory"),
-            m_pConfig->getValueString(ConfigKey(kRecordingGroup, "Directory")),
+            tarvo::recording::recordingFolder(m_pConfig),
             QFileDialog::ShowDirsOnly);
     if (directory.isEmpty()) {
         return;

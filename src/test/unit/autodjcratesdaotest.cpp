@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTime>
 
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "library/autodjcratesdao.h"
 #include "library/trackcollection.h"
 #include "mixer/playerinfo.h"
+#include "preferences/dialog/dlgprefautodj.h"
 #include "test/librarytest.h"
 #include "track/track.h"
 
@@ -443,6 +445,57 @@ TEST_F(AutoDJCratesDAOTest, IgnoreTimeKeepsRecentlyPlayedTracksOut) {
     config()->setValue(kUseIgnoreTimeKey, true);
     config()->setValue(kIgnoreTimeKey, QString("01:30"));
     EXPECT_EQ(QSet<TrackId>({ids[1], ids[2]}), draw(100));
+}
+
+// The share of tracks kept available and the skip window, chosen on the
+// Auto DJ page, change the random picks once applied, and not when
+// cancelled.
+TEST_F(AutoDJCratesDAOTest, ThePreferencePageDecidesTheRandomPicksOnApply) {
+    const QList<TrackId> ids = addTracks(3);
+    addCrate("source", true, ids);
+    for (const TrackId& trackId : ids) {
+        setTimesPlayed(trackId, 1);
+    }
+    PlaylistDAO& playlists = collection()->getPlaylistDAO();
+    const int setLog = playlists.createPlaylist("log", PlaylistDAO::PLHT_SETLOG);
+    ASSERT_TRUE(playlists.appendTracksToPlaylist({ids[0], ids[1], ids[2]}, setLog));
+    // Played an hour, 100 minutes and a day ago.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString format = "yyyy-MM-dd hh:mm:ss";
+    const QString times[] = {now.addSecs(-60 * 60).toString(format),
+            now.addSecs(-6000).toString(format),
+            now.addSecs(-24 * 3600).toString(format)};
+    for (int i = 0; i < 3; ++i) {
+        exec(QString("UPDATE PlaylistTracks SET pl_datetime_added = '%1' WHERE track_id = %2")
+                        .arg(times[i], ids[i].toString()));
+    }
+    // Without the page's choices 20 % of three tracks are kept available:
+    // the pool is one track.
+    const QSet<TrackId> all(ids.begin(), ids.end());
+    ASSERT_EQ(1, draw(100).size());
+
+    DlgPrefAutoDJ page(nullptr, config());
+    page.autoDjMinimumAvailableSpinBox->setValue(100);
+    page.slotCancel();
+    EXPECT_EQ(20, page.autoDjMinimumAvailableSpinBox->value());
+    EXPECT_EQ(1, draw(100).size());
+
+    page.autoDjMinimumAvailableSpinBox->setValue(100);
+    page.slotApply();
+    EXPECT_EQ(all, draw(300));
+
+    // Skipping what was played within 90 minutes, with none kept
+    // available otherwise.
+    page.autoDjMinimumAvailableSpinBox->setValue(0);
+    page.autoDjIgnoreTimeCheckBox->setChecked(true);
+    page.autoDjIgnoreTimeEdit->setTime(QTime(1, 30));
+    page.slotCancel();
+    EXPECT_EQ(all, draw(300));
+    page.autoDjMinimumAvailableSpinBox->setValue(0);
+    page.autoDjIgnoreTimeCheckBox->setChecked(true);
+    page.autoDjIgnoreTimeEdit->setTime(QTime(1, 30));
+    page.slotApply();
+    EXPECT_EQ(QSet<TrackId>({ids[1], ids[2]}), draw(200));
 }
 
 TEST_F(AutoDJCratesDAOTest, LibraryPickSkipsExcludedTracks) {

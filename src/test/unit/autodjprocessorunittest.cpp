@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSignalSpy>
 #include <memory>
 
 #include "control/controlobject.h"
@@ -10,6 +11,7 @@
 #include "library/dao/playlistdao.h"
 #include "library/dao/trackdao.h"
 #include "library/playlisttablemodel.h"
+#include "preferences/dialog/dlgprefautodj.h"
 #include "test/librarytest.h"
 #include "test/unit/autodjtesthelpers.h"
 #include "track/track.h"
@@ -379,6 +381,55 @@ TEST_F(AutoDJProcessorUnitTest, RequeueAppendsTheTakenTrack) {
     ASSERT_TRUE(queue()->appendTrack(pA->getId()));
     ASSERT_TRUE(queue()->appendTrack(pB->getId()));
     enableWithDeck1Playing(trackOfLength(30.0));
+    deck(1).loaded(pA, false);
+    deck(0).playposition.set(1.0);
+    ASSERT_EQ(AutoDJProcessor::ADJ_P1FADING, m_pProcessor->getState());
+    EXPECT_EQ((QList<TrackId>{pB->getId(), pA->getId()}), queueIds());
+}
+
+// What the user chooses on the Auto DJ page counts from its apply on, and
+// a cancelled choice never: the random fill and the re-queueing follow
+// the page's apply.
+TEST_F(AutoDJProcessorUnitTest, ThePreferencePageDecidesOnApplyNotOnCancel) {
+    makeProcessor(2);
+    const TrackPointer pA = addTrack(QStringLiteral("a"));
+    const TrackPointer pB = addTrack(QStringLiteral("b"));
+    ASSERT_TRUE(queue()->appendTrack(pA->getId()));
+    ASSERT_TRUE(queue()->appendTrack(pB->getId()));
+    QSignalSpy randomRequests(m_pProcessor.get(), &AutoDJProcessor::randomTrackRequested);
+    DlgPrefAutoDJ page(nullptr, config());
+    const auto chooseRequeueAndRandomTracks = [&page] {
+        page.ComboBoxAutoDjRequeue->setCurrentIndex(0);
+        page.ComboBoxAutoDjRandomQueue->setCurrentIndex(1);
+        page.autoDjRandomQueueMinimumSpinBox->setValue(6);
+    };
+
+    // Chosen and cancelled: no random tracks.
+    chooseRequeueAndRandomTracks();
+    page.slotCancel();
+    EXPECT_EQ(0, page.ComboBoxAutoDjRandomQueue->currentIndex());
+    deck(0).loaded(trackOfLength(30.0), true);
+    ASSERT_EQ(AutoDJProcessor::ADJ_OK, m_pProcessor->toggleAutoDJ(true));
+    EXPECT_EQ(0, randomRequests.count());
+    m_pProcessor->toggleAutoDJ(false);
+
+    // Applied: the queue of two asks for four more.
+    chooseRequeueAndRandomTracks();
+    page.slotApply();
+    ASSERT_EQ(AutoDJProcessor::ADJ_OK, m_pProcessor->toggleAutoDJ(true));
+    ASSERT_EQ(1, randomRequests.count());
+    EXPECT_EQ(4, randomRequests.first().at(0).toInt());
+    m_pProcessor->toggleAutoDJ(false);
+
+    // Re-queueing chosen on the page: cancelled, the taken track is gone
+    // from the queue; applied, it comes back at its end.
+    page.ComboBoxAutoDjRequeue->setCurrentIndex(1);
+    page.slotCancel();
+    page.ComboBoxAutoDjRequeue->setCurrentIndex(1);
+    page.slotApply();
+    m_pProcessor->loads.clear();
+    enableWithDeck1Playing(trackOfLength(30.0));
+    EXPECT_EQ(pA, m_pProcessor->loads.back().pTrack);
     deck(1).loaded(pA, false);
     deck(0).playposition.set(1.0);
     ASSERT_EQ(AutoDJProcessor::ADJ_P1FADING, m_pProcessor->getState());

@@ -118,7 +118,7 @@ TEST_F(DlgPrefAutoDJTest, RequeueingSwitchesTheRandomQueueOff) {
     EXPECT_FALSE(page.ComboBoxAutoDjRandomQueue->isEnabled());
 }
 
-TEST_F(DlgPrefAutoDJTest, ApplyStoresOnlyWhatTheStoreDoesNotReadAsShownAndCancelNone) {
+TEST_F(DlgPrefAutoDJTest, ApplyStoresOnlyWhatTheStoreDoesNotReadAsShownAndCancelUndoesTheRest) {
     config()->setValue(ConfigKey("[Master]", "num_decks"), QString("4"));
     const SettingsFileSnapshot fresh = snapshot();
     DlgPrefAutoDJ page(nullptr, config());
@@ -139,9 +139,58 @@ TEST_F(DlgPrefAutoDJTest, ApplyStoresOnlyWhatTheStoreDoesNotReadAsShownAndCancel
     page.autoDjMinimumAvailableSpinBox->setValue(60);
     const SettingsFileSnapshot changed = snapshot();
     EXPECT_EQ(QStringList({"[Auto DJ] MinimumAvailableBuff"}), changed.changedSince(applied));
+    // Cancel takes back what was chosen since the apply, and only that.
     page.slotCancel();
-    EXPECT_EQ(QStringList(), snapshot().changedSince(changed));
-    EXPECT_EQ(60, page.autoDjMinimumAvailableSpinBox->value());
+    EXPECT_EQ(QStringList(), snapshot().changedSince(applied));
+    EXPECT_EQ(20, page.autoDjMinimumAvailableSpinBox->value());
+    // With nothing chosen since, cancel writes nothing.
+    page.slotCancel();
+    EXPECT_EQ(QStringList(), snapshot().changedSince(applied));
+}
+
+// Apply hands the page's choices to the keys Auto DJ reads; cancel leaves
+// those as they were.
+TEST_F(DlgPrefAutoDJTest, ApplyWritesWhatAutoDJReadsAndCancelKeepsIt) {
+    const auto inEffect = [this](const char* item) { return setting(item); };
+    DlgPrefAutoDJ page(nullptr, config());
+    page.ComboBoxAutoDjRandomQueue->setCurrentIndex(1);
+    page.autoDjMinimumAvailableSpinBox->setValue(35);
+    page.autoDjIgnoreTimeCheckBox->setChecked(true);
+    page.autoDjIgnoreTimeEdit->setTime(QTime(2, 15));
+    page.slotCancel();
+    for (const char* item : {"Requeue", "MinimumAvailable", "UseIgnoreTime", "IgnoreTime",
+                 "RandomQueueMinimumAllowed", "EnableRandomQueue"}) {
+        EXPECT_FALSE(config()->exists(ConfigKey("[Auto DJ]", item))) << item;
+    }
+
+    page.ComboBoxAutoDjRandomQueue->setCurrentIndex(1);
+    page.autoDjMinimumAvailableSpinBox->setValue(35);
+    page.autoDjIgnoreTimeCheckBox->setChecked(true);
+    page.autoDjIgnoreTimeEdit->setTime(QTime(2, 15));
+    page.slotApply();
+    EXPECT_EQ(QString("1"), inEffect("EnableRandomQueue"));
+    // Auto DJ reads a missing minimum as 0: the shown one is written.
+    EXPECT_EQ(QString("5"), inEffect("RandomQueueMinimumAllowed"));
+    EXPECT_EQ(QString("35"), inEffect("MinimumAvailable"));
+    EXPECT_EQ(QString("1"), inEffect("UseIgnoreTime"));
+    EXPECT_EQ(QString("02:15"), inEffect("IgnoreTime"));
+    EXPECT_FALSE(config()->exists(ConfigKey("[Auto DJ]", "Requeue")));
+
+    // Re-queueing on switches the random tracks off, in effect too.
+    page.ComboBoxAutoDjRequeue->setCurrentIndex(1);
+    page.slotCancel();
+    EXPECT_EQ(QString("1"), inEffect("EnableRandomQueue"));
+    EXPECT_EQ(1, page.ComboBoxAutoDjRandomQueue->currentIndex());
+    page.ComboBoxAutoDjRequeue->setCurrentIndex(1);
+    page.slotApply();
+    EXPECT_EQ(QString("1"), inEffect("Requeue"));
+    EXPECT_EQ(QString("0"), inEffect("EnableRandomQueue"));
+
+    // A later page shows what is in effect.
+    DlgPrefAutoDJ later(nullptr, config());
+    EXPECT_EQ(1, later.ComboBoxAutoDjRequeue->currentIndex());
+    EXPECT_EQ(35, later.autoDjMinimumAvailableSpinBox->value());
+    EXPECT_EQ(QTime(2, 15), later.autoDjIgnoreTimeEdit->time());
 }
 
 TEST_F(DlgPrefAutoDJTest, ResetStoresAndShowsTheDefaults) {

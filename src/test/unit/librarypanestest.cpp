@@ -247,7 +247,8 @@ class RecordingPaneTest : public LibraryHubFixture {
     }
 
     RecordingBrowseModel browseModel() {
-        return {&m_files, [this](const QString& folder) { m_files.showFolder(folder); }};
+        return {&m_files,
+                [this](const QString& folder, const QString&) { m_files.showFolder(folder); }};
     }
 
     void writeRecording(const QString& name) {

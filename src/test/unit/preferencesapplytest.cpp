@@ -151,9 +151,14 @@ const char* const kNonDefaultSettings[][3] = {
         {"[Mixer Profile]", "LoEQFrequency", "180"},
         {"[Mixer Profile]", "EqAutoReset", "1"},
         {"[Mixer Profile]", "GainAutoReset", "1"},
+        // The Auto DJ page's choices, applied: in its own keys and in
+        // those Auto DJ reads.
         {"[Auto DJ]", "MinimumAvailableBuff", "35"},
         {"[Auto DJ]", "UseIgnoreTimeBuff", "1"},
         {"[Auto DJ]", "RandomQueueMinimumAllowedBuff", "9"},
+        {"[Auto DJ]", "MinimumAvailable", "35"},
+        {"[Auto DJ]", "UseIgnoreTime", "1"},
+        {"[Auto DJ]", "RandomQueueMinimumAllowed", "9"},
         {"[BPM]", "BPMDetectionEnabled", "0"},
         {"[BPM]", "BPMRangeStart", "90"},
         {"[BPM]", "BPMRangeEnd", "160"},
