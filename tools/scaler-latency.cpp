@@ -72,6 +72,13 @@ constexpr int kRubberBandPitches = 22; // to +1.5
 constexpr int kRubberBandClicks = 128;
 constexpr long kRubberBandFrames = kFirstClick + kRubberBandClicks * kSpacing;
 constexpr double kRubberBandStep = 1.0 / 6;
+// Its lag is not continuous in the pitch scale: at exactly 1 it does not
+// resample, and from 2 on it resamples otherwise than just below. So
+// besides the rows on the grid it is measured a cent inside each side of
+// those edges (log2 values), and the scaler interpolates within a side.
+constexpr int kRubberBandEdges = 3;
+constexpr double kRubberBandEdgePitches[kRubberBandEdges] = {
+        -1.0 / 1200, 1.0 / 1200, 1.0 - 1.0 / 1200};
 constexpr double kSoundTouchTempoFirst = -5.0;
 constexpr int kSoundTouchTempos = 97; // to +3
 constexpr double kSoundTouchStep = 1.0 / 12;
@@ -358,12 +365,12 @@ double soundTouchOffset(double tempo) {
     return aheadSum / aheadCount - medianOf(lags);
 }
 
-// Runs measure(i) for i < count on four threads.
+// Runs measure(i) for i < count on six threads.
 std::vector<double> measureAll(int count, double (*measure)(int)) {
     std::vector<double> results(count);
     std::atomic<int> next{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&] {
             for (int i = next++; i < count; i = next++) {
                 results[i] = measure(i);
@@ -406,9 +413,14 @@ void unwrap(double* pRow, int count) {
     }
 }
 
-void printRubberBandTable(const char* name, const std::vector<double>& figures) {
-    std::printf("constexpr float %s[kRubberBandPitches][kRubberBandSpeeds] = {\n", name);
-    for (int p = 0; p < kRubberBandPitches; ++p) {
+// Rows first to first + count of the figures.
+void printRubberBandTable(const char* name,
+        const char* rows,
+        const std::vector<double>& figures,
+        int first,
+        int count) {
+    std::printf("constexpr float %s[%s][kRubberBandSpeeds] = {\n", name, rows);
+    for (int p = first; p < first + count; ++p) {
         std::printf("        {");
         for (int s = 0; s < kRubberBandSpeeds; ++s) {
             std::printf("%s%.1ff", s ? ", " : "", figures[p * kRubberBandSpeeds + s]);
@@ -421,24 +433,29 @@ void printRubberBandTable(const char* name, const std::vector<double>& figures) 
 } // namespace
 
 int main() {
-    // Both figures of a cell, one after the other.
-    std::vector<double> both = measureAll(2 * kRubberBandSpeeds * kRubberBandPitches, [](int i) {
-        const int cell = i / 2;
+    // Both figures of each cell: the grid's rows, then the edges'.
+    constexpr int kRows = kRubberBandPitches + kRubberBandEdges;
+    static std::vector<std::pair<double, double>> cells(kRubberBandSpeeds * kRows);
+    measureAll(kRubberBandSpeeds * kRows, [](int cell) {
+        const int row = cell / kRubberBandSpeeds;
         const double speed = std::exp2(kRubberBandSpeedFirst + (cell % kRubberBandSpeeds) * kRubberBandStep);
-        const double pitch = std::exp2(kRubberBandPitchFirst + (cell / kRubberBandSpeeds) * kRubberBandStep);
-        const std::pair<double, double> lags = rubberBandLatency(speed, pitch);
-        return i % 2 ? lags.second : lags.first;
+        const double pitch = std::exp2(row < kRubberBandPitches
+                        ? kRubberBandPitchFirst + row * kRubberBandStep
+                        : kRubberBandEdgePitches[row - kRubberBandPitches]);
+        cells[cell] = rubberBandLatency(speed, pitch);
+        return cells[cell].first;
     });
     std::vector<double> rubberBand;
     std::vector<double> rubberBandState;
-    for (size_t i = 0; i < both.size(); ++i) {
-        (i % 2 ? rubberBandState : rubberBand).push_back(both[i]);
+    for (const auto& cell : cells) {
+        rubberBand.push_back(cell.first);
+        rubberBandState.push_back(cell.second);
     }
     std::vector<double> soundTouch = measureAll(kSoundTouchTempos, [](int i) {
         return soundTouchOffset(std::exp2(kSoundTouchTempoFirst + i * kSoundTouchStep)) * 1000.0 /
                 kSampleRate;
     });
-    for (int p = 0; p < kRubberBandPitches; ++p) {
+    for (int p = 0; p < kRows; ++p) {
         fillGaps(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
         unwrap(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
         fillGaps(rubberBandState.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
@@ -459,11 +476,22 @@ int main() {
     std::printf("constexpr double kRubberBandPitchFirst = %g;\n", kRubberBandPitchFirst);
     std::printf("constexpr int kRubberBandPitches = %d;\n", kRubberBandPitches);
     std::printf("constexpr double kRubberBandStep = 1.0 / 6;\n");
-    printRubberBandTable("kRubberBandFrames", rubberBand);
+    printRubberBandTable("kRubberBandFrames", "kRubberBandPitches", rubberBand, 0, kRubberBandPitches);
     std::printf("// The same against its state: how far the end of the window it analyses\n");
     std::printf("// next, less what it holds made (x speed), lies past the click it lets\n");
     std::printf("// out next.\n");
-    printRubberBandTable("kRubberBandStateFrames", rubberBandState);
+    printRubberBandTable("kRubberBandStateFrames", "kRubberBandPitches", rubberBandState, 0, kRubberBandPitches);
+    std::printf("// Its lag jumps at a pitch scale of exactly 1 (no resampling) and at 2:\n");
+    std::printf("// both tables again a cent inside each side of those edges, at these\n");
+    std::printf("// log2 pitch scales; the scaler interpolates within a side only.\n");
+    std::printf("constexpr int kRubberBandEdges = %d;\n", kRubberBandEdges);
+    std::printf("constexpr double kRubberBandEdgePitches[kRubberBandEdges] = {");
+    for (int e = 0; e < kRubberBandEdges; ++e) {
+        std::printf("%s%.17g", e ? ", " : "", kRubberBandEdgePitches[e]);
+    }
+    std::printf("};\n");
+    printRubberBandTable("kRubberBandEdgeFrames", "kRubberBandEdges", rubberBand, kRubberBandPitches, kRubberBandEdges);
+    printRubberBandTable("kRubberBandEdgeStateFrames", "kRubberBandEdges", rubberBandState, kRubberBandPitches, kRubberBandEdges);
     std::printf("// SoundTouch in milliseconds over log2 tempo, beyond what its buffers\n");
     std::printf("// hold.\n");
     std::printf("constexpr double kSoundTouchTempoFirst = %g;\n", kSoundTouchTempoFirst);

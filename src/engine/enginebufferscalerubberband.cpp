@@ -3,6 +3,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/readaheadmanager.h"
@@ -41,7 +42,7 @@ EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pRead
           m_shifts{},
           m_shiftCount(0),
           m_shiftNext(0),
-          m_shiftSum(0.0) {
+          m_shift(0.0) {
     initializeRubberBand();
 }
 
@@ -98,7 +99,7 @@ void EngineBufferScaleRubberBand::restartCounts() {
     m_bChanged = false;
     m_shiftCount = 0;
     m_shiftNext = 0;
-    m_shiftSum = 0.0;
+    m_shift = 0.0;
 }
 
 void EngineBufferScaleRubberBand::setScaleParameters(
@@ -153,7 +154,7 @@ void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
 }
 
 double EngineBufferScaleRubberBand::getLatencyFrames() const {
-    return m_latencyFrames - (m_shiftCount > 0 ? m_shiftSum / m_shiftCount : 0.0);
+    return m_latencyFrames - m_shift;
 }
 
 void EngineBufferScaleRubberBand::recordShift() {
@@ -165,21 +166,23 @@ void EngineBufferScaleRubberBand::recordShift() {
     // Where what comes out next lies in the input by its state: the end
     // of the window it analyses next, less what it made that is not out
     // yet (along its speed), less the measured offset. It jitters from
-    // callback to callback, so only its mean distance from the line's
-    // place is taken.
+    // callback to callback and lies far off between some of its hops, so
+    // only its median distance from the line's place is taken.
     const double byState = m_processedSinceClear +
             static_cast<double>(m_pRubberBand->getSamplesRequired()) -
             speed * std::max(0, m_pRubberBand->available()) - m_stateFrames;
     const double byLine = m_takenSinceClear - m_latencyFrames;
     const double shift = byState - byLine;
-    if (m_shiftCount == kShiftCallbacks) {
-        m_shiftSum -= m_shifts[m_shiftNext];
-    } else {
+    if (m_shiftCount < kShiftCallbacks) {
         ++m_shiftCount;
     }
     m_shifts[m_shiftNext] = shift;
-    m_shiftSum += shift;
     m_shiftNext = (m_shiftNext + 1) % kShiftCallbacks;
+    std::array<double, kShiftCallbacks> sorted;
+    std::copy(m_shifts, m_shifts + m_shiftCount, sorted.begin());
+    std::sort(sorted.begin(), sorted.begin() + m_shiftCount);
+    const int half = m_shiftCount / 2;
+    m_shift = m_shiftCount % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2.0;
 }
 
 void EngineBufferScaleRubberBand::clear() {

@@ -47,10 +47,11 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     bool m_bChanged;              // speed or pitch changed since the reset
     // How far its state puts what is heard from where the line does, over
     // the last callbacks: after a change of speed it lags by what the
-    // speeds it came through left.
+    // speeds it came through left. The median of them is taken: between
+    // some of its hops the state lies far off.
     static constexpr int kShiftCallbacks = 16;
     double m_shifts[kShiftCallbacks];
     int m_shiftCount;
     int m_shiftNext;
-    double m_shiftSum;
+    double m_shift;
 };

@@ -71,6 +71,9 @@ ReadAheadManager::ReadAheadManager(CachingReader* pReader, LoopingControl* pLoop
           m_readLog(),
           m_readLogFirst(0),
           m_readLogSize(0),
+          m_owedSamples(0.0),
+          m_lastReadForward(true),
+          m_readSinceSeek(false),
           m_currentPosition(0.0),
           m_pReader(pReader),
           m_pCrossFadeBuffer(SampleUtil::alloc(kCrossFadeBufferSize)),
@@ -159,6 +162,8 @@ void ReadAheadManager::notifySeek(double seekPosition) {
     m_cacheMissHappened = false;
     m_readLogFirst = 0;
     m_readLogSize = 0;
+    m_owedSamples = 0.0;
+    m_readSinceSeek = false;
 }
 
 void ReadAheadManager::hintReader(double dRate, HintVector* pHintList) {
@@ -179,6 +184,10 @@ void ReadAheadManager::hintReader(double dRate, HintVector* pHintList) {
 void ReadAheadManager::addReadLogEntry(
         double virtualPlaypositionStart, double virtualPlaypositionEnd) {
     const ReadLogEntry newEntry{virtualPlaypositionStart, virtualPlaypositionEnd};
+    if (virtualPlaypositionStart != virtualPlaypositionEnd) {
+        m_lastReadForward = newEntry.direction();
+        m_readSinceSeek = true;
+    }
     if (m_readLogSize > 0) {
         ReadLogEntry& last = m_readLog[(m_readLogFirst + m_readLogSize - 1) % kReadLogCapacity];
         if (last.merge(newEntry)) {
@@ -200,26 +209,43 @@ double ReadAheadManager::getFilePlaypositionFromLog(
     if (numConsumedSamples == 0) {
         return currentFilePlayposition;
     }
-    if (m_readLogSize == 0) {
+    if (!m_readSinceSeek) {
+        // Taken before any read: a scaler that lets out what it was
+        // primed with. Counted all the same.
         s_readLogEmpty.warn();
-        return currentFilePlayposition;
     }
+    // What was consumed past the log's end last time is already in the
+    // position given; the log catches up on it first.
+    double toConsume = m_owedSamples + numConsumedSamples;
+    m_owedSamples = 0.0;
     double filePlayposition = currentFilePlayposition;
-    bool shouldNotifySeek = false;
-    while (m_readLogSize > 0 && numConsumedSamples > 0) {
+    bool consumedAny = false;
+    double lastEnd = 0.0;
+    while (m_readLogSize > 0 && toConsume > 0) {
         ReadLogEntry& entry = m_readLog[m_readLogFirst];
-        if (shouldNotifySeek && m_pRateControl) {
+        if (consumedAny && m_pRateControl) {
             // The scaler has crossed a jump.
             m_pRateControl->notifySeek(entry.virtualPlaypositionStart);
         }
-        shouldNotifySeek = true;
-        const double taken = std::min(entry.length(), numConsumedSamples);
-        numConsumedSamples -= taken;
+        consumedAny = true;
+        const double taken = std::min(entry.length(), toConsume);
+        toConsume -= taken;
         filePlayposition = entry.consume(taken);
+        lastEnd = entry.virtualPlaypositionEnd;
         if (entry.length() == 0) {
             m_readLogFirst = (m_readLogFirst + 1) % kReadLogCapacity;
             --m_readLogSize;
         }
+    }
+    if (toConsume > 0) {
+        // Taken but not read yet: the next read starts at the current
+        // position (after a jump, its target), and pays for it.
+        if (consumedAny && lastEnd != m_currentPosition && m_pRateControl) {
+            m_pRateControl->notifySeek(m_currentPosition);
+        }
+        filePlayposition = m_lastReadForward ? m_currentPosition + toConsume
+                                             : m_currentPosition - toConsume;
+        m_owedSamples = toConsume;
     }
     return filePlayposition;
 }

@@ -35,6 +35,10 @@ class ReadAheadManager {
     virtual void notifySeek(double seekPosition);
     virtual void hintReader(double dRate, HintVector* pHintList);
     // The new file play position after the scaler consumed numConsumedSamples.
+    // A scaler may count more as taken than it has read yet (a stretcher
+    // that speeds up lets out what it made at the slower tempo): past the
+    // log's end the position runs on from where the next read starts, and
+    // the next reads pay for it, so no consumed sample is lost.
     virtual double getFilePlaypositionFromLog(
             double currentFilePlayposition, double numConsumedSamples);
     virtual void setReader(CachingReader* pReader) {
@@ -69,6 +73,10 @@ class ReadAheadManager {
     std::array<ReadLogEntry, kReadLogCapacity> m_readLog;
     int m_readLogFirst; // index of the oldest entry
     int m_readLogSize;
+    // Consumed past the log's end, taken from the next reads first.
+    double m_owedSamples;
+    bool m_lastReadForward;
+    bool m_readSinceSeek;
     double m_currentPosition;
     CachingReader* m_pReader;
     CSAMPLE* m_pCrossFadeBuffer;

@@ -67,6 +67,23 @@ constexpr float kRubberBandStateFrames[kRubberBandPitches][kRubberBandSpeeds] = 
         {832.1f, 897.1f, 1029.4f, 803.3f, 862.9f, 998.8f, 1117.8f, 1207.1f, 1391.4f, 1485.9f, 950.2f, 1008.0f, 1115.0f, 1240.7f, 1372.8f, 1519.9f, 1671.7f, 1835.1f, 2020.0f, 2221.5f, 2425.0f, 2598.9f},
 };
 
+// Its lag jumps at a pitch scale of exactly 1 (no resampling) and at 2:
+// both tables again a cent inside each side of those edges, at these
+// log2 pitch scales; the scaler interpolates within a side only.
+constexpr int kRubberBandEdges = 3;
+constexpr double kRubberBandEdgePitches[kRubberBandEdges] = {-0.00083333333333333339, 0.00083333333333333339, 0.99916666666666665};
+constexpr float kRubberBandEdgeFrames[kRubberBandEdges][kRubberBandSpeeds] = {
+        {-605.6f, -510.7f, -1004.9f, -946.4f, -876.6f, -793.1f, -709.2f, -614.9f, -506.1f, -385.2f, -254.5f, -107.3f, 52.0f, 216.3f, 404.8f, 616.7f, 846.6f, 1112.0f, 1407.0f, 1749.7f, 2113.9f, 2540.7f},
+        {-1036.9f, -1016.2f, -960.9f, -905.2f, -833.8f, -754.1f, -671.5f, -576.9f, -466.9f, -361.3f, -235.0f, -98.7f, 46.0f, 227.0f, 424.0f, 642.0f, 894.1f, 1167.6f, 1487.5f, 1834.7f, 2215.6f, 2644.5f},
+        {-2160.8f, -2048.6f, -1866.0f, -1799.7f, -1645.4f, -1506.6f, -2142.0f, -2202.7f, -1996.4f, -1883.1f, -1748.1f, -1586.8f, -1413.5f, -1239.4f, -1021.7f, -800.9f, -553.0f, -278.1f, 57.0f, 424.9f, 820.1f, 1289.2f},
+};
+
+constexpr float kRubberBandEdgeStateFrames[kRubberBandEdges][kRubberBandSpeeds] = {
+        {1087.9f, 1198.9f, 732.5f, 814.3f, 906.5f, 1000.0f, 1099.2f, 1218.3f, 1362.1f, 1519.9f, 1693.3f, 1888.4f, 2100.0f, 2311.4f, 2558.1f, 2824.4f, 3144.1f, 3508.6f, 3915.5f, 4377.8f, 4895.1f, 5479.2f},
+        {698.4f, 736.7f, 813.9f, 889.8f, 984.3f, 1087.2f, 1197.2f, 1315.6f, 1455.2f, 1578.8f, 1732.0f, 1908.9f, 2099.0f, 2331.5f, 2593.0f, 2890.5f, 3217.6f, 3599.5f, 4022.0f, 4499.1f, 5031.3f, 5612.4f},
+        {1142.4f, 1277.9f, 1430.7f, 1584.5f, 1770.0f, 1932.9f, 1268.5f, 1334.2f, 1485.7f, 1644.1f, 1820.3f, 2009.7f, 2216.0f, 2414.4f, 2627.2f, 2886.8f, 3151.3f, 3451.5f, 3881.5f, 4319.8f, 4828.0f, 5410.1f},
+};
+
 // SoundTouch in milliseconds over log2 tempo, beyond what its buffers
 // hold.
 constexpr double kSoundTouchTempoFirst = -5;

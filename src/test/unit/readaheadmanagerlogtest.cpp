@@ -160,9 +160,50 @@ TEST_F(ReadAheadManagerLogTest, EmptyLogOrNothingConsumedKeepsThePosition) {
     m_manager.notifySeek(5000);
     EXPECT_EQ(5000.0, m_manager.getPlaypos());
     MessageCapture capture;
-    EXPECT_EQ(5000.0, m_manager.getFilePlaypositionFromLog(5000, 64));
+    // Taken before anything was read: counted all the same, and warned.
+    EXPECT_EQ(5064.0, m_manager.getFilePlaypositionFromLog(5000, 64));
     EXPECT_TRUE(capture.contains(
             "No read ahead log entries to read from. Case not currently handled."));
+    next(1.0, 128);
+    EXPECT_EQ(5128.0, m_manager.getFilePlaypositionFromLog(5064, 64));
+}
+
+// A stretcher that speeds up lets out what it made at the slower tempo
+// and counts it at the faster one: it takes more than it has read. The
+// position runs on from where the next read starts, and the next reads
+// pay for it first, so that every consumed sample moves the position.
+TEST_F(ReadAheadManagerLogTest, ConsumingPastTheLogIsPaidByTheNextReads) {
+    struct Case {
+        const char* name;
+        double start;
+        double rate;
+        double trigger; // -1: no loop
+        double target;
+        double firstPosition;  // after 160 consumed from the first read
+        double secondPosition; // after 20 more, once a second read came
+    };
+    for (const Case c : {Case{"forward", 0, 1.0, -1, 0, 160, 180},
+                 Case{"backward", 1000, -1.0, -1, 0, 840, 820},
+                 // The first read stops at the trigger (50 samples); the
+                 // rest runs on from the target.
+                 Case{"past a loop jump", 1000, 1.0, 1050, 500, 610, 630}}) {
+        SCOPED_TRACE(c.name);
+        m_manager.notifySeek(c.start);
+        if (c.trigger >= 0) {
+            m_loops.m_loops.append({c.trigger, c.target});
+        }
+        next(c.rate, 100);
+        const double first = m_manager.getFilePlaypositionFromLog(c.start, 160);
+        EXPECT_EQ(c.firstPosition, first);
+        // Nothing more consumed, nothing lost.
+        EXPECT_EQ(first, m_manager.getFilePlaypositionFromLog(first, 0));
+        next(c.rate, 200);
+        EXPECT_EQ(c.secondPosition, m_manager.getFilePlaypositionFromLog(first, 20));
+        // Then steady: one read, one take.
+        next(c.rate, 100);
+        const double third = c.secondPosition + (c.rate > 0 ? 100 : -100);
+        EXPECT_EQ(third, m_manager.getFilePlaypositionFromLog(c.secondPosition, 100));
+    }
 }
 
 TEST_F(ReadAheadManagerLogTest, HintsCoverTheNextFramesInTheDirection) {
