@@ -18,13 +18,13 @@
 #include "track/track.h"
 #include "track/trackid.h"
 #include "util/db/dbid.h"
+#include "util/db/sqltransaction.h"
 
 class AnalysisDao;
 class CueDAO;
 class LibraryHashDAO;
 class PlaylistDAO;
 class QSqlQuery;
-class SqlTransaction;
 class SqliteStatement;
 struct PreparedTrackImport;
 namespace LibraryTableRow {
@@ -67,8 +67,9 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
 
     // An add batch: one transaction, statements prepared once. False when
     // the batch's transaction could not begin (a transaction is already
-    // open on the connection): every add of the batch then fails.
-    bool addTracksPrepare();
+    // open on the connection, or the write lock of an immediate one was
+    // not had): every add of the batch then fails.
+    bool addTracksPrepare(SqlTransaction::Mode mode = SqlTransaction::Mode::Deferred);
     // With an import prepared for the file, a new track takes its metadata
     // from it instead of reading the file.
     TrackPointer addTracksAddFile(const QFileInfo& fileInfo, bool unremove,
