@@ -82,6 +82,7 @@ class BaseTrackPlayerImpl : public BaseTrackPlayer {
 
   private slots:
     void slotVinylControlEnabled(double value);
+    void slotLoopChanged(double value);
     void slotWaveformZoomValueChangeRequest(double value);
     void slotWaveformZoomUp(double value);
     void slotWaveformZoomDown(double value);
@@ -95,6 +96,9 @@ class BaseTrackPlayerImpl : public BaseTrackPlayer {
     void disconnectTrack(const TrackPointer& pTrack);
     // Stores the current loop in the loaded track, stops following it, sets
     // play to 0 and empties the player; returns the old track.
+    // Writes the deck's loop into the loaded track's loop cue, when it is a
+    // loop and not the one the cue holds.
+    void storeLoopInTrack();
     TrackPointer unloadTrack();
     void resetAfterLoad();
     // The failed-load box; nothing without a window system or while the
