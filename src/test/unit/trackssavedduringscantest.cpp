@@ -176,9 +176,14 @@ TEST_F(TimedSaveTest, HotCueSetDuringALargeScanIsSavedWhileItRuns) {
     tick.start();
     library.scanner()->scan();
 
-    // Once a few batches are in, while thousands of files are still to come.
+    // Once the first batch is in, while thousands of files are still to
+    // come.
     ASSERT_TRUE(waitForEvents(
-            [&] { return finished || library.queryInt("SELECT COUNT(*) FROM library") > 900; },
+            [&] {
+                return finished ||
+                        library.queryInt("SELECT COUNT(*) FROM library") >
+                        LibraryScanner::kBatchTracks / 2;
+            },
             kHangGuardMs));
     ASSERT_FALSE(finished) << "the scan ended before the hot cue was set";
     setHotCue(pTrack, 1);
