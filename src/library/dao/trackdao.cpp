@@ -1486,7 +1486,8 @@ class CoverWriter {
 } // namespace
 
 void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
-        QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover) {
+        QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover,
+        const CommitPoint* pCommitPoint) {
     // Read forward only on the SQLite handle, as the query layer would.
     const auto logFailedSelection = [](const SqliteStatement& query) {
         kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]" << query.errorText()
@@ -1532,6 +1533,10 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
     int nextFolder = 0;
     FolderCovers folderCovers;
     for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
+        if (pCommitPoint && pCommitPoint->isDue()) {
+            writer.flush();
+            pCommitPoint->commit();
+        }
         if (isCancelled(pCancel)) {
             break;
         }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "library/dao/dao.h"
@@ -124,9 +125,17 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
     // The files of tracksWithoutEmbeddedCover are known to hold no cover
     // of their own: they are not read again, only their folders are
     // searched.
+    //
+    // With a commit point, what was written is handed to it between two
+    // tracks whenever it says so (a long detection commits in batches).
+    struct CommitPoint {
+        std::function<bool()> isDue;
+        std::function<void()> commit;
+    };
     void detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
             QSet<TrackId>* pTracksChanged,
-            const QSet<TrackId>& tracksWithoutEmbeddedCover = QSet<TrackId>());
+            const QSet<TrackId>& tracksWithoutEmbeddedCover = QSet<TrackId>(),
+            const CommitPoint* pCommitPoint = nullptr);
 
     // The tracks that the batches since the last addTracksPrepare stored
     // from a reading of their file that found no embedded cover.

@@ -346,17 +346,19 @@ void LibraryScanner::endBatch() {
     }
 }
 
+bool LibraryScanner::isBatchDue() const {
+    return m_batchOpen &&
+            (m_batchTracks >= kBatchTracks ||
+                    m_batchTimer.elapsed().toIntegerMillis() >= kBatchDuration.count() ||
+                    DbWriteTurns::isTurnRequested());
+}
+
 void LibraryScanner::endBatchIfDue() {
-    if (!m_batchOpen) {
-        return;
-    }
-    const bool turnRequested = DbWriteTurns::isTurnRequested();
-    if (!turnRequested && m_batchTracks < kBatchTracks &&
-            m_batchTimer.elapsed().toIntegerMillis() < kBatchDuration.count()) {
+    if (!isBatchDue()) {
         return;
     }
     endBatch();
-    if (turnRequested && m_pScanContext) {
+    if (m_pScanContext) {
         DbWriteTurns::yieldWhileTurnRequested(&m_pScanContext->cancelRequested);
     }
 }
@@ -539,6 +541,9 @@ void LibraryScanner::slotFinishUnhashedScan() {
         // covers.
         if (ensureBatch()) {
             cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
+            endBatch();
+        }
+        if (!pContext->cancelRequested && ensureBatch()) {
             detectCoverArt(&coverArtTracksChanged);
         }
     } else if (!rollback) {
@@ -643,10 +648,21 @@ void LibraryScanner::cleanUpScan(QSet<TrackId>* pTracksMovedSetOld,
 void LibraryScanner::detectCoverArt(QSet<TrackId>* pTracksChanged) {
     const ScanContextPointer pContext = m_pScanContext;
     kLogger.debug() << "Detecting cover art for unscanned files";
-    // In the add batch after the clean-up: what was written before a cancel
-    // is kept with it. The files this scan added were read just now.
+    // In batches after the clean-up's commit: what was written before a
+    // cancel or a kill is kept, and a track's cover is one row. The next
+    // scan looks again at the tracks that are left without one. The files
+    // this scan added were read just now.
+    const TrackDAO::CommitPoint commitPoint{[this] { return isBatchDue(); },
+            [this] {
+                endBatch();
+                if (m_pScanContext) {
+                    DbWriteTurns::yieldWhileTurnRequested(&m_pScanContext->cancelRequested);
+                }
+                ensureBatch();
+            }};
     m_trackDao.detectCoverArtForTracksWithoutCover(&pContext->cancelRequested, pTracksChanged,
-            m_tracksAddedWithoutEmbeddedCover + m_trackDao.tracksAddedWithoutEmbeddedCover());
+            m_tracksAddedWithoutEmbeddedCover + m_trackDao.tracksAddedWithoutEmbeddedCover(),
+            &commitPoint);
 }
 
 void LibraryScanner::invalidateUnverified(bool exceptVerified) {

@@ -41,7 +41,8 @@ class TrackCollection;
 // reports: a track with all of its rows, a directory's hash after every
 // track of it. A batch ends early when another connection asks for a turn
 // (DbWriteTurns), and the next one waits until that write is done. The
-// clean-up at the end (marks, verification, moves, covers) is one batch.
+// clean-up at the end (marks, verification, moves) is one batch with the
+// last adds; the covers found after it are committed in batches too.
 class LibraryScanner : public QThread {
     Q_OBJECT
   public:
@@ -123,8 +124,10 @@ class LibraryScanner : public QThread {
     // so that no later batch stores the hash of a directory whose tracks
     // it lost.
     void endBatch();
-    // Between two reports: ends the batch when it is full, old or asked
-    // to, and then lets the turn be taken.
+    // Whether the open batch is full, old or asked to end.
+    bool isBatchDue() const;
+    // Between two reports: ends the batch when it is due, and then lets
+    // the turn be taken.
     void endBatchIfDue();
     // Gives the permit back unless it is free already, so that the
     // semaphore never holds more than one.
