@@ -12,7 +12,6 @@
 //
 // Each report is a line "<step> <n>" written once step n is complete.
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
@@ -28,6 +27,7 @@
 #include "library/trackcollection.h"
 #include "preferences/usersettings.h"
 #include "sources/soundsourceproxy.h"
+#include "tarvoapplication.h"
 #include "track/cue.h"
 #include "track/globaltrackcache.h"
 #include "track/track.h"
@@ -180,13 +180,14 @@ int scan(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The scanner shows its progress in a window of its own.
+    // The scanner shows its progress in a window of its own: the
+    // program's application object.
     const bool widgets = argc == 3 && qstrcmp(argv[1], "scan") == 0;
-    if (widgets && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (widgets) {
+        TarvoApplication::selectPlatform();
     }
     const std::unique_ptr<QCoreApplication> pApplication = widgets
-            ? std::make_unique<QApplication>(argc, argv)
+            ? std::make_unique<TarvoApplication>(argc, argv)
             : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {

@@ -168,7 +168,8 @@ TEST_F(TimedSaveTest, HotCueSetDuringALargeScanIsSavedWhileItRuns) {
     });
 
     bool finished = false;
-    QObject::connect(library.scanner(), &LibraryScanner::scanFinished, [&] { finished = true; });
+    QObject::connect(library.scanner(), &LibraryScanner::scanFinished, &tick,
+            [&] { finished = true; }, Qt::QueuedConnection);
     const std::chrono::nanoseconds waitedBefore = DbWriteTurns::lockWaitTimeOfThisThread();
     QElapsedTimer scanTime;
     scanTime.start();
