@@ -94,11 +94,11 @@ class BaseTrackPlayerImpl : public BaseTrackPlayer {
     void connectLoadedTrack(TrackPointer pTrack);
     // Stops following the track's changes.
     void disconnectTrack(const TrackPointer& pTrack);
-    // Stores the current loop in the loaded track, stops following it, sets
-    // play to 0 and empties the player; returns the old track.
     // Writes the deck's loop into the loaded track's loop cue, when it is a
     // loop and not the one the cue holds.
     void storeLoopInTrack();
+    // Stores the current loop in the loaded track, stops following it, sets
+    // play to 0 and empties the player; returns the old track.
     TrackPointer unloadTrack();
     void resetAfterLoad();
     // The failed-load box; nothing without a window system or while the

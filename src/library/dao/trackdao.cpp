@@ -716,7 +716,8 @@ bool TrackDAO::updateTrack(Track* pTrack) {
     if (!m_pTransaction) {
         // The write lock at once, or a refusal that leaves the track dirty:
         // the cache's timed save does not wait for a scan's batch.
-        pTransaction = std::make_unique<SqlTransaction>(m_database, SqlTransaction::Mode::Immediate);
+        pTransaction = std::make_unique<SqlTransaction>(
+                m_database, SqlTransaction::Mode::Immediate);
         if (!pTransaction->isActive()) {
             return false;
         }
