@@ -87,6 +87,10 @@ BaseTrackPlayerImpl::BaseTrackPlayerImpl(QObject* pParent,
 
     m_pLoopInPoint = new ControlProxy(group, "loop_start_position", this);
     m_pLoopOutPoint = new ControlProxy(group, "loop_end_position", this);
+    // The loop goes into the loaded track as it is set, like a hot cue,
+    // and is saved with the track's other edits.
+    m_pLoopInPoint->connectValueChanged(this, &BaseTrackPlayerImpl::slotLoopChanged);
+    m_pLoopOutPoint->connectValueChanged(this, &BaseTrackPlayerImpl::slotLoopChanged);
     m_pDuration = new ControlObject(ConfigKey(group, "duration"));
 
     m_pWaveformZoom = new ControlObject(ConfigKey(group, "waveform_zoom"));
@@ -224,26 +228,44 @@ void BaseTrackPlayerImpl::disconnectTrack(const TrackPointer& pTrack) {
     disconnect(pTrack.get(), nullptr, m_pKey, nullptr);
 }
 
+void BaseTrackPlayerImpl::slotLoopChanged(double /*value*/) {
+    storeLoopInTrack();
+}
+
+void BaseTrackPlayerImpl::storeLoopInTrack() {
+    if (!m_pLoadedTrack) {
+        return;
+    }
+    // The controls' current values, not those a queued change carried: a
+    // change made before a load must not reach the new track.
+    const double loopStart = m_pLoopInPoint->get();
+    const double loopEnd = m_pLoopOutPoint->get();
+    if (loopStart == kNoPosition || loopEnd == kNoPosition || loopEnd < loopStart) {
+        return;
+    }
+    CuePointer pLoopCue;
+    for (const CuePointer& pCue : m_pLoadedTrack->getCuePoints()) {
+        if (pCue->getType() == Cue::kTypeLoop) {
+            pLoopCue = pCue;
+        }
+    }
+    if (!pLoopCue) {
+        pLoopCue = m_pLoadedTrack->createAndAddCue();
+        pLoopCue->setType(Cue::kTypeLoop);
+    } else if (pLoopCue->getPosition() == loopStart &&
+            pLoopCue->getLength() == loopEnd - loopStart) {
+        // The loop the track holds (as set at its load): nothing changed.
+        return;
+    }
+    pLoopCue->setPosition(loopStart);
+    pLoopCue->setLength(loopEnd - loopStart);
+}
+
 TrackPointer BaseTrackPlayerImpl::unloadTrack() {
     if (!m_pLoadedTrack) {
         return TrackPointer();
     }
-    const double loopStart = m_pLoopInPoint->get();
-    const double loopEnd = m_pLoopOutPoint->get();
-    if (loopStart != kNoPosition && loopEnd != kNoPosition && loopEnd >= loopStart) {
-        CuePointer pLoopCue;
-        for (const CuePointer& pCue : m_pLoadedTrack->getCuePoints()) {
-            if (pCue->getType() == Cue::kTypeLoop) {
-                pLoopCue = pCue;
-            }
-        }
-        if (!pLoopCue) {
-            pLoopCue = m_pLoadedTrack->createAndAddCue();
-            pLoopCue->setType(Cue::kTypeLoop);
-        }
-        pLoopCue->setPosition(loopStart);
-        pLoopCue->setLength(loopEnd - loopStart);
-    }
+    storeLoopInTrack();
     disconnectTrack(m_pLoadedTrack);
     m_pPlay->set(0.0);
     TrackPointer pOldTrack = m_pLoadedTrack;

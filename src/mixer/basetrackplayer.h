@@ -87,6 +87,7 @@ class BaseTrackPlayerImpl : public BaseTrackPlayer {
 
   private slots:
     void slotVinylControlEnabled(double value);
+    void slotLoopChanged(double value);
     void slotWaveformZoomValueChangeRequest(double value);
     void slotWaveformZoomUp(double value);
     void slotWaveformZoomDown(double value);
@@ -98,6 +99,9 @@ class BaseTrackPlayerImpl : public BaseTrackPlayer {
     void connectLoadedTrack(TrackPointer pTrack);
     // Stops following the track's changes.
     void disconnectTrack(const TrackPointer& pTrack);
+    // Writes the deck's loop into the loaded track's loop cue, when it is a
+    // loop and not the one the cue holds.
+    void storeLoopInTrack();
     // Stores the current loop in the loaded track, stops following it, sets
     // play to 0 and empties the player; returns the old track.
     TrackPointer unloadTrack();

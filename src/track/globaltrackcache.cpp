@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "track/track.h"
 #include "util/assert.h"
+#include "util/db/dbwriteturns.h"
 #include "util/logger.h"
 
 namespace {
@@ -315,18 +317,58 @@ void GlobalTrackCache::slotSaveDirtyTracks() {
                 dirtyTracks.push_back(std::move(pTrack));
             }
         }
-        bool changedWhileSaved = false;
+    }
+    // Saved with the cache unlocked: a scan that holds the database's write
+    // lock may need the cache for its next track, and this thread must not
+    // wait for the scan.
+    bool changedWhileSaved = false;
+    bool failed = false;
+    bool refusedByLock = false;
+    {
+        const DbLockWaitLimit lockWaitLimit(kTimedSaveLockWait);
         for (const TrackPointer& pTrack : dirtyTracks) {
             const quint64 changeCount = pTrack->getChangeCount();
             m_pSaver->saveCachedTrack(pTrack.get());
-            changedWhileSaved = changedWhileSaved ||
-                    (pTrack->isDirty() && pTrack->getChangeCount() != changeCount);
+            if (pTrack->isDirty()) {
+                if (pTrack->getChangeCount() != changeCount) {
+                    changedWhileSaved = true;
+                } else {
+                    failed = true;
+                }
+            }
         }
+        refusedByLock = lockWaitLimit.refusals() > 0;
+    }
+    if (failed) {
+        ++m_failedTimedSaves;
+        const std::chrono::milliseconds delay = retryDelay(m_failedTimedSaves, refusedByLock);
+        if (refusedByLock) {
+            if (kLogger.debugEnabled()) {
+                kLogger.debug() << "The database is busy: saving again in" << delay.count()
+                                << "ms";
+            }
+        } else {
+            kLogger.warning() << "Saving a track in use failed" << m_failedTimedSaves
+                              << "times in a row: trying again in" << delay.count() << "ms";
+        }
+        m_dirtyTrackSaveTimer.start(static_cast<int>(delay.count()));
+    } else {
+        m_failedTimedSaves = 0;
         if (changedWhileSaved) {
             slotTrackDirty();
         }
     }
     dirtyTracks.clear();
+}
+
+// static
+std::chrono::milliseconds GlobalTrackCache::retryDelay(int failedSaves, bool refusedByLock) {
+    const std::chrono::milliseconds max = refusedByLock ? kLockedRetryDelayMax : kRetryDelayMax;
+    std::chrono::milliseconds delay = kRetryDelayMin;
+    for (int i = 1; i < failedSaves && delay < max; ++i) {
+        delay *= 2;
+    }
+    return std::min(delay, max);
 }
 
 GlobalTrackCache::~GlobalTrackCache() {
@@ -584,6 +626,11 @@ void GlobalTrackCache::relocateTracks(GlobalTrackCacheRelocator* pRelocator) {
 
 void GlobalTrackCache::evictAndSave(GlobalTrackCacheEntryPointer cacheEntryPtr) {
     DEBUG_ASSERT(cacheEntryPtr);
+    if (cacheEntryPtr->getPlainPtr()->isDirty()) {
+        // Saved with the cache locked: first let a scan that holds the
+        // write lock (and may wait for the cache) commit.
+        DbWriteTurns::waitForTurn();
+    }
     GlobalTrackCacheLocker cacheLocker;
     if (!cacheEntryPtr->getSavingWeakPtr().expired()) {
         if (kLogger.debugEnabled()) {

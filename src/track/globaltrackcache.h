@@ -29,8 +29,10 @@ class GlobalTrackCacheSaver {
   public:
     virtual void saveEvictedTrack(Track* pEvictedTrack) = 0;
     // Receives a dirty track that is still in use, soon after it changed,
-    // on the cache's thread with the cache locked; the track stays cached.
-    // By default it is saved as an evicted one.
+    // on the cache's thread with the cache unlocked; the track stays
+    // cached. Its database waits only briefly for another connection's
+    // lock (DbLockWaitLimit): a save that fails keeps the track dirty and
+    // is tried again. By default it is saved as an evicted one.
     virtual void saveCachedTrack(Track* pTrack) {
         saveEvictedTrack(pTrack);
     }
@@ -217,6 +219,18 @@ class GlobalTrackCache : public QObject {
     // (kDirtyTrackSaveDelay unless set).
     static constexpr std::chrono::milliseconds kDirtyTrackSaveDelay{2000};
     static void setDirtyTrackSaveDelay(std::chrono::milliseconds delay);
+    // A timed save waits at most this long for another connection's lock
+    // (a scan's): the window's thread runs it.
+    static constexpr std::chrono::milliseconds kTimedSaveLockWait{20};
+    // A timed save that left a track dirty without a change is tried again
+    // after kRetryDelayMin, doubled with each further failure up to
+    // kRetryDelayMax; while it is refused by a lock, up to
+    // kLockedRetryDelayMax, within the time a scan holds back for it. A
+    // save that lands starts again from the first.
+    static constexpr std::chrono::milliseconds kRetryDelayMin{50};
+    static constexpr std::chrono::milliseconds kLockedRetryDelayMax{250};
+    static constexpr std::chrono::milliseconds kRetryDelayMax{30000};
+    static std::chrono::milliseconds retryDelay(int failedSaves, bool refusedByLock);
 
   private slots:
     // On the cache's thread, with the cache locked.
@@ -274,6 +288,8 @@ class GlobalTrackCache : public QObject {
     mutable std::recursive_mutex m_mutex;
     GlobalTrackCacheSaver* m_pSaver;
     QTimer m_dirtyTrackSaveTimer;
+    // Timed saves in a row that failed; cache thread only.
+    int m_failedTimedSaves = 0;
     DeleteTrackFn m_deleteTrackFn;
     std::unordered_map<TrackId, GlobalTrackCacheEntryPointer, TrackIdHash> m_tracksById;
     std::map<QString, GlobalTrackCacheEntryPointer> m_tracksByCanonicalLocation;

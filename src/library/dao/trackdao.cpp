@@ -442,7 +442,7 @@ TrackPointer TrackDAO::getTrackFromDB(TrackId trackId) const {
     return pTrack;
 }
 
-bool TrackDAO::addTracksPrepare() {
+bool TrackDAO::addTracksPrepare(SqlTransaction::Mode mode) {
     if (m_pQueryTrackLocationInsert || m_pQueryTrackLocationSelect ||
             m_pQueryLibraryInsert || m_pQueryLibrarySelect || m_pTransaction) {
         kLogger.debug() << "TrackDAO::addTracksPrepare: PROGRAMMING ERROR"
@@ -451,7 +451,7 @@ bool TrackDAO::addTracksPrepare() {
     }
     // Without the batch's own transaction every row would be committed by
     // itself and a rollback of the batch could not take it back.
-    auto pTransaction = std::make_unique<SqlTransaction>(m_database);
+    auto pTransaction = std::make_unique<SqlTransaction>(m_database, mode);
     if (!pTransaction->isActive()) {
         kLogger.warning() << "TrackDAO::addTracksPrepare: No transaction for the batch:"
                           << "nothing will be added";
@@ -714,7 +714,10 @@ bool TrackDAO::updateTrack(Track* pTrack) {
     // begin, and its commit would end the batch half-way.
     std::unique_ptr<SqlTransaction> pTransaction;
     if (!m_pTransaction) {
-        pTransaction = std::make_unique<SqlTransaction>(m_database);
+        // The write lock at once, or a refusal that leaves the track dirty:
+        // the cache's timed save does not wait for a scan's batch.
+        pTransaction = std::make_unique<SqlTransaction>(
+                m_database, SqlTransaction::Mode::Immediate);
         if (!pTransaction->isActive()) {
             return false;
         }
@@ -1484,7 +1487,8 @@ class CoverWriter {
 } // namespace
 
 void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
-        QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover) {
+        QSet<TrackId>* pTracksChanged, const QSet<TrackId>& tracksWithoutEmbeddedCover,
+        const CommitPoint* pCommitPoint) {
     // Read forward only on the SQLite handle, as the query layer would.
     const auto logFailedSelection = [](const SqliteStatement& query) {
         kLogger.warning() << "FAILED QUERY [" << kCoverlessTracksSelection << "]" << query.errorText()
@@ -1530,6 +1534,10 @@ void TrackDAO::detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCan
     int nextFolder = 0;
     FolderCovers folderCovers;
     for (const CoverlessTrack& track : qAsConst(tracksWithoutCover)) {
+        if (pCommitPoint && pCommitPoint->isDue()) {
+            writer.flush();
+            pCommitPoint->commit();
+        }
         if (isCancelled(pCancel)) {
             break;
         }

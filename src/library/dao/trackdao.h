@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "library/dao/dao.h"
@@ -18,13 +19,13 @@
 #include "track/track.h"
 #include "track/trackid.h"
 #include "util/db/dbid.h"
+#include "util/db/sqltransaction.h"
 
 class AnalysisDao;
 class CueDAO;
 class LibraryHashDAO;
 class PlaylistDAO;
 class QSqlQuery;
-class SqlTransaction;
 class SqliteStatement;
 struct PreparedTrackImport;
 namespace LibraryTableRow {
@@ -67,8 +68,9 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
 
     // An add batch: one transaction, statements prepared once. False when
     // the batch's transaction could not begin (a transaction is already
-    // open on the connection): every add of the batch then fails.
-    bool addTracksPrepare();
+    // open on the connection, or the write lock of an immediate one was
+    // not had): every add of the batch then fails.
+    bool addTracksPrepare(SqlTransaction::Mode mode = SqlTransaction::Mode::Deferred);
     // With an import prepared for the file, a new track takes its metadata
     // from it instead of reading the file.
     TrackPointer addTracksAddFile(const QFileInfo& fileInfo, bool unremove,
@@ -123,9 +125,17 @@ class TrackDAO : public QObject, public virtual DAO, public virtual GlobalTrackC
     // The files of tracksWithoutEmbeddedCover are known to hold no cover
     // of their own: they are not read again, only their folders are
     // searched.
+    //
+    // With a commit point, what was written is handed to it between two
+    // tracks whenever it says so (a long detection commits in batches).
+    struct CommitPoint {
+        std::function<bool()> isDue;
+        std::function<void()> commit;
+    };
     void detectCoverArtForTracksWithoutCover(const std::atomic<bool>* pCancel,
             QSet<TrackId>* pTracksChanged,
-            const QSet<TrackId>& tracksWithoutEmbeddedCover = QSet<TrackId>());
+            const QSet<TrackId>& tracksWithoutEmbeddedCover = QSet<TrackId>(),
+            const CommitPoint* pCommitPoint = nullptr);
 
     // The tracks that the batches since the last addTracksPrepare stored
     // from a reading of their file that found no embedded cover.

@@ -12,6 +12,7 @@
 #include "sources/soundsourceproxy.h"
 #include "util/db/dbconnectionpooled.h"
 #include "util/db/dbconnectionpooler.h"
+#include "util/db/dbwriteturns.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
 #include "util/mdir.h"
@@ -133,8 +134,10 @@ void LibraryScanner::run() {
         if (m_pScanContext) {
             // Shut down in the middle of a scan: keep what was added, as a
             // cancel does.
-            invalidateUnverified(false);
-            m_trackDao.addTracksFinish(false);
+            if (ensureBatch()) {
+                invalidateUnverified(false);
+            }
+            endBatch();
             const std::lock_guard<std::mutex> locker(m_scanContextMutex);
             m_pScanContext.reset();
         }
@@ -298,12 +301,66 @@ void LibraryScanner::slotStartScan() {
     readStoredState(pContext.get());
     pContext->lastTrackLocationId = m_trackDao.lastTrackLocationId();
 
-    // Everything the scan writes goes into the add batch's transaction.
-    // The marks of what is to be verified are written only when the scan
-    // ends (invalidateUnverified): nothing reads them before, and a scan
-    // that finds nothing changed then writes nothing at all.
-    m_trackDao.addTracksPrepare();
+    // What the scan writes goes into add batches, the first begun with the
+    // first write. The marks of what is to be verified are written only
+    // when the scan ends (invalidateUnverified): nothing reads them before,
+    // and a scan that finds nothing changed then writes nothing at all.
+    m_tracksAddedWithoutEmbeddedCover.clear();
     pContext->taskDone();
+}
+
+bool LibraryScanner::ensureBatch() {
+    if (m_batchOpen) {
+        return true;
+    }
+    // Counted before the lock is taken: a writer that waits for this one
+    // must not miss it.
+    DbWriteTurns::backgroundBatchBegun();
+    // The write lock at once: a batch that read first could not take it
+    // later while another connection commits, and would lose the track.
+    if (!m_trackDao.addTracksPrepare(SqlTransaction::Mode::Immediate)) {
+        DbWriteTurns::backgroundBatchEnded();
+        kLogger.warning() << "No transaction for the scan's next batch: the scan stops";
+        cancelScanContext();
+        return false;
+    }
+    m_batchOpen = true;
+    m_batchTracks = 0;
+    m_batchTimer.start();
+    return true;
+}
+
+void LibraryScanner::endBatch() {
+    if (!m_batchOpen) {
+        return;
+    }
+    const QSet<TrackId> withoutEmbeddedCover = m_trackDao.tracksAddedWithoutEmbeddedCover();
+    const bool committed = m_trackDao.addTracksFinish(false);
+    m_batchOpen = false;
+    DbWriteTurns::backgroundBatchEnded();
+    if (committed) {
+        m_tracksAddedWithoutEmbeddedCover += withoutEmbeddedCover;
+    } else {
+        kLogger.warning() << "A batch of the scan could not be committed: the scan stops";
+        cancelScanContext();
+    }
+}
+
+bool LibraryScanner::isBatchDue() const {
+    return m_batchOpen &&
+            (m_batchTracks >= kBatchTracks ||
+                    m_batchTimer.elapsed().toIntegerMillis() >= kBatchDuration.count() ||
+                    DbWriteTurns::isTurnRequested());
+}
+
+void LibraryScanner::endBatchIfDue() {
+    if (!isBatchDue()) {
+        return;
+    }
+    endBatch();
+    if (m_pScanContext) {
+        DbWriteTurns::yieldWhileTurnRequested(&m_pScanContext->cancelRequested);
+    }
 }
 
 void LibraryScanner::readStoredState(ScanContext* pContext) {
@@ -364,6 +421,10 @@ void LibraryScanner::slotDirectoryHashedAndScanned(
     if (!m_pScanContext || m_pScanContext->cancelRequested) {
         return;
     }
+    // In the batch of the directory's last track or a later one.
+    if (!ensureBatch()) {
+        return;
+    }
     ++m_pScanContext->hashedDirectoryCount;
     m_pScanContext->hashedDirectories.append(directoryPath);
     if (newDirectory) {
@@ -372,6 +433,7 @@ void LibraryScanner::slotDirectoryHashedAndScanned(
         m_libraryHashDao.updateDirectoryHash(directoryPath, hash, 0);
     }
     emit progressHashing(directoryPath);
+    endBatchIfDue();
 }
 
 void LibraryScanner::slotDirectoryUnchanged(QString directoryPath) {
@@ -381,6 +443,7 @@ void LibraryScanner::slotDirectoryUnchanged(QString directoryPath) {
     }
     m_pScanContext->unchangedDirectories.append(directoryPath);
     emit progressHashing(directoryPath);
+    endBatchIfDue();
 }
 
 void LibraryScanner::slotTrackExists(QString trackPath) {
@@ -389,6 +452,7 @@ void LibraryScanner::slotTrackExists(QString trackPath) {
         return;
     }
     m_pScanContext->confirmedTracks.append(trackPath);
+    endBatchIfDue();
 }
 
 void LibraryScanner::slotAddNewTrack(QString trackPath) {
@@ -403,6 +467,10 @@ void LibraryScanner::slotAddNewTrack(QString trackPath) {
     }
     const std::shared_ptr<const PreparedTrackImport> pPrepared =
             m_pScanContext->takePreparedImport(trackPath);
+    if (!ensureBatch()) {
+        m_pScanContext->dropPreparedImports();
+        return;
+    }
     const TrackPointer pTrack = pPrepared
             ? m_trackDao.addTracksAddFile(pPrepared->fileInfo, false, pPrepared.get())
             : m_trackDao.addTracksAddFile(QFileInfo(trackPath), false);
@@ -415,6 +483,8 @@ void LibraryScanner::slotAddNewTrack(QString trackPath) {
         m_pScanContext->noteFileNotAdded(trackPath);
         kLogger.warning() << "Failed to add track to library:" << trackPath;
     }
+    ++m_batchTracks;
+    endBatchIfDue();
 }
 
 void LibraryScanner::slotFinishHashedScan() {
@@ -468,14 +538,33 @@ void LibraryScanner::slotFinishUnhashedScan() {
         // Nothing to mark, verify, move or guess a cover for.
         kLogger.debug() << "Nothing changed since the last scan";
     } else if (cleanUp) {
-        cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
-        detectCoverArt(&coverArtTracksChanged);
+        // The last batch: one commit for its adds, the clean-up and the
+        // covers.
+        if (ensureBatch()) {
+            cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
+            endBatch();
+        }
+        if (!pContext->cancelRequested && ensureBatch()) {
+            detectCoverArt(&coverArtTracksChanged);
+        }
     } else if (!rollback) {
-        // The batch is kept: with the marks of a scan that did not verify.
-        invalidateUnverified(false);
+        // The batches are kept: with the marks of a scan that did not
+        // verify.
+        if (ensureBatch()) {
+            invalidateUnverified(false);
+        }
     }
-    // One commit for the adds, the clean-up and the covers.
-    m_trackDao.addTracksFinish(rollback);
+    if (rollback) {
+        // Only the last batch goes; those before it are whole.
+        m_trackDao.addTracksFinish(true);
+        if (m_batchOpen) {
+            m_batchOpen = false;
+            DbWriteTurns::backgroundBatchEnded();
+        }
+    } else {
+        endBatch();
+    }
+    m_tracksAddedWithoutEmbeddedCover.clear();
     if (cleanUp) {
         emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
         emit tracksChanged(coverArtTracksChanged);
@@ -566,10 +655,21 @@ void LibraryScanner::cleanUpScan(QSet<TrackId>* pTracksMovedSetOld,
 void LibraryScanner::detectCoverArt(QSet<TrackId>* pTracksChanged) {
     const ScanContextPointer pContext = m_pScanContext;
     kLogger.debug() << "Detecting cover art for unscanned files";
-    // In the add batch after the clean-up: what was written before a cancel
-    // is kept with it. The files this scan added were read just now.
+    // In batches after the clean-up's commit: what was written before a
+    // cancel or a kill is kept, and a track's cover is one row. The next
+    // scan looks again at the tracks that are left without one. The files
+    // this scan added were read just now.
+    const TrackDAO::CommitPoint commitPoint{[this] { return isBatchDue(); },
+            [this] {
+                endBatch();
+                if (m_pScanContext) {
+                    DbWriteTurns::yieldWhileTurnRequested(&m_pScanContext->cancelRequested);
+                }
+                ensureBatch();
+            }};
     m_trackDao.detectCoverArtForTracksWithoutCover(&pContext->cancelRequested, pTracksChanged,
-            m_trackDao.tracksAddedWithoutEmbeddedCover());
+            m_tracksAddedWithoutEmbeddedCover + m_trackDao.tracksAddedWithoutEmbeddedCover(),
+            &commitPoint);
 }
 
 void LibraryScanner::invalidateUnverified(bool exceptVerified) {

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,7 @@
 #include "track/trackid.h"
 #include "track/track.h"
 #include "util/db/dbconnectionpool.h"
+#include "util/performancetimer.h"
 
 class LibraryScannerDlg;
 class ScannerTask;
@@ -33,6 +35,14 @@ class TrackCollection;
 // ones have their files checked; directories without a stored hash come in
 // a second pass. A one-permit semaphore and the state guard start and
 // cancel.
+//
+// What a scan adds is committed in batches (kBatchTracks tracks or
+// kBatchDuration, whichever comes first), each between two of the tasks'
+// reports: a track with all of its rows, a directory's hash after every
+// track of it. A batch ends early when another connection asks for a turn
+// (DbWriteTurns), and the next one waits until that write is done. The
+// clean-up at the end (marks, verification, moves) is one batch with the
+// last adds; the covers found after it are committed in batches too.
 class LibraryScanner : public QThread {
     Q_OBJECT
   public:
@@ -51,6 +61,9 @@ class LibraryScanner : public QThread {
     ~LibraryScanner() override;
 
     static int execCleanupQuery(QSqlDatabase database, const QString& statement);
+
+    static constexpr int kBatchTracks = 300;
+    static constexpr std::chrono::milliseconds kBatchDuration{1000};
 
   public slots:
     // Any thread: starts a scan unless one is under way.
@@ -107,6 +120,18 @@ class LibraryScanner : public QThread {
     };
 
     bool changeScannerState(ScannerState newState);
+    // The add batch that the scan's writes go into, begun when the first
+    // needs it; false (and the scan is stopped) when it cannot begin.
+    bool ensureBatch();
+    // Commits the open batch; a batch that does not commit stops the scan,
+    // so that no later batch stores the hash of a directory whose tracks
+    // it lost.
+    void endBatch();
+    // Whether the open batch is full, old or asked to end.
+    bool isBatchDue() const;
+    // Between two reports: ends the batch when it is due, and then lets
+    // the turn be taken.
+    void endBatchIfDue();
     // Gives the permit back unless it is free already, so that the
     // semaphore never holds more than one.
     void releasePermit();
@@ -153,6 +178,13 @@ class LibraryScanner : public QThread {
     State m_state;
     // Set by the destructor: a waiting cancel gives up, no scan starts.
     std::atomic<bool> m_stopping{false};
+
+    // The open batch; scanner thread only.
+    bool m_batchOpen = false;
+    int m_batchTracks = 0;
+    PerformanceTimer m_batchTimer;
+    // Of the committed batches of the scan under way.
+    QSet<TrackId> m_tracksAddedWithoutEmbeddedCover;
 
     QStringList m_rootDirectories;
     // The scanner thread's own connection, while its loop runs.

@@ -6,6 +6,9 @@
 //   tarvo-kill-child save <file>     saves settings with a growing version
 //   tarvo-kill-child edit <folder>   edits the loaded first track (hot cue,
 //                                    BPM, play count) without unloading it
+//   tarvo-kill-child scan <folder>   scans the library's watched folders,
+//                                    reporting the tracks that another
+//                                    connection sees committed
 //
 // Each report is a line "<step> <n>" written once step n is complete.
 
@@ -14,12 +17,17 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
+#include "library/scanner/libraryscanner.h"
 #include "library/tarvodb.h"
 #include "library/trackcollection.h"
 #include "preferences/usersettings.h"
+#include "sources/soundsourceproxy.h"
+#include "tarvoapplication.h"
 #include "track/cue.h"
 #include "track/globaltrackcache.h"
 #include "track/track.h"
@@ -56,6 +64,12 @@ class Library : public GlobalTrackCacheSaver {
 
     TrackCollection* collection() {
         return &m_collection;
+    }
+    UserSettingsPointer config() const {
+        return m_pConfig;
+    }
+    DbConnectionPoolPtr pool() const {
+        return m_db.connectionPool();
     }
     QSqlDatabase database() const {
         return m_database;
@@ -139,13 +153,45 @@ int edit(const QString& folder) {
     }
 }
 
+// Polls the library from the main connection while the scanner adds to it:
+// what it sees, the scanner's connection has committed.
+int scan(const QString& folder) {
+    SoundSourceProxy::registerSoundSourceProviders();
+    Library library(folder);
+    LibraryScanner scanner(library.pool(), library.collection(), library.config());
+    qint64 reported = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QSqlQuery query(library.database());
+        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM library")) && query.next()) {
+            const qint64 count = query.value(0).toLongLong();
+            if (count > reported) {
+                reported = count;
+                report("committed", count);
+            }
+        }
+    });
+    poll.start(2);
+    QObject::connect(&scanner, &LibraryScanner::scanFinished, [] { report("done", 0); });
+    scanner.scan();
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The scanner shows its progress in a window of its own: the
+    // program's application object.
+    const bool widgets = argc == 3 && qstrcmp(argv[1], "scan") == 0;
+    if (widgets) {
+        TarvoApplication::selectPlatform();
+    }
+    const std::unique_ptr<QCoreApplication> pApplication = widgets
+            ? std::make_unique<TarvoApplication>(argc, argv)
+            : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: tarvo-kill-child purge|save|edit PATH\n");
+        std::fprintf(stderr, "usage: tarvo-kill-child purge|save|edit|scan PATH\n");
         return 2;
     }
     const QString& mode = args.at(1);
@@ -157,6 +203,9 @@ int main(int argc, char** argv) {
     }
     if (mode == QLatin1String("edit")) {
         return edit(args.at(2));
+    }
+    if (mode == QLatin1String("scan")) {
+        return scan(args.at(2));
     }
     std::fprintf(stderr, "unknown mode\n");
     return 2;

@@ -12,7 +12,9 @@
 #include <random>
 #include <thread>
 
+#include "library/scanner/libraryscanner.h"
 #include "test/unit/filelibrary.h"
+#include "test/unit/scanlibrary.h"
 #include "util/savefile.h"
 
 // The program killed (SIGKILL) at random moments while it works, by the
@@ -428,6 +430,109 @@ TEST(KilledAtRandomTest, EditsOfALoadedTrackAreSavedSoonAfterTheyAreMade) {
                                 .arg(plays)));
         EXPECT_EQ(100 + plays, countOf(database, "SELECT CAST(ROUND(bpm) AS INTEGER) FROM library"));
     }
+}
+
+// A first scan of a large collection, killed at random: every batch the
+// main connection saw committed is there, whole (each track with its
+// location, a folder's hash only with all of its tracks), and the next
+// scan adds the rest.
+constexpr int kScanFolders = 40;
+constexpr int kScanTracksPerFolder = 50;
+constexpr int kScanTracks = kScanFolders * kScanTracksPerFolder;
+
+QString scanFolderPath(const QString& music, int folder) {
+    return QStringLiteral("%1/folder%2").arg(music).arg(folder, 3, 10, QChar('0'));
+}
+
+bool writeScanTree(const QString& music) {
+    for (int folder = 0; folder < kScanFolders; ++folder) {
+        const QString dir = scanFolderPath(music, folder);
+        if (!QDir().mkpath(dir)) {
+            return false;
+        }
+        for (int track = 0; track < kScanTracksPerFolder; ++track) {
+            if (!writeTinyWav(QStringLiteral("%1/track%2.wav").arg(dir).arg(track),
+                        folder * kScanTracksPerFolder + track)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void expectWholeBatches(const QSqlDatabase& database, const QString& music) {
+    QSqlQuery integrity(database);
+    ASSERT_TRUE(integrity.exec("PRAGMA integrity_check") && integrity.next());
+    EXPECT_EQ("ok", integrity.value(0).toString());
+    EXPECT_EQ(countOf(database, "SELECT COUNT(*) FROM library"),
+            countOf(database, "SELECT COUNT(*) FROM track_locations"));
+    EXPECT_EQ(0,
+            countOf(database,
+                    "SELECT COUNT(*) FROM library WHERE location NOT IN "
+                    "(SELECT id FROM track_locations)"));
+    // A stored hash says that its folder needs no second look: all of its
+    // tracks must be there.
+    QSqlQuery hashes(database);
+    ASSERT_TRUE(hashes.exec("SELECT directory_path, (SELECT COUNT(*) FROM track_locations "
+                            "WHERE directory = directory_path) FROM LibraryHashes"));
+    while (hashes.next()) {
+        const QString directory = hashes.value(0).toString();
+        EXPECT_EQ(directory == music ? 0 : kScanTracksPerFolder, hashes.value(1).toInt())
+                << directory.toStdString();
+    }
+}
+
+TEST(KilledAtRandomTest, ScanKeepsEveryCommittedBatchWhole) {
+    std::mt19937 random(0x5ca9);
+    int killedHalfway = 0;
+    for (int runIndex = 0; runIndex < 6; ++runIndex) {
+        SCOPED_TRACE(testing::Message() << "run " << runIndex);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString music = QDir(folder.path()).filePath(QStringLiteral("music"));
+        ASSERT_TRUE(writeScanTree(music));
+        {
+            FileLibrary library(folder.path());
+            ASSERT_TRUE(library.schemaCreated());
+            ASSERT_EQ(DirectoryDAO::ALL_FINE,
+                    library.collection()->getDirectoryDAO().addDirectory(music));
+        }
+        const qint64 killAfter =
+                std::uniform_int_distribution<qint64>(1, 2 * kScanTracks / 3)(random);
+        const auto pause = std::chrono::microseconds(
+                std::uniform_int_distribution<int>(0, 300000)(random));
+        const KilledRun run = runAndKill({QStringLiteral("scan"), folder.path()}, killAfter, pause);
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        ASSERT_GE(run.lastReported, killAfter) << run.errors.toStdString();
+        {
+            RawConnection raw(folder.path());
+            ASSERT_TRUE(raw.isOpen());
+            const qint64 tracks = countOf(raw.database(), "SELECT COUNT(*) FROM library");
+            EXPECT_GE(tracks, run.lastReported);
+            expectWholeBatches(raw.database(), music);
+            if (tracks < kScanTracks) {
+                ++killedHalfway;
+            }
+        }
+
+        FileLibrary library(folder.path());
+        LibraryScanner scanner(library.pool(), library.collection(), library.config());
+        QEventLoop loop;
+        bool finished = false;
+        QObject::connect(&scanner, &LibraryScanner::scanFinished, &loop, [&] {
+            finished = true;
+            loop.quit();
+        }, Qt::QueuedConnection);
+        QTimer::singleShot(kChildTimeoutMs, &loop, &QEventLoop::quit);
+        scanner.scan();
+        loop.exec();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(kScanTracks, countOf(library.database(), "SELECT COUNT(*) FROM library"));
+        EXPECT_EQ(kScanFolders + 1, countOf(library.database(), "SELECT COUNT(*) FROM LibraryHashes"));
+        expectWholeBatches(library.database(), music);
+    }
+    std::printf("%d of 6 kills landed while the scan added tracks\n", killedHalfway);
+    EXPECT_GT(killedHalfway, 0) << "no kill landed while the scan added tracks";
 }
 
 } // namespace

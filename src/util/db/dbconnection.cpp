@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include "util/db/dbwriteturns.h"
 #include "util/logger.h"
 
 namespace tarvo {
@@ -202,6 +203,9 @@ bool DbConnection::initialize() {
                           << result;
         success = false;
     }
+    // In place of the driver's busy time-out: a wait for another
+    // connection's lock asks a scan for a turn.
+    DbWriteTurns::installBusyHandler(pSqlite);
     // Without them sorting and searching would silently differ.
     return success;
 }

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "util/db/dbwriteturns.h"
 #include "util/logger.h"
 
 namespace {
@@ -36,16 +37,20 @@ bool SqlTransaction::begin(Mode mode) {
         }
         return true;
     }
-    kLogger.warning() << "Failed to begin SQL database transaction on"
-                      << m_database.connectionName();
+    // Why is logged by beginSqlTransaction.
     return false;
 }
 
 bool SqlTransaction::commit() {
-    return finish(&QSqlDatabase::commit,
+    const bool committed = finish(&QSqlDatabase::commit,
             "Failed to commit transaction: No open SQL database connection",
             "Committed SQL database transaction on",
             "Failed to commit SQL database transaction on");
+    if (committed) {
+        // A turn this thread asked for is taken.
+        DbWriteTurns::turnTaken();
+    }
+    return committed;
 }
 
 bool SqlTransaction::rollback() {
@@ -81,12 +86,24 @@ bool SqlTransaction::finish(bool (QSqlDatabase::*pFinish)(), const char* noConne
 
 bool beginSqlTransaction(QSqlDatabase& database, SqlTransaction::Mode mode) {
     if (mode == SqlTransaction::Mode::Deferred) {
-        return database.transaction();
+        if (!database.transaction()) {
+            kLogger.warning() << "Failed to begin SQL database transaction on"
+                              << database.connectionName() << database.lastError().text();
+            return false;
+        }
+        return true;
     }
     // The driver's commit and rollback end it like one it began.
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        kLogger.warning() << "BEGIN IMMEDIATE failed:" << query.lastError().text();
+        if (query.lastError().nativeErrorCode() == QLatin1String("5")) {
+            // Another connection writes: a caller that limits its wait
+            // tries again later.
+            kLogger.info() << "BEGIN IMMEDIATE on" << database.connectionName()
+                           << "refused: the database is busy";
+        } else {
+            kLogger.warning() << "BEGIN IMMEDIATE failed:" << query.lastError().text();
+        }
         return false;
     }
     return true;
