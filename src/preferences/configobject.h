@@ -80,6 +80,10 @@ class ConfigObject {
     QString getResourcePath() const {
         return m_resourcePath;
     }
+    // The settings file as named; empty without one.
+    const QString& getFileName() const {
+        return m_fileName;
+    }
     // The absolute directory of the settings file; null without a file.
     QString getSettingsPath() const {
         return m_settingsPath;
