@@ -194,6 +194,21 @@ void ControlDoublePrivate::setUserConfig(const UserSettingsPointer& pConfig) {
     s_pUserConfig = pConfig;
 }
 
+// static
+void ControlDoublePrivate::storePersistentValues() {
+    const UserSettingsPointer pConfig = userConfig();
+    if (!pConfig) {
+        return;
+    }
+    QList<QSharedPointer<ControlDoublePrivate>> controls;
+    getControls(&controls);
+    for (const QSharedPointer<ControlDoublePrivate>& pControl : qAsConst(controls)) {
+        if (pControl->m_persistInConfiguration) {
+            pConfig->set(pControl->m_key, ConfigValue(pControl->get()));
+        }
+    }
+}
+
 void ControlDoublePrivate::set(double value, QObject* pSender) {
     ControlNumericBehavior* pBehavior = behavior();
     if (pBehavior && !pBehavior->filterValue(&value)) {

@@ -57,6 +57,10 @@ class ControlDoublePrivate : public QObject {
     // The settings that persistent controls read at creation and write
     // back when they are destroyed. Set before persistent controls exist.
     static void setUserConfig(const UserSettingsPointer& pConfig);
+    // Writes the value of every live persistent control into those
+    // settings, as their destruction does, for a save while they live.
+    // GUI thread.
+    static void storePersistentValues();
 
     const ConfigKey& getKey() const {
         return m_key;
