@@ -86,7 +86,7 @@ bool declinePopups(const QString& configHome) {
     }
     QFile ini(configHome + QStringLiteral("/korlinLab/SundraTarvo.ini"));
     return ini.open(QIODevice::WriteOnly) &&
-            ini.write("[General]\nFirstLaunch=0\nShowHelpAgain=0\nShowReviewAgain=0\n") > 0;
+            ini.write("[Popup]\nFirstLaunch=0\nShowHelpAgain=0\nShowReviewAgain=0\n") > 0;
 }
 
 // A settings file is whole when every line is empty, a group or an entry
@@ -292,4 +292,56 @@ TEST_F(TarvoProgramTest, SettingsFilesAreTheUsersAloneAndTheNamedFolderKeepsItsM
         }
         expectWholeAndPrivate(folder);
     }
+}
+
+// A preference changed in the preferences window and confirmed with OK is
+// in the settings file at once: a kill right after loses nothing, and the
+// next start keeps it.
+TEST_F(TarvoProgramTest, PreferenceConfirmedWithOkSurvivesAKill) {
+    const QString configHome = m_music.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(declinePopups(configHome));
+    const QString settingsFile = this->settingsFile(QStringLiteral("tarvo.cfg"));
+    const auto storedCueMode = [&] {
+        return UserSettings(settingsFile).getValue<int>(kCueModeKey, -1);
+    };
+    m_pProgram = launch(m_settings.path(), 022, configHome, {});
+    ASSERT_TRUE(m_pProgram->waitForStarted(kStartMs));
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
+            kStartMs))
+            << output().toStdString();
+    EXPECT_NE(4, storedCueMode());
+
+    // Options, Preferences.
+    ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("alt+o"), QStringLiteral("p")}));
+    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kPreferencesTitle); }, kStartMs));
+    // The fifth page of the tree, Decks; past the four buttons to its first
+    // field, the cue mode; the next mode, "Tarvo mode (no blinking)"; OK.
+    QStringList keys;
+    for (int i = 0; i < 5; ++i) {
+        keys.append(QStringLiteral("Down"));
+    }
+    for (int i = 0; i < 5; ++i) {
+        keys.append(QStringLiteral("Tab"));
+    }
+    keys += {QStringLiteral("Down"), QStringLiteral("Return")};
+    ASSERT_TRUE(sendKeys(kPreferencesTitle, keys));
+    ASSERT_TRUE(waitWhileRunning([&] { return storedCueMode() == 4; }, kStartMs))
+            << "the cue mode confirmed with OK is not in the settings file; it holds "
+            << storedCueMode();
+    EXPECT_TRUE(waitWhileRunning([&] { return !windowShown(kPreferencesTitle); }, kStartMs));
+
+    m_pProgram->kill();
+    ASSERT_TRUE(m_pProgram->waitForFinished(kQuitMs));
+    QString why;
+    EXPECT_TRUE(settingsFileIsWhole(settingsFile, &why)) << why.toStdString();
+    EXPECT_EQ(4, storedCueMode());
+
+    m_output.clear();
+    m_pProgram = launch(m_settings.path(), 022, configHome, {});
+    ASSERT_TRUE(m_pProgram->waitForStarted(kStartMs));
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
+            kStartMs))
+            << output().toStdString();
+    quit();
+    EXPECT_EQ(4, storedCueMode());
 }
