@@ -31,8 +31,10 @@ class ConfigObject {
     // or the file cannot be opened; the store is then left as it was.
     bool parse();
     // Writes the whole store to the settings file, replacing it atomically,
-    // so a failed write never leaves a half-written file. False (with a
-    // log line) when the file cannot be written.
+    // so a failed write never leaves a half-written file. The file is for
+    // its owner only, and so are the folders the save makes; a folder that
+    // exists keeps its mode. False (with a log line) when the file cannot
+    // be written.
     bool save();
 
     void set(const ConfigKey& key, const ValueType& value);
