@@ -1,10 +1,5 @@
 // The program a DJ starts: the main window on every real manager.
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -22,6 +17,8 @@
 #include "util/cmdlineargs.h"
 #include "util/console.h"
 #include "util/logger.h"
+#include "util/ownerfiles.h"
+#include "util/quitsignals.h"
 #include "util/versioninfo.h"
 
 namespace {
@@ -31,52 +28,6 @@ const tarvo::Logger kLogger("main");
 const QString kSettingsFileName = QStringLiteral("tarvo.cfg");
 
 constexpr int kUsageError = 2;
-
-// The write end of the pipe that turns SIGINT and SIGTERM into an event.
-int s_signalPipe[2] = {-1, -1};
-
-void onQuitSignal(int) {
-    const char byte = 1;
-    // Nothing else is safe in a signal handler; a full pipe already
-    // carries a request.
-    [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM quit the program as closing its window does.
-bool watchQuitSignals(QObject* pParent, TarvoMainWindow* pWindow) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) != 0) {
-        return false;
-    }
-    auto* pNotifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, pParent);
-    QObject::connect(pNotifier, &QSocketNotifier::activated, pWindow, [pWindow] {
-        char bytes[16];
-        [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[0], bytes, sizeof(bytes));
-        kLogger.info() << "Quit signal received";
-        pWindow->close();
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
-            ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-// A second signal while the program shuts down ends it at once.
-void stopWatchingQuitSignals() {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-}
-
-void closeSignalPipe() {
-    for (int& fd : s_signalPipe) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-}
 
 // Each readable file onto the next deck, in order; the others are
 // reported and skipped.
@@ -115,6 +66,8 @@ void loadStartFiles(const QStringList& files, PlayerManager* pPlayerManager) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First of all: SIGINT or SIGTERM during the start ends it cleanly.
+    const bool watchingQuitSignals = tarvo::quitsignals::watch();
     // Destroyed last, after the application object.
     Console console;
     // A JACK server is used when one runs; the program never starts one.
@@ -139,38 +92,74 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(VersionInfo::applicationTitle()));
         return 0;
     }
-    if (!QDir().mkpath(args.getSettingsPath())) {
+    if (tarvo::quitsignals::requested()) {
+        return 0;
+    }
+    if (!tarvo::makeOwnerOnlyPath(args.getSettingsPath())) {
         std::fprintf(stderr, "%s: cannot make the settings folder %s\n", qPrintable(program),
                 qPrintable(args.getSettingsPath()));
         return 1;
     }
     application.startUp(args);
 
+    // From here a request is answered in every event loop, a modal one of
+    // the window's construction too; main looks at it between the steps.
+    TarvoMainWindow* pWindow = nullptr;
+    std::unique_ptr<QSocketNotifier> pQuitNotifier;
+    if (watchingQuitSignals) {
+        pQuitNotifier = std::make_unique<QSocketNotifier>(
+                tarvo::quitsignals::readEnd(), QSocketNotifier::Read);
+        QObject::connect(pQuitNotifier.get(),
+                &QSocketNotifier::activated,
+                pQuitNotifier.get(),
+                [&pWindow] {
+                    tarvo::quitsignals::drain();
+                    kLogger.info() << "Quit signal received";
+                    if (pWindow) {
+                        pWindow->close();
+                    }
+                    QCoreApplication::quit();
+                });
+    } else {
+        kLogger.warning() << "SIGINT and SIGTERM are not watched";
+    }
+
     const QString settingsFile = QDir(args.getSettingsPath()).filePath(kSettingsFileName);
-    if (!QFile::exists(settingsFile)) {
-        // The store reads only a file that exists.
-        QFile(settingsFile).open(QIODevice::WriteOnly);
+    // The store reads only a file that exists.
+    if (!tarvo::createOwnerOnlyFile(settingsFile)) {
+        kLogger.warning() << "Cannot make" << settingsFile;
     }
     UserSettingsPointer pConfig = UserSettingsPointer::create(settingsFile);
+    if (tarvo::quitsignals::requested()) {
+        kLogger.info() << "Quit signal received before the window was built";
+        return 0;
+    }
     ControlDoublePrivate::setUserConfig(pConfig);
     {
         TarvoMainWindow window(pConfig);
-        if (!watchQuitSignals(&window, &window)) {
-            kLogger.warning() << "SIGINT and SIGTERM are not watched";
+        pWindow = &window;
+        // A request during the construction: the window is taken down
+        // unshown, saving what it holds as at every quit.
+        if (!tarvo::quitsignals::requested()) {
+            window.openSoundDevices();
         }
-        window.openSoundDevices();
-        if (args.getStartInFullscreen()) {
-            window.slotViewFullScreen(true);
-        } else {
-            window.show();
+        if (!tarvo::quitsignals::requested()) {
+            if (args.getStartInFullscreen()) {
+                window.slotViewFullScreen(true);
+            } else {
+                window.show();
+            }
+            loadStartFiles(args.getMusicFiles(), window.playerManager());
+            kLogger.info() << "Window shown";
+            // A request that came after the last look is in the pipe.
+            QCoreApplication::exec();
         }
-        loadStartFiles(args.getMusicFiles(), window.playerManager());
-        kLogger.info() << "Window shown";
-        QCoreApplication::exec();
         window.hide();
-        stopWatchingQuitSignals();
+        tarvo::quitsignals::stopWatching();
+        pWindow = nullptr;
     }
-    closeSignalPipe();
+    pQuitNotifier.reset();
+    tarvo::quitsignals::close();
     // The window's managers have written their controls into the store.
     if (!pConfig->save()) {
         kLogger.warning() << "Cannot write" << settingsFile;

@@ -52,6 +52,7 @@ ControlDoublePrivate::ControlDoublePrivate(const ConfigKey& key,
         double defaultValue)
         : m_key(key),
           m_persistInConfiguration(persist),
+          m_unsetValue(defaultValue),
           m_ignoreNops(ignoreNops),
           m_track(track),
           m_trackKey(makeTrackKey(key)),
@@ -192,6 +193,26 @@ void ControlDoublePrivate::setUserConfig(const UserSettingsPointer& pConfig) {
     std::lock_guard<std::mutex> locker(s_userConfigMutex);
     pOldConfig = s_pUserConfig;
     s_pUserConfig = pConfig;
+}
+
+// static
+void ControlDoublePrivate::storePersistentValues() {
+    const UserSettingsPointer pConfig = userConfig();
+    if (!pConfig) {
+        return;
+    }
+    QList<QSharedPointer<ControlDoublePrivate>> controls;
+    getControls(&controls);
+    for (const QSharedPointer<ControlDoublePrivate>& pControl : qAsConst(controls)) {
+        if (!pControl->m_persistInConfiguration) {
+            continue;
+        }
+        // What the next start would read already adds or changes no entry.
+        const double value = pControl->get();
+        if (pConfig->getValue<double>(pControl->m_key, pControl->m_unsetValue) != value) {
+            pConfig->set(pControl->m_key, ConfigValue(value));
+        }
+    }
 }
 
 void ControlDoublePrivate::set(double value, QObject* pSender) {

@@ -57,6 +57,11 @@ class ControlDoublePrivate : public QObject {
     // The settings that persistent controls read at creation and write
     // back when they are destroyed. Set before persistent controls exist.
     static void setUserConfig(const UserSettingsPointer& pConfig);
+    // Writes the value of every live persistent control into those
+    // settings, as their destruction does, for a save while they live;
+    // a value the settings give already (a default included) stays as it
+    // is. GUI thread.
+    static void storePersistentValues();
 
     const ConfigKey& getKey() const {
         return m_key;
@@ -167,6 +172,9 @@ class ControlDoublePrivate : public QObject {
 
     const ConfigKey m_key;
     const bool m_persistInConfiguration;
+    // What a persistent control starts with while the settings have no
+    // value for it.
+    const double m_unsetValue;
     QString m_name;
     QString m_description;
     const bool m_ignoreNops;

@@ -9,6 +9,7 @@
 #include "controllers/hidcontrollerpresetfilehandler.h"
 #include "controllers/midicontrollerpresetfilehandler.h"
 #include "controllers/presetfiles.h"
+#include "util/ownerfiles.h"
 #include "util/savefile.h"
 #include "util/xmlparse.h"
 
@@ -183,12 +184,12 @@ QDomDocument ControllerPresetFileHandler::buildRootWithScripts(
 bool ControllerPresetFileHandler::writeDocument(
         const QDomDocument& document, const QString& fileName) const {
     const int lastSlash = fileName.lastIndexOf(QLatin1Char('/'));
-    if (lastSlash > 0 && !QDir().mkpath(fileName.left(lastSlash))) {
+    if (lastSlash > 0 && !tarvo::makeOwnerOnlyPath(fileName.left(lastSlash))) {
         qWarning() << "Could not create the directory of" << fileName;
         return false;
     }
     QString error;
-    const bool saved = tarvo::saveFileWhole(
+    const bool saved = tarvo::saveFileWholeOwnerOnly(
             fileName,
             [&document](QIODevice* pDevice) {
                 QTextStream stream(pDevice);

@@ -9,6 +9,7 @@
 
 #include "control/control.h"
 #include "util/logger.h"
+#include "util/ownerfiles.h"
 #include "util/statsmanager.h"
 
 namespace {
@@ -140,7 +141,7 @@ void DlgDeveloperTools::slotControlDump() {
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh'h'mm'm'ss's'")) +
             QStringLiteral(".csv");
     QFile dumpFile(path);
-    if (!dumpFile.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!tarvo::openOwnerOnly(&dumpFile, QIODevice::WriteOnly | QIODevice::Text)) {
         kLogger.warning() << "open" << path << "failed";
         return;
     }

@@ -153,7 +153,7 @@ void EffectChainManager::saveEffectChains() {
     }
     const QString fileName = settingsDir.absoluteFilePath(kEffectsFileName);
     QString error;
-    if (!tarvo::saveFileWhole(fileName, doc.toString(1).toUtf8(), &error)) {
+    if (!tarvo::saveFileWholeOwnerOnly(fileName, doc.toString(1).toUtf8(), &error)) {
         kLogger.warning() << "Could not write the effect chains to" << fileName << ":" << error;
     }
 }

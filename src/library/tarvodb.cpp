@@ -10,6 +10,7 @@
 #include "library/libraryresources.h"
 #include "library/schemamanager.h"
 #include "util/logger.h"
+#include "util/ownerfiles.h"
 
 namespace {
 
@@ -41,6 +42,11 @@ tarvo::DbConnection::Params makeParams(const UserSettingsPointer& pConfig,
     } else {
         params.filePath = QDir(pConfig ? pConfig->getSettingsPath() : QString())
                                   .filePath(kFileName);
+        // SQLite would make the file by the umask, and its journals take
+        // the file's mode: made here first, all of them are the user's alone.
+        if (pConfig && !pConfig->getSettingsPath().isEmpty()) {
+            tarvo::createOwnerOnlyFile(params.filePath);
+        }
     }
     params.userName = kUserName;
     if (pConfig) {

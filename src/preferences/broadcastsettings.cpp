@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "util/logger.h"
+#include "util/ownerfiles.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ BroadcastSettings::BroadcastSettings(UserSettingsPointer pConfig, QObject* paren
 void BroadcastSettings::loadProfiles() {
     QDir profilesFolder(profileFolder());
     if (!profilesFolder.exists()) {
-        profilesFolder.mkpath(profilesFolder.absolutePath());
+        tarvo::makeOwnerOnlyPath(profilesFolder.absolutePath());
     }
 
     const QStringList files = profilesFolder.entryList(
@@ -97,7 +98,7 @@ bool BroadcastSettings::writeProfileFile(BroadcastProfilePtr profile) const {
     if (!profile) {
         return false;
     }
-    QDir().mkpath(profileFolder());
+    tarvo::makeOwnerOnlyPath(profileFolder());
     return profile->save(profileFilePath(profile));
 }
 

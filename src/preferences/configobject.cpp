@@ -1,13 +1,13 @@
 #include "preferences/configobject.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include "preferences/resourcepath.h"
 #include "util/logger.h"
+#include "util/ownerfiles.h"
 #include "util/savefile.h"
 
 uint qHash(const ConfigValue& value, uint seed) {
@@ -95,21 +95,17 @@ bool ConfigObject<ValueType>::parse() {
 template<class ValueType>
 bool ConfigObject<ValueType>::save() {
     QReadLocker locker(&m_lock);
-    const QFileInfo fileInfo(m_fileName);
-    QDir directory = fileInfo.absoluteDir();
-    if (!directory.exists() && !directory.mkpath(directory.absolutePath())) {
-        logWriteFailure(m_fileName);
-        return false;
-    }
     if (m_fileName.isEmpty()) {
         logWriteFailure(m_fileName);
         return false;
     }
-    // The settings may hold keys and passwords: the folder and the file are
-    // for their owner only, the file from before its first byte is written.
-    QFile::setPermissions(directory.absolutePath(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                    QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    // The settings may hold keys and passwords: a folder made here and the
+    // file are for their owner only, the file from before its first byte
+    // is written. A folder that exists is the user's and keeps its mode.
+    if (!tarvo::makeOwnerOnlyPath(QFileInfo(m_fileName).absolutePath())) {
+        logWriteFailure(m_fileName);
+        return false;
+    }
     // Written into a temporary file that replaces the old one only when
     // complete, so a crash or a full disk never truncates the settings.
     QString error;

@@ -31,8 +31,10 @@ class ConfigObject {
     // or the file cannot be opened; the store is then left as it was.
     bool parse();
     // Writes the whole store to the settings file, replacing it atomically,
-    // so a failed write never leaves a half-written file. False (with a
-    // log line) when the file cannot be written.
+    // so a failed write never leaves a half-written file. The file is for
+    // its owner only, and so are the folders the save makes; a folder that
+    // exists keeps its mode. False (with a log line) when the file cannot
+    // be written.
     bool save();
 
     void set(const ConfigKey& key, const ValueType& value);
@@ -79,6 +81,10 @@ class ConfigObject {
     // Always ends with a slash.
     QString getResourcePath() const {
         return m_resourcePath;
+    }
+    // The settings file as named; empty without one.
+    const QString& getFileName() const {
+        return m_fileName;
     }
     // The absolute directory of the settings file; null without a file.
     QString getSettingsPath() const {

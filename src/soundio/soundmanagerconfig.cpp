@@ -169,7 +169,7 @@ bool SoundManagerConfig::writeToDisk() const {
         docElement.appendChild(devElement);
     }
 
-    return tarvo::saveFileWhole(m_configFile.absoluteFilePath(), doc.toByteArray(1));
+    return tarvo::saveFileWholeOwnerOnly(m_configFile.absoluteFilePath(), doc.toByteArray(1));
 }
 
 void SoundManagerConfig::loadDefaults(const SoundDeviceCatalog* pSoundManager, unsigned int flags) {

@@ -1,5 +1,7 @@
 #include "util/logger.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -7,6 +9,8 @@
 
 #include <atomic>
 #include <mutex>
+
+#include "util/ownerfiles.h"
 
 namespace tarvo {
 
@@ -87,6 +91,21 @@ void writeMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 
 const Logger kLogger("Logging");
 
+// The log names the user's files: it is theirs alone, also where an older
+// one was not. Only a regular file is narrowed, never a terminal or a pipe.
+bool makeLogFile(QFile* pFile, const QString& directory) {
+    if (!makeOwnerOnlyPath(directory) ||
+            !openOwnerOnly(pFile, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        return false;
+    }
+    struct stat status;
+    if (::fstat(pFile->handle(), &status) == 0 && S_ISREG(status.st_mode) &&
+            (status.st_mode & 077) != 0) {
+        ::fchmod(pFile->handle(), 0600);
+    }
+    return true;
+}
+
 // A stream from a logger whose level is closed composes into nothing:
 // messages of this category are never written.
 const QLoggingCategory& closedCategory() {
@@ -150,8 +169,7 @@ bool initialize(const QString& logDirectory, int logLevel) {
         QFile& file = tarvo::logFile();
         file.close();
         file.setFileName(path);
-        opened = QDir().mkpath(logDirectory) &&
-                file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+        opened = tarvo::makeLogFile(&file, logDirectory);
     }
     {
         // Without a file too: the handler also filters Qt's output.

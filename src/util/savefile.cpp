@@ -262,6 +262,14 @@ bool saveFileWhole(const QString& fileName, const QByteArray& bytes, QString* pE
             pErrorString);
 }
 
+bool saveFileWholeOwnerOnly(
+        const QString& fileName, const QByteArray& bytes, QString* pErrorString) {
+    return saveFileWholeOwnerOnly(
+            fileName,
+            [&bytes](QIODevice* pDevice) { return pDevice->write(bytes) == bytes.size(); },
+            pErrorString);
+}
+
 int removeSaveLeftovers(const QString& fileName) {
     std::lock_guard<std::mutex> lock(s_activeMutex);
     return removeLeftoversLocked(resolveLinks(fileName));

@@ -40,4 +40,8 @@ bool saveFileWholeOwnerOnly(const QString& fileName,
         const std::function<bool(QIODevice*)>& writer,
         QString* pErrorString = nullptr);
 
+bool saveFileWholeOwnerOnly(const QString& fileName,
+        const QByteArray& bytes,
+        QString* pErrorString = nullptr);
+
 } // namespace tarvo

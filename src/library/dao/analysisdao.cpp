@@ -13,6 +13,7 @@
 #include "library/dao/queryutil.h"
 #include "util/boundedinflate.h"
 #include "util/logger.h"
+#include "util/ownerfiles.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QByteArray uncompress(const QByteArray& compressed) {
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!tarvo::openOwnerOnly(&file, QIODevice::WriteOnly)) {
         return false;
     }
     const bool complete = file.write(bytes) == bytes.size();
@@ -53,7 +54,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 AnalysisDao::AnalysisDao(UserSettingsPointer pConfig)
         : m_pConfig(std::move(pConfig)) {
     const QDir storageDir = getAnalysisStoragePath();
-    if (!storageDir.mkpath(storageDir.absolutePath())) {
+    if (!tarvo::makeOwnerOnlyPath(storageDir.absolutePath())) {
         kLogger.warning() << "WARNING: Could not create analysis storage path. "
                              "Tarvo will be unable to store analyses.";
     }

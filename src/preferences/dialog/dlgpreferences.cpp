@@ -20,6 +20,7 @@
 #include "preferences/dialog/dlgprefvinyl.h"
 #include "preferences/dialog/dlgprefwaveform.h"
 #include <QAbstractButton>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,9 +33,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
+#include "control/control.h"
+#include "util/errordialoghandler.h"
+#include "util/errordialogproperties.h"
+#include "util/logger.h"
 #include "waveform/waveformwidgetfactory.h"
 
 namespace {
+
+const tarvo::Logger kLogger("DlgPreferences");
 
 QString iconPath(const char* name) {
     return QStringLiteral(":/images/preferences/ic_preferences_%1.svg").arg(QLatin1String(name));
@@ -259,6 +266,7 @@ void DlgPreferences::slotButtonPressed(QAbstractButton* pButton) {
     switch (role) {
     case QDialogButtonBox::AcceptRole:
         emit applyPreferences();
+        saveSettings();
         accept();
         break;
     case QDialogButtonBox::RejectRole:
@@ -274,10 +282,29 @@ void DlgPreferences::slotButtonPressed(QAbstractButton* pButton) {
         if (pCurrentPage) {
             pCurrentPage->slotApply();
         }
+        saveSettings();
         break;
     default:
         break;
     }
+}
+
+void DlgPreferences::saveSettings() {
+    // What the pages set on persistent controls is in the file too.
+    ControlDoublePrivate::storePersistentValues();
+    const QString fileName = m_pConfig->getFileName();
+    if (fileName.isEmpty() || m_pConfig->save()) {
+        return;
+    }
+    kLogger.warning() << "Cannot write the preferences to" << fileName;
+    ErrorDialogHandler* pHandler = ErrorDialogHandler::instance();
+    ErrorDialogProperties* pProps = pHandler->newDialogProperties();
+    pProps->setType(ErrorDialogHandler::DLG_WARNING);
+    pProps->setTitle(tr("Preferences"));
+    pProps->setText(tr("The preferences could not be saved to %1. They apply until "
+                       "the program quits.")
+                            .arg(QDir::toNativeSeparators(fileName)));
+    pHandler->requestErrorDialog(pProps);
 }
 
 void DlgPreferences::showEvent(QShowEvent* pEvent) {

@@ -99,6 +99,9 @@ class DlgPreferences : public QDialog {
     void hideEvent(QHideEvent* pEvent) override;
 
   private:
+    // After OK and Apply: the settings file is written at once, so that a
+    // crash loses none of what the user confirmed. A failure is shown.
+    void saveSettings();
     // Makes the dialog large enough for the largest page, within the screen.
     void applyPageSizeHint();
     // A top-level entry of the page tree.

@@ -13,8 +13,9 @@ constexpr QFileDevice::Permissions kGroupOrOther = QFileDevice::ReadGroup |
         QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
         QFileDevice::WriteOther | QFileDevice::ExeOther;
 
-// The settings file holds keys and passwords: it and its folder are for
-// their owner only, also where an older file was readable by others.
+// The settings file holds keys and passwords: it is for its owner only,
+// also where an older file was readable by others, and so is the folder
+// that the save makes. A folder that exists is the user's: its mode stays.
 TEST(SecretFilesTest, SettingsAreForTheirOwnerOnly) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -31,9 +32,11 @@ TEST(SecretFilesTest, SettingsAreForTheirOwnerOnly) {
     ASSERT_TRUE(QFile::setPermissions(settingsFile,
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                     QFileDevice::ReadOther));
-    ASSERT_TRUE(QFile::setPermissions(folder,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QFileDevice::Permissions usersFolder = QFileDevice::ReadOwner |
+            QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+            QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadOther |
+            QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder, usersFolder));
     {
         UserSettings settings(settingsFile);
         ASSERT_TRUE(settings.save());
@@ -41,7 +44,7 @@ TEST(SecretFilesTest, SettingsAreForTheirOwnerOnly) {
                 settings.getValueString(ConfigKey("[TagFetcher]", "AcoustIdClientKey")));
     }
     EXPECT_EQ(QFileDevice::Permissions(), QFileInfo(settingsFile).permissions() & kGroupOrOther);
-    EXPECT_EQ(QFileDevice::Permissions(), QFileInfo(folder).permissions() & kGroupOrOther);
+    EXPECT_EQ(usersFolder, QFileInfo(folder).permissions());
 }
 
 } // namespace
