@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -163,13 +164,53 @@ TEST(FifoTest, WithoutStorageReportsNothingAndTouchesNothing) {
     EXPECT_EQ(0, fifo.writeAvailable());
 }
 
+long faultsOfThisThread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The first lap of a ring: with its pages touched when it was made
+// neither side faults one in; left lazy, the writer does (which shows that
+// the count sees them). The ring is larger than any that the allocator
+// hands out again from freed memory, so it always comes fresh.
+TEST(FifoTest, TouchedPagesFaultNeitherSideOnTheFirstLap) {
+    constexpr SINT kSize = SINT(1) << 24; // 64 MB of samples
+    constexpr SINT kBlock = 4096;
+    const std::vector<float> in(kBlock, 0.5f);
+    std::vector<float> out(kBlock, 0.0f);
+    for (const auto pages : {FIFO<float>::Pages::Touched, FIFO<float>::Pages::Lazy}) {
+        const bool touched = pages == FIFO<float>::Pages::Touched;
+        SCOPED_TRACE(touched ? "touched" : "lazy");
+        FIFO<float> fifo(kSize, pages);
+        const long beforeWrite = faultsOfThisThread();
+        for (SINT done = 0; done < kSize; done += kBlock) {
+            ASSERT_EQ(kBlock, fifo.write(in.data(), kBlock));
+        }
+        const long written = faultsOfThisThread() - beforeWrite;
+        const long beforeRead = faultsOfThisThread();
+        for (SINT done = 0; done < kSize; done += kBlock) {
+            ASSERT_EQ(kBlock, fifo.read(out.data(), kBlock));
+        }
+        const long read = faultsOfThisThread() - beforeRead;
+        EXPECT_EQ(in, out);
+        if (touched) {
+            EXPECT_EQ(0, written);
+            EXPECT_EQ(0, read);
+        } else {
+            EXPECT_GT(written, 0);
+        }
+    }
+}
+
 // At the largest capacity the indices run up to 2^31 - 1: moving them past
 // that must wrap cleanly (the undefined-behaviour sanitizer aborts on an
 // overflowing signed sum). Regions are released without copying, so only
-// the 1 GiB array is touched, once, by the constructor.
+// a few of the 1 GiB array's pages are ever touched.
 TEST(FifoTest, LargestCapacityIndicesWrapAround) {
     constexpr SINT kCapacity = SINT(1) << 30;
-    FIFO<char> fifo(kCapacity);
+    // The pages of a gigabyte are left to the writes, which touch few.
+    FIFO<char> fifo(kCapacity, FIFO<char>::Pages::Lazy);
     ASSERT_EQ(kCapacity, fifo.writeAvailable());
     char* pRegion1;
     SINT size1;
