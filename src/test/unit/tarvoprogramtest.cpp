@@ -1,8 +1,51 @@
 #include "test/unit/tarvoprogramfixture.h"
 
+#include <limits>
+
+namespace {
+
+// How far from a dropped cycle the recording may be disturbed: the
+// server's periods about it and the program's buffers.
+constexpr std::size_t kAroundADrop = 8192;
+
+// Where in the recording the server dropped cycles. Past the probe's
+// marks the places of later drops are unknown: from the last mark on.
+struct Drops {
+    std::vector<std::size_t> at;
+    std::size_t unknownFrom = std::numeric_limits<std::size_t>::max();
+
+    // The drops since the probe had counted first of them.
+    static Drops since(const JackProbe& probe, int first) {
+        Drops drops;
+        const std::vector<std::size_t> marks = probe.xrunRecordedFrames();
+        for (std::size_t i = static_cast<std::size_t>(first); i < marks.size(); ++i) {
+            drops.at.push_back(marks[i]);
+        }
+        if (probe.xruns() > JackProbe::kMaxXrunMarks) {
+            drops.unknownFrom = drops.at.empty() ? 0 : drops.at.back();
+        }
+        return drops;
+    }
+
+    bool near(std::size_t from, std::size_t count) const {
+        if (from + count + kAroundADrop > unknownFrom) {
+            return true;
+        }
+        for (const std::size_t frame : at) {
+            if (from < frame + kAroundADrop && frame < from + count + kAroundADrop) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     const QString reason = jackserver::unavailableReason();
     if (!reason.isEmpty()) {
+        ASSERT_FALSE(fixturesRequired()) << reason.toStdString();
         GTEST_SKIP() << reason.toStdString();
     }
     ASSERT_TRUE(jackserver::isRunning() || jackserver::ensureDefault());
@@ -53,11 +96,13 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
 
     // Past the start's ramp the recording is deck 1's file, at unity gain,
     // on both channels, a quarter second at a time. A busy machine can
-    // make the server drop cycles (its xruns): then the stretches between
-    // the drops must still be the file.
+    // make the server drop cycles (its xruns): the quarters about a drop
+    // are left out, every other one must be the file.
     const std::size_t window = kRate / 4;
+    const Drops drops = Drops::since(probe, xrunsBefore);
     int windows = 0;
     int matching = 0;
+    int leftOut = 0;
     // What the quarters that were not the file held, for the failure.
     std::string misses;
     // A deck plays at unity gain, or at its track's ReplayGain when the
@@ -66,6 +111,10 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     for (std::size_t from = heardAt + kRate / 2; from + window <= probe.recorded();
             from += window) {
         ++windows;
+        if (drops.near(from, window)) {
+            ++leftOut;
+            continue;
+        }
         const Match match = findInFile(m_files[0].left, probe.left().data() + from, 64);
         if (match.offset < 0 ||
                 static_cast<std::size_t>(match.offset) + window > m_files[0].left.size()) {
@@ -101,16 +150,14 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
                     "]";
         }
     }
-    ASSERT_GT(windows, 0);
     const int xruns = probe.xruns() - xrunsBefore;
-    if (xruns == 0) {
-        EXPECT_EQ(windows, matching) << "no cycle was dropped;" << misses;
-    } else {
-        EXPECT_GT(matching, 0) << xruns << " cycles were dropped;" << misses;
-    }
-    std::printf("%d of %d quarter seconds were the file, %d cycles dropped\n",
+    ASSERT_GT(windows - leftOut, 0) << "every quarter was near one of " << xruns
+                                    << " dropped cycles";
+    EXPECT_EQ(windows - leftOut, matching) << xruns << " cycles were dropped;" << misses;
+    std::printf("%d of %d quarter seconds were the file, %d left out about %d dropped cycles\n",
             matching,
             windows,
+            leftOut,
             xruns);
 
     markWhilePlaying();
