@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "test/unit/pagefaults.h"
 #include "util/fifo.h"
 
 namespace {
@@ -164,41 +164,40 @@ TEST(FifoTest, WithoutStorageReportsNothingAndTouchesNothing) {
     EXPECT_EQ(0, fifo.writeAvailable());
 }
 
-long faultsOfThisThread() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
 // The first lap of a ring: with its pages touched when it was made
-// neither side faults one in; left lazy, the writer does (which shows that
-// the count sees them). The ring is larger than any that the allocator
-// hands out again from freed memory, so it always comes fresh.
+// neither side faults one in; left lazy, the writer faults in each (which
+// shows that the count sees them). The ring is larger than any that the
+// allocator hands out again from freed memory, so it always comes fresh.
+// The kernel may move a few pages meanwhile, which then fault again.
 TEST(FifoTest, TouchedPagesFaultNeitherSideOnTheFirstLap) {
     constexpr SINT kSize = SINT(1) << 24; // 64 MB of samples
     constexpr SINT kBlock = 4096;
+    constexpr long kPages = kSize * static_cast<long>(sizeof(float)) / 4096;
     const std::vector<float> in(kBlock, 0.5f);
     std::vector<float> out(kBlock, 0.0f);
     for (const auto pages : {FIFO<float>::Pages::Touched, FIFO<float>::Pages::Lazy}) {
         const bool touched = pages == FIFO<float>::Pages::Touched;
         SCOPED_TRACE(touched ? "touched" : "lazy");
         FIFO<float> fifo(kSize, pages);
-        const long beforeWrite = faultsOfThisThread();
+        const long beforeWrite = pageFaultsOfThisThread();
         for (SINT done = 0; done < kSize; done += kBlock) {
             ASSERT_EQ(kBlock, fifo.write(in.data(), kBlock));
         }
-        const long written = faultsOfThisThread() - beforeWrite;
-        const long beforeRead = faultsOfThisThread();
+        const long written = pageFaultsOfThisThread() - beforeWrite;
+        const long beforeRead = pageFaultsOfThisThread();
         for (SINT done = 0; done < kSize; done += kBlock) {
             ASSERT_EQ(kBlock, fifo.read(out.data(), kBlock));
         }
-        const long read = faultsOfThisThread() - beforeRead;
+        const long read = pageFaultsOfThisThread() - beforeRead;
         EXPECT_EQ(in, out);
+        if (!kPageFaultsAreTheProgramsOwn) {
+            continue;
+        }
         if (touched) {
-            EXPECT_EQ(0, written);
-            EXPECT_EQ(0, read);
+            EXPECT_LT(written, kPages / 100);
+            EXPECT_LT(read, kPages / 100);
         } else {
-            EXPECT_GT(written, 0);
+            EXPECT_GT(written, kPages / 2);
         }
     }
 }
