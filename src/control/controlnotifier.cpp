@@ -6,7 +6,6 @@
 #include <QTimerEvent>
 #include <algorithm>
 
-
 namespace {
 
 // Deleted when its thread ends; the main thread's with the application.
