@@ -234,10 +234,11 @@ void ControlDoublePrivate::setAndConfirm(double value, QObject* pSender) {
     m_value.store(value, std::memory_order_release);
     m_pLastSetter.store(pSender, std::memory_order_release);
     const quint64 sequence = m_sequence.fetch_add(1, std::memory_order_acq_rel) + 1;
-    emit valueChanged(value, pSender);
     if (tarvo::isRealtimeThread()) {
-        // A queued signal would allocate and lock the receiver's queue:
-        // publish only, the listeners' threads poll.
+        // Publish only, the listeners' threads poll: a signal emitted
+        // outside the cell's thread locks each receiver's connection mutex
+        // (which the GUI thread holds while it connects other handles), and
+        // a queued one allocates too.
         m_realtimeSequence.store(sequence, std::memory_order_release);
     } else {
         emit valueChangedOffRealtime(value, pSender, sequence);

@@ -28,9 +28,9 @@ class ControlObject;
 // included. Only creating, finding, aliasing, listing and destroying cells
 // take the registry mutex.
 //
-// A change made on the real-time thread (tarvo::isRealtimeThread) reaches
-// only the direct listeners there; it is published for the listeners that
-// run in their own thread, which ControlNotifier tells from that thread.
+// A change made on the real-time thread (tarvo::isRealtimeThread) emits
+// nothing there: it is published, and ControlNotifier tells the handles'
+// listeners from the handles' threads.
 class ControlDoublePrivate : public QObject {
     Q_OBJECT
   public:
@@ -147,13 +147,10 @@ class ControlDoublePrivate : public QObject {
     }
 
   signals:
-    // Every change, emitted in the thread that set the value; for direct
-    // connections only.
-    void valueChanged(double value, QObject* pSender);
     // Changes made outside the real-time thread, emitted in the setter's
-    // thread with their number. Listeners that run in their own thread
-    // connect to this and hear the real-time changes from ControlNotifier;
-    // the number tells an older change from a newer one.
+    // thread with their number. Listeners connect to this and hear the
+    // real-time changes from ControlNotifier; the number tells an older
+    // change from a newer one.
     void valueChangedOffRealtime(double value, QObject* pSender, quint64 sequence);
     void valueChangeRequest(double value);
 

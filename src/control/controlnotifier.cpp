@@ -6,8 +6,6 @@
 #include <QTimerEvent>
 #include <algorithm>
 
-#include "control/controlproxy.h"
-
 namespace {
 
 // Deleted when its thread ends; the main thread's with the application.
@@ -15,20 +13,20 @@ QThreadStorage<ControlNotifier*> s_notifiers;
 
 constexpr size_t kMinCompactAt = 64;
 
-// Asks a proxy that moved here from another thread to watch in its new
+// Asks a handle that moved here from another thread to watch in its new
 // one. By name: the call carries nothing that the new thread reads.
-void watchInItsThread(ControlProxy* pProxy) {
-    QMetaObject::invokeMethod(pProxy, "slotWatchRealtimeChanges", Qt::QueuedConnection);
+void watchInItsThread(QObject* pHandle) {
+    QMetaObject::invokeMethod(pHandle, "slotWatchRealtimeChanges", Qt::QueuedConnection);
 }
 
 } // namespace
 
-// The thread ends: proxies that moved away are handed on.
+// The thread ends: handles that moved away are handed on.
 ControlNotifier::~ControlNotifier() {
     QThread* pThread = thread();
-    for (const auto& entry : m_proxies) {
-        if (!entry.isNull() && entry->thread() != pThread) {
-            watchInItsThread(entry.data());
+    for (const auto& entry : m_handles) {
+        if (!entry.pHandle.isNull() && entry.pHandle->thread() != pThread) {
+            watchInItsThread(entry.pHandle.data());
         }
     }
 }
@@ -48,20 +46,20 @@ ControlNotifier* ControlNotifier::forCurrentThread(bool create) {
 }
 
 // static
-void ControlNotifier::watch(ControlProxy* pProxy) {
+void ControlNotifier::watch(QObject* pHandle, Announce announce) {
     if (ControlNotifier* pNotifier = forCurrentThread(true)) {
-        pNotifier->add(pProxy);
+        pNotifier->add(pHandle, announce);
     }
 }
 
-void ControlNotifier::add(ControlProxy* pProxy) {
-    // Destroyed proxies leave empty entries; tidy up now and then, but never
+void ControlNotifier::add(QObject* pHandle, Announce announce) {
+    // Destroyed handles leave empty entries; tidy up now and then, but never
     // under a running poll, which walks the list by index.
-    if (!m_polling && m_proxies.size() >= m_compactAt) {
+    if (!m_polling && m_handles.size() >= m_compactAt) {
         compact();
-        m_compactAt = std::max(kMinCompactAt, 2 * m_proxies.size());
+        m_compactAt = std::max(kMinCompactAt, 2 * m_handles.size());
     }
-    m_proxies.emplace_back(pProxy);
+    m_handles.push_back(Entry{pHandle, announce});
     if (!m_timer.isActive()) {
         m_timer.start(kIntervalMs, this);
     }
@@ -69,19 +67,19 @@ void ControlNotifier::add(ControlProxy* pProxy) {
 
 void ControlNotifier::compact() {
     QThread* pThread = thread();
-    m_proxies.erase(std::remove_if(m_proxies.begin(),
-                            m_proxies.end(),
-                            [pThread](const QPointer<ControlProxy>& entry) {
-                                if (entry.isNull()) {
+    m_handles.erase(std::remove_if(m_handles.begin(),
+                            m_handles.end(),
+                            [pThread](const Entry& entry) {
+                                if (entry.pHandle.isNull()) {
                                     return true;
                                 }
-                                if (entry->thread() != pThread) {
-                                    watchInItsThread(entry.data());
+                                if (entry.pHandle->thread() != pThread) {
+                                    watchInItsThread(entry.pHandle.data());
                                     return true;
                                 }
                                 return false;
                             }),
-            m_proxies.end());
+            m_handles.end());
 }
 
 void ControlNotifier::timerEvent(QTimerEvent* pEvent) {
@@ -95,14 +93,14 @@ void ControlNotifier::timerEvent(QTimerEvent* pEvent) {
     }
     m_polling = true;
     compact();
-    // By index: slots may start proxies watching, which appends.
-    for (size_t i = 0; i < m_proxies.size(); ++i) {
-        if (ControlProxy* pProxy = m_proxies[i].data()) {
-            pProxy->announceRealtimeChanges();
+    // By index: slots may start handles watching, which appends.
+    for (size_t i = 0; i < m_handles.size(); ++i) {
+        if (QObject* pHandle = m_handles[i].pHandle.data()) {
+            m_handles[i].announce(pHandle);
         }
     }
     m_polling = false;
-    if (m_proxies.empty()) {
+    if (m_handles.empty()) {
         m_timer.stop();
     }
 }

@@ -5,15 +5,14 @@
 #include <QPointer>
 #include <vector>
 
-class ControlProxy;
-
-// Tells the proxies of one thread about the changes the real-time thread
-// made to their controls. A write on the real-time thread only publishes
-// the value (see ControlDoublePrivate::setAndConfirm); every kIntervalMs
-// this thread's notifier lets each watching proxy compare what it has
-// announced with what was published, and the proxy emits from here. One
-// per thread with an event loop, made when its first proxy starts
-// watching; the proxy list belongs to that thread alone.
+// Tells the listeners of one thread (control handles: proxies and
+// objects) about the changes the real-time thread made to their controls.
+// A write on the real-time thread only publishes the value (see
+// ControlDoublePrivate::setAndConfirm); every kIntervalMs this thread's
+// notifier lets each watching handle compare what it has announced with
+// what was published, and the handle emits from here. One per thread with
+// an event loop, made when its first handle starts watching; the list
+// belongs to that thread alone.
 class ControlNotifier : public QObject {
     Q_OBJECT
   public:
@@ -21,10 +20,14 @@ class ControlNotifier : public QObject {
     // made on the real-time thread is announced within it.
     static constexpr int kIntervalMs = 5;
 
-    // Proxy's thread. Watches until the proxy is destroyed; a proxy moved
+    // Announces what the real-time thread changed for one handle.
+    using Announce = void (*)(QObject* pHandle);
+
+    // Handle's thread. Watches until the handle is destroyed; a handle moved
     // to another thread is handed to that thread's notifier at the next
-    // poll. Nothing when the thread has no event loop.
-    static void watch(ControlProxy* pProxy);
+    // poll (through its slot slotWatchRealtimeChanges). Nothing when the
+    // thread has no event loop.
+    static void watch(QObject* pHandle, Announce announce);
 
     ~ControlNotifier() override;
 
@@ -35,12 +38,17 @@ class ControlNotifier : public QObject {
     ControlNotifier() = default;
     static ControlNotifier* forCurrentThread(bool create);
 
-    void add(ControlProxy* pProxy);
-    // Drops destroyed proxies and hands on those that moved to another
+    struct Entry {
+        QPointer<QObject> pHandle;
+        Announce announce;
+    };
+
+    void add(QObject* pHandle, Announce announce);
+    // Drops destroyed handles and hands on those that moved to another
     // thread.
     void compact();
 
-    std::vector<QPointer<ControlProxy>> m_proxies;
+    std::vector<Entry> m_handles;
     size_t m_compactAt = 64;
     QBasicTimer m_timer;
     bool m_polling = false;

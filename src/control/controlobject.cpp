@@ -1,5 +1,9 @@
 #include "control/controlobject.h"
 
+#include <QMetaMethod>
+#include <QThread>
+
+#include "control/controlnotifier.h"
 #include "util/logger.h"
 
 namespace {
@@ -40,7 +44,7 @@ void ControlObject::initialize(const ConfigKey& key,
             key, true, this, ignoreNops, track, persist, defaultValue);
     if (m_pControl) {
         connect(m_pControl.data(),
-                &ControlDoublePrivate::valueChanged,
+                &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
                 &ControlObject::privateValueChanged,
                 Qt::DirectConnection);
@@ -123,7 +127,53 @@ void ControlObject::setReadOnly() {
     connectValueChangeRequest(this, &ControlObject::readOnlyHandler, Qt::DirectConnection);
 }
 
-void ControlObject::privateValueChanged(double value, QObject* pSetter) {
+void ControlObject::connectNotify(const QMetaMethod& signal) {
+    if (!m_pControl ||
+            (signal != QMetaMethod::fromSignal(&ControlObject::valueChanged) &&
+                    signal != QMetaMethod::fromSignal(&ControlObject::valueChangedFromEngine))) {
+        return;
+    }
+    if (m_watching.exchange(true)) {
+        return;
+    }
+    // Changes made before anyone listened are not announced.
+    const quint64 sequence = m_pControl->latestChange().sequence;
+    quint64 announced = m_announcedSequence.load();
+    while (announced < sequence && !m_announcedSequence.compare_exchange_weak(announced, sequence)) {
+    }
+    if (thread() == QThread::currentThread()) {
+        slotWatchRealtimeChanges();
+    } else {
+        QMetaObject::invokeMethod(this, "slotWatchRealtimeChanges", Qt::QueuedConnection);
+    }
+}
+
+void ControlObject::slotWatchRealtimeChanges() {
+    ControlNotifier::watch(this, &ControlObject::announceRealtimeChanges);
+}
+
+// static
+void ControlObject::announceRealtimeChanges(QObject* pObject) {
+    auto* pThis = static_cast<ControlObject*>(pObject);
+    if (!pThis->m_pControl ||
+            pThis->m_pControl->realtimeSequence() <= pThis->m_announcedSequence.load()) {
+        return;
+    }
+    const ControlDoublePrivate::Change change = pThis->m_pControl->latestChange();
+    pThis->announce(change.value, change.pSetter, change.sequence);
+}
+
+void ControlObject::privateValueChanged(double value, QObject* pSetter, quint64 sequence) {
+    announce(value, pSetter, sequence);
+}
+
+void ControlObject::announce(double value, QObject* pSetter, quint64 sequence) {
+    quint64 announced = m_announcedSequence.load();
+    do {
+        if (sequence <= announced) {
+            return; // a newer value was announced already
+        }
+    } while (!m_announcedSequence.compare_exchange_weak(announced, sequence));
     if (pSetter == this) {
         emit valueChangedFromEngine(value);
     } else {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSharedPointer>
+#include <atomic>
 #include <type_traits>
 
 #include "control/control.h"
@@ -13,7 +14,11 @@
 // valueChanged and its own writes as valueChangedFromEngine.
 //
 // get/set run on any thread without locks; the signals are emitted in the
-// setter's thread.
+// setter's thread, except for changes made on the real-time thread: those
+// are announced in this object's thread at the next poll of
+// ControlNotifier, with the value the control has then, once something
+// listens to the signals. A listener never hears an older value after a
+// newer one.
 class ControlObject : public QObject {
     Q_OBJECT
   public:
@@ -114,10 +119,27 @@ class ControlObject : public QObject {
             bool persist,
             double defaultValue);
 
+    // A listener of valueChanged or valueChangedFromEngine starts the
+    // watch of the real-time thread's changes.
+    void connectNotify(const QMetaMethod& signal) override;
+
     ConfigKey m_key;
     QSharedPointer<ControlDoublePrivate> m_pControl; // empty for a null key
 
   private slots:
-    void privateValueChanged(double value, QObject* pSetter);
+    void privateValueChanged(double value, QObject* pSetter, quint64 sequence);
     void readOnlyHandler(double value);
+    // Object's thread: joins the thread's ControlNotifier.
+    void slotWatchRealtimeChanges();
+
+  private:
+    // Object's thread, from ControlNotifier.
+    static void announceRealtimeChanges(QObject* pObject);
+    // Emits the change unless a newer one was announced already.
+    void announce(double value, QObject* pSetter, quint64 sequence);
+
+    // The number of the last change announced; raised by the setters'
+    // threads and by the notifier.
+    std::atomic<quint64> m_announcedSequence{0};
+    std::atomic<bool> m_watching{false};
 };

@@ -47,14 +47,13 @@ Qt::ConnectionType ControlProxy::receiverConnectionType(Qt::ConnectionType mode)
 
 void ControlProxy::connectCell(Qt::ConnectionType mode) {
     if (mode == Qt::DirectConnection) {
+        m_directConnected.store(true);
         connect(m_pControl.data(),
-                &ControlDoublePrivate::valueChanged,
+                &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
-                &ControlProxy::slotValueChangedDirect,
+                &ControlProxy::slotNumberedChangeDirect,
                 static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
-        return;
-    }
-    if (mode == Qt::QueuedConnection) {
+    } else if (mode == Qt::QueuedConnection) {
         m_queuedConnected = true;
         connect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
@@ -78,14 +77,19 @@ void ControlProxy::watchRealtimeChanges() {
     }
     m_watching = true;
     if (thread() == QThread::currentThread()) {
-        ControlNotifier::watch(this);
+        slotWatchRealtimeChanges();
     } else {
         QMetaObject::invokeMethod(this, "slotWatchRealtimeChanges", Qt::QueuedConnection);
     }
 }
 
 void ControlProxy::slotWatchRealtimeChanges() {
-    ControlNotifier::watch(this);
+    ControlNotifier::watch(this, &ControlProxy::announceRealtimeChangesOf);
+}
+
+// static
+void ControlProxy::announceRealtimeChangesOf(QObject* pProxy) {
+    static_cast<ControlProxy*>(pProxy)->announceRealtimeChanges();
 }
 
 void ControlProxy::announceRealtimeChanges() {
@@ -93,14 +97,18 @@ void ControlProxy::announceRealtimeChanges() {
         return;
     }
     const quint64 realtime = m_pControl->realtimeSequence();
+    const bool directDue = m_directConnected.load() && realtime > m_directSequence.load();
     const bool autoDue = m_autoConnected && realtime > m_autoSequence;
     const bool queuedDue = m_queuedConnected && realtime > m_queuedSequence;
-    if (!autoDue && !queuedDue) {
+    if (!directDue && !autoDue && !queuedDue) {
         return;
     }
     const ControlDoublePrivate::Change change = m_pControl->latestChange();
     QPointer<ControlProxy> pThis(this); // a receiver may delete the proxy
-    if (autoDue) {
+    if (directDue) {
+        slotNumberedChangeDirect(change.value, change.pSetter, change.sequence);
+    }
+    if (autoDue && pThis) {
         slotNumberedChangeAuto(change.value, change.pSetter, change.sequence);
     }
     if (queuedDue && pThis) {
@@ -167,6 +175,16 @@ void ControlProxy::slotValueChangedQueued(double value, QObject* pSetter) {
     if (pSetter != this) {
         emit valueChanged(value);
     }
+}
+
+void ControlProxy::slotNumberedChangeDirect(double value, QObject* pSetter, quint64 sequence) {
+    quint64 announced = m_directSequence.load();
+    do {
+        if (sequence <= announced) {
+            return; // a newer value was announced already
+        }
+    } while (!m_directSequence.compare_exchange_weak(announced, sequence));
+    slotValueChangedDirect(value, pSetter);
 }
 
 void ControlProxy::slotNumberedChangeAuto(double value, QObject* pSetter, quint64 sequence) {

@@ -2,8 +2,9 @@
 
 #include <QObject>
 #include <QSharedPointer>
-#include <type_traits>
 #include <QString>
+#include <atomic>
+#include <type_traits>
 
 #include "control/control.h"
 #include "preferences/configkey.h"
@@ -13,10 +14,10 @@
 // for good (reads 0, ignores writes). Its own writes do not come back to
 // it as valueChanged; every other proxy on the control hears them.
 //
-// In the auto and queued modes a change made on the real-time thread is
-// announced in the proxy's thread at the next poll of ControlNotifier,
-// with the value the control has then. A listener never hears an older
-// value after a newer one.
+// A change made on the real-time thread is announced in the proxy's
+// thread at the next poll of ControlNotifier, with the value the control
+// has then, in every mode (the direct mode too: the real-time thread emits
+// nothing). A listener never hears an older value after a newer one.
 class ControlProxy : public QObject {
     Q_OBJECT
   public:
@@ -111,8 +112,10 @@ class ControlProxy : public QObject {
     QSharedPointer<ControlDoublePrivate> m_pControl; // empty when the control was missing
 
   private slots:
-    // The numbered changes of the auto and the queued mode: each announces
-    // its change unless a newer one was announced already.
+    // The numbered changes of each mode: each announces its change unless
+    // a newer one was announced already. The direct one runs in the
+    // setter's thread, or in the proxy's from ControlNotifier.
+    void slotNumberedChangeDirect(double value, QObject* pSetter, quint64 sequence);
     void slotNumberedChangeAuto(double value, QObject* pSetter, quint64 sequence);
     void slotNumberedChangeQueued(double value, QObject* pSetter, quint64 sequence);
     // Proxy's thread: joins the thread's ControlNotifier.
@@ -126,10 +129,15 @@ class ControlProxy : public QObject {
     // Connects the cell to the slot of the mode, once per mode.
     void connectCell(Qt::ConnectionType mode);
 
-    // The numbers of the last changes announced in the auto and the queued
-    // mode, 0 before the first. Proxy's thread only.
+    // Proxy's thread, from ControlNotifier.
+    static void announceRealtimeChangesOf(QObject* pProxy);
+
+    // The numbers of the last changes announced in each mode, 0 before the
+    // first. The auto and the queued one are the proxy's thread's only.
+    std::atomic<quint64> m_directSequence{0};
     quint64 m_autoSequence = 0;
     quint64 m_queuedSequence = 0;
+    std::atomic<bool> m_directConnected{false};
     bool m_autoConnected = false;
     bool m_queuedConnected = false;
     bool m_watching = false;

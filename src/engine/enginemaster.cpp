@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QThread>
+#include <algorithm>
 
 #include "control/controlaudiotaperpot.h"
 #include "control/controlobject.h"
@@ -37,6 +38,14 @@ CSAMPLE* allocClearedBuffer() {
     return pBuffer;
 }
 
+// Writes every element the list has room for and leaves it empty: the
+// callback's appends then fault no fresh page in.
+void reserveTouched(EngineMaster::ChannelList* pList, int size) {
+    pList->resize(size);
+    std::fill(pList->begin(), pList->end(), nullptr);
+    pList->clear();
+}
+
 bool isOn(const ControlObject* pControl) {
     return pControl->get() != 0.0;
 }
@@ -68,12 +77,12 @@ EngineMaster::ChannelTable::ChannelTable(int numChannels) {
     m_channelHeadphoneGainCache.resize(numChannels);
     m_channelTalkoverGainCache.resize(numChannels);
     // The active list also holds the entry reserved for the sync master.
-    m_activeChannels.reserve(numChannels + 1);
+    reserveTouched(&m_activeChannels, numChannels + 1);
     for (ChannelList& busChannels : m_activeBusChannels) {
-        busChannels.reserve(numChannels);
+        reserveTouched(&busChannels, numChannels);
     }
-    m_activeHeadphoneChannels.reserve(numChannels);
-    m_activeTalkoverChannels.reserve(numChannels);
+    reserveTouched(&m_activeHeadphoneChannels, numChannels);
+    reserveTouched(&m_activeTalkoverChannels, numChannels);
 }
 
 double EngineMaster::PflGainCalculator::getGain(const MixerChannel* /*pChannel*/) const {

@@ -132,6 +132,11 @@ class EngineMaster : public QObject, public AudioSource {
     const CSAMPLE* getMasterBuffer() const {
         return m_pMaster;
     }
+    // The scheduler every callback ends with. Between callbacks a caller
+    // on the engine thread may run it again, as the next callback would.
+    EngineWorkerScheduler* getWorkerScheduler() const {
+        return m_pWorkerScheduler;
+    }
     EngineSync* getEngineSync() const {
         return m_pEngineSync;
     }

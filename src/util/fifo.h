@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -15,6 +16,11 @@
 //
 // A request above 2^30 elements gets no storage: such a FIFO reports 0
 // readable and 0 writable elements and its operations touch no memory.
+//
+// The storage is zeroed, and its pages are touched when the FIFO is made,
+// so that neither side faults them in later (the engine writes to rings
+// in its callback). Pages::Lazy leaves them to the first write instead,
+// for a ring that may be far larger than what it will hold.
 template<class DataType>
 class FIFO {
     static_assert(std::is_trivially_copyable<DataType>::value,
@@ -23,7 +29,12 @@ class FIFO {
   public:
     static constexpr SINT kMaxCapacity = SINT(1) << 30;
 
-    explicit FIFO(SINT requestedSize)
+    enum class Pages {
+        Touched,
+        Lazy,
+    };
+
+    explicit FIFO(SINT requestedSize, Pages pages = Pages::Touched)
             : m_pData(nullptr),
               m_capacity(0),
               m_smallMask(0),
@@ -33,6 +44,9 @@ class FIFO {
         const SINT capacity = roundUpCapacity(requestedSize);
         if (capacity > 0) {
             m_pData = allocateZeroed(capacity);
+        }
+        if (m_pData && pages == Pages::Touched) {
+            touchPages(m_pData, capacity);
         }
         if (m_pData) {
             m_capacity = capacity;
@@ -164,6 +178,19 @@ class FIFO {
             std::memset(static_cast<void*>(pData), 0, sizeof(DataType) * capacity);
             return pData;
         }
+    }
+
+    // Writes a zero into every page of the storage (calloc's fresh pages
+    // are mapped on their first write). Through a volatile pointer: a plain
+    // zero written to calloc's memory may be left out by the compiler.
+    static void touchPages(DataType* pData, SINT capacity) {
+        constexpr std::size_t kSmallestPage = 4096;
+        volatile unsigned char* pBytes = reinterpret_cast<unsigned char*>(pData);
+        const std::size_t size = sizeof(DataType) * static_cast<std::size_t>(capacity);
+        for (std::size_t offset = 0; offset < size; offset += kSmallestPage) {
+            pBytes[offset] = 0;
+        }
+        pBytes[size - 1] = 0;
     }
 
     // An index moved on by count, modulo twice the capacity. The sum can

@@ -14,6 +14,7 @@
 #include "control/controlproxy.h"
 #include "engine/enginebuffer.h"
 #include "engine/enginedeck.h"
+#include "engine/engineworkerscheduler.h"
 #include "library/autodj/autodjprocessor.h"
 #include "library/dao/playlistdao.h"
 #include "library/dao/trackdao.h"
@@ -162,7 +163,11 @@ class AutoDJEngineTest : public PlayerManagerFixture {
                                             ->getEngineBuffer();
             const bool playing = pBuffer->isTrackLoaded() && deckControl(deck, "play") > 0.0;
             if (playing && m_playedLastCallback[deck]) {
-                waitUntilReadAhead(pBuffer, 8 * kFrames);
+                // Signalled again as the next callback would: the
+                // scheduler may have missed the last one's signal.
+                waitUntilReadAhead(pBuffer, 8 * kFrames, [this] {
+                    m_pMaster->getWorkerScheduler()->runWorkers();
+                });
             }
             m_playedLastCallback[deck] = playing;
         }

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "control/controlobject.h"
@@ -15,6 +17,7 @@
 #include "test/unit/allocationcounter.h"
 #include "test/unit/lockcounter.h"
 #include "test/unit/playingdecks.h"
+#include "test/unit/signalcounter.h"
 
 // The master mixer's callback, run on a thread marked as the sound
 // callback's, allocates nothing and takes no lock on the common paths of
@@ -71,25 +74,37 @@ class EngineRealtimeProofTest : public TarvoTest {
     // lock there, while this thread runs its event loop. They come apart,
     // as a device's do, and each waits (uncounted) until the readers hold
     // what it plays, however busy the machine.
+    // No signal is emitted there either: one emitted outside its sender's
+    // thread locks each receiver's connection mutex.
     Counts countCallbacks(int callbacks) {
         Counts counts;
         bool readersKeptUp = true;
+        long emissions = 0;
+        std::string emitters;
         const std::function<void()> job = [&] {
             t_allocations = 0;
             t_locks = 0;
+            t_signals = 0;
             for (int i = 0; i < callbacks; ++i) {
                 readersKeptUp = m_pDecks->waitForReaders() && readersKeptUp;
                 t_countAllocations = true;
                 t_countLocks = true;
+                t_countSignals = true;
                 m_pDecks->process();
+                t_countSignals = false;
                 t_countLocks = false;
                 t_countAllocations = false;
                 std::this_thread::sleep_for(PlayingDecks::kCallbackGap);
             }
             counts = Counts{t_allocations, t_locks};
+            emissions = t_signals;
+            for (long i = 0; i < std::min<long>(emissions, kKeptSignalEmissions); ++i) {
+                emitters += " " + signalName(t_signalEmissions[static_cast<std::size_t>(i)]);
+            }
         };
         m_engine.run(job);
         EXPECT_TRUE(readersKeptUp) << "a reader did not serve its deck";
+        EXPECT_EQ(0, emissions) << emitters;
         return counts;
     }
 
@@ -103,6 +118,7 @@ class EngineRealtimeProofTest : public TarvoTest {
                 first.locks);
     }
 
+    const SignalCounter m_signalCounter;
     std::unique_ptr<PlayingDecks> m_pDecks;
     RealtimeEngineThread m_engine;
 };

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "test/unit/pagefaults.h"
 #include "util/fifo.h"
 
 namespace {
@@ -163,13 +164,52 @@ TEST(FifoTest, WithoutStorageReportsNothingAndTouchesNothing) {
     EXPECT_EQ(0, fifo.writeAvailable());
 }
 
+// The first lap of a ring: with its pages touched when it was made
+// neither side faults one in; left lazy, the writer faults in each (which
+// shows that the count sees them). The ring is larger than any that the
+// allocator hands out again from freed memory, so it always comes fresh.
+// The kernel may move a few pages meanwhile, which then fault again.
+TEST(FifoTest, TouchedPagesFaultNeitherSideOnTheFirstLap) {
+    constexpr SINT kSize = SINT(1) << 24; // 64 MB of samples
+    constexpr SINT kBlock = 4096;
+    constexpr long kPages = kSize * static_cast<long>(sizeof(float)) / 4096;
+    const std::vector<float> in(kBlock, 0.5f);
+    std::vector<float> out(kBlock, 0.0f);
+    for (const auto pages : {FIFO<float>::Pages::Touched, FIFO<float>::Pages::Lazy}) {
+        const bool touched = pages == FIFO<float>::Pages::Touched;
+        SCOPED_TRACE(touched ? "touched" : "lazy");
+        FIFO<float> fifo(kSize, pages);
+        const long beforeWrite = pageFaultsOfThisThread();
+        for (SINT done = 0; done < kSize; done += kBlock) {
+            ASSERT_EQ(kBlock, fifo.write(in.data(), kBlock));
+        }
+        const long written = pageFaultsOfThisThread() - beforeWrite;
+        const long beforeRead = pageFaultsOfThisThread();
+        for (SINT done = 0; done < kSize; done += kBlock) {
+            ASSERT_EQ(kBlock, fifo.read(out.data(), kBlock));
+        }
+        const long read = pageFaultsOfThisThread() - beforeRead;
+        EXPECT_EQ(in, out);
+        if (!kPageFaultsAreTheProgramsOwn) {
+            continue;
+        }
+        if (touched) {
+            EXPECT_LT(written, kPages / 100);
+            EXPECT_LT(read, kPages / 100);
+        } else {
+            EXPECT_GT(written, kPages / 2);
+        }
+    }
+}
+
 // At the largest capacity the indices run up to 2^31 - 1: moving them past
 // that must wrap cleanly (the undefined-behaviour sanitizer aborts on an
 // overflowing signed sum). Regions are released without copying, so only
-// the 1 GiB array is touched, once, by the constructor.
+// a few of the 1 GiB array's pages are ever touched.
 TEST(FifoTest, LargestCapacityIndicesWrapAround) {
     constexpr SINT kCapacity = SINT(1) << 30;
-    FIFO<char> fifo(kCapacity);
+    // The pages of a gigabyte are left to the writes, which touch few.
+    FIFO<char> fifo(kCapacity, FIFO<char>::Pages::Lazy);
     ASSERT_EQ(kCapacity, fifo.writeAvailable());
     char* pRegion1;
     SINT size1;

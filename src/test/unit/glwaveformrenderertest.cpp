@@ -3,12 +3,10 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -375,15 +373,6 @@ class GLWaveformLayerTest : public WaveformRenderFixture {
                     expectExtents(image, pHarness->renderer(), c.layer, c.alignment(), gains);
             // At least the half of the widget that shows the track.
             EXPECT_GE(compared, kLength / 2 - 2 * kTolerance);
-
-            constexpr int kFrames = 50;
-            QElapsedTimer timer;
-            timer.start();
-            for (int i = 0; i < kFrames; ++i) {
-                pHarness->draw(&m_vsyncThread);
-            }
-            std::cout << "[ timing   ] " << name << ": " << timer.nsecsElapsed() / 1e6 / kFrames
-                      << " ms per frame" << std::endl;
         }
     }
 
@@ -396,7 +385,7 @@ using GLSLWaveformRendererGLTest = GLWaveformLayerTest;
 
 // Each layer draws its signal where the waveform's levels put it: per line
 // across the time axis, from the axis (or the edge) as far as the levels,
-// times the gain, reach. Prints what a frame costs.
+// times the gain, reach.
 TEST_F(GLWaveformRendererGLTest, SignalLayersDrawTheWaveformsExtent) {
     expectExtentCases({
             {Layer::Filtered, "center", false, 0.5},

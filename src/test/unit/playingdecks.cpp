@@ -12,6 +12,7 @@
 #include "control/controlproxy.h"
 #include "engine/enginebuffer.h"
 #include "engine/enginedeck.h"
+#include "engine/engineworkerscheduler.h"
 #include "test/readerwait.h"
 #include "track/beatmap.h"
 #include "track/track.h"
@@ -139,8 +140,13 @@ bool PlayingDecks::waitForReaders() const {
     // Some callbacks' worth at the fastest rate of the tests, keylock's
     // read-ahead included.
     const SINT samples = 8 * 2 * m_options.frames;
+    // The scheduler may miss the signal that ended the last callback (the
+    // engine signals without taking the scheduler's mutex); the next
+    // callback signals again, and so does each round of this wait.
+    EngineWorkerScheduler* pScheduler = m_pMaster->getWorkerScheduler();
+    const auto wake = [pScheduler] { pScheduler->runWorkers(); };
     for (EngineBuffer* pBuffer : m_buffers) {
-        if (!waitUntilReadAhead(pBuffer, samples)) {
+        if (!waitUntilReadAhead(pBuffer, samples, wake)) {
             return false;
         }
     }

@@ -9,6 +9,7 @@
 #include "soundio/devices/sounddeviceportaudio.h"
 #include "soundio/devices/soundmanager.h"
 #include "test/tarvotest.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/fakeportaudiobackend.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/sounddevicetesthelpers.h"
@@ -312,9 +313,9 @@ TEST_F(SoundDevicePortAudioTest, TheClockReferencePublishesItsLatencyUsage) {
 }
 
 // The callback thread is marked real-time for the length of each callback:
-// the overload flag that the clock reference sets after an underflow
-// reaches a direct listener on a marked thread, and the mark ends with the
-// callback.
+// the overload flag that the clock reference sets after an underflow is
+// only published there, and even a direct listener hears it later in its
+// own thread; the mark ends with the callback.
 TEST_F(SoundDevicePortAudioTest, CallbacksRunMarkedRealtime) {
     auto pDevice = makeDevice("card", m_alsa, 0, 2);
     PathBuffer out(kFrames);
@@ -330,8 +331,11 @@ TEST_F(SoundDevicePortAudioTest, CallbacksRunMarkedRealtime) {
             Qt::DirectConnection));
     PathBuffer output(kFrames);
     callStream(m_backend.lastStream(), output.samples.data(), nullptr, paOutputUnderflow);
-    EXPECT_EQ(std::vector<bool>{true}, marks);
+    EXPECT_TRUE(marks.empty());
     EXPECT_FALSE(tarvo::isRealtimeThread());
+    EXPECT_GT(ControlDoublePrivate::getControl(overload.getKey())->realtimeSequence(), 0u);
+    EXPECT_TRUE(waitForEvents([&marks] { return !marks.empty(); }, 60000));
+    EXPECT_EQ(std::vector<bool>{false}, marks);
     EXPECT_EQ(SOUNDDEVICE_ERROR_OK, pDevice->close());
 }
 

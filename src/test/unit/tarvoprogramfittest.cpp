@@ -209,7 +209,9 @@ std::optional<QPoint> rightmost(const std::vector<QPoint>& places, int below = -
 TEST_F(TarvoProgramTest, TheWindowFitsALaptopScreenAndDeckTwosButtonsTakeClicks) {
     SmallScreen screen;
     if (screen.display().isEmpty()) {
-        GTEST_SKIP() << "Xvfb cannot start a server of its own (tools/install-deps)";
+        const char* const missing = "Xvfb cannot start a server of its own (tools/install-deps)";
+        ASSERT_FALSE(fixturesRequired()) << missing;
+        GTEST_SKIP() << missing;
     }
     const Face off(QStringLiteral("btn_off"));
     const Face smallOff(QStringLiteral("btn_small_off"));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -85,6 +86,46 @@ double relativeError(const std::vector<float>& file,
 
 } // namespace programtest
 
+namespace {
+
+// How far from a dropped cycle the recording may be disturbed: the
+// server's periods about it and the program's buffers.
+constexpr std::size_t kAroundADrop = 8192;
+
+// Where in the recording the server dropped cycles. Past the probe's
+// marks the places of later drops are unknown: from the last mark on.
+struct Drops {
+    std::vector<std::size_t> at;
+    std::size_t unknownFrom = std::numeric_limits<std::size_t>::max();
+
+    // The drops since the probe had counted first of them.
+    static Drops since(const JackProbe& probe, int first) {
+        Drops drops;
+        const std::vector<std::size_t> marks = probe.xrunRecordedFrames();
+        for (std::size_t i = static_cast<std::size_t>(first); i < marks.size(); ++i) {
+            drops.at.push_back(marks[i]);
+        }
+        if (probe.xruns() > JackProbe::kMaxXrunMarks) {
+            drops.unknownFrom = drops.at.empty() ? 0 : drops.at.back();
+        }
+        return drops;
+    }
+
+    bool near(std::size_t from, std::size_t count) const {
+        if (from + count + kAroundADrop > unknownFrom) {
+            return true;
+        }
+        for (const std::size_t frame : at) {
+            if (from < frame + kAroundADrop && frame < from + count + kAroundADrop) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void TarvoProgramTest::expectDeckOneHeard(JackProbe* pProbe, const QElapsedTimer* pSinceStart) {
     const int xrunsBefore = pProbe->xruns();
     pProbe->startRecording();
@@ -111,11 +152,13 @@ void TarvoProgramTest::expectDeckOneHeard(JackProbe* pProbe, const QElapsedTimer
 
     // Past the start's ramp the recording is deck 1's file, at unity gain,
     // on both channels, a quarter second at a time. A busy machine can
-    // make the server drop cycles (its xruns): then the stretches between
-    // the drops must still be the file.
+    // make the server drop cycles (its xruns): the quarters about a drop
+    // are left out, every other one must be the file.
     const std::size_t window = kRate / 4;
+    const Drops drops = Drops::since(*pProbe, xrunsBefore);
     int windows = 0;
     int matching = 0;
+    int leftOut = 0;
     // What the quarters that were not the file held, for the failure.
     std::string misses;
     // A deck plays at unity gain, or at its track's ReplayGain when the
@@ -124,6 +167,10 @@ void TarvoProgramTest::expectDeckOneHeard(JackProbe* pProbe, const QElapsedTimer
     for (std::size_t from = heardAt + kRate / 2; from + window <= pProbe->recorded();
             from += window) {
         ++windows;
+        if (drops.near(from, window)) {
+            ++leftOut;
+            continue;
+        }
         const Match match = findInFile(m_files[0].left, pProbe->left().data() + from, 64);
         if (match.offset < 0 ||
                 static_cast<std::size_t>(match.offset) + window > m_files[0].left.size()) {
@@ -159,16 +206,14 @@ void TarvoProgramTest::expectDeckOneHeard(JackProbe* pProbe, const QElapsedTimer
                     "]";
         }
     }
-    ASSERT_GT(windows, 0);
     const int xruns = pProbe->xruns() - xrunsBefore;
-    if (xruns == 0) {
-        EXPECT_EQ(windows, matching) << "no cycle was dropped;" << misses;
-    } else {
-        EXPECT_GT(matching, 0) << xruns << " cycles were dropped;" << misses;
-    }
-    std::printf("%d of %d quarter seconds were the file, %d cycles dropped\n",
+    ASSERT_GT(windows - leftOut, 0) << "every quarter was near one of " << xruns
+                                    << " dropped cycles";
+    EXPECT_EQ(windows - leftOut, matching) << xruns << " cycles were dropped;" << misses;
+    std::printf("%d of %d quarter seconds were the file, %d left out about %d dropped cycles\n",
             matching,
             windows,
+            leftOut,
             xruns);
 
 }

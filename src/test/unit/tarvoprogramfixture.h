@@ -88,12 +88,22 @@ using namespace programtest; // NOLINT(google-build-using-namespace)
 
 class TarvoProgramTest : public testing::Test {
   protected:
+    // Set by ctest: a missing X server, xdotool or JACK server fails the
+    // test there; run by hand, the test skips and says why.
+    static bool fixturesRequired() {
+        return qEnvironmentVariableIntValue("TARVO_TEST_FIXTURES_REQUIRED") != 0;
+    }
+
     void SetUp() override {
+        QString missing;
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            GTEST_SKIP() << "No X server: run through ctest, whose fixture starts Xvfb";
+            missing = QStringLiteral("No X server: run through ctest, whose fixture starts Xvfb");
+        } else if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            missing = QStringLiteral("xdotool is not installed (tools/install-deps)");
         }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "xdotool is not installed (tools/install-deps)";
+        if (!missing.isEmpty()) {
+            ASSERT_FALSE(fixturesRequired()) << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
         }
         ASSERT_TRUE(m_settings.isValid());
         ASSERT_TRUE(m_music.isValid());

@@ -5,6 +5,7 @@
 TEST_F(TarvoProgramTest, LoopOfALoadedTrackIsSavedWithoutUnloadingIt) {
     const QString reason = jackserver::unavailableReason();
     if (!reason.isEmpty()) {
+        ASSERT_FALSE(fixturesRequired()) << reason.toStdString();
         GTEST_SKIP() << reason.toStdString();
     }
     ASSERT_TRUE(jackserver::isRunning() || jackserver::ensureDefault());

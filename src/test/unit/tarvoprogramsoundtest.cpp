@@ -79,6 +79,7 @@ QByteArray fileBytes(const QString& path) {
 TEST_F(TarvoProgramTest, AStartWithoutTheJackServerKeepsTheSoundConfiguration) {
     const QString reason = jackserver::unavailableReason();
     if (!reason.isEmpty()) {
+        ASSERT_FALSE(fixturesRequired()) << reason.toStdString();
         GTEST_SKIP() << reason.toStdString();
     }
     ASSERT_TRUE(jackserver::isRunning() || jackserver::ensureDefault());
@@ -139,6 +140,7 @@ TEST_F(TarvoProgramTest, AStartWithoutTheJackServerKeepsTheSoundConfiguration) {
 
 TEST_F(TarvoProgramTest, TheJackServerLostWhileADeckPlaysIsToldAndTheDeckGoesOn) {
     if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty()) {
+        ASSERT_FALSE(fixturesRequired()) << "jackd is not installed (Debian's jackd2)";
         GTEST_SKIP() << "jackd is not installed (Debian's jackd2): no JACK server";
     }
     OwnJackServer server(m_music.filePath(QStringLiteral("jack")));

@@ -3,6 +3,7 @@
 TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     const QString reason = jackserver::unavailableReason();
     if (!reason.isEmpty()) {
+        ASSERT_FALSE(fixturesRequired()) << reason.toStdString();
         GTEST_SKIP() << reason.toStdString();
     }
     ASSERT_TRUE(jackserver::isRunning() || jackserver::ensureDefault());
