@@ -204,7 +204,11 @@ EngineMaster::EngineMaster(UserSettingsPointer pConfig,
     m_pXFaderReverse = new ControlPushButton(ConfigKey(EngineXfader::kConfigGroup, "xFaderReverse"));
     m_pXFaderReverse->setButtonMode(ControlPushButton::TOGGLE);
 
-    m_pKeylockEngine = new ControlObject(ConfigKey(group, "keylock_engine"), true, false, true);
+    m_pKeylockEngine = new ControlObject(ConfigKey(group, "keylock_engine"),
+            true,
+            false,
+            true,
+            static_cast<double>(kDefaultKeylockEngine));
     m_pKeylockEngine->set(
             pConfig->getValue(ConfigKey(group, "keylock_engine"),
                     static_cast<double>(kDefaultKeylockEngine)));

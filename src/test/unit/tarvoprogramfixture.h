@@ -180,7 +180,13 @@ class TarvoProgramTest : public testing::Test {
                 QStringLiteral("--delay"), QStringLiteral("100")};
         arguments += keys;
         xdotool.start(QStringLiteral("xdotool"), arguments);
-        return xdotool.waitForFinished(kStartMs) && xdotool.exitCode() == 0;
+        const bool sent = xdotool.waitForFinished(kStartMs) && xdotool.exitCode() == 0;
+        // A window that closes during a key press leaves its key held down
+        // in the X server, where the next press of it does nothing.
+        QProcess release;
+        release.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("keyup")} + keys);
+        release.waitForFinished(kStartMs);
+        return sent;
     }
 
     // Whether a window of that title is shown.
@@ -192,14 +198,9 @@ class TarvoProgramTest : public testing::Test {
         return xdotool.waitForFinished(kStartMs) && xdotool.exitCode() == 0;
     }
 
-    // Answers the box with Escape. The box goes before xdotool lets go of
-    // the key: the key is let go here, else the X server holds it down and
-    // the next Escape of the run is no press.
+    // Answers the box with Escape.
     void dismissBox() {
         sendKeys(kBoxTitle, {QStringLiteral("Escape")});
-        QProcess release;
-        release.start(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("Escape")});
-        release.waitForFinished(kStartMs);
     }
 
     // SIGTERM: the program ends by itself with 0 within kQuitMs.
