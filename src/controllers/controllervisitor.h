@@ -1,5 +1,6 @@
 #pragma once
 
+class BulkController;
 class HidController;
 class MidiController;
 
@@ -8,6 +9,7 @@ class MidiController;
 class ControllerVisitor {
   public:
     virtual ~ControllerVisitor() = default;
-    virtual void visit(MidiController* pController) = 0;
+    virtual void visit(BulkController* pController) = 0;
     virtual void visit(HidController* pController) = 0;
+    virtual void visit(MidiController* pController) = 0;
 };

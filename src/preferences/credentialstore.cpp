@@ -42,16 +42,20 @@ void stopKeychainThread() {
     s_pThread->quit();
     if (s_pThread->wait(kThreadStopMs)) {
         delete s_pThread;
+        s_pThread = nullptr;
     } else {
+        // Kept, so that the stores' workers are not deleted under it.
         kLogger.warning() << "the secret service's thread did not stop; left running";
     }
-    s_pThread = nullptr;
 }
 
 // Null once the application has gone.
 QThread* keychainThread() {
     std::unique_lock<std::mutex> locker(s_threadMutex);
-    if (!s_pThread && !s_threadStopped) {
+    if (s_threadStopped) {
+        return nullptr;
+    }
+    if (!s_pThread) {
         s_pThread = new QThread();
         s_pThread->setObjectName(QStringLiteral("CredentialStore"));
         s_pThread->start();
@@ -356,10 +360,12 @@ void KeychainCredentialStore::finish(int ms) {
     }
     // A job still waiting for its answer deletes itself once it has one.
     std::unique_lock<std::mutex> threadLocker(s_threadMutex);
-    if (s_threadStopped.load()) {
+    if (!s_pThread || s_pThread->isFinished()) {
         // No loop runs it any more.
         delete pWorker;
     } else {
+        // Deleted on its own thread: by its loop, or by the thread as it
+        // ends when it was left running at quit.
         pWorker->deleteLater();
     }
 }

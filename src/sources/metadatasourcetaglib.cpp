@@ -428,12 +428,8 @@ FileImport importFromFile(taglib::FileType fileType,
     return FileImport::Unreadable;
 }
 
-bool sameText(const QString& written, const QString& read) {
-    return (written.isEmpty() && read.isEmpty()) || written == read;
-}
-
-// The file that an export wrote reads again with audio and with the texts
-// that every tag type stores as they are.
+// The file that an export wrote reads again with audio and with every
+// field that was written.
 bool readsBackAsWritten(taglib::FileType fileType, const QString& fileName,
         const TrackMetadata& written) {
     const QByteArray encodedFileName = QFile::encodeName(fileName);
@@ -444,11 +440,13 @@ bool readsBackAsWritten(taglib::FileType fileType, const QString& fileName,
             !audioFound) {
         return false;
     }
-    const TrackInfo& writtenTrack = written.getTrackInfo();
-    const TrackInfo& readTrack = read.getTrackInfo();
-    return sameText(writtenTrack.getTitle(), readTrack.getTitle()) &&
-            sameText(writtenTrack.getArtist(), readTrack.getArtist()) &&
-            sameText(written.getAlbumInfo().getTitle(), read.getAlbumInfo().getTitle());
+    const QStringList differing = taglib::fieldsReadBackOtherwise(fileType, written, read);
+    if (!differing.isEmpty()) {
+        kLogger.warning() << "Fields read back otherwise from" << fileName << ":"
+                          << differing.join(QStringLiteral(", "));
+        return false;
+    }
+    return true;
 }
 
 } // namespace

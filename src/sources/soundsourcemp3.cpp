@@ -131,14 +131,15 @@ bool isHeaderError(const mad_stream& madStream) {
 // frame with CRC protection LAME leaves no room for the checksum, so the
 // tag may also stand right behind the side information as if there were
 // none.
-bool isEncoderInfoFrame(const unsigned char* pFrame, std::size_t size) {
-    if (size < 4 || pFrame[0] != 0xFF || (pFrame[1] & 0xE0) != 0xE0) {
-        return false;
-    }
-    const int version = (pFrame[1] >> 3) & 0x03; // 3: MPEG-1
-    const int layer = (pFrame[1] >> 1) & 0x03;   // 1: Layer III
-    const bool crc = (pFrame[1] & 0x01) == 0;
-    const bool mono = (pFrame[3] >> 6) == 0x03;
+//
+// The layout is that of the stream's frames, whose header pHeader points
+// to, so that the tag is also found in a frame whose own header is damaged.
+bool holdsEncoderInfoTag(
+        const unsigned char* pHeader, const unsigned char* pFrame, std::size_t size) {
+    const int version = (pHeader[1] >> 3) & 0x03; // 3: MPEG-1
+    const int layer = (pHeader[1] >> 1) & 0x03;   // 1: Layer III
+    const bool crc = (pHeader[1] & 0x01) == 0;
+    const bool mono = (pHeader[3] >> 6) == 0x03;
     if (layer != 1) {
         return false;
     }
@@ -150,6 +151,13 @@ bool isEncoderInfoFrame(const unsigned char* pFrame, std::size_t size) {
     };
     const std::size_t offset = 4 + sideInfoBytes;
     return hasTagAt(offset) || (crc && hasTagAt(offset + 2));
+}
+
+bool isEncoderInfoFrame(const unsigned char* pFrame, std::size_t size) {
+    if (size < 4 || pFrame[0] != 0xFF || (pFrame[1] & 0xE0) != 0xE0) {
+        return false;
+    }
+    return holdsEncoderInfoTag(pFrame, pFrame, size);
 }
 
 void initStream(mad_stream* pMadStream) {
@@ -351,7 +359,14 @@ AudioSource::OpenResult SoundSourceMp3::tryOpen(OpenMode, const OpenParams&) {
                 runBytes += it->size;
             }
             const quint64 runFrames = static_cast<quint64>(run.end() - first);
-            const quint64 lostFrames = (2 * lostBytes * runFrames + runBytes) / (2 * runBytes);
+            quint64 lostFrames = (2 * lostBytes * runFrames + runBytes) / (2 * runBytes);
+            // An encoder's info frame whose header is damaged at the start
+            // of the stream is still no audio.
+            if (lostFrames > 0 && m_seekFrameList.empty() && pTableEnd == m_pFileData &&
+                    holdsEncoderInfoTag(first->pInputData, first->pInputData - lostBytes,
+                            static_cast<std::size_t>(lostBytes))) {
+                --lostFrames;
+            }
             const qint64 silence = static_cast<qint64>(
                     std::min(lostFrames, static_cast<quint64>(kMaxFrameCount))) *
                     first->frameLength;

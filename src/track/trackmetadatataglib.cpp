@@ -255,6 +255,95 @@ QString formatAlbumPeak(const TrackMetadata& trackMetadata) {
     return ReplayGain::peakToString(trackMetadata.getAlbumInfo().getReplayGain().getPeak());
 }
 
+namespace {
+
+bool sameWrittenText(const QString& written, const QString& read) {
+    return written.isNull() || (written.isEmpty() && read.isEmpty()) || written == read;
+}
+
+// The gain and peak that the texts written for replayGain read back as.
+ReplayGain replayGainAsWritten(const QString& gainText, const QString& peakText) {
+    ReplayGain replayGain;
+    parseReplayGainGain(&replayGain, gainText);
+    parseReplayGainPeak(&replayGain, peakText);
+    return replayGain;
+}
+
+// Above this the readers of some tag types take a BPM for one written
+// without its decimal point, or for no BPM at all.
+constexpr double kBpmComparedMax = 300.0;
+
+bool bpmReadsBackAsWritten(double written, double read) {
+    if (!Bpm::isValidValue(written) || written > kBpmComparedMax) {
+        return true;
+    }
+    // ID3v2 stores it as an integer.
+    return Bpm::valueToString(written) == Bpm::valueToString(read) ||
+            (Bpm::isValidValue(read) && read == roundBpmToInteger(written));
+}
+
+} // namespace
+
+QStringList fieldsReadBackOtherwise(
+        FileType fileType, const TrackMetadata& written, const TrackMetadata& read) {
+    QStringList fields;
+    const TrackInfo& writtenTrack = written.getTrackInfo();
+    const TrackInfo& readTrack = read.getTrackInfo();
+    const AlbumInfo& writtenAlbum = written.getAlbumInfo();
+    const AlbumInfo& readAlbum = read.getAlbumInfo();
+    const struct {
+        const char* name;
+        QString written;
+        QString read;
+    } texts[] = {
+            {"title", writtenTrack.getTitle(), readTrack.getTitle()},
+            {"artist", writtenTrack.getArtist(), readTrack.getArtist()},
+            {"album", writtenAlbum.getTitle(), readAlbum.getTitle()},
+            {"album artist", writtenAlbum.getArtist(), readAlbum.getArtist()},
+            {"genre", writtenTrack.getGenre(), readTrack.getGenre()},
+            {"comment", writtenTrack.getComment(), readTrack.getComment()},
+            {"composer", writtenTrack.getComposer(), readTrack.getComposer()},
+            {"grouping", writtenTrack.getGrouping(), readTrack.getGrouping()},
+            // APE tags keep the key only as an export.
+            {"key", fileType == FileType::WV ? QString() : writtenTrack.getKey(),
+                    readTrack.getKey()},
+    };
+    for (const auto& text : texts) {
+        if (!sameWrittenText(text.written, text.read)) {
+            fields.append(QString::fromLatin1(text.name));
+        }
+    }
+    if (!bpmReadsBackAsWritten(writtenTrack.getBpm().getValue(), readTrack.getBpm().getValue())) {
+        fields.append(QStringLiteral("bpm"));
+    }
+    const struct {
+        const char* gainName;
+        const char* peakName;
+        ReplayGain written;
+        ReplayGain read;
+    } gains[] = {
+            {"track gain", "track peak",
+                    replayGainAsWritten(formatTrackGain(written), formatTrackPeak(written)),
+                    readTrack.getReplayGain()},
+            {"album gain", "album peak",
+                    replayGainAsWritten(formatAlbumGain(written), formatAlbumPeak(written)),
+                    readAlbum.getReplayGain()},
+    };
+    for (const auto& gain : gains) {
+        if (gain.written.hasRatio() &&
+                ReplayGain::ratioToString(gain.written.getRatio()) !=
+                        ReplayGain::ratioToString(gain.read.getRatio())) {
+            fields.append(QString::fromLatin1(gain.gainName));
+        }
+        if (gain.written.hasPeak() &&
+                ReplayGain::peakToString(gain.written.getPeak()) !=
+                        ReplayGain::peakToString(gain.read.getPeak())) {
+            fields.append(QString::fromLatin1(gain.peakName));
+        }
+    }
+    return fields;
+}
+
 QImage loadImageFromByteVector(const TagLib::ByteVector& imageData, const char* format) {
     const QByteArray bytes = QByteArray::fromRawData(imageData.data(),
             static_cast<int>(imageData.size()));

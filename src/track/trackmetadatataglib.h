@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <taglib/audioproperties.h>
 #include <taglib/flacpicture.h>
@@ -96,6 +97,13 @@ QString formatTrackGain(const TrackMetadata& trackMetadata);
 QString formatTrackPeak(const TrackMetadata& trackMetadata);
 QString formatAlbumGain(const TrackMetadata& trackMetadata);
 QString formatAlbumPeak(const TrackMetadata& trackMetadata);
+
+// The names of the fields that an export wrote ("genre", "bpm", ...) and
+// that the file of the given type reads back otherwise. Null texts and
+// undefined numbers are not written and so not compared; a BPM (compared
+// up to 300) may read back as the integer that ID3v2 stores.
+QStringList fieldsReadBackOtherwise(
+        FileType fileType, const TrackMetadata& written, const TrackMetadata& read);
 
 // The keys under which one tag family keeps the values that every family
 // exports by the same rules. A null key is not written.

@@ -86,12 +86,30 @@ int removeLeftoversLocked(const QString& fileName) {
     return removed;
 }
 
-// A device or pipe has no folder entry that a new file could replace.
+// A device or pipe has no folder entry that a new file could replace. An
+// owner-only file gets its mode before it is cut short and written.
 bool writeInPlace(const QString& fileName,
         const std::function<bool(QIODevice*)>& writer,
-        QString* pErrorString) {
+        QString* pErrorString,
+        bool ownerOnly = false) {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (ownerOnly) {
+        const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            setError(pErrorString, errnoText());
+            return false;
+        }
+        if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) {
+            setError(pErrorString, errnoText());
+            ::close(fd);
+            return false;
+        }
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            setError(pErrorString, file.errorString());
+            return false;
+        }
+    } else if (!file.open(QIODevice::WriteOnly)) {
         setError(pErrorString, file.errorString());
         return false;
     }
@@ -202,14 +220,7 @@ bool save(const QString& fileName,
     if (fd < 0) {
         if ((errno == EACCES || errno == EROFS) && exists) {
             // The folder takes no new file, but the file itself is writable.
-            if (!writeInPlace(targetName, writer, pErrorString)) {
-                return false;
-            }
-            if (ownerOnly && ::chmod(QFile::encodeName(targetName).constData(), 0600) != 0) {
-                setError(pErrorString, errnoText());
-                return false;
-            }
-            return true;
+            return writeInPlace(targetName, writer, pErrorString, ownerOnly);
         }
         setError(pErrorString, errnoText());
         return false;

@@ -203,6 +203,27 @@ void Waveform::setStoreState(StoreState state) {
     m_storeState = state;
 }
 
+bool Waveform::claimStore() {
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    if (m_storing || m_storeState != StoreState::StorePending) {
+        return false;
+    }
+    m_storing = true;
+    // Stays pending if anyone asks for another store meanwhile.
+    m_storeState = StoreState::Stored;
+    return true;
+}
+
+void Waveform::finishStore(bool saved, int id) {
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    m_storing = false;
+    if (saved) {
+        m_id = id;
+    } else {
+        m_storeState = StoreState::StorePending;
+    }
+}
+
 QString Waveform::getVersion() const {
     const std::lock_guard<std::mutex> locker(m_mutex);
     return m_version;

@@ -51,6 +51,13 @@ class Waveform {
     void setId(int id);
     StoreState getStoreState() const;
     void setStoreState(StoreState state);
+    // The store of a pending waveform is claimed by one saver at a time:
+    // true when this caller is to store it, false while another does or
+    // when nothing is pending. A claim is ended by finishStore: once saved
+    // the waveform has its id and counts as stored, unless it was made
+    // pending again meanwhile; otherwise it stays pending.
+    bool claimStore();
+    void finishStore(bool saved, int id);
     QString getVersion() const;
     void setVersion(const QString& version);
     QString getDescription() const;
@@ -119,6 +126,7 @@ class Waveform {
 
     int m_id;
     StoreState m_storeState;
+    bool m_storing = false;
     QString m_version;
     QString m_description;
     int m_dataSize;

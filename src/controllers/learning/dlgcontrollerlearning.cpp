@@ -245,6 +245,10 @@ void DlgControllerLearning::visit(HidController*) {
     kLogger.warning() << "ERROR: DlgControllerLearning does not support HID devices.";
 }
 
+void DlgControllerLearning::visit(BulkController*) {
+    kLogger.warning() << "ERROR: DlgControllerLearning does not support Bulk devices.";
+}
+
 void DlgControllerLearning::controlPicked(ConfigKey control) {
     QString title = m_controlPickerMenu.controlTitleForConfigKey(control);
     QString description = m_controlPickerMenu.descriptionForConfigKey(control);

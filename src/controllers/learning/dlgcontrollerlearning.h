@@ -29,8 +29,9 @@ class DlgControllerLearning : public QDialog,
     DlgControllerLearning(QWidget* pParent, Controller* pController);
     ~DlgControllerLearning() override;
 
-    void visit(MidiController* pController) override;
+    void visit(BulkController* pController) override;
     void visit(HidController* pController) override;
+    void visit(MidiController* pController) override;
 
   signals:
     void learnTemporaryInputMappings(MidiInputMappings mappings);

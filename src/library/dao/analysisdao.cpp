@@ -199,42 +199,45 @@ bool AnalysisDao::saveAnalysis(AnalysisInfo* pAnalysis) {
 
 bool AnalysisDao::saveTrackAnalyses(TrackId trackId, ConstWaveformPointer pWaveform,
         ConstWaveformPointer pWaveformSummary) {
-    if (!pWaveform || !pWaveformSummary || !isWaveformCachingEnabled() ||
-            pWaveform->getStoreState() != Waveform::StoreState::StorePending ||
-            pWaveformSummary->getStoreState() != Waveform::StoreState::StorePending) {
+    if (!pWaveform || !pWaveformSummary || !isWaveformCachingEnabled()) {
         return true;
     }
+    // The analysis built these waveforms without const; only the track
+    // hands them out as const. Their store state is lock-guarded.
+    Waveform* const pMutableWaveform = const_cast<Waveform*>(pWaveform.data());
+    Waveform* const pMutableSummary = const_cast<Waveform*>(pWaveformSummary.data());
     bool success = true;
-    const struct {
-        const ConstWaveformPointer& pWaveform;
-        AnalysisType type;
-        const char* name;
-    } entries[] = {
-            {pWaveform, AnalysisWaveform, "waveform analysis for trackId"},
-            {pWaveformSummary, AnalysisWaveformSummary,
-                    "waveform summary analysis for trackId"},
-    };
-    for (const auto& entry : entries) {
-        AnalysisInfo analysis;
-        analysis.trackId = trackId;
-        analysis.type = entry.type;
-        analysis.description = entry.pWaveform->getDescription();
-        analysis.version = entry.pWaveform->getVersion();
-        analysis.data = entry.pWaveform->toByteArray();
-        const int storedId = entry.pWaveform->getId();
-        analysis.analysisId = storedId >= 0 ? storedId : -1;
-        const bool saved = saveAnalysis(&analysis);
-        if (saved) {
-            // The analysis built this waveform without const; only the track
-            // hands it out as const. Id and store state are lock-guarded.
-            Waveform* pMutable = const_cast<Waveform*>(entry.pWaveform.data());
-            pMutable->setId(analysis.analysisId);
-            pMutable->setStoreState(Waveform::StoreState::Stored);
-        } else {
-            success = false;
+    // Each pair is stored by one saver at a time; the saver stores again
+    // what was made pending while it stored.
+    while (success && pMutableWaveform->claimStore()) {
+        if (!pMutableSummary->claimStore()) {
+            pMutableWaveform->finishStore(false, -1);
+            break;
         }
-        kLogger.debug() << (saved ? "Saved" : "Failed to save") << entry.name
-                        << trackId << "analysisId" << analysis.analysisId;
+        const struct {
+            Waveform* pWaveform;
+            AnalysisType type;
+            const char* name;
+        } entries[] = {
+                {pMutableWaveform, AnalysisWaveform, "waveform analysis for trackId"},
+                {pMutableSummary, AnalysisWaveformSummary,
+                        "waveform summary analysis for trackId"},
+        };
+        for (const auto& entry : entries) {
+            AnalysisInfo analysis;
+            analysis.trackId = trackId;
+            analysis.type = entry.type;
+            analysis.description = entry.pWaveform->getDescription();
+            analysis.version = entry.pWaveform->getVersion();
+            analysis.data = entry.pWaveform->toByteArray();
+            const int storedId = entry.pWaveform->getId();
+            analysis.analysisId = storedId >= 0 ? storedId : -1;
+            const bool saved = saveAnalysis(&analysis);
+            entry.pWaveform->finishStore(saved, analysis.analysisId);
+            success = success && saved;
+            kLogger.debug() << (saved ? "Saved" : "Failed to save") << entry.name
+                            << trackId << "analysisId" << analysis.analysisId;
+        }
     }
     return success;
 }

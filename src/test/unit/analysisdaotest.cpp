@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 
 #include "library/dao/analysisdao.h"
@@ -124,6 +127,92 @@ TEST_F(AnalysisDaoTest, WaveformsRoundTripThroughTheStore) {
     // Stored waveforms are not written again.
     EXPECT_TRUE(m_analysisDao.saveTrackAnalyses(TrackId(3), pWaveform, pSummary));
     EXPECT_EQ(2, m_analysisDao.getAnalysesForTrack(TrackId(3)).size());
+}
+
+// The analysis and the timed save may both reach a pending pair: while one
+// of them stores it the other stores nothing, and what the analysis made
+// pending meanwhile is stored by the first into the same rows.
+TEST_F(AnalysisDaoTest, APairBeingStoredIsStoredOnce) {
+    const struct {
+        const char* name;
+        bool claimSummary;
+    } cases[] = {
+            {"waveform being stored", false},
+            {"summary being stored", true},
+    };
+    int trackId = 20;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++trackId;
+        const auto pWaveform = makeWaveform(1);
+        const auto pSummary = makeWaveform(2);
+        Waveform* const pClaimed = row.claimSummary ? pSummary.data() : pWaveform.data();
+        ASSERT_TRUE(pClaimed->claimStore());
+        EXPECT_FALSE(pClaimed->claimStore());
+        EXPECT_TRUE(m_analysisDao.saveTrackAnalyses(TrackId(trackId), pWaveform, pSummary));
+        EXPECT_TRUE(m_analysisDao.getAnalysesForTrack(TrackId(trackId)).isEmpty());
+        // The other one of the pair is left pending for its saver.
+        Waveform* const pOther = row.claimSummary ? pWaveform.data() : pSummary.data();
+        EXPECT_EQ(Waveform::StoreState::StorePending, pOther->getStoreState());
+        // The first saver's store failed: the pair is pending again.
+        pClaimed->finishStore(false, -1);
+        EXPECT_EQ(Waveform::StoreState::StorePending, pClaimed->getStoreState());
+
+        ASSERT_TRUE(m_analysisDao.saveTrackAnalyses(TrackId(trackId), pWaveform, pSummary));
+        ASSERT_EQ(2, m_analysisDao.getAnalysesForTrack(TrackId(trackId)).size());
+        const int waveformId = pWaveform->getId();
+        // The analysis finishes while a saver stores the pair: the pair
+        // is pending again at the end of that store and goes into the same
+        // rows, once.
+        pWaveform->setStoreState(Waveform::StoreState::StorePending);
+        pSummary->setStoreState(Waveform::StoreState::StorePending);
+        ASSERT_TRUE(pWaveform->claimStore());
+        pWaveform->setStoreState(Waveform::StoreState::StorePending);
+        pWaveform->finishStore(true, waveformId);
+        EXPECT_EQ(Waveform::StoreState::StorePending, pWaveform->getStoreState());
+        pWaveform->at(0).filtered.low = 99;
+        ASSERT_TRUE(m_analysisDao.saveTrackAnalyses(TrackId(trackId), pWaveform, pSummary));
+        EXPECT_EQ(Waveform::StoreState::Stored, pWaveform->getStoreState());
+        EXPECT_EQ(Waveform::StoreState::Stored, pSummary->getStoreState());
+        const QList<AnalysisDao::AnalysisInfo> analyses =
+                m_analysisDao.getAnalysesForTrack(TrackId(trackId));
+        ASSERT_EQ(2, analyses.size());
+        for (const auto& analysis : analyses) {
+            if (analysis.type == AnalysisDao::AnalysisWaveform) {
+                EXPECT_EQ(waveformId, analysis.analysisId);
+                EXPECT_EQ(99, Waveform(analysis.data).getLow(0));
+            }
+        }
+    }
+}
+
+// Savers on several threads at once: each waveform goes into one row.
+TEST(WaveformStoreClaimTest, OneOfManySaversClaimsAPendingWaveform) {
+    for (int round = 0; round < 50; ++round) {
+        Waveform waveform(44100, 4410, 441, -1);
+        std::atomic<int> claims{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> savers;
+        for (int i = 0; i < 4; ++i) {
+            savers.emplace_back([&] {
+                while (!go.load()) {
+                    std::this_thread::yield();
+                }
+                if (waveform.claimStore()) {
+                    ++claims;
+                }
+            });
+        }
+        go = true;
+        for (std::thread& saver : savers) {
+            saver.join();
+        }
+        ASSERT_EQ(1, claims.load()) << "round " << round;
+        waveform.finishStore(true, 5);
+        EXPECT_EQ(Waveform::StoreState::Stored, waveform.getStoreState());
+        EXPECT_EQ(5, waveform.getId());
+        EXPECT_FALSE(waveform.claimStore());
+    }
 }
 
 TEST_F(AnalysisDaoTest, CachingSwitchedOff) {

@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +32,10 @@
 #include "preferences/dialog/dlgprefbroadcast.h"
 #include "test/unit/eventwait.h"
 #include "test/unit/fakecredentialstore.h"
+
+// Qt runs the routines added by qAddPostRoutine with it as its application
+// object goes.
+void qt_call_post_routines();
 
 namespace {
 
@@ -265,6 +272,72 @@ TEST(KeychainCredentialStoreTest, WithoutASessionBusEveryRequestFailsAtOnce) {
     if (!saved.isEmpty()) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
     }
+}
+
+// Whether a thread of this process has the name.
+bool hasThreadNamed(const QByteArray& name) {
+    const QStringList tasks = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A callback that holds the keychain thread past the quit leaves that
+// thread running; the store finished after it must not delete its worker
+// under the thread, which goes on inside the worker once the callback
+// returns. In a process of its own, which quits.
+TEST(KeychainCredentialStoreDeathTest, FinishAfterTheThreadWasLeftRunningAtQuit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+            {
+                // A bus that cannot be reached: the request fails on the
+                // keychain thread, by its error or by the time-out.
+                qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvo-no-bus");
+                auto pStore = std::make_shared<KeychainCredentialStore>("tarvo-test", 100);
+                std::mutex mutex;
+                std::condition_variable changed;
+                bool entered = false;
+                bool released = false;
+                pStore->readPassword("key", [&](bool, const QString&) {
+                    std::unique_lock<std::mutex> locker(mutex);
+                    entered = true;
+                    changed.notify_all();
+                    changed.wait_for(locker, std::chrono::milliseconds(kAnswerLimitMs),
+                            [&] { return released; });
+                });
+                {
+                    std::unique_lock<std::mutex> locker(mutex);
+                    if (!changed.wait_for(locker, std::chrono::milliseconds(kAnswerLimitMs),
+                                [&] { return entered; })) {
+                        std::_Exit(2);
+                    }
+                }
+                // What the application's end runs: the thread is busy in
+                // the callback and is left running.
+                qt_call_post_routines();
+                pStore->finish(10);
+                pStore.reset();
+                {
+                    std::unique_lock<std::mutex> locker(mutex);
+                    released = true;
+                    changed.notify_all();
+                }
+                QElapsedTimer guard;
+                guard.start();
+                while (hasThreadNamed("CredentialStore")) {
+                    if (guard.elapsed() > kAnswerLimitMs) {
+                        std::_Exit(3);
+                    }
+                    QThread::msleep(10);
+                }
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0),
+            "");
 }
 
 // The broadcasting page over the profiles of a settings folder of the

@@ -11,6 +11,8 @@
 #include "control/controlobject.h"
 #include "control/controlpotmeter.h"
 #include "control/controlpushbutton.h"
+#include "controllers/bulk/bulkcontroller.h"
+#include "controllers/hid/hidcontroller.h"
 #include "controllers/hidcontrollerpreset.h"
 #include "controllers/learning/dlgcontrollerlearning.h"
 #include "controllers/midi/midicontroller.h"
@@ -26,6 +28,61 @@ namespace {
 
 const ConfigKey kVolumeKey(QStringLiteral("[Channel1]"), QStringLiteral("volume"));
 const ConfigKey kPlayKey(QStringLiteral("[Channel1]"), QStringLiteral("play"));
+
+// A bulk controller without a device; its presets are HID presets.
+class DevicelessBulkController : public BulkController {
+  public:
+    QString presetExtension() const override {
+        return QStringLiteral(".bulk.xml");
+    }
+    bool savePreset(const QString&) const override {
+        return false;
+    }
+    ControllerPresetPointer getPreset() const override {
+        return ControllerPresetPointer(new HidControllerPreset(m_preset));
+    }
+    bool isMappable() const override {
+        return false;
+    }
+    bool matchPreset(const PresetInfo&) override {
+        return false;
+    }
+    void visit(const HidControllerPreset* pPreset) override {
+        m_preset = *pPreset;
+    }
+    void visit(const MidiControllerPreset*) override {
+    }
+    int open() override {
+        setOpen(true);
+        return 0;
+    }
+    int close() override {
+        setOpen(false);
+        return 0;
+    }
+    ControllerPreset* preset() override {
+        return &m_preset;
+    }
+
+  protected:
+    void send(const QByteArray&) override {
+    }
+
+  private:
+    HidControllerPreset m_preset;
+};
+
+hid_device_info idleHidInfo() {
+    static wchar_t product[] = L"Idle";
+    static char path[] = "idle-path";
+    hid_device_info info{};
+    info.path = path;
+    info.vendor_id = 0x1234;
+    info.product_id = 0x5678;
+    info.product_string = product;
+    info.interface_number = -1;
+    return info;
+}
 
 class DlgControllerLearningTest : public TarvoTest {
   protected:
@@ -422,6 +479,39 @@ TEST_F(DlgControllerLearningTest, ClickedControls) {
             << qPrintable(boxText);
     EXPECT_TRUE(capture.contains("no learnable control"));
     EXPECT_QSTRING_EQ(description, m_pWizard->labelDescription->text());
+}
+
+// The wizard learns for MIDI controllers only: any other kind is told in
+// one line at each visit and never starts learning.
+class DlgControllerLearningKindsTest : public TarvoTest {};
+
+TEST_F(DlgControllerLearningKindsTest, OtherKindsAreRefusedAtEachVisit) {
+    PickerCountControls counts{PickerCounts::oneDeck()};
+    DevicelessBulkController bulk;
+    HidController hid(idleHidInfo());
+    const struct {
+        const char* name;
+        Controller* pController;
+        QString line;
+    } cases[] = {
+            {"bulk", &bulk,
+                    QStringLiteral("ERROR: DlgControllerLearning does not support Bulk devices.")},
+            {"HID", &hid,
+                    QStringLiteral("ERROR: DlgControllerLearning does not support HID devices.")},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        MessageCapture capture;
+        auto* pWizard = new DlgControllerLearning(nullptr, row.pController);
+        QSignalSpy started(pWizard, &DlgControllerLearning::startLearning);
+        EXPECT_EQ(1, capture.count(row.line));
+        // Cancel goes back to the first page and visits again.
+        pWizard->slotCancelLearn();
+        EXPECT_EQ(2, capture.count(row.line));
+        EXPECT_EQ(0, started.count());
+        EXPECT_EQ(pWizard->page1Choose, pWizard->stackedWidget->currentWidget());
+        delete pWizard;
+    }
 }
 
 } // namespace

@@ -569,6 +569,19 @@ TEST_F(SoundSourceDamagedTest, Mp3IntactFilesReadCompletely) {
     }
 }
 
+// The file with the first 16 bytes behind its ID3v2 tag (the header of the
+// encoder's Info frame and more) zeroed; empty when that frame holds no tag.
+QByteArray zeroInfoFrameStart(const QByteArray& data) {
+    const int start = std::max(0, id3v2TagEnd(data));
+    if (data.size() < start + 64 ||
+            (data.indexOf("Info", start) != start + 36 && data.indexOf("Xing", start) != start + 36)) {
+        return QByteArray();
+    }
+    QByteArray damaged = data;
+    damaged.replace(start, 16, QByteArray(16, '\0'));
+    return damaged;
+}
+
 // Frame counts and samples are those of another decoder (see
 // referenceDecode()), for files with and without the encoder's Info frame.
 TEST_F(SoundSourceDamagedTest, Mp3FramesMatchAReferenceDecoder) {
@@ -591,6 +604,21 @@ TEST_F(SoundSourceDamagedTest, Mp3FramesMatchAReferenceDecoder) {
             {"two MPEG-2 Layer II frames", encodeMpeg2LayerII(2), 2 * 1152},
             // LAME leaves no room for the CRC in front of its Info tag.
             {"CBR with CRC protection and Info frame", testFileBytes("lame-info-crc.mp3"), 0},
+            // The first 16 bytes of the encoder's frame zeroed: its tag
+            // behind them tells it from lost audio.
+            {"CBR with a damaged Info frame", zeroInfoFrameStart(encodeMp3(2 * kSampleRate, cbr)),
+                    0},
+            {"VBR with a damaged Xing frame",
+                    zeroInfoFrameStart(encodeMp3(
+                            2 * kSampleRate, {QStringLiteral("-V"), QStringLiteral("2")})),
+                    0},
+            {"ID3v2 tag and a damaged Info frame",
+                    zeroInfoFrameStart(encodeMp3(2 * kSampleRate,
+                            cbr + QStringList{QStringLiteral("--id3v2-only"), QStringLiteral("--tt"),
+                                          QStringLiteral("Title")})),
+                    0},
+            {"CBR with CRC protection and a damaged Info frame",
+                    zeroInfoFrameStart(testFileBytes("lame-info-crc.mp3")), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <functional>
 #include <limits>
 
 #include <taglib/apetag.h>
@@ -362,6 +363,105 @@ TEST(TagMappingTest, FileTypeFromFileName) {
         SCOPED_TRACE(c.fileName);
         EXPECT_EQ(c.type, getFileTypeFromFileName(c.fileName));
     }
+}
+
+// An export is verified by reading the file again: every field it wrote
+// that reads back otherwise is named; what a tag type stores in its own
+// way, and what was not written, is not.
+TEST(TagMappingTest, ExportVerificationNamesEveryFieldReadBackOtherwise) {
+    TrackMetadata written;
+    tarvo::TrackInfo& writtenTrack = written.refTrackInfo();
+    writtenTrack.setTitle(QStringLiteral("Title"));
+    writtenTrack.setArtist(QStringLiteral("Artist"));
+    writtenTrack.setGenre(QStringLiteral("House"));
+    writtenTrack.setComment(QStringLiteral("Comment"));
+    writtenTrack.setComposer(QStringLiteral("Composer"));
+    writtenTrack.setGrouping(QStringLiteral("Group"));
+    writtenTrack.setKey(QStringLiteral("F#m"));
+    writtenTrack.setBpm(tarvo::Bpm(127.5));
+    writtenTrack.setReplayGain(ReplayGain(0.5, 0.8f));
+    written.refAlbumInfo().setTitle(QStringLiteral("Album"));
+    written.refAlbumInfo().setArtist(QStringLiteral("Album Artist"));
+    written.refAlbumInfo().setReplayGain(ReplayGain(0.25, 0.9f));
+    // What a file that stores all of it faithfully reads back.
+    const auto faithful = [&written] {
+        TrackMetadata read = written;
+        read.refTrackInfo().setReplayGain(
+                ReplayGain(ReplayGain::normalizeRatio(0.5), ReplayGain::normalizePeak(0.8f)));
+        read.refAlbumInfo().setReplayGain(
+                ReplayGain(ReplayGain::normalizeRatio(0.25), ReplayGain::normalizePeak(0.9f)));
+        return read;
+    };
+
+    const struct {
+        const char* name;
+        FileType fileType;
+        std::function<void(TrackMetadata*)> damage;
+        QStringList fields;
+    } cases[] = {
+            {"as written", FileType::FLAC, [](TrackMetadata*) {}, {}},
+            {"title", FileType::MP3,
+                    [](TrackMetadata* p) { p->refTrackInfo().setTitle("Titl"); }, {"title"}},
+            {"genre", FileType::MP3,
+                    [](TrackMetadata* p) { p->refTrackInfo().setGenre("Hous"); }, {"genre"}},
+            {"genre gone", FileType::FLAC,
+                    [](TrackMetadata* p) { p->refTrackInfo().setGenre(QString()); }, {"genre"}},
+            {"comment", FileType::MP4,
+                    [](TrackMetadata* p) { p->refTrackInfo().setComment("x"); }, {"comment"}},
+            {"key", FileType::OPUS,
+                    [](TrackMetadata* p) { p->refTrackInfo().setKey("Am"); }, {"key"}},
+            {"album artist", FileType::AIFF,
+                    [](TrackMetadata* p) { p->refAlbumInfo().setArtist("Other"); },
+                    {"album artist"}},
+            {"bpm", FileType::FLAC,
+                    [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm(12.75)); }, {"bpm"}},
+            {"bpm gone", FileType::MP3,
+                    [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm()); }, {"bpm"}},
+            {"track gain", FileType::WV,
+                    [](TrackMetadata* p) {
+                        p->refTrackInfo().setReplayGain(ReplayGain(0.51, 0.8f));
+                    },
+                    {"track gain"}},
+            {"track peak", FileType::WAV,
+                    [](TrackMetadata* p) {
+                        p->refTrackInfo().setReplayGain(
+                                ReplayGain(ReplayGain::normalizeRatio(0.5), 0.7f));
+                    },
+                    {"track peak"}},
+            {"album gain and peak", FileType::MP4,
+                    [](TrackMetadata* p) { p->refAlbumInfo().setReplayGain(ReplayGain()); },
+                    {"album gain", "album peak"}},
+            {"genre, comment and key", FileType::MP3,
+                    [](TrackMetadata* p) {
+                        p->refTrackInfo().setGenre("a");
+                        p->refTrackInfo().setComment("b");
+                        p->refTrackInfo().setKey("c");
+                    },
+                    {"genre", "comment", "key"}},
+            // ID3v2 keeps an integer BPM.
+            {"integer bpm", FileType::MP3,
+                    [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm(128.0)); }, {}},
+            // APE tags keep the key only as an export.
+            {"key of an APE tag", FileType::WV,
+                    [](TrackMetadata* p) { p->refTrackInfo().setKey(QString()); }, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TrackMetadata read = faithful();
+        row.damage(&read);
+        EXPECT_EQ(row.fields, fieldsReadBackOtherwise(row.fileType, written, read));
+    }
+
+    // Null texts and undefined numbers are not written: any value passes.
+    TrackMetadata partial;
+    partial.refTrackInfo().setTitle(QStringLiteral("Title"));
+    partial.refTrackInfo().setReplayGain(ReplayGain(1.0, ReplayGain::kPeakUndefined));
+    TrackMetadata other = faithful();
+    other.refTrackInfo().setTitle(QStringLiteral("Title"));
+    EXPECT_EQ(QStringList(), fieldsReadBackOtherwise(FileType::MP3, partial, other));
+    // A BPM past the compared range reads back by rules of each tag type.
+    partial.refTrackInfo().setBpm(tarvo::Bpm(1256.0));
+    EXPECT_EQ(QStringList(), fieldsReadBackOtherwise(FileType::MP3, partial, other));
 }
 
 } // namespace
