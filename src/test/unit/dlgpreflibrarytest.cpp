@@ -17,6 +17,7 @@
 
 #include "library/dao/directorydao.h"
 #include "preferences/dialog/dlgpreflibrary.h"
+#include "test/unit/environmentguard.h"
 #include "test/unit/libraryhubfixture.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/settingsentries.h"
@@ -84,27 +85,6 @@ void answerDirectory(QWidget* pModal, const QString& folder, QString* pStartFold
     pNameEdit->setText(folder);
     QMetaObject::invokeMethod(pDialog, "accept");
 }
-
-// Sets an environment variable for its lifetime.
-class EnvironmentGuard {
-  public:
-    EnvironmentGuard(const char* name, const QByteArray& value)
-            : m_name(name),
-              m_previous(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentGuard() {
-        if (m_previous.isNull()) {
-            qunsetenv(m_name);
-        } else {
-            qputenv(m_name, m_previous);
-        }
-    }
-
-  private:
-    const char* const m_name;
-    const QByteArray m_previous;
-};
 
 void writeUserDirs(const QString& path, const QString& music) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));

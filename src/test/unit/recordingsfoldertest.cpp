@@ -19,6 +19,7 @@
 #include "preferences/dialog/dlgprefrecord.h"
 #include "recording/recordingmanager.h"
 #include "test/unit/encodertesthelpers.h"
+#include "test/unit/environmentguard.h"
 #include "test/unit/eventwait.h"
 #include "test/unit/libraryhubfixture.h"
 #include "test/unit/messagecapture.h"
@@ -32,26 +33,6 @@ constexpr int kRate = 44100;
 constexpr int kFrames = 1024;
 // A hang guard only: the recorder's thread may be slow on a busy machine.
 constexpr int kWaitMs = 30000;
-
-class EnvironmentGuard {
-  public:
-    EnvironmentGuard(const char* name, const QByteArray& value)
-            : m_name(name),
-              m_previous(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentGuard() {
-        if (m_previous.isNull()) {
-            qunsetenv(m_name);
-        } else {
-            qputenv(m_name, m_previous);
-        }
-    }
-
-  private:
-    const char* const m_name;
-    const QByteArray m_previous;
-};
 
 // The library hub with the user's music folder in a temporary folder
 // (named by the desktop's user-dirs file, as QStandardPaths reads it) and

@@ -15,7 +15,28 @@
 // The window's sound start on a system without devices: the engine runs on
 // the network clock, a track loads and plays forward, and the user is told
 // once, with Ok leading to the sound hardware page.
-class TarvoMainWindowSoundTest : public TarvoMainWindowFixture {};
+class TarvoMainWindowSoundTest : public TarvoMainWindowFixture {
+  protected:
+    // A track loads onto deck 1 and its position moves on once it plays.
+    static void expectDeckOnePlaysOn(TarvoMainWindow* pWindow) {
+        const QString group = QStringLiteral("[Channel1]");
+        pWindow->playerManager()->slotLoadToDeck(
+                QDir::current().absoluteFilePath(QStringLiteral("src/test/sine-30.wav")), 1);
+        ASSERT_TRUE(waitForEvents(
+                [&] {
+                    return ControlObject::get(
+                                   ConfigKey(group, QStringLiteral("track_samples"))) > 0.0;
+                },
+                10000));
+        ControlObject::set(ConfigKey(group, QStringLiteral("play")), 1.0);
+        EXPECT_TRUE(waitForEvents(
+                [&] {
+                    return ControlObject::get(
+                                   ConfigKey(group, QStringLiteral("playposition"))) > 0.01;
+                },
+                10000));
+    }
+};
 
 TEST_F(TarvoMainWindowSoundTest, WithoutADeviceTracksStillPlayAndTheUserIsToldOnce) {
     TarvoMainWindow* pWindow = makeWindow();
@@ -41,23 +62,7 @@ TEST_F(TarvoMainWindowSoundTest, WithoutADeviceTracksStillPlayAndTheUserIsToldOn
 
     // The network clock runs the engine: a track loads and its position
     // moves on.
-    const QString location =
-            QDir::current().absoluteFilePath(QStringLiteral("src/test/sine-30.wav"));
-    const QString group = QStringLiteral("[Channel1]");
-    pWindow->playerManager()->slotLoadToDeck(location, 1);
-    ASSERT_TRUE(waitForEvents(
-            [&] {
-                return ControlObject::get(ConfigKey(group, QStringLiteral("track_samples"))) >
-                        0.0;
-            },
-            10000));
-    ControlObject::set(ConfigKey(group, QStringLiteral("play")), 1.0);
-    EXPECT_TRUE(waitForEvents(
-            [&] {
-                return ControlObject::get(ConfigKey(group, QStringLiteral("playposition"))) >
-                        0.01;
-            },
-            10000));
+    ASSERT_NO_FATAL_FAILURE(expectDeckOnePlaysOn(pWindow));
 }
 
 namespace {
@@ -153,22 +158,7 @@ TEST_F(TarvoMainWindowSoundTest, ADeviceLostWhilePlayingIsToldOnceAndTheDeckGoes
     EXPECT_TRUE(pWindow->soundManager()->runsOnFallbackClock());
 
     // The network clock runs the engine: the deck's position moves on.
-    const QString group = QStringLiteral("[Channel1]");
-    pWindow->playerManager()->slotLoadToDeck(
-            QDir::current().absoluteFilePath(QStringLiteral("src/test/sine-30.wav")), 1);
-    ASSERT_TRUE(waitForEvents(
-            [&] {
-                return ControlObject::get(ConfigKey(group, QStringLiteral("track_samples"))) >
-                        0.0;
-            },
-            10000));
-    ControlObject::set(ConfigKey(group, QStringLiteral("play")), 1.0);
-    EXPECT_TRUE(waitForEvents(
-            [&] {
-                return ControlObject::get(ConfigKey(group, QStringLiteral("playposition"))) >
-                        0.01;
-            },
-            10000));
+    ASSERT_NO_FATAL_FAILURE(expectDeckOnePlaysOn(pWindow));
     EXPECT_EQ(1, m_dialogs.m_boxes.size());
 }
 
