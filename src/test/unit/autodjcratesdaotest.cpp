@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QTime>
 
+#include <array>
 #include <memory>
 
 #include "control/controlobject.h"
@@ -79,6 +80,28 @@ class AutoDJCratesDAOTest : public LibraryTest {
     void exec(const QString& statement) {
         QSqlQuery query(dbConnection());
         EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
+    }
+
+    // Three tracks of an Auto DJ crate, played once each, the given numbers
+    // of seconds ago by the set log; empty when the log cannot be made.
+    QList<TrackId> addPlayedCrateTracks(const std::array<qint64, 3>& secondsAgo) {
+        const QList<TrackId> ids = addTracks(3);
+        addCrate("source", true, ids);
+        for (const TrackId& trackId : ids) {
+            setTimesPlayed(trackId, 1);
+        }
+        PlaylistDAO& playlists = collection()->getPlaylistDAO();
+        const int setLog = playlists.createPlaylist("log", PlaylistDAO::PLHT_SETLOG);
+        if (!playlists.appendTracksToPlaylist({ids[0], ids[1], ids[2]}, setLog)) {
+            return {};
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 3; ++i) {
+            exec(QString("UPDATE PlaylistTracks SET pl_datetime_added = '%1' WHERE track_id = %2")
+                            .arg(now.addSecs(-secondsAgo[i]).toString("yyyy-MM-dd hh:mm:ss"),
+                                    ids[i].toString()));
+        }
+        return ids;
     }
 
     void setTimesPlayed(TrackId trackId, int timesPlayed) {
@@ -423,24 +446,9 @@ TEST_F(AutoDJCratesDAOTest, PickedTracksAreNotPickedAgainWhileQueued) {
 }
 
 TEST_F(AutoDJCratesDAOTest, IgnoreTimeKeepsRecentlyPlayedTracksOut) {
-    const QList<TrackId> ids = addTracks(3);
-    addCrate("source", true, ids);
-    for (const TrackId& trackId : ids) {
-        setTimesPlayed(trackId, 1);
-    }
-    PlaylistDAO& playlists = collection()->getPlaylistDAO();
-    const int setLog = playlists.createPlaylist("log", PlaylistDAO::PLHT_SETLOG);
-    ASSERT_TRUE(playlists.appendTracksToPlaylist({ids[0], ids[1], ids[2]}, setLog));
-    // An hour and 80 minutes ago in a 90-minute window; the second is out.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString format = "yyyy-MM-dd hh:mm:ss";
-    const QString times[] = {now.addSecs(-60 * 60).toString(format),
-            now.addSecs(-5400 - 600).toString(format),
-            now.addSecs(-24 * 3600).toString(format)};
-    for (int i = 0; i < 3; ++i) {
-        exec(QString("UPDATE PlaylistTracks SET pl_datetime_added = '%1' WHERE track_id = %2")
-                        .arg(times[i], ids[i].toString()));
-    }
+    // An hour and 100 minutes ago in a 90-minute window; the second is out.
+    const QList<TrackId> ids = addPlayedCrateTracks({60 * 60, 6000, 24 * 3600});
+    ASSERT_EQ(3, ids.size());
     config()->setValue(kMinimumAvailableKey, 0);
     config()->setValue(kUseIgnoreTimeKey, true);
     config()->setValue(kIgnoreTimeKey, QString("01:30"));
@@ -451,24 +459,9 @@ TEST_F(AutoDJCratesDAOTest, IgnoreTimeKeepsRecentlyPlayedTracksOut) {
 // Auto DJ page, change the random picks once applied, and not when
 // cancelled.
 TEST_F(AutoDJCratesDAOTest, ThePreferencePageDecidesTheRandomPicksOnApply) {
-    const QList<TrackId> ids = addTracks(3);
-    addCrate("source", true, ids);
-    for (const TrackId& trackId : ids) {
-        setTimesPlayed(trackId, 1);
-    }
-    PlaylistDAO& playlists = collection()->getPlaylistDAO();
-    const int setLog = playlists.createPlaylist("log", PlaylistDAO::PLHT_SETLOG);
-    ASSERT_TRUE(playlists.appendTracksToPlaylist({ids[0], ids[1], ids[2]}, setLog));
     // Played an hour, 100 minutes and a day ago.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString format = "yyyy-MM-dd hh:mm:ss";
-    const QString times[] = {now.addSecs(-60 * 60).toString(format),
-            now.addSecs(-6000).toString(format),
-            now.addSecs(-24 * 3600).toString(format)};
-    for (int i = 0; i < 3; ++i) {
-        exec(QString("UPDATE PlaylistTracks SET pl_datetime_added = '%1' WHERE track_id = %2")
-                        .arg(times[i], ids[i].toString()));
-    }
+    const QList<TrackId> ids = addPlayedCrateTracks({60 * 60, 6000, 24 * 3600});
+    ASSERT_EQ(3, ids.size());
     // Without the page's choices 20 % of three tracks are kept available:
     // the pool is one track.
     const QSet<TrackId> all(ids.begin(), ids.end());
