@@ -23,6 +23,7 @@
 #include "dialog/dlgdevelopertools.h"
 #include "dialog/helpwelcome.h"
 #include "dialog/popupmanager.h"
+#include "dialog/popupscaling.h"
 #include "dialog/rateus.h"
 #include "effects/effectsmanager.h"
 #include "engine/channelhandle.h"
@@ -668,6 +669,7 @@ void TarvoMainWindow::onTimeOut() {
     default:
         return;
     }
+    scaleFixedPopup(pPopup, m_pSkinLoader->getScaleFactor());
     pPopup->setAttribute(Qt::WA_DeleteOnClose);
     pPopup->show();
 }

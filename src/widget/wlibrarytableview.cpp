@@ -3,8 +3,10 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <cmath>
 
 #include "preferences/configobject.h"
+#include "widget/scaledfonts.h"
 
 WLibraryTableView::WLibraryTableView(
         QWidget* pParent, UserSettingsPointer pConfig, ConfigKey scrollPositionKey)
@@ -92,7 +94,9 @@ void WLibraryTableView::setTrackTableFont(QFont font) {
 
 void WLibraryTableView::setTrackTableRowHeight(int rowHeight) {
     const int fontHeight = QFontMetrics(font()).height();
-    verticalHeader()->setDefaultSectionSize(std::max(rowHeight, fontHeight));
+    const int scaledHeight =
+            static_cast<int>(std::lround(rowHeight * ScaledFonts::factorOf(this)));
+    verticalHeader()->setDefaultSectionSize(std::max(scaledHeight, fontHeight));
 }
 
 void WLibraryTableView::setSelectedClick(bool enable) {

@@ -10,6 +10,7 @@
 #include "library/library.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
+#include "widget/scaledfonts.h"
 #include "widget/wlibrary.h"
 #include "widget/wlibrarysidebar.h"
 #include "widget/wsearchlineedit.h"
@@ -29,6 +30,8 @@ QWidget* LegacySkinParser::parseLibrary(const QDomElement& node) {
         return nullptr;
     }
     auto* pLibraryWidget = new WLibrary(m_pParent);
+    // Before the library adds its views and panes.
+    ScaledFonts::apply(pLibraryWidget, m_pContext->getScaleFactor());
     installEventFilters(pLibraryWidget);
     connect(m_pLibrary, &Library::search, pLibraryWidget, &WLibrary::search);
     m_pLibrary->bindLibraryWidget(pLibraryWidget, m_pKeyboard);
@@ -44,6 +47,7 @@ QWidget* LegacySkinParser::parseLibrarySidebar(const QDomElement& node) {
         return nullptr;
     }
     auto* pSidebar = new WLibrarySidebar(m_pParent);
+    ScaledFonts::apply(pSidebar, m_pContext->getScaleFactor());
     installEventFilters(pSidebar);
     m_pLibrary->bindSidebarWidget(pSidebar);
     setupTooltip(node, pSidebar);
@@ -57,6 +61,7 @@ QWidget* LegacySkinParser::parseSearchBox(const QDomElement& node) {
                               WSearchLineEdit::kDefaultDebouncingTimeoutMillis)
                     : WSearchLineEdit::kDefaultDebouncingTimeoutMillis);
     auto* pSearch = new WSearchLineEdit(m_pParent);
+    ScaledFonts::apply(pSearch, m_pContext->getScaleFactor());
     setupTooltip(node, pSearch);
     setupWidget(node, pSearch);
     pSearch->setup(node, *m_pContext);

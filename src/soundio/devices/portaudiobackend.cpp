@@ -1,13 +1,18 @@
 #include "soundio/devices/portaudiobackend.h"
 
+#include <pa_jack.h>
 #include <pthread.h>
 #include <sched.h>
 
 namespace {
 
+// The program's name in a JACK patchbay; PortAudio keeps the pointer.
+constexpr char kJackClientName[] = "tarvo";
+
 class SystemPortAudioBackend final : public PortAudioBackend {
   public:
     PaError initialize() override {
+        PaJack_SetClientName(kJackClientName);
         return Pa_Initialize();
     }
     PaError terminate() override {

@@ -90,7 +90,7 @@ SoundDevicePortAudio::SoundDevicePortAudio(UserSettingsPointer config,
         : SoundDevice(config, pSoundManager),
           m_pBackend(pBackend ? pBackend : PortAudioBackend::system()),
           m_pStream(nullptr),
-          m_deviceInfo(pDeviceInfo),
+          m_defaultSampleRate(44100),
           m_deviceTypeId(paInDevelopment),
           m_outputParams(),
           m_inputParams(),
@@ -101,14 +101,15 @@ SoundDevicePortAudio::SoundDevicePortAudio(UserSettingsPointer config,
           m_invalidTimeInfoCount(0),
           m_lastCallbackEntrytoDacSecs(0) {
     m_deviceId.portAudioIndex = static_cast<int>(devIndex);
-    if (m_deviceInfo) {
-        const PaHostApiInfo* pHostApiInfo = m_pBackend->getHostApiInfo(m_deviceInfo->hostApi);
+    if (pDeviceInfo) {
+        const PaHostApiInfo* pHostApiInfo = m_pBackend->getHostApiInfo(pDeviceInfo->hostApi);
         if (pHostApiInfo) {
             m_hostAPI = QString::fromUtf8(pHostApiInfo->name);
         }
-        m_dSampleRate = m_deviceInfo->defaultSampleRate;
-        m_deviceTypeId = apiIndexToTypeId.value(m_deviceInfo->hostApi, paInDevelopment);
-        const QString name = QString::fromUtf8(m_deviceInfo->name);
+        m_dSampleRate = pDeviceInfo->defaultSampleRate;
+        m_defaultSampleRate = static_cast<unsigned int>(pDeviceInfo->defaultSampleRate);
+        m_deviceTypeId = apiIndexToTypeId.value(pDeviceInfo->hostApi, paInDevelopment);
+        const QString name = QString::fromUtf8(pDeviceInfo->name);
         m_deviceId.name = name;
         if (m_deviceTypeId == paALSA) {
             const QRegularExpressionMatch match = kAlsaHwDeviceRegex.match(name);
@@ -117,9 +118,9 @@ SoundDevicePortAudio::SoundDevicePortAudio(UserSettingsPointer config,
                 m_deviceId.alsaHwDevice = match.captured(3);
             }
         }
-        m_strDisplayName = QString::fromLocal8Bit(m_deviceInfo->name);
-        m_iNumInputChannels = m_deviceInfo->maxInputChannels;
-        m_iNumOutputChannels = m_deviceInfo->maxOutputChannels;
+        m_strDisplayName = QString::fromLocal8Bit(pDeviceInfo->name);
+        m_iNumInputChannels = pDeviceInfo->maxInputChannels;
+        m_iNumOutputChannels = pDeviceInfo->maxOutputChannels;
     }
     m_debugName = m_deviceId.debugName();
 }
@@ -372,7 +373,7 @@ bool SoundDevicePortAudio::checkEnded() {
 }
 
 unsigned int SoundDevicePortAudio::getDefaultSampleRate() const {
-    return m_deviceInfo ? static_cast<unsigned int>(m_deviceInfo->defaultSampleRate) : 44100;
+    return m_defaultSampleRate;
 }
 
 void SoundDevicePortAudio::reportUnderflow(int code) {

@@ -94,7 +94,9 @@ class SoundDevicePortAudio : public SoundDevice {
     // Read by the callback (the sound manager's reads and writes of every
     // device), set and cleared by open and close on the main thread.
     std::atomic<PaStream*> m_pStream;
-    const PaDeviceInfo* m_deviceInfo; // not owned, may be null
+    // Taken from PortAudio's device info, which goes when PortAudio is
+    // opened afresh while a page still holds this device.
+    unsigned int m_defaultSampleRate;
     PaHostApiTypeId m_deviceTypeId;
     PaStreamParameters m_outputParams;
     PaStreamParameters m_inputParams;

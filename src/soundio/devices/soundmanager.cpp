@@ -141,7 +141,14 @@ SoundManagerConfig SoundManager::getConfig() const {
 }
 
 SoundDeviceError SoundManager::setConfig(const SoundManagerConfig& config) {
+    const bool onJack = m_config.getAPI() == kJackAPI || config.getAPI() == kJackAPI;
     closeDevices();
+    if (onJack) {
+        // PortAudio's JACK host numbers a stream's ports on from those of
+        // the streams before it: opened afresh, the client and its ports
+        // keep their names, and connections made by name hold.
+        clearAndQueryDevices();
+    }
     const QFileInfo configFile = m_config.getConfigFile();
     m_config = config;
     // The file and the device lists stay this sound manager's.

@@ -34,10 +34,10 @@
 namespace {
 
 const QString kJackApi = QStringLiteral("JACK Audio Connection Kit");
-const QString kPortAudioOut[2] = {QStringLiteral("PortAudio:out_0"),
-        QStringLiteral("PortAudio:out_1")};
-const QString kPortAudioIn[2] = {QStringLiteral("PortAudio:in_0"),
-        QStringLiteral("PortAudio:in_1")};
+const QString kProgramOut[2] = {QStringLiteral("tarvo:out_0"),
+        QStringLiteral("tarvo:out_1")};
+const QString kProgramIn[2] = {QStringLiteral("tarvo:in_0"),
+        QStringLiteral("tarvo:in_1")};
 
 // The decks' tones: far enough apart that a Hann window of 2048 frames
 // separates them, none a multiple of another.
@@ -206,11 +206,11 @@ class JackSoundManagerTest : public TarvoTest {
         const QString error = m_pProbe->open();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(m_pProbe->connect(kPortAudioOut[i], m_pProbe->portName(i ? "in_2" : "in_1")))
+            ASSERT_TRUE(m_pProbe->connect(kProgramOut[i], m_pProbe->portName(i ? "in_2" : "in_1")))
                     << m_pProbe->ports().toStdString();
         }
-        ASSERT_TRUE(m_pProbe->disconnectAll(kPortAudioIn[0])) << m_pProbe->ports().toStdString();
-        ASSERT_TRUE(m_pProbe->connect(m_pProbe->portName("out_1"), kPortAudioIn[0]));
+        ASSERT_TRUE(m_pProbe->disconnectAll(kProgramIn[0])) << m_pProbe->ports().toStdString();
+        ASSERT_TRUE(m_pProbe->connect(m_pProbe->portName("out_1"), kProgramIn[0]));
     }
 
     // Records the master until it holds the frames (a busy machine's
@@ -291,8 +291,11 @@ TEST_F(JackSoundManagerTest, OpensMasterAndMicrophoneAndRunsFromTheCallbackThrea
     // The configuration names the device by its id, as a saved one does.
     ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pSoundManager->setConfig(config))
             << m_pSoundManager->getLastErrorMessage().toStdString();
-    EXPECT_EQ(pDevice, m_pSoundManager->clockReferenceDevice());
-    EXPECT_TRUE(pDevice->isOpen());
+    // The set-up opens PortAudio afresh: the device is listed anew.
+    const SoundDevicePointer pOpened = m_pSoundManager->clockReferenceDevice();
+    ASSERT_TRUE(pOpened);
+    EXPECT_EQ(pDevice->getDeviceId(), pOpened->getDeviceId());
+    EXPECT_TRUE(pOpened->isOpen());
 
     ASSERT_TRUE(waitFor([&] { return destination.m_calls.load() > 40; }, 5000));
     EXPECT_NE(QThread::currentThread(), destination.m_thread.load());
@@ -301,7 +304,7 @@ TEST_F(JackSoundManagerTest, OpensMasterAndMicrophoneAndRunsFromTheCallbackThrea
     EXPECT_GT(control(QStringLiteral("[Master]"), "latency"), 0.0);
 
     m_pSoundManager->closeDevices();
-    EXPECT_FALSE(pDevice->isOpen());
+    EXPECT_FALSE(pOpened->isOpen());
     const int calls = destination.m_calls.load();
     QThread::msleep(100);
     EXPECT_EQ(calls, destination.m_calls.load());
@@ -602,6 +605,8 @@ TEST_F(JackServerLossTest, AStoppedServerIsReportedOnceAndNothingHangs) {
     ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pSoundManager->setConfig(config))
             << m_pSoundManager->getLastErrorMessage().toStdString();
     ASSERT_TRUE(waitFor([&] { return destination.m_calls.load() > 20; }, 5000));
+    const SoundDevicePointer pOpened = jackDevice();
+    ASSERT_TRUE(pOpened && pOpened->isOpen());
     QSignalSpy errors(m_pSoundManager.get(), &SoundManager::deviceError);
     m_changedServer = true;
     ASSERT_TRUE(jackserver::stop());
@@ -610,7 +615,7 @@ TEST_F(JackServerLossTest, AStoppedServerIsReportedOnceAndNothingHangs) {
     waitFor([] { return false; }, 1000);
     EXPECT_EQ(1, errors.count());
     EXPECT_FALSE(m_pSoundManager->getLastErrorMessage().isEmpty());
-    EXPECT_FALSE(pDevice->isOpen());
+    EXPECT_FALSE(pOpened->isOpen());
     // The engine goes on, on the network clock.
     EXPECT_TRUE(m_pSoundManager->runsOnFallbackClock());
     ASSERT_TRUE(m_pSoundManager->clockReferenceDevice());

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -16,6 +17,10 @@
 #include "preferences/dialog/dlgprefinterface.h"
 #include "skin/legacy/skinloader.h"
 #include "test/unit/skinfit.h"
+#include "widget/wlibrary.h"
+#include "widget/wlibrarysidebar.h"
+#include "widget/wsearchlineedit.h"
+#include "widget/wtracktableview.h"
 #include "test/unit/tarvomainwindowfixture.h"
 
 namespace {
@@ -27,6 +32,13 @@ struct Sizes {
     int titleFont = 0;  // a pixel size of the style sheet
     int rowSpacing = 0; // a layout spacing of the style sheet
     QSize minimum;      // the window's
+    // The library's own widgets, which the skin does not build.
+    int searchFont = 0;
+    int sidebarFont = 0;
+    int tableFont = 0;
+    int tableRow = 0;
+    int headerFont = 0;
+    double paneFont = 0.0;  // a library pane's button, in points
 };
 
 Sizes measure(TarvoMainWindow* pWindow) {
@@ -49,6 +61,22 @@ Sizes measure(TarvoMainWindow* pWindow) {
         sizes.rowSpacing = pRow->layout() ? pRow->layout()->spacing() : -1;
     }
     sizes.minimum = pWindow->minimumSize();
+    if (const auto* pSearch = pView->findChild<WSearchLineEdit*>()) {
+        sizes.searchFont = pSearch->font().pixelSize();
+    }
+    if (const auto* pSidebar = pView->findChild<WLibrarySidebar*>()) {
+        sizes.sidebarFont = pSidebar->font().pixelSize();
+    }
+    if (const auto* pTable = pView->findChild<WTrackTableView*>()) {
+        sizes.tableFont = pTable->font().pixelSize();
+        sizes.tableRow = pTable->verticalHeader()->defaultSectionSize();
+        sizes.headerFont = pTable->horizontalHeader()->font().pixelSize();
+    }
+    if (const auto* pLibrary = pView->findChild<WLibrary*>()) {
+        if (const auto* pButton = pLibrary->findChild<QPushButton*>()) {
+            sizes.paneFont = pButton->font().pointSizeF();
+        }
+    }
     return sizes;
 }
 
@@ -82,6 +110,12 @@ TEST_F(SkinScaleFactorTest, ThePagesFactorScalesTheSkinOnOkAndAtTheNextStart) {
     ASSERT_EQ(QSize(40, 40), full.knob);
     ASSERT_EQ(15, full.titleFont);
     ASSERT_EQ(4, full.rowSpacing);
+    ASSERT_EQ(12, full.searchFont);
+    ASSERT_EQ(12, full.sidebarFont);
+    ASSERT_EQ(12, full.tableFont);
+    ASSERT_EQ(20, full.tableRow);
+    ASSERT_EQ(11, full.headerFont);
+    ASSERT_DOUBLE_EQ(QApplication::font().pointSizeF(), full.paneFont);
 
     struct Case {
         double percent;
@@ -89,10 +123,13 @@ TEST_F(SkinScaleFactorTest, ThePagesFactorScalesTheSkinOnOkAndAtTheNextStart) {
         QSize knob;
         int titleFont;  // truncated, as the widgets scale fonts
         int rowSpacing;
+        int libraryFont;
+        int tableRow;
+        int headerFont;
     };
     const Case cases[] = {
-            {90.0, QSize(49, 36), QSize(36, 36), 13, 4},
-            {75.0, QSize(41, 30), QSize(30, 30), 11, 3},
+            {90.0, QSize(49, 36), QSize(36, 36), 13, 4, 11, 18, 10},
+            {75.0, QSize(41, 30), QSize(30, 30), 11, 3, 9, 15, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
@@ -108,12 +145,20 @@ TEST_F(SkinScaleFactorTest, ThePagesFactorScalesTheSkinOnOkAndAtTheNextStart) {
                         0.0));
 
         const Sizes applied = measure(pWindow);
+        // The library's own widgets too, rounded: the search box, the
+        // sidebar, the track table and its rows and header, the panes.
+        EXPECT_EQ(c.libraryFont, applied.searchFont);
+        EXPECT_EQ(c.libraryFont, applied.sidebarFont);
+        EXPECT_EQ(c.libraryFont, applied.tableFont);
+        EXPECT_EQ(c.tableRow, applied.tableRow);
+        EXPECT_EQ(c.headerFont, applied.headerFont);
+        EXPECT_DOUBLE_EQ(full.paneFont * c.percent * 0.01, applied.paneFont);
         EXPECT_EQ(c.cueButton, applied.cueButton);
         EXPECT_EQ(c.knob, applied.knob);
         EXPECT_EQ(c.titleFont, applied.titleFont);
         EXPECT_EQ(c.rowSpacing, applied.rowSpacing);
-        // The window's minimum shrinks with the skin (its menu bar and the
-        // library's own panes keep their sizes).
+        // The window's minimum shrinks with the skin (its menu bar keeps
+        // its size).
         const double factor = c.percent * 0.01;
         EXPECT_LE(applied.minimum.width(), std::lround(full.minimum.width() * (factor + 0.05)));
         EXPECT_LE(applied.minimum.height(), std::lround(full.minimum.height() * (factor + 0.08)));
@@ -129,6 +174,8 @@ TEST_F(SkinScaleFactorTest, ThePagesFactorScalesTheSkinOnOkAndAtTheNextStart) {
         EXPECT_EQ(applied.titleFont, restarted.titleFont);
         EXPECT_EQ(applied.rowSpacing, restarted.rowSpacing);
         EXPECT_EQ(applied.minimum, restarted.minimum);
+        EXPECT_EQ(applied.tableFont, restarted.tableFont);
+        EXPECT_EQ(applied.tableRow, restarted.tableRow);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
@@ -419,6 +420,38 @@ TEST_F(TarvoMainWindowTest, PopupTimerShowsTheDuePopup) {
     const int children = pWindow->findChildren<QDialog*>().size();
     pWindow->onTimeOut();
     EXPECT_EQ(children, pWindow->findChildren<QDialog*>().size());
+}
+
+// The start-up popups take the skin's scale factor: their size, the
+// places of their buttons and their fonts.
+TEST_F(TarvoMainWindowTest, PopupsTakeTheScaleFactor) {
+    config()->set(ConfigKey(QStringLiteral("[Config]"), QStringLiteral("ScaleFactorAuto")),
+            ConfigValue(0));
+    config()->set(ConfigKey(QStringLiteral("[Config]"), QStringLiteral("ScaleFactor")),
+            ConfigValue(QStringLiteral("0.75")));
+    TarvoMainWindow* pWindow = makeWindow();
+    pWindow->onTimeOut();
+    const QList<RateUS*> rates = pWindow->findChildren<RateUS*>();
+    ASSERT_EQ(1, rates.size());
+    const RateUS* pScaled = rates.first();
+    const RateUS unscaled(nullptr, RateUS::kFirstLaunch);
+    EXPECT_EQ(QSize(800, 448), unscaled.size());
+    EXPECT_EQ(QSize(600, 336), pScaled->size());
+    const QList<QPushButton*> buttons = unscaled.findChildren<QPushButton*>();
+    const QList<QPushButton*> scaledButtons = pScaled->findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    ASSERT_EQ(buttons.size(), scaledButtons.size());
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QRect rect = buttons[i]->geometry();
+        const QRect scaledRect = scaledButtons[i]->geometry();
+        EXPECT_NEAR(rect.x() * 0.75, scaledRect.x(), 0.5);
+        EXPECT_NEAR(rect.width() * 0.75, scaledRect.width(), 0.5);
+        EXPECT_NEAR(rect.height() * 0.75, scaledRect.height(), 0.5);
+        EXPECT_DOUBLE_EQ(buttons[i]->font().pointSizeF() * 0.75,
+                scaledButtons[i]->font().pointSizeF());
+        // Every button stays within the popup.
+        EXPECT_TRUE(QRect(QPoint(0, 0), pScaled->size()).contains(scaledRect));
+    }
 }
 
 TEST_F(TarvoMainWindowTest, KeyboardShortcutsSwitch) {

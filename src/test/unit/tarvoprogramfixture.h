@@ -33,8 +33,8 @@ namespace programtest {
 
 
 inline const QString kJackApi = QStringLiteral("JACK Audio Connection Kit");
-inline const QString kPortAudioOut[2] = {
-        QStringLiteral("PortAudio:out_0"), QStringLiteral("PortAudio:out_1")};
+inline const QString kProgramOut[2] = {
+        QStringLiteral("tarvo:out_0"), QStringLiteral("tarvo:out_1")};
 inline const QString kMainWindowTitle = QStringLiteral("Sundra 2\\.0\\.1$");
 // The title while a deck plays: the playing track's, then the program's.
 inline const QString kPlayingWindowTitle = QStringLiteral(". \\| Sundra 2\\.0\\.1$");

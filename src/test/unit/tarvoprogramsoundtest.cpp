@@ -91,7 +91,7 @@ TEST_F(TarvoProgramTest, AStartWithoutTheJackServerKeepsTheSoundConfiguration) {
     // A first start on JACK stores it.
     start({}, QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(waitWhileRunning(
-            [&] { return probe.ports().contains(kPortAudioOut[1]); }, kStartMs))
+            [&] { return probe.ports().contains(kProgramOut[1]); }, kStartMs))
             << probe.ports().toStdString() << output().toStdString();
     ASSERT_TRUE(waitForEvents([&] { return printed(QStringLiteral("Window shown")); }, kStartMs));
     quit();
@@ -125,10 +125,10 @@ TEST_F(TarvoProgramTest, AStartWithoutTheJackServerKeepsTheSoundConfiguration) {
     sinceStart.start();
     start({m_files[0].path, m_files[1].path}, QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(waitWhileRunning(
-            [&] { return probe.ports().contains(kPortAudioOut[1]); }, kStartMs))
+            [&] { return probe.ports().contains(kProgramOut[1]); }, kStartMs))
             << probe.ports().toStdString() << output().toStdString();
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(probe.connect(kPortAudioOut[i], probe.portName(i ? "in_2" : "in_1")))
+        ASSERT_TRUE(probe.connect(kProgramOut[i], probe.portName(i ? "in_2" : "in_1")))
                 << probe.ports().toStdString();
     }
     ASSERT_TRUE(waitForBothDecks()) << output().toStdString();
@@ -172,7 +172,7 @@ TEST_F(TarvoProgramTest, TheJackServerLostWhileADeckPlaysIsToldAndTheDeckGoesOn)
 
     start({m_files[0].path, m_files[1].path}, withServer(server.name()));
     ASSERT_TRUE(waitWhileRunning(
-            [&] { return server.ports().contains(kPortAudioOut[1]); }, kStartMs))
+            [&] { return server.ports().contains(kProgramOut[1]); }, kStartMs))
             << server.ports().toStdString() << output().toStdString();
     ASSERT_TRUE(waitForBothDecks()) << output().toStdString();
     ASSERT_TRUE(sendKeys(kMainWindowTitle, {QStringLiteral("d")}));

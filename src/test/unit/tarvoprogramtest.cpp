@@ -16,11 +16,11 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     start({m_files[0].path, m_files[1].path}, QProcessEnvironment::systemEnvironment());
     // The main mix on the server's ports, both files on their decks.
     ASSERT_TRUE(waitWhileRunning(
-            [&] { return probe.ports().contains(kPortAudioOut[1]); }, kStartMs))
+            [&] { return probe.ports().contains(kProgramOut[1]); }, kStartMs))
             << probe.ports().toStdString() << output().toStdString();
     EXPECT_EQ(kJackApi, storedApi());
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(probe.connect(kPortAudioOut[i], probe.portName(i ? "in_2" : "in_1")))
+        ASSERT_TRUE(probe.connect(kProgramOut[i], probe.portName(i ? "in_2" : "in_1")))
                 << probe.ports().toStdString();
     }
     ASSERT_TRUE(waitForBothDecks()) << output().toStdString();
@@ -43,7 +43,7 @@ TEST_F(TarvoProgramTest, PlaysToJackStoresItsChoiceAndSavesOnQuit) {
     m_output.clear();
     start({}, QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(waitWhileRunning(
-            [&] { return probe.ports().contains(kPortAudioOut[1]); }, kStartMs))
+            [&] { return probe.ports().contains(kProgramOut[1]); }, kStartMs))
             << probe.ports().toStdString() << output().toStdString();
     ASSERT_TRUE(waitForEvents([&] { return printed(QStringLiteral("Window shown")); }, kStartMs));
     EXPECT_FALSE(printed(QStringLiteral("First start"))) << output().toStdString();
