@@ -111,13 +111,22 @@ TEST_F(TarvoProgramTest, LoudSkinScriptWritesOneShortLine) {
     const QString log = QString::fromUtf8(logFile.readAll());
     EXPECT_LT(log.size(), 4 * 1024 * 1024);
     EXPECT_LT(output().size(), 4 * 1024 * 1024);
-    for (const char* text : {"SkinScript - \"loud xxxx", "printed xxxx"}) {
-        SCOPED_TRACE(text);
-        const QStringList lines = log.split(QLatin1Char('\n')).filter(QString::fromLatin1(text));
+    // The arguments joined: a word, a blank and the text.
+    struct Case {
+        const char* text;
+        int length;
+    };
+    for (const Case& c : {Case{"SkinScript - \"loud xxxx", 5 + (1 << 24)},
+                 Case{"printed xxxx", 8 + (1 << 24)}}) {
+        SCOPED_TRACE(c.text);
+        const QStringList lines =
+                log.split(QLatin1Char('\n')).filter(QString::fromLatin1(c.text));
         ASSERT_EQ(1, lines.size());
         EXPECT_LT(lines.first().size(), 2 * tarvo::kOutsideTextLength);
-        EXPECT_TRUE(lines.first().contains(QStringLiteral("[cut, 16777216 characters in all]")))
+        EXPECT_TRUE(lines.first().contains(
+                QStringLiteral("[cut, %1 characters in all]").arg(c.length)))
                 << lines.first().toStdString();
-        EXPECT_EQ(1, output().split(QLatin1Char('\n')).filter(QString::fromLatin1(text)).size());
+        EXPECT_EQ(1,
+                output().split(QLatin1Char('\n')).filter(QString::fromLatin1(c.text)).size());
     }
 }
