@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include "script/scriptwatchdog.h"
+#include "util/cuttext.h"
 
 void ScriptConnection::executeCallback(double value) const {
     QScriptValueList args;
@@ -24,8 +25,9 @@ void ScriptConnection::executeCallback(double value) const {
     // A thrown value that is no Error object is an uncaught exception too.
     const bool thrown = pEngine && pEngine->hasUncaughtException();
     if (result.isError() || thrown) {
-        const QString error =
-                thrown ? pEngine->uncaughtException().toString() : result.toString();
+        // The text comes from the script: cut.
+        const QString error = tarvo::cutText(
+                thrown ? pEngine->uncaughtException().toString() : result.toString());
         qWarning() << "ControllerEngine: Invocation of connection " << idText()
                    << "connected to (" + key.group + ", " + key.item + ") failed:" << error;
         // Reported here; it must not surface later as the uncaught

@@ -7,6 +7,7 @@
 #include "controllers/controllerscriptapi.h"
 #include "script/scriptwatchdog.h"
 #include "util/controllerdebug.h"
+#include "util/cuttext.h"
 #include "util/screensaverhelper.h"
 
 Controller::Controller()
@@ -159,7 +160,7 @@ void Controller::receive(const QByteArray& data, tarvo::Duration timestamp) {
         const QString code = prefix + ".incomingData";
         const QScriptValue function = m_pEngine->wrapCodeInFunction(code, 2);
         if (!m_pEngine->execute(function, data, timestamp)) {
-            qWarning() << "Controller: Invalid script function" << code;
+            qWarning() << "Controller: Invalid script function" << tarvo::cutText(code);
         }
     }
 }

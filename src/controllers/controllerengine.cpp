@@ -15,8 +15,10 @@
 #include "controllers/controller.h"
 #include "controllers/enginescriptapi.h"
 #include "mixer/playermanager.h"
+#include "script/scriptprint.h"
 #include "script/scriptwatchdog.h"
 #include "util/controllerdebug.h"
+#include "util/cuttext.h"
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
 #include "util/time.h"
@@ -35,6 +37,9 @@ constexpr double kStopTolerance = 0.00001;
 constexpr qint64 kRampWaitNanos = 1000000;
 
 const QString kPassedCode = QStringLiteral("passed code");
+
+// Frames of an uncaught exception's backtrace that its report shows.
+constexpr int kBacktraceFrames = 20;
 
 // A preset is outside input: a script past these limits is stopped and the
 // controller disabled, so that it cannot hang or exhaust the program.
@@ -114,6 +119,7 @@ void ControllerEngine::initializeScriptEngine() {
     qScriptRegisterSequenceMetaType<QList<int>>(m_pScriptEngine);
     m_pByteArrayClass = new ByteArrayClass(m_pScriptEngine);
     global.setProperty("ByteArray", m_pByteArrayClass->constructorFunction());
+    installCutPrint(m_pScriptEngine);
 }
 
 bool ControllerEngine::loadScriptFiles(const QList<QString>& scriptPaths,
@@ -274,11 +280,20 @@ bool ControllerEngine::handleUncaughtException() {
     if (!m_pScriptEngine || !m_pScriptEngine->hasUncaughtException()) {
         return false;
     }
+    // The texts come from the script: each cut, and the backtrace to its
+    // innermost frames.
     const QScriptValue exception = m_pScriptEngine->uncaughtException();
-    const QString errorText = exception.toString();
+    const QString errorText = tarvo::cutText(exception.toString());
     const QString line = QString::number(m_pScriptEngine->uncaughtExceptionLineNumber());
-    const QStringList backtrace = m_pScriptEngine->uncaughtExceptionBacktrace();
-    const QString filename = exception.property("fileName").toString();
+    const QStringList frames = m_pScriptEngine->uncaughtExceptionBacktrace();
+    QStringList backtrace;
+    for (int i = 0; i < frames.size() && i < kBacktraceFrames; ++i) {
+        backtrace.append(tarvo::cutText(frames.at(i)));
+    }
+    if (frames.size() > kBacktraceFrames) {
+        backtrace.append(tr("\u2026 %1 more frames").arg(frames.size() - kBacktraceFrames));
+    }
+    const QString filename = tarvo::cutText(exception.property("fileName").toString());
 
     m_errorsByFile.insert(filename.isEmpty() ? kPassedCode : filename,
             QStringList() << filename << errorText << line);
@@ -371,12 +386,12 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
         return false;
     }
     if (functionObject.isError()) {
-        qDebug() << "ControllerEngine::internalExecute:" << functionObject.toString();
+        qDebug() << "ControllerEngine::internalExecute:" << tarvo::cutText(functionObject.toString());
         return false;
     }
     if (!functionObject.isFunction()) {
-        qDebug() << "ControllerEngine::internalExecute:" << functionObject.toVariant()
-                 << "Not a function";
+        qDebug() << "ControllerEngine::internalExecute:"
+                 << tarvo::cutText(functionObject.toString()) << "Not a function";
         return false;
     }
     const QScriptValue result = m_pWatchdog->call(functionObject,
@@ -400,7 +415,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject, const QSt
     const QScriptValue scriptFunction =
             m_pWatchdog->evaluate(scriptCode, QString(), 1, describe(scriptCode));
     if (handleUncaughtException()) {
-        qDebug() << "Exception evaluating:" << scriptCode;
+        qDebug() << "Exception evaluating:" << tarvo::cutText(scriptCode);
         return false;
     }
     if (!scriptFunction.isFunction()) {
@@ -428,7 +443,7 @@ bool ControllerEngine::checkSyntax(const QString& code) {
                                       result.errorMessage(),
                                       QString::number(result.errorLineNumber()),
                                       QString::number(result.errorColumnNumber()),
-                                      code));
+                                      tarvo::cutText(code)));
     return false;
 }
 
@@ -488,8 +503,10 @@ QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCo
 }
 
 QString ControllerEngine::describe(const QString& what) const {
+    // The code comes from the preset: its description is cut.
     const QString controller = m_pController ? m_pController->getName() : QString();
-    return controller.isEmpty() ? what : QStringLiteral("%1: %2").arg(controller, what);
+    const QString code = tarvo::cutText(what);
+    return controller.isEmpty() ? code : QStringLiteral("%1: %2").arg(controller, code);
 }
 
 // static

@@ -9,6 +9,7 @@
 #include "controllers/hidcontrollerpresetfilehandler.h"
 #include "controllers/midicontrollerpresetfilehandler.h"
 #include "controllers/presetfiles.h"
+#include "util/cuttext.h"
 #include "util/ownerfiles.h"
 #include "util/savefile.h"
 #include "util/xmlparse.h"
@@ -125,7 +126,7 @@ bool ControllerPresetFileHandler::addScriptFilesToPreset(
         // The name is joined to each preset folder when the scripts load;
         // it must not lead out of them.
         if (!ControllerPreset::isScriptFileNameInsidePresetFolder(fileName)) {
-            qWarning() << "Script file" << fileName
+            qWarning() << "Script file" << tarvo::cutText(fileName)
                        << "lies outside the preset folders (absolute or with \"..\")";
             return false;
         }

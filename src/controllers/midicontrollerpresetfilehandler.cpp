@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controllers/midiutils.h"
+#include "util/cuttext.h"
 
 namespace {
 
@@ -111,10 +112,13 @@ class RuleReader {
   private:
     void reject(const QString& reason) {
         if (m_ok) {
+            // The group, key and reason quote the preset: cut.
             qWarning().noquote() << QStringLiteral("MIDI preset %1 %2 (%3, %4): %5")
                                             .arg(QString::fromLatin1(m_kind))
                                             .arg(m_number)
-                                            .arg(text("group"), text("key"), reason);
+                                            .arg(tarvo::cutText(text("group")),
+                                                    tarvo::cutText(text("key")),
+                                                    tarvo::cutText(reason));
         }
         m_ok = false;
     }

@@ -129,11 +129,13 @@ QString ParserCsv::csvLine(const QStringList& values) {
             line += QLatin1Char(',');
         }
         QString value = values.at(i);
-        // A spreadsheet runs a cell that begins like a formula; a leading
-        // quote makes it text. Plain numbers such as "-3.5" stay numbers.
-        if (!value.isEmpty() &&
-                (value.at(0) == QLatin1Char('=') || value.at(0) == QLatin1Char('+') ||
-                        value.at(0) == QLatin1Char('-') || value.at(0) == QLatin1Char('@'))) {
+        // A spreadsheet runs a cell that begins like a formula, also after
+        // a tab or a carriage return; a leading quote makes it text. Plain
+        // numbers such as "-3.5" stay numbers.
+        const QChar first = value.isEmpty() ? QChar() : value.at(0);
+        if (first == QLatin1Char('=') || first == QLatin1Char('+') ||
+                first == QLatin1Char('-') || first == QLatin1Char('@') ||
+                first == QLatin1Char('\t') || first == QLatin1Char('\r')) {
             bool isNumber = false;
             value.toDouble(&isNumber);
             if (!isNumber) {

@@ -120,7 +120,7 @@ void AcoustidClient::requestFinished() {
     const ReplyBody body = readReplyBody(done.pReply);
     if (!body.error.isEmpty()) {
         kLogger.warning() << "AcoustIdClient POST reply refused:" << body.error;
-        emit networkError(status, kServiceName, body.error, 0);
+        emit networkError(body.incomplete ? 0 : status, kServiceName, body.error, 0);
         return;
     }
     QString loggedBody = describeBody(body.bytes);

@@ -226,7 +226,8 @@ void MusicBrainzClient::requestFinished() {
     const ReplyBody body = readReplyBody(done.pReply);
     if (!body.error.isEmpty()) {
         kLogger.warning() << "MusicBrainzClient GET reply refused:" << body.error;
-        emit networkError(status, kServiceName);
+        // A cut reply is a failure to connect, whatever its header said.
+        emit networkError(body.incomplete ? 0 : status, kServiceName);
         return;
     }
     emit finished(done.id, parseReply(body.bytes));

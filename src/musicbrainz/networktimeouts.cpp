@@ -3,6 +3,12 @@
 #include <QNetworkReply>
 #include <QTimerEvent>
 
+namespace {
+
+const char kTimedOutProperty[] = "tarvoTimedOutMillis";
+
+} // namespace
+
 NetworkTimeouts::NetworkTimeouts(int timeoutMillis, QObject* parent)
         : QObject(parent),
           m_timeoutMillis(timeoutMillis > 0 ? timeoutMillis : kDefaultTimeoutMillis) {
@@ -43,6 +49,20 @@ void NetworkTimeouts::timerEvent(QTimerEvent* pEvent) {
     if (pReply) {
         // Only live replies are in the map. The abort finishes the reply,
         // which removes its timer.
+        pReply->setProperty(kTimedOutProperty, m_timeoutMillis);
         static_cast<QNetworkReply*>(pReply)->abort();
     }
+}
+
+// static
+QString NetworkTimeouts::failure(const QNetworkReply* pReply) {
+    if (!pReply) {
+        return QString();
+    }
+    const QVariant timedOut = pReply->property(kTimedOutProperty);
+    if (timedOut.isValid()) {
+        return QStringLiteral("no whole reply within the time limit of %1 ms")
+                .arg(timedOut.toInt());
+    }
+    return pReply->errorString();
 }

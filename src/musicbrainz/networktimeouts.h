@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QString>
 
 class QNetworkReply;
 
@@ -23,6 +24,10 @@ class NetworkTimeouts : public QObject {
     int timeoutMillis() const {
         return m_timeoutMillis;
     }
+
+    // Why a finished reply failed: the time limit that aborted it, else
+    // the network's error text.
+    static QString failure(const QNetworkReply* pReply);
 
   protected:
     void timerEvent(QTimerEvent* pEvent) override;

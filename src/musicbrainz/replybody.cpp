@@ -3,6 +3,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "musicbrainz/networktimeouts.h"
 #include "util/boundedinflate.h"
 
 namespace {
@@ -32,6 +33,17 @@ ReplyBody readReplyBody(QNetworkReply* pReply, qint64 maxBytes, qint64 maxInflat
     ReplyBody body;
     if (pReply->property(kTooLargeProperty).toBool()) {
         body.error = QStringLiteral("the reply is larger than %1 bytes").arg(maxBytes);
+        return body;
+    }
+    // After a header, errors below the proxy ones are of the network
+    // layer: the body stopped where the connection did. HTTP errors keep
+    // their body; a reply without header is no reply at all.
+    const QNetworkReply::NetworkError error = pReply->error();
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError &&
+            pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        body.incomplete = true;
+        body.error = QStringLiteral("the reply is incomplete: %1")
+                             .arg(NetworkTimeouts::failure(pReply));
         return body;
     }
     const QByteArray bytes = pReply->read(maxBytes + 1);

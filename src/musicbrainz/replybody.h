@@ -21,9 +21,12 @@ void limitReplySize(QNetworkReply* pReply, qint64 maxBytes = kMaxReplyBytes);
 struct ReplyBody {
     QByteArray bytes;
     QString error; // empty when the body is whole and within its caps
+    bool incomplete = false; // the connection ended before the whole body came
 };
 
-// The body of a finished reply, inflated where it came gzipped.
+// The body of a finished reply, inflated where it came gzipped. A reply
+// that the network layer ended after its header (the time limit, a closed
+// connection) is incomplete: an error.
 ReplyBody readReplyBody(QNetworkReply* pReply,
         qint64 maxBytes = kMaxReplyBytes,
         qint64 maxInflatedBytes = kMaxInflatedReplyBytes);

@@ -1,6 +1,7 @@
 #include "musicbrainz/webservicesettings.h"
 
 #include "musicbrainz/networktimeouts.h"
+#include "util/cuttext.h"
 #include "util/logger.h"
 
 namespace {
@@ -12,7 +13,15 @@ const QString kGroup = QStringLiteral("[TagFetcher]");
 QUrl urlOrDefault(const QString& text, const char* defaultUrl) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
-        if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            kLogger.warning() << "The service address" << tarvo::cutText(url.toDisplayString())
+                              << "is refused: only http and https addresses are used; the "
+                                 "default"
+                              << defaultUrl << "takes its place";
+            return QUrl(QString::fromLatin1(defaultUrl));
+        }
+        if (scheme == QLatin1String("http")) {
             // Kept as set: the user chose it, perhaps for a local server.
             kLogger.warning() << "The service address" << url.toDisplayString()
                               << "is plain http: what is sent travels unencrypted";

@@ -19,7 +19,8 @@ struct WebServiceSettings {
     static const char kDefaultMusicBrainzUrl[];
 
     // The stored values, each replaced by its default when it is missing
-    // or unusable (an address without scheme or host, a time-out below 1).
+    // or unusable (an address without host or whose scheme is not http or
+    // https, said in a warning; a time-out below 1).
     // A null settings pointer gives the defaults and no client key.
     static WebServiceSettings read(const UserSettingsPointer& pConfig);
 

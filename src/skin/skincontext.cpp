@@ -10,9 +10,11 @@
 #include <limits>
 
 #include "skin/singletonmap.h"
+#include "script/scriptprint.h"
 #include "script/scriptwatchdog.h"
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
+#include "util/cuttext.h"
 #include "util/logger.h"
 
 namespace {
@@ -50,6 +52,7 @@ SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
     importScriptExtension(QStringLiteral("console"));
     importScriptExtension(QStringLiteral("svg"));
     m_pScriptEngine->installTranslatorFunctions();
+    installCutPrint(m_pScriptEngine.get());
 
     // Without the "svg" extension the call yields no value: no hooks.
     QScriptValue svg = m_pScriptEngine->globalObject().property(QStringLiteral("svg"));
@@ -144,7 +147,7 @@ void SkinContext::setVariable(const QString& name, const QString& value) {
 
 void SkinContext::updateVariable(const QDomElement& element) {
     if (!element.hasAttribute(kNameAttribute)) {
-        kLogger.debug() << "Can't update variable without name:" << element.text();
+        kLogger.debug() << "Can't update variable without name:" << tarvo::cutText(element.text());
         return;
     }
     setVariable(element.attribute(kNameAttribute), variableNodeToString(element));
@@ -193,7 +196,7 @@ QString SkinContext::nodeToString(const QDomNode& node) const {
             if (child.nodeName() == kVariableTag) {
                 result.append(variableNodeToString(child.toElement()));
             } else {
-                kLogger.warning() << "Unhandled tag in node:" << child.nodeName();
+                kLogger.warning() << "Unhandled tag in node:" << tarvo::cutText(child.nodeName());
             }
         } else if (child.isText() || child.isCDATASection()) {
             result.append(child.nodeValue());
@@ -216,7 +219,7 @@ QScriptValue SkinContext::importScriptExtension(const QString& extensionName) {
     ensureScriptScope();
     const QScriptValue result = m_pScriptEngine->importExtension(extensionName);
     if (m_pScriptEngine->hasUncaughtException()) {
-        kLogger.debug() << result.toString();
+        kLogger.debug() << tarvo::cutText(result.toString());
     }
     return result;
 }

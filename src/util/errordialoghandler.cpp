@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "util/errordialogproperties.h"
+#include "util/cuttext.h"
 #include "util/versioninfo.h"
 
 std::atomic<ErrorDialogHandler*> ErrorDialogHandler::s_pInstance{nullptr};
@@ -27,13 +28,25 @@ ErrorDialogProperties::ErrorDialogProperties()
 
 void ErrorDialogProperties::setText(const QString& text) {
     if (m_key.isEmpty()) {
-        m_key = text;
+        setKey(text);
     }
-    m_text = text;
+    m_text = tarvo::cutText(text, kBoxTextLength);
 }
 
 void ErrorDialogProperties::setTitle(const QString& title) {
-    m_title.append(QStringLiteral(" - ")).append(title);
+    m_title.append(QStringLiteral(" - ")).append(tarvo::cutText(title, kBoxTextLength));
+}
+
+void ErrorDialogProperties::setKey(const QString& key) {
+    m_key = tarvo::cutText(key, kBoxDetailsLength);
+}
+
+void ErrorDialogProperties::setInfoText(const QString& text) {
+    m_infoText = tarvo::cutText(text, kBoxTextLength);
+}
+
+void ErrorDialogProperties::setDetails(const QString& text) {
+    m_details = tarvo::cutText(text, kBoxDetailsLength);
 }
 
 void ErrorDialogProperties::setType(ErrorDialogHandler::DialogType type) {

@@ -10,6 +10,9 @@
 // requestErrorDialog, then by the handler.
 class ErrorDialogProperties final {
   public:
+    static constexpr int kBoxTextLength = 1000;
+    static constexpr int kBoxDetailsLength = 4000;
+
     // Sets the text, and the key as well while the key is still empty.
     void setText(const QString& text);
     // Appends " - " and the title to the product name.
@@ -19,15 +22,11 @@ class ErrorDialogProperties final {
     void addButton(QMessageBox::StandardButton button) {
         m_buttons.append(button);
     }
-    void setKey(const QString& key) {
-        m_key = key;
-    }
-    void setInfoText(const QString& text) {
-        m_infoText = text;
-    }
-    void setDetails(const QString& text) {
-        m_details = text;
-    }
+    // Texts longer than a box shows (kBoxTextLength, kBoxDetailsLength for
+    // the details and the key) are cut, with a mark.
+    void setKey(const QString& key);
+    void setInfoText(const QString& text);
+    void setDetails(const QString& text);
     void setModal(bool modal) {
         m_modal = modal;
     }
@@ -49,6 +48,12 @@ class ErrorDialogProperties final {
     }
     const QString& getText() const {
         return m_text;
+    }
+    const QString& getInfoText() const {
+        return m_infoText;
+    }
+    const QString& getDetails() const {
+        return m_details;
     }
     ErrorDialogHandler::DialogType getType() const {
         return m_type;

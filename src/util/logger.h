@@ -40,6 +40,22 @@ class Logger final {
 } // namespace tarvo
 
 namespace Logging {
+// What the message handler lets through. Messages longer than lineLength
+// characters are cut. The same message (type, category and text) passes
+// `repeats` times within repeatWindowMillis; the further ones are counted
+// and summarised in one line when the window ends or the log shuts down.
+// A run writes at most runBytes into the log file and as many into Qt's
+// output below it (stderr in the program); reaching the cap writes one
+// line that says so. Messages of the real-time thread pass unlimited, as
+// they never wait for the limits' lock (that thread only counts warnings,
+// see realtimewarning.h).
+struct Limits {
+    int lineLength = 2000;
+    int repeats = 10;
+    qint64 repeatWindowMillis = 10000;
+    qint64 runBytes = qint64(32) << 20;
+};
+
 // Program start, before other threads log: sets the log level and writes
 // every message, besides Qt's own output, into "tarvo.log" in the
 // directory (made when missing; the file starts empty). Debug and info
@@ -53,4 +69,7 @@ bool initialize(const QString& logDirectory, int logLevel);
 void shutdown();
 // Flushes the process-wide log file when it is open.
 void flushLogFile();
+// Replaces the limits and the clock (milliseconds; null for the steady
+// clock), and starts the run's count anew. Any thread; for tests.
+void setLimits(const Limits& limits, qint64 (*clock)() = nullptr);
 } // namespace Logging

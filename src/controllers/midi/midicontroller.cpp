@@ -12,6 +12,7 @@
 #include "controllers/midiutils.h"
 #include "mixer/playermanager.h"
 #include "util/controllerdebug.h"
+#include "util/cuttext.h"
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
 
@@ -206,7 +207,8 @@ void MidiController::processInputMapping(const MidiInputMapping& mapping,
                     status,
                     mapping.control.group,
                     timestamp)) {
-            qDebug() << "MidiController: Invalid script function" << mapping.control.item;
+            qDebug() << "MidiController: Invalid script function"
+                     << tarvo::cutText(mapping.control.item);
         }
         return;
     }
@@ -293,12 +295,13 @@ void MidiController::processInputMapping(
         }
         const QScriptValue function = pEngine->wrapCodeInFunction(mapping.control.item, 2);
         if (!pEngine->execute(function, data, timestamp)) {
-            qDebug() << "MidiController: Invalid script function" << mapping.control.item;
+            qDebug() << "MidiController: Invalid script function"
+                     << tarvo::cutText(mapping.control.item);
         }
         return;
     }
     qWarning() << "MidiController: No script function specified for"
-               << midiSysexText(getName(), data, timestamp);
+               << tarvo::cutText(midiSysexText(getName(), data, timestamp));
 }
 
 double MidiController::computeValue(
@@ -394,7 +397,7 @@ void MidiController::createOutputHandlers() {
                                                 upperHex(mapping.control, 2),
                                                 group,
                                                 item);
-        qWarning() << failure;
+        qWarning() << tarvo::cutText(failure);
         int deckNumber = 0;
         if (controllerDebugEnabled() ||
                 (PlayerManager::isDeckGroup(group, &deckNumber) &&

@@ -4,6 +4,7 @@
 
 #include "controllers/midiutils.h"
 #include "util/controllerdebug.h"
+#include "util/cuttext.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ void PortMidiController::send(const QByteArray& data) {
         controllerDebug(midiSysexText(getName(), data, tarvo::Duration()));
     } else {
         qWarning() << "Error sending SysEx message:"
-                   << midiSysexText(getName(), data, tarvo::Duration());
+                   << tarvo::cutText(midiSysexText(getName(), data, tarvo::Duration()));
         qWarning() << "PortMidi error:" << portMidiErrorText(error);
     }
 }

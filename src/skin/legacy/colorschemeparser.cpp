@@ -5,6 +5,7 @@
 #include "skin/imgcolor.h"
 #include "skin/imgloader.h"
 #include "skin/legacy/legacyskinparser.h"
+#include "util/cuttext.h"
 #include "util/logger.h"
 #include "util/xmlparse.h"
 #include "skin/wimagestore.h"
@@ -102,7 +103,7 @@ std::unique_ptr<ImgSource> ColorSchemeParser::parseFilters(const QDomNode& filte
         } else if (name == QLatin1String("hsvtweak")) {
             pChain = std::make_unique<ImgHSVTweak>(std::move(pChain), hsvTweakParams(node));
         } else {
-            kLogger.warning() << "Unknown image filter:" << name;
+            kLogger.warning() << "Unknown image filter:" << tarvo::cutText(name);
         }
     }
     return pChain;

@@ -21,6 +21,7 @@
 #include "skin/tooltips.h"
 #include "skin/valuetransformer.h"
 #include "util/cmdlineargs.h"
+#include "util/cuttext.h"
 #include "util/logger.h"
 #include "util/scopedtimer.h"
 #include "util/xmlparse.h"
@@ -343,7 +344,7 @@ QList<QWidget*> LegacySkinParser::parseNode(const QDomElement& node) {
     } else if (nodeName == QLatin1String("SingletonDefinition")) {
         parseSingletonDefinition(node);
     } else {
-        SKIN_WARNING(node) << "Invalid node name in skin:" << nodeName;
+        SKIN_WARNING(node) << "Invalid node name in skin:" << tarvo::cutText(nodeName);
     }
     return QList<QWidget*>();
 }
@@ -410,7 +411,8 @@ void LegacySkinParser::setupBackground(
 
 QList<QWidget*> LegacySkinParser::parseTemplate(const QDomElement& node) {
     if (!node.hasAttribute(QStringLiteral("src"))) {
-        SKIN_WARNING(node) << "Template instantiation without src attribute:" << node.text();
+        SKIN_WARNING(node) << "Template instantiation without src attribute:"
+                           << tarvo::cutText(node.text());
         return QList<QWidget*>();
     }
     const QString path = node.attribute(QStringLiteral("src"));
@@ -429,19 +431,21 @@ QList<QWidget*> LegacySkinParser::parseTemplate(const QDomElement& node) {
             ? templateFile.absolutePath
             : templateFile.canonicalPath;
     if (m_templateStack.contains(canonicalPath)) {
-        SKIN_WARNING(node) << "Template instantiates itself:" << path;
+        SKIN_WARNING(node) << "Template instantiates itself:" << tarvo::cutText(path);
         restoreContext();
         return QList<QWidget*>();
     }
     if (m_templateStack.size() >= kMaxTemplateDepth) {
-        SKIN_WARNING(node) << "Templates nested deeper than" << kMaxTemplateDepth << ":" << path;
+        SKIN_WARNING(node) << "Templates nested deeper than" << kMaxTemplateDepth << ":"
+                           << tarvo::cutText(path);
         restoreContext();
         return QList<QWidget*>();
     }
 
     const QDomElement templateNode = loadTemplate(path);
     if (templateNode.isNull()) {
-        SKIN_WARNING(node) << "Template instantiation for template failed:" << path;
+        SKIN_WARNING(node) << "Template instantiation for template failed:"
+                           << tarvo::cutText(path);
         restoreContext();
         return QList<QWidget*>();
     }
@@ -553,7 +557,7 @@ void LegacySkinParser::setupTooltip(const QDomNode& node, WBaseWidget* pWidget) 
         if (!text.isEmpty()) {
             pWidget->setBaseTooltip(text + pWidget->baseTooltip());
         } else if (!tooltipId.isEmpty()) {
-            SKIN_WARNING(node) << "Invalid <TooltipId> in skin.xml:" << tooltipId;
+            SKIN_WARNING(node) << "Invalid <TooltipId> in skin.xml:" << tarvo::cutText(tooltipId);
         }
     }
 }
@@ -607,7 +611,7 @@ void LegacySkinParser::setupSize(const QDomNode& node, QWidget* pWidget) {
         } else if (y >= 0) {
             pWidget->setMinimumHeight(y);
         } else {
-            SKIN_WARNING(node) << "Could not parse widget MinimumSize:" << text;
+            SKIN_WARNING(node) << "Could not parse widget MinimumSize:" << tarvo::cutText(text);
         }
     }
 
@@ -622,7 +626,7 @@ void LegacySkinParser::setupSize(const QDomNode& node, QWidget* pWidget) {
         } else if (y >= 0) {
             pWidget->setMaximumHeight(y);
         } else {
-            SKIN_WARNING(node) << "Could not parse widget MaximumSize:" << text;
+            SKIN_WARNING(node) << "Could not parse widget MaximumSize:" << tarvo::cutText(text);
         }
     }
 
@@ -634,12 +638,14 @@ void LegacySkinParser::setupSize(const QDomNode& node, QWidget* pWidget) {
         if (parseSizePolicy(&xText, &policy)) {
             sizePolicy.setHorizontalPolicy(policy);
         } else if (!xText.isEmpty()) {
-            SKIN_WARNING(node) << "Could not parse horizontal size policy:" << xText;
+            SKIN_WARNING(node) << "Could not parse horizontal size policy:"
+                               << tarvo::cutText(xText);
         }
         if (parseSizePolicy(&yText, &policy)) {
             sizePolicy.setVerticalPolicy(policy);
         } else if (!yText.isEmpty()) {
-            SKIN_WARNING(node) << "Could not parse vertical size policy:" << yText;
+            SKIN_WARNING(node) << "Could not parse vertical size policy:"
+                               << tarvo::cutText(yText);
         }
         hasSizePolicyNode = true;
         pWidget->setSizePolicy(sizePolicy);

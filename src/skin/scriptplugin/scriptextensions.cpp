@@ -6,6 +6,8 @@
 #include <QScriptEngine>
 #include <QScriptValue>
 
+#include "util/cuttext.h"
+
 namespace {
 
 // A message of the default category with the name in front, as the
@@ -18,12 +20,13 @@ QDebug message(QtMsgType type) {
     return stream;
 }
 
+// Cut as any outside text in a log line.
 QString joinedArguments(QScriptContext* pContext) {
     QStringList parts;
     for (int i = 0; i < pContext->argumentCount(); ++i) {
         parts.append(pContext->argument(i).toString());
     }
-    return parts.join(QLatin1Char(' '));
+    return tarvo::cutJoinedText(parts);
 }
 
 QScriptValue consoleLog(QScriptContext* pContext, QScriptEngine*) {

@@ -340,6 +340,29 @@ TEST_F(MusicBrainzClientTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(QStringLiteral("MusicBrainz"), outcome.app);
 }
 
+// The header says 200, the body stops halfway and the time limit ends the
+// reply: a failed lookup that says why, not a lookup without results.
+TEST_F(MusicBrainzClientTest, ReplyCutAfterItsHeaderIsAFailedLookup) {
+    const QByteArray body =
+            document(recording("Cut", "Band", release("A", "2001", trackList("0"))));
+    LoopbackHttpServer::Response response{200, body, "application/xml", true, 0};
+    response.sentBodyBytes = body.size() / 2;
+    m_server.respondWith(response);
+    configure(m_server, 250);
+    MusicBrainzClient client(config());
+    MessageCapture capture;
+    client.start(1, QStringLiteral("mbid"));
+    const Outcome outcome = waitForOutcome(&client);
+    ASSERT_TRUE(outcome.failed);
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ(QStringLiteral("MusicBrainz"), outcome.app);
+    EXPECT_EQ(1,
+            capture.count(QStringLiteral("the reply is incomplete: no whole reply within the "
+                                         "time limit of 250 ms")))
+            << capture.messages().join('\n').toStdString();
+}
+
 TEST_F(MusicBrainzClientTest, CancelledRequestEmitsNothing) {
     m_server.respondWith(LoopbackHttpServer::Response{
             200, document(recording("Late", "Band", release("A", "2001", trackList("0")))),
@@ -439,6 +462,16 @@ TEST(MusicBrainzSettingsTest, DefaultsAreSecureAndStoredValuesAreChecked) {
             {"no address", "-3", WebServiceSettings::kDefaultMusicBrainzUrl, 5000},
             {"", "soon", WebServiceSettings::kDefaultMusicBrainzUrl, 5000},
             {"/ws/2/recording/", "0", WebServiceSettings::kDefaultMusicBrainzUrl, 5000},
+            {"HTTPS://127.0.0.1:8443/ws/2/recording/", "250",
+                    "https://127.0.0.1:8443/ws/2/recording/", 250},
+            // Only http and https: other schemes are refused with a warning.
+            {"ftp://127.0.0.1/ws/2/recording/", "250", WebServiceSettings::kDefaultMusicBrainzUrl,
+                    250},
+            {"gopher://127.0.0.1:70/ws", "250", WebServiceSettings::kDefaultMusicBrainzUrl, 250},
+            {"ws://127.0.0.1:8080/ws/2/recording/", "250",
+                    WebServiceSettings::kDefaultMusicBrainzUrl, 250},
+            {"file://localhost/etc/passwd", "250", WebServiceSettings::kDefaultMusicBrainzUrl,
+                    250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
@@ -451,7 +484,14 @@ TEST(MusicBrainzSettingsTest, DefaultsAreSecureAndStoredValuesAreChecked) {
         // A plain http address is kept, with a warning.
         EXPECT_EQ(c.url.startsWith(QLatin1String("http:")) ? 1 : 0,
                 capture.count(QStringLiteral("is plain http")));
+        const bool otherScheme = c.url.contains(QLatin1String("://")) &&
+                !c.url.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+        EXPECT_EQ(otherScheme ? 1 : 0,
+                capture.count(QStringLiteral("is refused: only http and https addresses are used")));
     }
+    pConfig->set(WebServiceSettings::kAcoustidUrlKey,
+            ConfigValue(QStringLiteral("ftp://127.0.0.1/v2/lookup")));
+    EXPECT_EQ(defaults.acoustidUrl, WebServiceSettings::read(pConfig).acoustidUrl);
     pConfig->set(WebServiceSettings::kAcoustidClientKeyKey, ConfigValue(QStringLiteral(" Key123 ")));
     EXPECT_EQ(QStringLiteral("Key123"), WebServiceSettings::read(pConfig).acoustidClientKey);
 }

@@ -128,6 +128,10 @@ void LoopbackHttpServer::readFrom(QTcpSocket* pSocket) {
         }
         reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         reply += "Connection: close\r\n\r\n";
+        if (response.sentBodyBytes >= 0) {
+            pGuard->write(reply + response.body.left(response.sentBodyBytes));
+            return;
+        }
         reply += response.body;
         pGuard->write(reply);
         pGuard->disconnectFromHost();

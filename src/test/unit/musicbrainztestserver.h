@@ -32,6 +32,9 @@ class LoopbackHttpServer : public QTcpServer {
         // false: the request is read and never answered.
         bool answer = true;
         int delayMillis = 0;
+        // At or above 0: the header announces the whole body, only this
+        // many bytes of it are sent and the connection stays open.
+        int sentBodyBytes = -1;
     };
     typedef std::function<Response(const Request&)> Responder;
 
