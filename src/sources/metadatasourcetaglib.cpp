@@ -236,8 +236,11 @@ class WavTagSaver : public FileTagSaver<TagLib::RIFF::WAV::File> {
         if (!m_file.isValid()) {
             return;
         }
-        m_exportedTag = taglib::exportedTagOfID3v2Tag(*m_file.ID3v2Tag());
-        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(m_file.ID3v2Tag(), trackMetadata);
+        TagLib::ID3v2::Tag* pTag = m_file.ID3v2Tag();
+        if (pTag) {
+            m_exportedTag = taglib::exportedTagOfID3v2Tag(*pTag);
+        }
+        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(pTag, trackMetadata);
         if (m_file.hasInfoTag()) {
             taglib::exportTrackMetadataIntoTag(m_file.InfoTag(), trackMetadata,
                     taglib::WRITE_TAG_OMIT_NONE);
@@ -253,8 +256,11 @@ class AiffTagSaver : public FileTagSaver<TagLib::RIFF::AIFF::File> {
         if (!m_file.isValid()) {
             return;
         }
-        m_exportedTag = taglib::exportedTagOfID3v2Tag(*m_file.tag());
-        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(m_file.tag(), trackMetadata);
+        TagLib::ID3v2::Tag* pTag = m_file.tag();
+        if (pTag) {
+            m_exportedTag = taglib::exportedTagOfID3v2Tag(*pTag);
+        }
+        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(pTag, trackMetadata);
     }
 };
 
