@@ -84,13 +84,24 @@ class TagSaver {
     virtual ~TagSaver() = default;
     virtual bool hasModifiedTags() const = 0;
     virtual bool saveModifiedTags() = 0;
+    // The tag that the saved file reads back, as the export wrote it.
+    const taglib::ExportedTag& exportedTag() const {
+        return m_exportedTag;
+    }
+
+  protected:
+    explicit TagSaver(taglib::ExportedTag::Type type)
+            : m_exportedTag{type} {
+    }
+    taglib::ExportedTag m_exportedTag;
 };
 
 class MpegTagSaver : public TagSaver {
   public:
     MpegTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : m_file(fileName, true, kReadStyle),
-              m_modifiedTagsBitmask(exportTrackMetadata(&m_file, trackMetadata)) {
+            : TagSaver(taglib::ExportedTag::Type::ID3v2),
+              m_file(fileName, true, kReadStyle),
+              m_modifiedTagsBitmask(exportTrackMetadata(&m_file, trackMetadata, &m_exportedTag)) {
     }
     bool hasModifiedTags() const override {
         return m_modifiedTagsBitmask != TagLib::MPEG::File::NoTags;
@@ -102,7 +113,10 @@ class MpegTagSaver : public TagSaver {
     }
 
   private:
-    static int exportTrackMetadata(TagLib::MPEG::File* pFile, const TrackMetadata& trackMetadata) {
+    // The import reads the ID3v2 tag where there is one, else the APE tag.
+    static int exportTrackMetadata(TagLib::MPEG::File* pFile,
+            const TrackMetadata& trackMetadata,
+            taglib::ExportedTag* pExportedTag) {
         int modifiedTagsBitmask = TagLib::MPEG::File::NoTags;
         if (!pFile->isValid()) {
             return modifiedTagsBitmask;
@@ -111,12 +125,17 @@ class MpegTagSaver : public TagSaver {
         if (hasAPETag &&
                 taglib::exportTrackMetadataIntoAPETag(pFile->APETag(), trackMetadata)) {
             modifiedTagsBitmask |= TagLib::MPEG::File::APE;
+            *pExportedTag = taglib::ExportedTag{taglib::ExportedTag::Type::APE};
         }
         // TagLib keeps an (empty) ID3v2 tag object for every file, so ask
         // whether the file has one: it is created only without an APE tag.
-        if ((!hasAPETag || pFile->hasID3v2Tag()) &&
-                taglib::exportTrackMetadataIntoID3v2Tag(pFile->ID3v2Tag(true), trackMetadata)) {
-            modifiedTagsBitmask |= TagLib::MPEG::File::ID3v2;
+        if (!hasAPETag || pFile->hasID3v2Tag()) {
+            TagLib::ID3v2::Tag* pTag = pFile->ID3v2Tag(true);
+            const taglib::ExportedTag exportedTag = taglib::exportedTagOfID3v2Tag(*pTag);
+            if (taglib::exportTrackMetadataIntoID3v2Tag(pTag, trackMetadata)) {
+                modifiedTagsBitmask |= TagLib::MPEG::File::ID3v2;
+                *pExportedTag = exportedTag;
+            }
         }
         return modifiedTagsBitmask;
     }
@@ -137,8 +156,9 @@ class FileTagSaver : public TagSaver {
     }
 
   protected:
-    explicit FileTagSaver(TagLib::FileName fileName)
-            : m_file(fileName, true, kReadStyle) {
+    FileTagSaver(TagLib::FileName fileName, taglib::ExportedTag::Type type)
+            : TagSaver(type),
+              m_file(fileName, true, kReadStyle) {
     }
     FileType m_file;
     bool m_modified = false;
@@ -147,7 +167,7 @@ class FileTagSaver : public TagSaver {
 class Mp4TagSaver : public FileTagSaver<TagLib::MP4::File> {
   public:
     Mp4TagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : FileTagSaver(fileName) {
+            : FileTagSaver(fileName, taglib::ExportedTag::Type::MP4) {
         m_modified = m_file.isValid() &&
                 taglib::exportTrackMetadataIntoMP4Tag(m_file.tag(), trackMetadata);
     }
@@ -155,13 +175,16 @@ class Mp4TagSaver : public FileTagSaver<TagLib::MP4::File> {
 
 class FlacTagSaver : public FileTagSaver<TagLib::FLAC::File> {
   public:
+    // The import reads the Xiph comment where it holds data, else the
+    // ID3v2 tag.
     FlacTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : FileTagSaver(fileName) {
+            : FileTagSaver(fileName, taglib::ExportedTag::Type::VorbisComment) {
         if (!m_file.isValid()) {
             return;
         }
         const bool hasID3v2Tag = m_file.hasID3v2Tag();
         if (hasID3v2Tag) {
+            m_exportedTag = taglib::exportedTagOfID3v2Tag(*m_file.ID3v2Tag());
             m_modified = taglib::exportTrackMetadataIntoID3v2Tag(m_file.ID3v2Tag(), trackMetadata);
         }
         // A Xiph comment is created only for files without an ID3v2 tag
@@ -170,6 +193,9 @@ class FlacTagSaver : public FileTagSaver<TagLib::FLAC::File> {
                 taglib::exportTrackMetadataIntoXiphComment(
                         m_file.xiphComment(true), trackMetadata)) {
             m_modified = true;
+            if (!hasID3v2Tag || !m_file.xiphComment()->isEmpty()) {
+                m_exportedTag = taglib::ExportedTag{taglib::ExportedTag::Type::VorbisComment};
+            }
         }
     }
 };
@@ -177,7 +203,7 @@ class FlacTagSaver : public FileTagSaver<TagLib::FLAC::File> {
 class OggTagSaver : public FileTagSaver<TagLib::Ogg::Vorbis::File> {
   public:
     OggTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : FileTagSaver(fileName) {
+            : FileTagSaver(fileName, taglib::ExportedTag::Type::VorbisComment) {
         Q_UNUSED(trackMetadata);
         kLogger.warning() << "Skipping export of metadata into Ogg file due to serious bug in TagLib 1.11.1"
                           << "https://github.com/taglib/taglib/issues/864";
@@ -187,7 +213,7 @@ class OggTagSaver : public FileTagSaver<TagLib::Ogg::Vorbis::File> {
 class OpusTagSaver : public FileTagSaver<TagLib::Ogg::Opus::File> {
   public:
     OpusTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : FileTagSaver(fileName) {
+            : FileTagSaver(fileName, taglib::ExportedTag::Type::VorbisComment) {
         m_modified = m_file.isValid() &&
                 taglib::exportTrackMetadataIntoXiphComment(m_file.tag(), trackMetadata);
     }
@@ -196,7 +222,7 @@ class OpusTagSaver : public FileTagSaver<TagLib::Ogg::Opus::File> {
 class WavPackTagSaver : public FileTagSaver<TagLib::WavPack::File> {
   public:
     WavPackTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : FileTagSaver(fileName) {
+            : FileTagSaver(fileName, taglib::ExportedTag::Type::APE) {
         m_modified = m_file.isValid() &&
                 taglib::exportTrackMetadataIntoAPETag(m_file.APETag(true), trackMetadata);
     }
@@ -204,12 +230,17 @@ class WavPackTagSaver : public FileTagSaver<TagLib::WavPack::File> {
 
 class WavTagSaver : public FileTagSaver<TagLib::RIFF::WAV::File> {
   public:
+    // The import reads the ID3v2 tag; the INFO tag only without one.
     WavTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : FileTagSaver(fileName) {
+            : FileTagSaver(fileName, taglib::ExportedTag::Type::ID3v2) {
         if (!m_file.isValid()) {
             return;
         }
-        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(m_file.ID3v2Tag(), trackMetadata);
+        TagLib::ID3v2::Tag* pTag = m_file.ID3v2Tag();
+        if (pTag) {
+            m_exportedTag = taglib::exportedTagOfID3v2Tag(*pTag);
+        }
+        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(pTag, trackMetadata);
         if (m_file.hasInfoTag()) {
             taglib::exportTrackMetadataIntoTag(m_file.InfoTag(), trackMetadata,
                     taglib::WRITE_TAG_OMIT_NONE);
@@ -221,9 +252,15 @@ class WavTagSaver : public FileTagSaver<TagLib::RIFF::WAV::File> {
 class AiffTagSaver : public FileTagSaver<TagLib::RIFF::AIFF::File> {
   public:
     AiffTagSaver(TagLib::FileName fileName, const TrackMetadata& trackMetadata)
-            : FileTagSaver(fileName) {
-        m_modified = m_file.isValid() &&
-                taglib::exportTrackMetadataIntoID3v2Tag(m_file.tag(), trackMetadata);
+            : FileTagSaver(fileName, taglib::ExportedTag::Type::ID3v2) {
+        if (!m_file.isValid()) {
+            return;
+        }
+        TagLib::ID3v2::Tag* pTag = m_file.tag();
+        if (pTag) {
+            m_exportedTag = taglib::exportedTagOfID3v2Tag(*pTag);
+        }
+        m_modified = taglib::exportTrackMetadataIntoID3v2Tag(pTag, trackMetadata);
     }
 };
 
@@ -429,9 +466,9 @@ FileImport importFromFile(taglib::FileType fileType,
 }
 
 // The file that an export wrote reads again with audio and with every
-// field that was written.
+// field that was written, through the tag that the export wrote.
 bool readsBackAsWritten(taglib::FileType fileType, const QString& fileName,
-        const TrackMetadata& written) {
+        const TrackMetadata& written, const taglib::ExportedTag& exportedTag) {
     const QByteArray encodedFileName = QFile::encodeName(fileName);
     TrackMetadata read;
     bool audioFound = false;
@@ -440,7 +477,7 @@ bool readsBackAsWritten(taglib::FileType fileType, const QString& fileName,
             !audioFound) {
         return false;
     }
-    const QStringList differing = taglib::fieldsReadBackOtherwise(fileType, written, read);
+    const QStringList differing = taglib::fieldsReadBackOtherwise(exportedTag, written, read);
     if (!differing.isEmpty()) {
         kLogger.warning() << "Fields read back otherwise from" << fileName << ":"
                           << differing.join(QStringLiteral(", "));
@@ -551,11 +588,12 @@ MetadataSourceTagLib::exportTrackMetadata(const TrackMetadata& trackMetadata) co
             kLogger.warning() << "Failed to modify tags of file" << m_fileName;
         } else {
             bool saved = pTagSaver->saveModifiedTags();
+            const taglib::ExportedTag exportedTag = pTagSaver->exportedTag();
             pTagSaver.reset(); // closes the file before it is renamed
             if (!saved) {
                 kLogger.warning() << "Failed to save tags of file" << m_fileName;
             } else if (!readsBackAsWritten(m_fileType, safelyWritableFile.fileName(),
-                               trackMetadata)) {
+                               trackMetadata, exportedTag)) {
                 // A damaged file that TagLib writes wrongly: the original
                 // stays as it was.
                 kLogger.warning() << "The tags saved into a copy of file" << m_fileName

@@ -13,6 +13,7 @@
 #include "effects/effectsmanager.h"
 #include "engine/enginebuffer.h"
 #include "engine/enginedeck.h"
+#include "engine/engineworkerscheduler.h"
 #include "mixer/deck.h"
 #include "mixer/previewdeck.h"
 #include "test/goldenbuffer.h"
@@ -159,8 +160,13 @@ SignalPathTest::SignalPathTest() {
     // The later loads' callbacks asked the readers of decks 1 and 2 for
     // their start: a test's first callback plays it however busy the
     // machine is. (Deck 3 has had no callback since its load.)
+    // The scheduler may have missed the last callback's signal (the engine
+    // signals without taking its mutex): each round signals again, as the
+    // next callback would.
+    EngineWorkerScheduler* pScheduler = m_pEngineMaster->getWorkerScheduler();
+    const auto wake = [pScheduler] { pScheduler->runWorkers(); };
     for (EngineDeck* pDeck : {m_pChannel1, m_pChannel2}) {
-        if (!waitUntilCached(pDeck->getEngineBuffer(), 0, 8 * kProcessBufferSize)) {
+        if (!waitUntilCached(pDeck->getEngineBuffer(), 0, 8 * kProcessBufferSize, wake)) {
             ADD_FAILURE() << qPrintable(pDeck->getGroup()) << " did not read its start";
         }
     }
@@ -194,6 +200,9 @@ void SignalPathTest::loadTrack(Deck* pDeck, TrackPointer pTrack) {
                           << kLoadTimeoutMillis << " ms";
             break;
         }
+        // The load waits for the reader's worker, which the callback's
+        // signal to the scheduler may have missed.
+        m_pEngineMaster->getWorkerScheduler()->runWorkers();
         QTest::qSleep(1);
     }
     QObject::disconnect(connection);

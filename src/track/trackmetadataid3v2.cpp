@@ -3,6 +3,7 @@
 #include <taglib/id3v2header.h>
 
 #include <functional>
+#include <utility>
 
 #include "track/trackmetadatataglib.h"
 #include "track/tracknumbers.h"
@@ -179,20 +180,43 @@ void importBpm(TrackMetadata* pTrackMetadata, const QString& text) {
     }
 }
 
+// The year that the texts of TYER and TDAT read as.
+QString yearFromYearAndDateFrames(const QString& yearText, const QString& dateText) {
+    const QString year = yearText.trimmed();
+    const QString tdat = dateText.trimmed();
+    if (year.length() == 4 && tdat.length() == 4) {
+        const QDate date = QDate::fromString(year + tdat, QStringLiteral("yyyyddMM"));
+        if (date.isValid()) {
+            return TrackMetadata::formatDate(date);
+        }
+    }
+    return year;
+}
+
+// The texts that a year goes into TYER and TDAT as: both for a date, TYER
+// alone for a calendar year, none (null) for anything else.
+std::pair<QString, QString> yearAndDateFrameTexts(const QString& year) {
+    const QDate date = TrackMetadata::parseDate(year);
+    if (date.isValid()) {
+        return {date.toString(QStringLiteral("yyyy")), date.toString(QStringLiteral("ddMM"))};
+    }
+    bool calendarYearValid = false;
+    const QString calendarYear = TrackMetadata::formatCalendarYear(year, &calendarYearValid);
+    if (calendarYearValid) {
+        return {calendarYear, QString()};
+    }
+    return {};
+}
+
 void importYear(TrackMetadata* pTrackMetadata, const TagLib::ID3v2::Tag& tag) {
     const QString tdrc = firstNonEmptyFrameToQString(framesOf(tag, "TDRC"));
     if (isVersionAtLeast(tag, kVersionTdrc) && !tdrc.isEmpty()) {
         pTrackMetadata->refTrackInfo().setYear(tdrc);
         return;
     }
-    QString year = firstNonEmptyFrameToQString(framesOf(tag, "TYER")).trimmed();
-    const QString tdat = firstNonEmptyFrameToQString(framesOf(tag, "TDAT")).trimmed();
-    if (year.length() == 4 && tdat.length() == 4) {
-        const QDate date = QDate::fromString(year + tdat, QStringLiteral("yyyyddMM"));
-        if (date.isValid()) {
-            year = TrackMetadata::formatDate(date);
-        }
-    }
+    const QString year = yearFromYearAndDateFrames(
+            firstNonEmptyFrameToQString(framesOf(tag, "TYER")),
+            firstNonEmptyFrameToQString(framesOf(tag, "TDAT")));
     if (!year.isEmpty()) {
         pTrackMetadata->refTrackInfo().setYear(year);
     } else if (!tdrc.isEmpty()) {
@@ -201,32 +225,35 @@ void importYear(TrackMetadata* pTrackMetadata, const TagLib::ID3v2::Tag& tag) {
     }
 }
 
+// An ID3v2.3 tag gets a year into TYER and TDAT unless it has a date
+// frame: TagLib reads TYER into TDRC (and makes TYER and TDAT from TDRC
+// when it saves an ID3v2.3 tag).
+bool writesYearAndDateFrames(const TagLib::ID3v2::Tag& tag) {
+    return !isVersionAtLeast(tag, kVersionTdrc) && framesOf(tag, "TDRC").isEmpty();
+}
+
 void exportYear(TagLib::ID3v2::Tag* pTag, const QString& year) {
-    const bool isVersion4 = isVersionAtLeast(*pTag, kVersionTdrc);
-    if (isVersion4) {
+    if (!writesYearAndDateFrames(*pTag)) {
         writeID3v2TextIdentificationFrame(pTag, "TDRC", year);
+        if (!isVersionAtLeast(*pTag, kVersionTdrc)) {
+            // Saved as ID3v2.4 these would stay behind as stale frames.
+            pTag->removeFrames("TYER");
+            pTag->removeFrames("TDAT");
+        }
         return;
     }
-    if (!framesOf(*pTag, "TDRC").isEmpty()) {
-        // An ID3v2.3 tag read from a file: TagLib holds its year in TDRC and
-        // makes TYER and TDAT from it when it saves the tag as ID3v2.3; saved
-        // as ID3v2.4 they would stay behind as stale frames.
-        writeID3v2TextIdentificationFrame(pTag, "TDRC", year);
-        pTag->removeFrames("TYER");
-        pTag->removeFrames("TDAT");
-        return;
+    const std::pair<QString, QString> texts = yearAndDateFrameTexts(year);
+    if (!texts.first.isNull()) {
+        writeID3v2TextIdentificationFrame(pTag, "TYER", texts.first, true);
     }
-    const QDate date = TrackMetadata::parseDate(year);
-    if (date.isValid()) {
-        writeID3v2TextIdentificationFrame(pTag, "TYER", date.toString(QStringLiteral("yyyy")), true);
-        writeID3v2TextIdentificationFrame(pTag, "TDAT", date.toString(QStringLiteral("ddMM")), true);
-        return;
+    if (!texts.second.isNull()) {
+        writeID3v2TextIdentificationFrame(pTag, "TDAT", texts.second, true);
     }
-    bool calendarYearValid = false;
-    const QString calendarYear = TrackMetadata::formatCalendarYear(year, &calendarYearValid);
-    if (calendarYearValid) {
-        writeID3v2TextIdentificationFrame(pTag, "TYER", calendarYear, true);
-    }
+}
+
+// ID3v2.3 has no mood frame.
+bool writesMoodFrame(const TagLib::ID3v2::Tag& tag) {
+    return isVersionAtLeast(tag, 4);
 }
 
 bool loadCoverFromFrame(QImage* pCoverArt, TagLib::ID3v2::AttachedPictureFrame* pFrame) {
@@ -450,6 +477,22 @@ void importTrackMetadataFromID3v2Tag(TrackMetadata* pTrackMetadata,
     importTextFrameIfPresent(tag, "TIT3", [&](QString v) { trackInfo.setSubtitle(std::move(v)); });
 }
 
+ExportedTag exportedTagOfID3v2Tag(const TagLib::ID3v2::Tag& tag) {
+    ExportedTag exported{ExportedTag::Type::ID3v2};
+    exported.writesMood = writesMoodFrame(tag);
+    exported.writesYearAndDateFrames = writesYearAndDateFrames(tag);
+    return exported;
+}
+
+QString yearReadBackFromYearAndDateFrames(const QString& year) {
+    const std::pair<QString, QString> texts = yearAndDateFrameTexts(year);
+    if (texts.first.isNull()) {
+        // Not written.
+        return QString();
+    }
+    return yearFromYearAndDateFrames(texts.first, texts.second);
+}
+
 bool exportTrackMetadataIntoID3v2Tag(TagLib::ID3v2::Tag* pTag,
         const TrackMetadata& trackMetadata) {
     if (!pTag || !isVersionAtLeast(*pTag, 3)) {
@@ -485,7 +528,7 @@ bool exportTrackMetadataIntoID3v2Tag(TagLib::ID3v2::Tag* pTag,
                         pTag, QString::fromLatin1(description), text, isNumeric);
             });
     SharedFieldKeys textFrameKeys = kTextFrameKeys;
-    if (!isVersionAtLeast(*pTag, 4)) {
+    if (!writesMoodFrame(*pTag)) {
         textFrameKeys.mood = nullptr;
     }
     exportSharedFields(trackMetadata, textFrameKeys,

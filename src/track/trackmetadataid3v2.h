@@ -8,6 +8,7 @@
 #include <taglib/textidentificationframe.h>
 
 #include "track/trackmetadata.h"
+#include "track/trackmetadatataglib.h"
 
 namespace tarvo {
 namespace taglib {
@@ -22,6 +23,12 @@ void importTrackMetadataFromID3v2Tag(TrackMetadata* pTrackMetadata,
 bool exportTrackMetadataIntoID3v2Tag(TagLib::ID3v2::Tag* pTag,
         const TrackMetadata& trackMetadata);
 void importCoverImageFromID3v2Tag(QImage* pCoverArt, const TagLib::ID3v2::Tag& tag);
+
+// What an export into the tag, as it is now, chooses to write.
+ExportedTag exportedTagOfID3v2Tag(const TagLib::ID3v2::Tag& tag);
+// The year that an export into TYER and TDAT reads back as; null for one
+// that it does not write.
+QString yearReadBackFromYearAndDateFrames(const QString& year);
 
 // The text of the first frame that is not empty; null otherwise.
 QString firstNonEmptyFrameToQString(const TagLib::ID3v2::FrameList& frameList);

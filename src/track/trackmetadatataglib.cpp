@@ -7,7 +7,9 @@
 #include <taglib/xiphcomment.h>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "track/trackmetadataid3v2.h"
 #include "track/tracknumbers.h"
 #include "util/audiosignal.h"
 #include "util/boundedimage.h"
@@ -273,24 +275,78 @@ ReplayGain replayGainAsWritten(const QString& gainText, const QString& peakText)
 // without its decimal point, or for no BPM at all.
 constexpr double kBpmComparedMax = 300.0;
 
-bool bpmReadsBackAsWritten(double written, double read) {
+bool bpmReadsBackAsWritten(ExportedTag::Type type, double written, double read) {
     if (!Bpm::isValidValue(written) || written > kBpmComparedMax) {
         return true;
     }
-    // ID3v2 stores it as an integer.
+    // ID3v2 stores it as an integer; one that rounds to 0 reads back
+    // undefined.
     return Bpm::valueToString(written) == Bpm::valueToString(read) ||
-            (Bpm::isValidValue(read) && read == roundBpmToInteger(written));
+            (type == ExportedTag::Type::ID3v2 && read == roundBpmToInteger(written));
+}
+
+QString emptyIfNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The track number and total as the tag reads them back after an export
+// wrote these; a null text is one that the tag does not hold or that the
+// export left as it was.
+std::pair<QString, QString> trackNumbersAsStored(
+        ExportedTag::Type type, const QString& number, const QString& total) {
+    QString storedNumber;
+    QString storedTotal;
+    switch (type) {
+    case ExportedTag::Type::ID3v2:
+    case ExportedTag::Type::APE:
+        // One text: "number/total".
+        TrackNumbers::splitString(
+                TrackNumbers::joinStrings(number, total), &storedNumber, &storedTotal);
+        return {emptyIfNull(storedNumber), emptyIfNull(storedTotal)};
+    case ExportedTag::Type::VorbisComment:
+        if (number.isEmpty()) {
+            // The total is read only beside a number.
+            return {emptyIfNull(number), QString()};
+        }
+        TrackNumbers::splitString(number, &storedNumber, &storedTotal);
+        return {storedNumber, total.isEmpty() ? emptyIfNull(storedTotal) : total};
+    case ExportedTag::Type::MP4: {
+        // Two numbers; texts that are none are not written.
+        TrackNumbers numbers;
+        switch (TrackNumbers::parseFromStrings(number, total, &numbers)) {
+        case TrackNumbers::ParseResult::EMPTY:
+            return {QStringLiteral(""), QStringLiteral("")};
+        case TrackNumbers::ParseResult::VALID:
+            numbers.toStrings(&storedNumber, &storedTotal);
+            return {emptyIfNull(storedNumber), emptyIfNull(storedTotal)};
+        case TrackNumbers::ParseResult::INVALID:
+            break;
+        }
+        return {};
+    }
+    }
+    return {};
 }
 
 } // namespace
 
 QStringList fieldsReadBackOtherwise(
-        FileType fileType, const TrackMetadata& written, const TrackMetadata& read) {
+        const ExportedTag& tag, const TrackMetadata& written, const TrackMetadata& read) {
     QStringList fields;
     const TrackInfo& writtenTrack = written.getTrackInfo();
     const TrackInfo& readTrack = read.getTrackInfo();
     const AlbumInfo& writtenAlbum = written.getAlbumInfo();
     const AlbumInfo& readAlbum = read.getAlbumInfo();
+    // Null where the written text is: that was not written.
+    const auto asStored = [](const QString& writtenText, const QString& storedText) {
+        return writtenText.isNull() ? QString() : storedText;
+    };
+    const std::pair<QString, QString> trackNumbers = trackNumbersAsStored(
+            tag.type, writtenTrack.getTrackNumber(), writtenTrack.getTrackTotal());
+    QString year = writtenTrack.getYear();
+    if (tag.type == ExportedTag::Type::ID3v2 && tag.writesYearAndDateFrames) {
+        year = asStored(year, yearReadBackFromYearAndDateFrames(year));
+    }
     const struct {
         const char* name;
         QString written;
@@ -304,16 +360,29 @@ QStringList fieldsReadBackOtherwise(
             {"comment", writtenTrack.getComment(), readTrack.getComment()},
             {"composer", writtenTrack.getComposer(), readTrack.getComposer()},
             {"grouping", writtenTrack.getGrouping(), readTrack.getGrouping()},
-            // APE tags keep the key only as an export.
-            {"key", fileType == FileType::WV ? QString() : writtenTrack.getKey(),
+            {"key", tag.type == ExportedTag::Type::APE ? QString() : writtenTrack.getKey(),
                     readTrack.getKey()},
+            {"year", year, readTrack.getYear()},
+            {"track number", asStored(writtenTrack.getTrackNumber(), trackNumbers.first),
+                    readTrack.getTrackNumber()},
+            {"track total", asStored(writtenTrack.getTrackTotal(), trackNumbers.second),
+                    readTrack.getTrackTotal()},
+            {"conductor", writtenTrack.getConductor(), readTrack.getConductor()},
+            {"ISRC", writtenTrack.getIsrc(), readTrack.getIsrc()},
+            {"language", writtenTrack.getLanguage(), readTrack.getLanguage()},
+            {"lyricist", writtenTrack.getLyricist(), readTrack.getLyricist()},
+            {"mood", tag.writesMood ? writtenTrack.getMood() : QString(), readTrack.getMood()},
+            {"record label", writtenTrack.getRecordLabel(), readTrack.getRecordLabel()},
+            {"remixer", writtenTrack.getRemixer(), readTrack.getRemixer()},
+            {"subtitle", writtenTrack.getSubtitle(), readTrack.getSubtitle()},
     };
     for (const auto& text : texts) {
         if (!sameWrittenText(text.written, text.read)) {
             fields.append(QString::fromLatin1(text.name));
         }
     }
-    if (!bpmReadsBackAsWritten(writtenTrack.getBpm().getValue(), readTrack.getBpm().getValue())) {
+    if (!bpmReadsBackAsWritten(
+                tag.type, writtenTrack.getBpm().getValue(), readTrack.getBpm().getValue())) {
         fields.append(QStringLiteral("bpm"));
     }
     const struct {
@@ -339,6 +408,27 @@ QStringList fieldsReadBackOtherwise(
                 ReplayGain::peakToString(gain.written.getPeak()) !=
                         ReplayGain::peakToString(gain.read.getPeak())) {
             fields.append(QString::fromLatin1(gain.peakName));
+        }
+    }
+    const struct {
+        const char* name;
+        QUuid written;
+        QUuid read;
+    } ids[] = {
+            {"MusicBrainz artist id", writtenTrack.getMusicBrainzArtistId(),
+                    readTrack.getMusicBrainzArtistId()},
+            {"MusicBrainz release track id", writtenTrack.getMusicBrainzReleaseTrackId(),
+                    readTrack.getMusicBrainzReleaseTrackId()},
+            {"MusicBrainz album artist id", writtenAlbum.getMusicBrainzArtistId(),
+                    readAlbum.getMusicBrainzArtistId()},
+            {"MusicBrainz release id", writtenAlbum.getMusicBrainzReleaseId(),
+                    readAlbum.getMusicBrainzReleaseId()},
+            {"MusicBrainz release group id", writtenAlbum.getMusicBrainzReleaseGroupId(),
+                    readAlbum.getMusicBrainzReleaseGroupId()},
+    };
+    for (const auto& id : ids) {
+        if (!id.written.isNull() && id.written != id.read) {
+            fields.append(QString::fromLatin1(id.name));
         }
     }
     return fields;

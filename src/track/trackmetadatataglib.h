@@ -98,12 +98,27 @@ QString formatTrackPeak(const TrackMetadata& trackMetadata);
 QString formatAlbumGain(const TrackMetadata& trackMetadata);
 QString formatAlbumPeak(const TrackMetadata& trackMetadata);
 
-// The names of the fields that an export wrote ("genre", "bpm", ...) and
-// that the file of the given type reads back otherwise. Null texts and
-// undefined numbers are not written and so not compared; a BPM (compared
-// up to 300) may read back as the integer that ID3v2 stores.
+// The tag that a file reads back after an export wrote it, with what its
+// writer chose by the tag as it found it.
+struct ExportedTag {
+    enum class Type { ID3v2, APE, VorbisComment, MP4 };
+    Type type;
+    // An ID3v2.3 tag (saved as ID3v2.4) gets no mood frame.
+    bool writesMood = true;
+    // An ID3v2.3 tag without a date frame gets the year into TYER and TDAT.
+    bool writesYearAndDateFrames = false;
+};
+
+// The names of the fields that an export wrote ("genre", "year", ...) and
+// that the file reads back through the given tag otherwise. Each field is
+// compared as its tag stores it: ID3v2 keeps an integer BPM and joins the
+// track number and total in one frame, an MP4 tag keeps them as numbers
+// (the number padded to the total), a Vorbis comment reads a total only
+// beside a number; APE tags keep the key only as an export. Null texts and
+// ids and undefined numbers are not written and so not compared, nor is a
+// BPM above 300.
 QStringList fieldsReadBackOtherwise(
-        FileType fileType, const TrackMetadata& written, const TrackMetadata& read);
+        const ExportedTag& tag, const TrackMetadata& written, const TrackMetadata& read);
 
 // The keys under which one tag family keeps the values that every family
 // exports by the same rules. A null key is not written.

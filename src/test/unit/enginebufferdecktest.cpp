@@ -48,6 +48,16 @@ class EngineBufferDeckTest : public DeckFixture {
         ASSERT_TRUE(seekAndWaitForAudio(0.0));
     }
 
+    // One callback; the locks and waits that it took (none: the engine
+    // never waits for the reader, however long the reader takes).
+    long callbackCountingLocks() {
+        t_locks = 0;
+        t_countLocks = true;
+        callback(m_pBuffer);
+        t_countLocks = false;
+        return t_locks;
+    }
+
     // Seeks exactly, playing, and runs callbacks until the output is the
     // file's audio; then pauses at the sought position again. False when
     // the audio does not come.
@@ -241,13 +251,10 @@ TEST_F(EngineBufferDeckTest, AMissingChunkPlaysAsSilenceWithoutWaiting) {
     callback(m_pBuffer);
     const double target = 2.0 * 30 * kSampleRate;
     m_pBuffer->queueNewPlaypos(target, EngineBuffer::SEEK_EXACT);
-    const auto start = std::chrono::steady_clock::now();
-    callback(m_pBuffer);
-    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(0, callbackCountingLocks());
     // The old position fades out over the buffer into silence.
     EXPECT_NEAR(0.0f, m_output[DeckFixture::kBufferSize - 2], 1e-4);
     EXPECT_NEAR(0.0f, m_output[DeckFixture::kBufferSize - 1], 1e-4);
-    EXPECT_LT(spent, std::chrono::milliseconds(20));
     // Silence until the worker has read the chunk, which the hints asked
     // for; the position goes on meanwhile.
     int silentCallbacks = 0;
@@ -322,11 +329,11 @@ TEST_F(EngineBufferDeckTest, ATruncatedFilePlaysWhatCanBeReadAndNeverStalls) {
     ASSERT_TRUE(seekAndWaitForAudio(0.0));
     set(kGroup, "play", 1.0);
     // Play the whole track: first audio, then silence to the end, where
-    // play stops. No callback takes long.
+    // play stops. No callback waits.
     int audioCallbacks = 0;
     int silentCallbacks = 0;
     bool audioAfterSilence = false;
-    auto slowest = std::chrono::steady_clock::duration::zero();
+    long locks = 0;
     ASSERT_TRUE(callbackUntil(m_pBuffer, [&] {
         if (outputIsSilent()) {
             ++silentCallbacks;
@@ -337,11 +344,9 @@ TEST_F(EngineBufferDeckTest, ATruncatedFilePlaysWhatCanBeReadAndNeverStalls) {
         return get(kGroup, "play") == 0.0;
     }, 30000));
     for (int i = 0; i < 20; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        callback(m_pBuffer);
-        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        locks += callbackCountingLocks();
     }
-    EXPECT_LT(slowest, std::chrono::milliseconds(20));
+    EXPECT_EQ(0, locks);
     const int totalCallbacks = frames / kFrames;
     // Roughly the first half is audio, the rest silence.
     EXPECT_GT(audioCallbacks, totalCallbacks / 4);

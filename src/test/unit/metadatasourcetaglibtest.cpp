@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <taglib/apetag.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
@@ -267,11 +268,21 @@ TEST_F(MetadataSourceTagLibTest, Mp3WithApeTag) {
         file.APETag(true)->setTitle("ape title");
         ASSERT_TRUE(file.save(TagLib::MPEG::File::APE));
     }
+    // The key goes into the APE tag, which does not read it back: the
+    // export verifies every other field.
+    TrackMetadata exported = titled("exported");
+    exported.refTrackInfo().setKey(QStringLiteral("Am"));
+    exported.refTrackInfo().setYear(QStringLiteral("2021-03-04"));
+    exported.refTrackInfo().setTrackNumber(QStringLiteral("7"));
+    exported.refTrackInfo().setTrackTotal(QStringLiteral("9"));
+    exported.refTrackInfo().setMood(QStringLiteral("Happy"));
     ASSERT_EQ(MetadataSource::ExportResult::Succeeded,
-            MetadataSourceTagLib(path).exportTrackMetadata(titled("exported")).first);
+            MetadataSourceTagLib(path).exportTrackMetadata(exported).first);
     {
         TagLib::MPEG::File file(QFile::encodeName(path).constData());
         EXPECT_TRUE(file.hasAPETag());
+        EXPECT_EQ(TagLib::String("Am"), file.APETag()->itemListMap()["INITIALKEY"].toString());
+        EXPECT_EQ(TagLib::String("7/9"), file.APETag()->itemListMap()["TRACK"].toString());
         EXPECT_FALSE(file.hasID3v2Tag());
         EXPECT_FALSE(file.hasID3v1Tag());
         EXPECT_EQ(TagLib::String("exported"), file.APETag()->title());
@@ -283,6 +294,43 @@ TEST_F(MetadataSourceTagLibTest, Mp3WithApeTag) {
     ASSERT_EQ(MetadataSource::ImportResult::Succeeded,
             MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&metadata, nullptr).first);
     EXPECT_EQ("id3 title", metadata.getTrackInfo().getTitle());
+}
+
+// An ID3v2.3 tag is saved as ID3v2.4. Without a date frame it gets the
+// year into TYER and TDAT and no mood frame; the export verifies the date
+// that those frames hold.
+TEST_F(MetadataSourceTagLibTest, Id3v23TagWithoutDateFrameGetsYearAndDateFrames) {
+    const QString path = copyOf("empty.mp3", "v23.mp3");
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        TagLib::ID3v2::Tag* pTag = file.ID3v2Tag(true);
+        pTag->setTitle("old title");
+        pTag->setYear(0);
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers,
+                TagLib::ID3v2::v3));
+    }
+    TrackMetadata exported = titled("exported");
+    exported.refTrackInfo().setYear(QStringLiteral("2021-03-04T10:20:30"));
+    exported.refTrackInfo().setTrackNumber(QStringLiteral("7"));
+    exported.refTrackInfo().setTrackTotal(QStringLiteral("9"));
+    exported.refTrackInfo().setMood(QStringLiteral("Happy"));
+    ASSERT_EQ(MetadataSource::ExportResult::Succeeded,
+            MetadataSourceTagLib(path).exportTrackMetadata(exported).first);
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        ASSERT_TRUE(file.hasID3v2Tag());
+        EXPECT_EQ(4u, file.ID3v2Tag()->header()->majorVersion());
+        EXPECT_FALSE(file.ID3v2Tag()->frameListMap()["TYER"].isEmpty());
+        EXPECT_TRUE(file.ID3v2Tag()->frameListMap()["TMOO"].isEmpty());
+    }
+    TrackMetadata imported;
+    ASSERT_EQ(MetadataSource::ImportResult::Succeeded,
+            MetadataSourceTagLib(path).importTrackMetadataAndCoverImage(&imported, nullptr).first);
+    EXPECT_EQ("exported", imported.getTrackInfo().getTitle());
+    EXPECT_EQ("2021-03-04", imported.getTrackInfo().getYear());
+    EXPECT_EQ("7", imported.getTrackInfo().getTrackNumber());
+    EXPECT_EQ("9", imported.getTrackInfo().getTrackTotal());
+    EXPECT_TRUE(imported.getTrackInfo().getMood().isNull());
 }
 
 // A tag that ends before its header says it does, or a picture whose

@@ -369,6 +369,14 @@ TEST(TagMappingTest, FileTypeFromFileName) {
 // that reads back otherwise is named; what a tag type stores in its own
 // way, and what was not written, is not.
 TEST(TagMappingTest, ExportVerificationNamesEveryFieldReadBackOtherwise) {
+    const ExportedTag kID3v2{ExportedTag::Type::ID3v2};
+    // ID3v2.3 tags as read from files, saved as ID3v2.4.
+    const ExportedTag kID3v2Version3{ExportedTag::Type::ID3v2, false, false};
+    const ExportedTag kID3v2Version3WithoutDate{ExportedTag::Type::ID3v2, false, true};
+    const ExportedTag kAPE{ExportedTag::Type::APE};
+    const ExportedTag kVorbis{ExportedTag::Type::VorbisComment};
+    const ExportedTag kMP4{ExportedTag::Type::MP4};
+
     TrackMetadata written;
     tarvo::TrackInfo& writtenTrack = written.refTrackInfo();
     writtenTrack.setTitle(QStringLiteral("Title"));
@@ -380,88 +388,216 @@ TEST(TagMappingTest, ExportVerificationNamesEveryFieldReadBackOtherwise) {
     writtenTrack.setKey(QStringLiteral("F#m"));
     writtenTrack.setBpm(tarvo::Bpm(127.5));
     writtenTrack.setReplayGain(ReplayGain(0.5, 0.8f));
+    writtenTrack.setYear(QStringLiteral("2021-03-04"));
+    writtenTrack.setTrackNumber(QStringLiteral("7"));
+    writtenTrack.setTrackTotal(QStringLiteral("9"));
+    writtenTrack.setConductor(QStringLiteral("Conductor"));
+    writtenTrack.setIsrc(QStringLiteral("FI-ABC-21-00001"));
+    writtenTrack.setLanguage(QStringLiteral("fin"));
+    writtenTrack.setLyricist(QStringLiteral("Lyricist"));
+    writtenTrack.setMood(QStringLiteral("Happy"));
+    writtenTrack.setRecordLabel(QStringLiteral("Label"));
+    writtenTrack.setRemixer(QStringLiteral("Remixer"));
+    writtenTrack.setSubtitle(QStringLiteral("Subtitle"));
+    writtenTrack.setMusicBrainzArtistId(QUuid("{8f6bd1e4-fbe1-4f50-aa9b-94c450ec0f11}"));
+    writtenTrack.setMusicBrainzReleaseTrackId(QUuid("{11111111-2222-4333-8444-555555555555}"));
     written.refAlbumInfo().setTitle(QStringLiteral("Album"));
     written.refAlbumInfo().setArtist(QStringLiteral("Album Artist"));
     written.refAlbumInfo().setReplayGain(ReplayGain(0.25, 0.9f));
+    written.refAlbumInfo().setMusicBrainzArtistId(QUuid("{22222222-3333-4444-8555-666666666666}"));
+    written.refAlbumInfo().setMusicBrainzReleaseId(QUuid("{33333333-4444-4555-8666-777777777777}"));
+    written.refAlbumInfo().setMusicBrainzReleaseGroupId(
+            QUuid("{44444444-5555-4666-8777-888888888888}"));
     // What a file that stores all of it faithfully reads back.
-    const auto faithful = [&written] {
-        TrackMetadata read = written;
-        read.refTrackInfo().setReplayGain(
-                ReplayGain(ReplayGain::normalizeRatio(0.5), ReplayGain::normalizePeak(0.8f)));
-        read.refAlbumInfo().setReplayGain(
-                ReplayGain(ReplayGain::normalizeRatio(0.25), ReplayGain::normalizePeak(0.9f)));
+    const auto faithful = [](const TrackMetadata& metadata) {
+        TrackMetadata read = metadata;
+        const ReplayGain trackGain = metadata.getTrackInfo().getReplayGain();
+        read.refTrackInfo().setReplayGain(ReplayGain(ReplayGain::normalizeRatio(trackGain.getRatio()),
+                ReplayGain::normalizePeak(trackGain.getPeak())));
+        const ReplayGain albumGain = metadata.getAlbumInfo().getReplayGain();
+        read.refAlbumInfo().setReplayGain(ReplayGain(ReplayGain::normalizeRatio(albumGain.getRatio()),
+                ReplayGain::normalizePeak(albumGain.getPeak())));
         return read;
+    };
+    using Change = std::function<void(TrackMetadata*)>;
+    const auto trackNumbers = [](const char* number, const char* total) {
+        return [number, total](TrackMetadata* p) {
+            p->refTrackInfo().setTrackNumber(number ? QString::fromLatin1(number) : QString());
+            p->refTrackInfo().setTrackTotal(total ? QString::fromLatin1(total) : QString());
+        };
+    };
+    const auto year = [](const char* text) {
+        return [text](TrackMetadata* p) {
+            p->refTrackInfo().setYear(text ? QString::fromLatin1(text) : QString());
+        };
     };
 
     const struct {
         const char* name;
-        FileType fileType;
-        std::function<void(TrackMetadata*)> damage;
+        ExportedTag tag;
+        Change damage;
         QStringList fields;
+        // What the export wrote in place of the common metadata, which the
+        // faithful file reads back before the damage.
+        Change write = {};
     } cases[] = {
-            {"as written", FileType::FLAC, [](TrackMetadata*) {}, {}},
-            {"title", FileType::MP3,
+            {"as written", kVorbis, [](TrackMetadata*) {}, {}},
+            {"title", kID3v2,
                     [](TrackMetadata* p) { p->refTrackInfo().setTitle("Titl"); }, {"title"}},
-            {"genre", FileType::MP3,
+            {"genre", kID3v2,
                     [](TrackMetadata* p) { p->refTrackInfo().setGenre("Hous"); }, {"genre"}},
-            {"genre gone", FileType::FLAC,
+            {"genre gone", kVorbis,
                     [](TrackMetadata* p) { p->refTrackInfo().setGenre(QString()); }, {"genre"}},
-            {"comment", FileType::MP4,
+            {"comment", kMP4,
                     [](TrackMetadata* p) { p->refTrackInfo().setComment("x"); }, {"comment"}},
-            {"key", FileType::OPUS,
+            {"key", kVorbis,
                     [](TrackMetadata* p) { p->refTrackInfo().setKey("Am"); }, {"key"}},
-            {"album artist", FileType::AIFF,
+            {"album artist", kID3v2Version3,
                     [](TrackMetadata* p) { p->refAlbumInfo().setArtist("Other"); },
                     {"album artist"}},
-            {"bpm", FileType::FLAC,
+            {"bpm", kVorbis,
                     [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm(12.75)); }, {"bpm"}},
-            {"bpm gone", FileType::MP3,
+            {"bpm gone", kID3v2,
                     [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm()); }, {"bpm"}},
-            {"track gain", FileType::WV,
+            {"track gain", kAPE,
                     [](TrackMetadata* p) {
                         p->refTrackInfo().setReplayGain(ReplayGain(0.51, 0.8f));
                     },
                     {"track gain"}},
-            {"track peak", FileType::WAV,
+            {"track peak", kID3v2,
                     [](TrackMetadata* p) {
                         p->refTrackInfo().setReplayGain(
                                 ReplayGain(ReplayGain::normalizeRatio(0.5), 0.7f));
                     },
                     {"track peak"}},
-            {"album gain and peak", FileType::MP4,
+            {"album gain and peak", kMP4,
                     [](TrackMetadata* p) { p->refAlbumInfo().setReplayGain(ReplayGain()); },
                     {"album gain", "album peak"}},
-            {"genre, comment and key", FileType::MP3,
+            {"genre, comment and key", kID3v2,
                     [](TrackMetadata* p) {
                         p->refTrackInfo().setGenre("a");
                         p->refTrackInfo().setComment("b");
                         p->refTrackInfo().setKey("c");
                     },
                     {"genre", "comment", "key"}},
-            // ID3v2 keeps an integer BPM.
-            {"integer bpm", FileType::MP3,
+            // ID3v2 keeps an integer BPM; the others keep its text.
+            {"integer bpm", kID3v2,
                     [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm(128.0)); }, {}},
+            {"integer bpm of a Vorbis comment", kVorbis,
+                    [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm(128.0)); },
+                    {"bpm"}},
+            {"bpm that rounds to none", kID3v2,
+                    [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm()); }, {},
+                    [](TrackMetadata* p) { p->refTrackInfo().setBpm(tarvo::Bpm(0.25)); }},
             // APE tags keep the key only as an export.
-            {"key of an APE tag", FileType::WV,
+            {"key of an APE tag", kAPE,
                     [](TrackMetadata* p) { p->refTrackInfo().setKey(QString()); }, {}},
+
+            {"year", kID3v2, year("2021"), {"year"}},
+            {"year gone", kVorbis, year(nullptr), {"year"}},
+            {"year of an MP4 tag", kMP4, year("2021-03-05"), {"year"}},
+            {"year of an APE tag", kAPE, year("2012-03-04"), {"year"}},
+            // A date frame of an ID3v2.3 tag keeps the year's text.
+            {"year of an ID3v2.3 tag", kID3v2Version3, year("2021"), {"year"}},
+            // Without one it gets TYER and TDAT: a date, or a year alone.
+            {"date of TYER and TDAT", kID3v2Version3WithoutDate, year("2021-03-04"), {},
+                    year("2021-03-04T10:20:30")},
+            {"year of TYER", kID3v2Version3WithoutDate, year("2021"), {}, year("2021-W09")},
+            {"damaged year of TYER", kID3v2Version3WithoutDate, year("2020"), {"year"},
+                    year("2021-W09")},
+            {"damaged date of TYER and TDAT", kID3v2Version3WithoutDate, year("2021-04-03"),
+                    {"year"}},
+            {"year that TYER cannot hold", kID3v2Version3WithoutDate, year("old"), {},
+                    year("some day")},
+
+            {"track number", kID3v2, trackNumbers("8", "9"), {"track number"}},
+            {"track total", kAPE, trackNumbers("7", "10"), {"track total"}},
+            {"track total gone", kVorbis, trackNumbers("7", nullptr), {"track total"}},
+            {"track number gone", kMP4, trackNumbers(nullptr, "9"), {"track number"}},
+            // ID3v2 and APE tags join them in one text ("/9" without a
+            // number); a Vorbis comment reads a total only beside a number.
+            {"track total without a number", kID3v2, trackNumbers("", "9"), {},
+                    trackNumbers("", "9")},
+            {"track total without a number gone", kID3v2, trackNumbers("", nullptr),
+                    {"track total"}, trackNumbers("", "9")},
+            {"track total that a Vorbis comment cannot hold", kVorbis,
+                    trackNumbers(nullptr, nullptr), {}, trackNumbers("", "9")},
+            {"track total in the number of a Vorbis comment", kVorbis, trackNumbers("7", "12"),
+                    {}, trackNumbers("7/12", "")},
+            // MP4 tags keep two numbers and pad the number to the total.
+            {"padded track number", kMP4, trackNumbers("07", "12"), {}, trackNumbers("7", "12")},
+            {"unpadded track number", kMP4, trackNumbers("7", "12"), {"track number"},
+                    trackNumbers("7", "12")},
+            {"track numbers that an MP4 tag cannot hold", kMP4, trackNumbers("1", "2"), {},
+                    trackNumbers("A", "B")},
+
+            {"mood", kMP4, [](TrackMetadata* p) { p->refTrackInfo().setMood("Sad"); }, {"mood"}},
+            {"mood gone", kID3v2, [](TrackMetadata* p) { p->refTrackInfo().setMood(QString()); },
+                    {"mood"}},
+            // ID3v2.3 tags have no mood frame.
+            {"mood of an ID3v2.3 tag", kID3v2Version3,
+                    [](TrackMetadata* p) { p->refTrackInfo().setMood(QString()); }, {}},
+            {"conductor", kVorbis,
+                    [](TrackMetadata* p) { p->refTrackInfo().setConductor("C"); }, {"conductor"}},
+            {"ISRC", kID3v2, [](TrackMetadata* p) { p->refTrackInfo().setIsrc(QString()); },
+                    {"ISRC"}},
+            {"language", kAPE, [](TrackMetadata* p) { p->refTrackInfo().setLanguage("eng"); },
+                    {"language"}},
+            {"lyricist", kMP4, [](TrackMetadata* p) { p->refTrackInfo().setLyricist("L"); },
+                    {"lyricist"}},
+            {"record label", kID3v2Version3,
+                    [](TrackMetadata* p) { p->refTrackInfo().setRecordLabel("Lbl"); },
+                    {"record label"}},
+            {"remixer", kVorbis,
+                    [](TrackMetadata* p) { p->refTrackInfo().setRemixer(QString()); },
+                    {"remixer"}},
+            {"subtitle", kAPE, [](TrackMetadata* p) { p->refTrackInfo().setSubtitle("S"); },
+                    {"subtitle"}},
+            {"MusicBrainz artist id", kID3v2,
+                    [](TrackMetadata* p) { p->refTrackInfo().setMusicBrainzArtistId(QUuid()); },
+                    {"MusicBrainz artist id"}},
+            {"MusicBrainz release track id", kMP4,
+                    [](TrackMetadata* p) {
+                        p->refTrackInfo().setMusicBrainzReleaseTrackId(
+                                QUuid("{11111111-2222-4333-8444-555555555556}"));
+                    },
+                    {"MusicBrainz release track id"}},
+            {"MusicBrainz album artist id", kVorbis,
+                    [](TrackMetadata* p) { p->refAlbumInfo().setMusicBrainzArtistId(QUuid()); },
+                    {"MusicBrainz album artist id"}},
+            {"MusicBrainz release id", kAPE,
+                    [](TrackMetadata* p) { p->refAlbumInfo().setMusicBrainzReleaseId(QUuid()); },
+                    {"MusicBrainz release id"}},
+            {"MusicBrainz release group id", kID3v2Version3,
+                    [](TrackMetadata* p) {
+                        p->refAlbumInfo().setMusicBrainzReleaseGroupId(QUuid());
+                    },
+                    {"MusicBrainz release group id"}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        TrackMetadata read = faithful();
+        TrackMetadata rowWritten = written;
+        if (row.write) {
+            row.write(&rowWritten);
+        }
+        TrackMetadata read = faithful(rowWritten);
         row.damage(&read);
-        EXPECT_EQ(row.fields, fieldsReadBackOtherwise(row.fileType, written, read));
+        EXPECT_EQ(row.fields, fieldsReadBackOtherwise(row.tag, rowWritten, read));
     }
 
-    // Null texts and undefined numbers are not written: any value passes.
+    // Null texts and ids and undefined numbers are not written: any value
+    // passes.
     TrackMetadata partial;
     partial.refTrackInfo().setTitle(QStringLiteral("Title"));
     partial.refTrackInfo().setReplayGain(ReplayGain(1.0, ReplayGain::kPeakUndefined));
-    TrackMetadata other = faithful();
+    TrackMetadata other = faithful(written);
     other.refTrackInfo().setTitle(QStringLiteral("Title"));
-    EXPECT_EQ(QStringList(), fieldsReadBackOtherwise(FileType::MP3, partial, other));
+    for (const ExportedTag& tag : {kID3v2, kID3v2Version3WithoutDate, kAPE, kVorbis, kMP4}) {
+        EXPECT_EQ(QStringList(), fieldsReadBackOtherwise(tag, partial, other));
+    }
     // A BPM past the compared range reads back by rules of each tag type.
     partial.refTrackInfo().setBpm(tarvo::Bpm(1256.0));
-    EXPECT_EQ(QStringList(), fieldsReadBackOtherwise(FileType::MP3, partial, other));
+    EXPECT_EQ(QStringList(), fieldsReadBackOtherwise(kID3v2, partial, other));
 }
 
 } // namespace
