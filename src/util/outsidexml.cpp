@@ -1,11 +1,14 @@
 #include "util/outsidexml.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QIODevice>
 #include <QTextCodec>
+#include <QTextDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 
 namespace {
 
@@ -270,6 +273,237 @@ bool scanProlog(const QByteArray& head, bool truncated, Encoding* pEncoding,
     return PrologScanner(head, truncated).scan(pEncoding, pRefusal);
 }
 
+// Counts the attributes of each start tag and the namespace declarations
+// of the whole document, character by character and before any parser
+// sees them: the streaming parser compares each attribute with those
+// before it and looks each prefix up among all declarations in scope, so
+// many of either on a small document take it minutes.
+class MarkupScanner {
+  public:
+    // False, with the refusal, once a limit is passed.
+    bool feed(QStringView text, OutsideXml::Refusal* pRefusal) {
+        for (const QChar c : text) {
+            if (!step(c)) {
+                pRefusal->message = m_message;
+                pRefusal->line = m_line;
+                pRefusal->column = m_column;
+                return false;
+            }
+            if (c == QLatin1Char('\n')) {
+                ++m_line;
+                m_column = 0;
+            } else {
+                ++m_column;
+            }
+        }
+        return true;
+    }
+
+  private:
+    enum class State {
+        Text,
+        Open,        // after "<"
+        Bang,        // after "<!"
+        BangDash,    // after "<!-"
+        Comment,     // up to "-->"
+        CData,       // up to "]]>"
+        Declaration, // up to ">" outside quotes
+        Instruction, // up to "?>"
+        Tag,         // a start tag's name and attributes
+        EndTag,      // up to ">"
+    };
+
+    bool step(QChar c) {
+        switch (m_state) {
+        case State::Text:
+            if (c == QLatin1Char('<')) {
+                m_state = State::Open;
+            }
+            return true;
+        case State::Open:
+            if (c == QLatin1Char('!')) {
+                m_state = State::Bang;
+            } else if (c == QLatin1Char('?')) {
+                m_state = State::Instruction;
+                m_run = 0;
+            } else if (c == QLatin1Char('/')) {
+                m_state = State::EndTag;
+            } else {
+                m_state = State::Tag;
+                m_attributes = 0;
+                m_quote = QChar();
+                m_name.clear();
+                m_afterSpace = false;
+                m_name.append(c);
+            }
+            return true;
+        case State::Bang:
+            if (c == QLatin1Char('-')) {
+                m_state = State::BangDash;
+            } else if (c == QLatin1Char('[')) {
+                m_state = State::CData;
+                m_run = 0;
+            } else {
+                m_state = State::Declaration;
+                m_quote = QChar();
+            }
+            return true;
+        case State::BangDash:
+            m_state = State::Comment;
+            m_run = 0;
+            return true;
+        case State::Comment:
+            endsWith(c, QLatin1Char('-'));
+            return true;
+        case State::CData:
+            endsWith(c, QLatin1Char(']'));
+            return true;
+        case State::Instruction:
+            if (c == QLatin1Char('>') && m_run > 0) {
+                m_state = State::Text;
+            }
+            m_run = c == QLatin1Char('?') ? 1 : 0;
+            return true;
+        case State::Declaration:
+            if (!m_quote.isNull()) {
+                if (c == m_quote) {
+                    m_quote = QChar();
+                }
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                m_quote = c;
+            } else if (c == QLatin1Char('>')) {
+                m_state = State::Text;
+            }
+            return true;
+        case State::EndTag:
+            if (c == QLatin1Char('>')) {
+                m_state = State::Text;
+            }
+            return true;
+        case State::Tag:
+            return stepTag(c);
+        }
+        return true;
+    }
+
+    // Past "-->" or "]]>": two marks, then ">".
+    void endsWith(QChar c, QChar mark) {
+        if (c == QLatin1Char('>') && m_run >= 2) {
+            m_state = State::Text;
+        }
+        m_run = c == mark ? m_run + 1 : 0;
+    }
+
+    bool stepTag(QChar c) {
+        if (!m_quote.isNull()) {
+            if (c == m_quote) {
+                m_quote = QChar();
+                m_afterSpace = true;
+            }
+            return true;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            m_quote = c;
+        } else if (c == QLatin1Char('>')) {
+            m_state = State::Text;
+        } else if (c == QLatin1Char('=')) {
+            if (++m_attributes > kMaxAttributes) {
+                m_message = QStringLiteral("XML element with more than %1 attributes")
+                                    .arg(kMaxAttributes);
+                return false;
+            }
+            const bool declaration = m_name.startsWith(QLatin1String("xmlns")) &&
+                    (m_name.size() == 5 || m_name.at(5) == QLatin1Char(':'));
+            if (declaration && ++m_namespaces > kMaxNamespaces) {
+                m_message = QStringLiteral("XML with more than %1 namespace declarations")
+                                    .arg(kMaxNamespaces);
+                return false;
+            }
+        } else if (isSpace(c)) {
+            m_afterSpace = true;
+        } else {
+            // The name of the next attribute, as far as it tells a
+            // namespace declaration.
+            if (m_afterSpace) {
+                m_name.clear();
+                m_afterSpace = false;
+            }
+            if (m_name.size() < 6) {
+                m_name.append(c);
+            }
+        }
+        return true;
+    }
+
+    static constexpr int kMaxAttributes = OutsideXml::kMaxAttributes;
+    static constexpr int kMaxNamespaces = OutsideXml::kMaxNamespaces;
+
+    State m_state = State::Text;
+    int m_run = 0;
+    QChar m_quote;
+    QString m_name;
+    bool m_afterSpace = false;
+    int m_attributes = 0;
+    int m_namespaces = 0;
+    int m_line = 1;
+    int m_column = 0;
+    QString m_message;
+};
+
+// The characters of the bytes as the streaming parser reads them, a
+// chunk at a time; an ASCII-compatible document byte by byte, as the
+// prolog is scanned.
+class ChunkDecoder {
+  public:
+    explicit ChunkDecoder(const Encoding& encoding) {
+        if (encoding.family != Family::Ascii) {
+            m_pDecoder.reset(QTextCodec::codecForName(encoding.family == Family::Utf16Le
+                            ? "UTF-16LE"
+                            : "UTF-16BE")
+                            ->makeDecoder());
+        }
+    }
+    QString decode(const char* pBytes, int size) {
+        return m_pDecoder ? m_pDecoder->toUnicode(pBytes, size)
+                          : QString::fromLatin1(pBytes, size);
+    }
+
+  private:
+    std::unique_ptr<QTextDecoder> m_pDecoder;
+};
+
+constexpr int kChunkBytes = 1024 * 1024;
+
+bool scanMarkup(const QByteArray& document, const Encoding& encoding,
+        OutsideXml::Refusal* pRefusal) {
+    MarkupScanner scanner;
+    ChunkDecoder decoder(encoding);
+    for (int start = encoding.bomBytes; start < document.size(); start += kChunkBytes) {
+        const int size = std::min(kChunkBytes, document.size() - start);
+        if (!scanner.feed(decoder.decode(document.constData() + start, size), pRefusal)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// From the device's position, which it changes.
+bool scanMarkup(QIODevice* pDevice, const Encoding& encoding, OutsideXml::Refusal* pRefusal) {
+    MarkupScanner scanner;
+    ChunkDecoder decoder(encoding);
+    const QByteArray bom = pDevice->read(encoding.bomBytes);
+    Q_UNUSED(bom);
+    while (true) {
+        const QByteArray chunk = pDevice->read(kChunkBytes);
+        if (chunk.isEmpty()) {
+            return true;
+        }
+        if (!scanner.feed(decoder.decode(chunk.constData(), chunk.size()), pRefusal)) {
+            return false;
+        }
+    }
+}
+
 enum class OnError { Pass, Refuse };
 
 // Reads the whole document as the streaming parser does: no deeper than
@@ -334,8 +568,9 @@ bool OutsideXml::check(QIODevice* pDevice, Refusal* pRefusal) {
     if (!scanProlog(head, head.size() == kMaxPrologBytes, &encoding, pRefusal)) {
         return false;
     }
-    bool ok = false;
-    {
+    bool ok = scanMarkup(pDevice, encoding, pRefusal);
+    pDevice->seek(start);
+    if (ok) {
         QXmlStreamReader reader(pDevice);
         ok = checkStructure(&reader, OnError::Pass, pRefusal);
     }
@@ -346,7 +581,8 @@ bool OutsideXml::check(QIODevice* pDevice, Refusal* pRefusal) {
 bool OutsideXml::check(const QByteArray& document, Refusal* pRefusal) {
     const QByteArray head = document.left(kMaxPrologBytes);
     Encoding encoding;
-    if (!scanProlog(head, document.size() > kMaxPrologBytes, &encoding, pRefusal)) {
+    if (!scanProlog(head, document.size() > kMaxPrologBytes, &encoding, pRefusal) ||
+            !scanMarkup(document, encoding, pRefusal)) {
         return false;
     }
     QXmlStreamReader reader(document);
@@ -372,6 +608,11 @@ bool OutsideXml::decode(const QByteArray& document, QString* pText, Refusal* pRe
     case Family::Utf16Be:
         *pText = QTextCodec::codecForName("UTF-16BE")->toUnicode(pStart, size);
         break;
+    }
+    MarkupScanner scanner;
+    if (!scanner.feed(*pText, pRefusal)) {
+        pText->clear();
+        return false;
     }
     // The text is read as it is: its declared encoding no longer counts.
     QXmlStreamReader reader(*pText);

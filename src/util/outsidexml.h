@@ -18,14 +18,20 @@ class QIODevice;
 // - an encoding other than UTF-8 (with its subset US-ASCII), UTF-16 and
 //   ISO-8859-1, or one that disagrees with the document's first bytes;
 // - elements nested deeper than kMaxDepth;
+// - an element with more than kMaxAttributes attributes, a document with
+//   more than kMaxNamespaces namespace declarations (the streaming parser
+//   takes time that grows with the square of either);
 // - a prolog (what comes before the root element) longer than
 //   kMaxPrologBytes.
-// The check reads the document once with a streaming parser, which keeps no
-// more than one token and the open elements: time and memory grow with the
-// document's size only. Reentrant; any thread.
+// The check counts attributes and declarations in one scan of the
+// characters, then reads the document once with a streaming parser, which
+// keeps no more than one token and the open elements: time and memory grow
+// with the document's size only. Reentrant; any thread.
 class OutsideXml {
   public:
     static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxAttributes = 256;
+    static constexpr int kMaxNamespaces = 256;
     static constexpr qint64 kMaxPrologBytes = 1024 * 1024;
 
     // Why a document was refused, and where (line and column from 1; 0

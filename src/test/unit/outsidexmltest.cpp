@@ -99,6 +99,22 @@ QByteArray attributeDefaults(const QByteArray& root) {
             ">\n";
 }
 
+// 40,000 attributes on one element: 600 KB that the streaming parser
+// takes seconds to minutes over.
+QByteArray manyAttributes(const QByteArray& root) {
+    QByteArray document = "<" + root;
+    for (int i = 0; i < 40000; ++i) {
+        document += " a" + QByteArray::number(i) + "=\"\"";
+    }
+    return document + "/>\n";
+}
+
+// A namespace declaration on each of 20,000 elements.
+QByteArray manyNamespaces(const QByteArray& root) {
+    return "<" + root + ">" + QByteArray("<p:e xmlns:p=\"u\"/>").repeated(20000) + "</" +
+            root + ">\n";
+}
+
 struct Hostile {
     const char* name;
     QByteArray (*make)(const QByteArray& root);
@@ -118,6 +134,9 @@ const Hostile kHostile[] = {
         {"character references in entity values", characterReferences, "internal subset"},
         {"deep nesting", deepNesting, "nested deeper than 256 levels"},
         {"attribute defaults", attributeDefaults, "internal subset"},
+        {"many attributes", manyAttributes, "element with more than 256 attributes"},
+        {"many namespace declarations", manyNamespaces,
+                "with more than 256 namespace declarations"},
 };
 
 // The most memory the process held so far.
@@ -125,6 +144,14 @@ qint64 peakResidentBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return qint64{usage.ru_maxrss} * 1024;
+}
+
+QByteArray attributes(int count) {
+    QByteArray document = "<d";
+    for (int i = 0; i < count; ++i) {
+        document += " a" + QByteArray::number(i) + "='1'";
+    }
+    return document + "/>";
 }
 
 TEST(OutsideXmlTest, RefusesWhatNoFormatNeeds) {
@@ -155,6 +182,19 @@ TEST(OutsideXmlTest, RefusesWhatNoFormatNeeds) {
             {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><d>\xE9</d>", ""},
             {"256 levels", nested256, ""},
             {"257 levels", nested257, "nested deeper than 256 levels"},
+            {"256 attributes", attributes(256), ""},
+            {"257 attributes", attributes(257), "element with more than 256 attributes"},
+            {"equals signs in values, text, comments, sections and instructions",
+                    "<?p a=b?><d a=\"=\" b='=='>=<!-- a=b c=d -->"
+                    "<![CDATA[<e a=b c=d>]]><?q a=b?>" +
+                            QByteArray("<e a=\"=\"/>").repeated(300) + "</d>",
+                    ""},
+            {"256 namespace declarations",
+                    "<d>" + QByteArray("<e xmlns=\"u\"/>").repeated(256) + "</d>", ""},
+            {"257 namespace declarations",
+                    "<d xmlns:a=\"u\">" + QByteArray("<e xmlns:b = \"u\"/>").repeated(256) +
+                            "</d>",
+                    "with more than 256 namespace declarations"},
             {"empty internal subset", "<!DOCTYPE d []><d/>", "internal subset"},
             {"internal subset after an identifier",
                     "<!DOCTYPE d SYSTEM \"d.dtd\" [<!ENTITY e \"x\">]><d>&e;</d>",
