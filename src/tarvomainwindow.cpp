@@ -437,9 +437,15 @@ void TarvoMainWindow::rebootTarvoView() {
             m_pVCManager.get(),
             m_pEffectsManager.get(),
             m_pRecordingManager.get());
+    // The reason names the file and what is wrong with it.
+    const QString skinError = m_pSkinLoader->lastError();
     if (!m_pWidgetParent) {
-        m_pDialogs->showMessage(this, QMessageBox::Critical, tr("Error in skin file"),
-                tr("The selected skin cannot be loaded."), QMessageBox::Ok, QMessageBox::Ok);
+        QString text = tr("The selected skin cannot be loaded.");
+        if (!skinError.isEmpty()) {
+            text += QStringLiteral("\n\n") + skinError;
+        }
+        m_pDialogs->showMessage(this, QMessageBox::Critical, tr("Error in skin file"), text,
+                QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     setCentralWidget(m_pWidgetParent);
@@ -463,6 +469,12 @@ void TarvoMainWindow::rebootTarvoView() {
     }
     kLogger.debug() << "rebootTarvoView DONE";
     emit newSkinLoaded();
+    if (!skinError.isEmpty()) {
+        m_pDialogs->showMessage(this, QMessageBox::Warning, tr("Error in skin file"),
+                tr("The selected skin cannot be loaded; the default skin is shown.") +
+                        QStringLiteral("\n\n") + skinError,
+                QMessageBox::Ok, QMessageBox::Ok);
+    }
 }
 
 void TarvoMainWindow::slotFileLoadSongPlayer(int deck) {

@@ -184,9 +184,15 @@ bool SamplerBank::loadSamplerBankFromPath(const QString& samplerBankPath) {
     }
     QFile file(samplerBankPath);
     QDomDocument doc;
-    if (!file.open(QIODevice::ReadOnly) || !XmlParse::setContent(&doc, &file) ||
+    QString error;
+    int errorLine = 0;
+    int errorColumn = 0;
+    if (!file.open(QIODevice::ReadOnly) ||
+            !XmlParse::setContent(&doc, &file, &error, &errorLine, &errorColumn) ||
             doc.documentElement().tagName() != QLatin1String("samplerbank")) {
-        kLogger.warning() << "Could not read sampler bank file" << samplerBankPath;
+        kLogger.warning().noquote() << "Could not read sampler bank file" << samplerBankPath
+                                    << error << "at line" << errorLine << "column"
+                                    << errorColumn;
         return false;
     }
     file.close();

@@ -16,7 +16,7 @@
 #include "util/logger.h"
 #include "util/projectlinks.h"
 #include "util/versioninfo.h"
-#include "util/xmlentitylimit.h"
+#include "util/outsidexml.h"
 
 namespace {
 
@@ -175,11 +175,16 @@ MusicBrainzClient::ResultList MusicBrainzClient::deduplicateAndSort(const Result
     return sorted;
 }
 
-MusicBrainzClient::ResultList MusicBrainzClient::parseReply(const QByteArray& body) {
+MusicBrainzClient::ResultList MusicBrainzClient::parseReply(
+        const QByteArray& body, bool* pRefused) {
     ResultList results;
-    QString refusal;
-    if (!XmlEntityLimit::check(body, &refusal)) {
-        kLogger.warning() << "MusicBrainzClient GET reply refused:" << refusal;
+    OutsideXml::Refusal refusal;
+    const bool refused = !OutsideXml::check(body, &refusal);
+    if (pRefused) {
+        *pRefused = refused;
+    }
+    if (refused) {
+        kLogger.warning() << "MusicBrainzClient GET reply refused:" << refusal.text();
         return results;
     }
     QXmlStreamReader reader(body);
@@ -230,5 +235,11 @@ void MusicBrainzClient::requestFinished() {
         emit networkError(body.incomplete ? 0 : status, kServiceName);
         return;
     }
-    emit finished(done.id, parseReply(body.bytes));
+    bool refused = false;
+    const ResultList results = parseReply(body.bytes, &refused);
+    if (refused) {
+        emit networkError(status, kServiceName);
+        return;
+    }
+    emit finished(done.id, results);
 }

@@ -50,8 +50,9 @@ class MusicBrainzClient : public QObject {
     void cancelRequests();
 
     // The suggestions of a reply body, de-duplicated and sorted; those
-    // read before malformed XML are kept.
-    static ResultList parseReply(const QByteArray& body);
+    // read before malformed XML are kept. None, with *pRefused true, for a
+    // body that the checks of outside XML refuse.
+    static ResultList parseReply(const QByteArray& body, bool* pRefused = nullptr);
     // One of each, ascending by track, year, title and artist.
     static ResultList deduplicateAndSort(const ResultList& results);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include "util/boundedimage.h"
+
 namespace {
 
 // The reader of a file: by the format its suffix names when that reader
@@ -17,13 +19,13 @@ std::unique_ptr<QImageReader> openReader(const QString& fileName, QSize* pSize) 
     if (!suffix.isEmpty()) {
         auto pReader = std::make_unique<QImageReader>(fileName, suffix.toLatin1());
         pReader->setAutoDetectImageFormat(false);
-        *pSize = pReader->size();
+        *pSize = checkSvgPicture(pReader.get()) ? pReader->size() : QSize();
         if (pSize->isValid()) {
             return pReader;
         }
     }
     auto pReader = std::make_unique<QImageReader>(fileName);
-    *pSize = pReader->size();
+    *pSize = checkSvgPicture(pReader.get()) ? pReader->size() : QSize();
     return pReader;
 }
 

@@ -1,5 +1,6 @@
 #include "skin/wimagestore.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -8,6 +9,7 @@
 #include "skin/imgloader.h"
 #include "skin/skincontext.h"
 #include "util/logger.h"
+#include "util/outsidexml.h"
 
 namespace {
 
@@ -49,13 +51,7 @@ QImage* WImageStore::getImageNoCache(const PixmapSource& source, double scaleFac
         return s_loader->getImage(source.getPath(), scaleFactor);
     }
     QSvgRenderer renderer;
-    bool loaded = false;
-    if (!source.getSvgSourceData().isEmpty()) {
-        loaded = renderer.load(source.getSvgSourceData());
-    } else if (!source.getPath().isEmpty()) {
-        loaded = renderer.load(source.getPath());
-    }
-    if (!loaded) {
+    if (!loadSvg(&renderer, source)) {
         return nullptr;
     }
     const QSize defaultSize = renderer.defaultSize();
@@ -66,6 +62,31 @@ QImage* WImageStore::getImageNoCache(const PixmapSource& source, double scaleFac
     QPainter painter(pImage);
     renderer.render(&painter);
     return pImage;
+}
+
+bool WImageStore::loadSvg(QSvgRenderer* pRenderer, const PixmapSource& source) {
+    if (!source.getSvgSourceData().isEmpty()) {
+        return pRenderer->load(source.getSvgSourceData());
+    }
+    if (source.getPath().isEmpty()) {
+        return false;
+    }
+    QFile file(source.getPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\x1f\x8b")) {
+        kLogger.warning() << "SVG file" << source.getPath() << "not read: it is compressed";
+        return false;
+    }
+    OutsideXml::Refusal refusal;
+    if (!OutsideXml::check(bytes, &refusal)) {
+        kLogger.warning().noquote()
+                << "SVG file" << source.getPath() << "not read:" << refusal.text();
+        return false;
+    }
+    return pRenderer->load(bytes);
 }
 
 void WImageStore::setLoader(QSharedPointer<ImgSource> pLoader) {

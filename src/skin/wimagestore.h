@@ -9,6 +9,7 @@
 #include "skin/pixmapsource.h"
 
 class QImage;
+class QSvgRenderer;
 
 // The process-wide store of skin images for code that needs pixel data:
 // one image per source and scale while some holder keeps it. Bitmaps are
@@ -22,6 +23,11 @@ class WImageStore {
     static std::shared_ptr<QImage> getImageByPath(const QString& path, double scaleFactor);
     // Owned by the caller; null when an SVG cannot be loaded.
     static QImage* getImageNoCache(const PixmapSource& source, double scaleFactor);
+    // The source's SVG into the renderer: the skin's own data as it is, a
+    // file once it passed the checks of outside XML (a compressed one is
+    // not read). False, with a warning naming the file, when it is not
+    // loaded.
+    static bool loadSvg(QSvgRenderer* pRenderer, const PixmapSource& source);
     // Images still held keep being handed out with the colours they have.
     static void setLoader(QSharedPointer<ImgSource> pLoader);
 

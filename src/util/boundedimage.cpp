@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include "util/logger.h"
+#include "util/outsidexml.h"
 
 namespace {
 
@@ -11,7 +12,32 @@ const tarvo::Logger kLogger("BoundedImage");
 
 } // namespace
 
+bool checkSvgPicture(QImageReader* pReader) {
+    const QByteArray format = pReader->format();
+    if (format == "svgz") {
+        kLogger.warning() << "Refusing a compressed SVG picture";
+        return false;
+    }
+    if (format != "svg") {
+        return true;
+    }
+    QIODevice* pDevice = pReader->device();
+    if (!pDevice || !pDevice->isReadable()) {
+        kLogger.warning() << "Refusing an SVG picture that cannot be read";
+        return false;
+    }
+    OutsideXml::Refusal refusal;
+    if (!OutsideXml::check(pDevice, &refusal)) {
+        kLogger.warning().noquote() << "Refusing an SVG picture:" << refusal.text();
+        return false;
+    }
+    return true;
+}
+
 QImage readBoundedImage(QImageReader* pReader) {
+    if (!checkSvgPicture(pReader)) {
+        return QImage();
+    }
     const QSize size = pReader->size();
     if (!size.isValid()) {
         // Only readers that cannot tell their size before decoding; none

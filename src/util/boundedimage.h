@@ -9,7 +9,13 @@ class QImageReader;
 constexpr qint64 kMaxImagePixels = 36LL * 1000 * 1000;
 
 // The picture, or a null image with a warning when the reader knows no
-// size or the size is over the cap. The size is read before any decoding.
+// size or the size is over the cap. The size is read before any decoding;
+// an SVG is read only once it passed the checks of outside XML, and a
+// compressed one not at all.
 QImage readBoundedImage(QImageReader* pReader);
+// False, with a warning, when the reader's picture is an SVG that the checks
+// of outside XML refuse or a compressed SVG; call before asking its size,
+// which an SVG reader parses the document for.
+bool checkSvgPicture(QImageReader* pReader);
 QImage readBoundedImage(const QString& fileName);
 QImage readBoundedImage(const QByteArray& bytes, const char* format = nullptr);

@@ -5,7 +5,7 @@
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
 #include "util/logger.h"
-#include "util/xmlentitylimit.h"
+#include "util/outsidexml.h"
 
 namespace {
 
@@ -54,20 +54,21 @@ bool XmlParse::setContent(QDomDocument* pDocument,
         QString* pErrorMessage,
         int* pErrorLine,
         int* pErrorColumn) {
-    QString refusal;
-    if (!XmlEntityLimit::check(pDevice, &refusal)) {
+    QString text;
+    OutsideXml::Refusal refusal;
+    if (!OutsideXml::decode(pDevice->readAll(), &text, &refusal)) {
         if (pErrorMessage) {
-            *pErrorMessage = refusal;
+            *pErrorMessage = refusal.message;
         }
         if (pErrorLine) {
-            *pErrorLine = 0;
+            *pErrorLine = refusal.line;
         }
         if (pErrorColumn) {
-            *pErrorColumn = 0;
+            *pErrorColumn = refusal.column;
         }
         return false;
     }
-    return pDocument->setContent(pDevice, pErrorMessage, pErrorLine, pErrorColumn);
+    return pDocument->setContent(text, pErrorMessage, pErrorLine, pErrorColumn);
 }
 
 QDomNode XmlParse::selectElement(const QDomNode& node, const QString& name) {

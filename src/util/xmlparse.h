@@ -15,9 +15,10 @@ class XmlParse {
     // and a warning box through the error-dialog handler).
     static QDomElement openXMLFile(const QString& path, const QString& name);
 
-    // QDomDocument::setContent from the device once XmlEntityLimit passed
-    // it; a refusal comes back as the error message, at line and column 0.
-    // Every DOM reader of outside XML reads through this.
+    // QDomDocument::setContent from the rest of the device once OutsideXml
+    // passed it; a refusal comes back as the error message, at the line and
+    // column where the limit is met (0 when it has no place). Every DOM
+    // reader of outside XML reads through this.
     static bool setContent(QDomDocument* pDocument,
             QIODevice* pDevice,
             QString* pErrorMessage = nullptr,

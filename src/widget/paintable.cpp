@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "skin/wimagestore.h"
 #include "util/logger.h"
 #include "widget/wpixmapstore.h"
 
@@ -24,13 +25,7 @@ Paintable::Paintable(const PixmapSource& source, DrawMode mode, double scaleFact
         return;
     }
     auto pSvg = std::make_unique<QSvgRenderer>();
-    bool loaded = false;
-    if (!source.getSvgSourceData().isEmpty()) {
-        loaded = pSvg->load(source.getSvgSourceData());
-    } else if (!source.getPath().isEmpty()) {
-        loaded = pSvg->load(source.getPath());
-    }
-    if (!loaded) {
+    if (!WImageStore::loadSvg(pSvg.get(), source)) {
         return;
     }
     m_pSvg = std::move(pSvg);

@@ -12,7 +12,7 @@
 #include "library/dao/scopedtransaction.h"
 #include "util/lcs.h"
 #include "util/logger.h"
-#include "util/xmlentitylimit.h"
+#include "util/outsidexml.h"
 
 namespace {
 
@@ -94,9 +94,10 @@ TreeItem* ITunesImporter::importLibrary() {
         kLogger.warning() << "Cannot open iTunes music collection";
         return nullptr;
     }
-    QString refusal;
-    if (!XmlEntityLimit::check(&itunesFile, &refusal)) {
-        kLogger.warning() << "Cannot read iTunes music collection" << m_dbfile << ":" << refusal;
+    OutsideXml::Refusal refusal;
+    if (!OutsideXml::check(&itunesFile, &refusal)) {
+        kLogger.warning() << "Cannot read iTunes music collection" << m_dbfile << ":"
+                          << refusal.text();
         return nullptr;
     }
     QXmlStreamReader xml(&itunesFile);

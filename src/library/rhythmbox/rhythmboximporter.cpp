@@ -10,7 +10,7 @@
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
-#include "util/xmlentitylimit.h"
+#include "util/outsidexml.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ TreeItem* RhythmboxImporter::importLibrary() {
         kLogger.warning() << "Cannot open Rhythmbox music collection" << m_databaseFile;
         return nullptr;
     }
-    QString refusal;
-    if (!XmlEntityLimit::check(&databaseFile, &refusal)) {
+    OutsideXml::Refusal refusal;
+    if (!OutsideXml::check(&databaseFile, &refusal)) {
         kLogger.warning() << "Cannot read Rhythmbox music collection" << m_databaseFile << ":"
-                          << refusal;
+                          << refusal.text();
         return nullptr;
     }
     SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);
@@ -73,9 +73,9 @@ TreeItem* RhythmboxImporter::importLibrary() {
     auto* pRoot = new TreeItem(m_pFeature, QString(), QVariant());
     QFile playlistsFile(m_playlistsFile);
     if (!isCancelled() && playlistsFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        if (!XmlEntityLimit::check(&playlistsFile, &refusal)) {
+        if (!OutsideXml::check(&playlistsFile, &refusal)) {
             kLogger.warning() << "Cannot read Rhythmbox playlists" << m_playlistsFile << ":"
-                              << refusal;
+                              << refusal.text();
             delete pRoot;
             return nullptr;
         }

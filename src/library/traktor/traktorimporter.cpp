@@ -10,7 +10,7 @@
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
-#include "util/xmlentitylimit.h"
+#include "util/outsidexml.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ TreeItem* TraktorImporter::importLibrary() {
         kLogger.warning() << "Cannot open Traktor music collection" << m_nmlFile;
         return nullptr;
     }
-    QString refusal;
-    if (!XmlEntityLimit::check(&file, &refusal)) {
+    OutsideXml::Refusal refusal;
+    if (!OutsideXml::check(&file, &refusal)) {
         kLogger.warning() << "Cannot read Traktor music collection" << m_nmlFile << ":"
-                          << refusal;
+                          << refusal.text();
         return nullptr;
     }
     SqlTransaction transaction(m_database, SqlTransaction::Mode::Immediate);

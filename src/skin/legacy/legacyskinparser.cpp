@@ -23,6 +23,7 @@
 #include "util/cmdlineargs.h"
 #include "util/cuttext.h"
 #include "util/logger.h"
+#include "util/outsidexml.h"
 #include "util/scopedtimer.h"
 #include "util/xmlparse.h"
 #include "widget/controlwidgetconnection.h"
@@ -47,6 +48,9 @@ constexpr int kMaxTemplateDepth = 32;
 // other many times cannot hang the program or exhaust its memory.
 constexpr int kMaxTemplateInstances = 2000;
 constexpr int kMaxWidgets = 10000;
+// Each template file is nested no deeper than OutsideXml::kMaxDepth; so
+// are the elements of all files that a skin's templates nest.
+constexpr int kMaxNodeDepth = OutsideXml::kMaxDepth;
 
 // The file's whole content in the local 8-bit encoding; empty when it
 // cannot be opened.
@@ -100,28 +104,36 @@ bool LegacySkinParser::canParse(const QString& skinPath) {
 }
 
 // static
-QDomElement LegacySkinParser::openSkin(const QString& skinPath) {
+QDomElement LegacySkinParser::openSkin(const QString& skinPath, QString* pError) {
     const QDir skinDir(skinPath);
+    const QString skinXmlPath = skinDir.filePath(QStringLiteral("skin.xml"));
+    const auto fail = [&](const QString& reason) {
+        if (pError) {
+            *pError = QStringLiteral("%1: %2").arg(skinXmlPath, reason);
+        }
+        return QDomElement();
+    };
     if (!skinDir.exists()) {
         kLogger.debug() << "LegacySkinParser::openSkin - skin dir do not exist:" << skinPath;
-        return QDomElement();
+        return fail(QStringLiteral("no such skin folder"));
     }
-    const QString skinXmlPath = skinDir.filePath(QStringLiteral("skin.xml"));
     QFile skinXmlFile(skinXmlPath);
     if (!skinXmlFile.open(QIODevice::ReadOnly)) {
         kLogger.debug() << "LegacySkinParser::openSkin - can't open file:" << skinXmlPath
                         << "in directory:" << skinDir.path();
-        return QDomElement();
+        return fail(skinXmlFile.errorString());
     }
     QDomDocument skin(QStringLiteral("skin"));
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
     if (!XmlParse::setContent(&skin, &skinXmlFile, &errorMessage, &errorLine, &errorColumn)) {
-        kLogger.debug() << "LegacySkinParser::openSkin - setContent failed see"
-                        << "line:" << errorLine << "column:" << errorColumn;
-        kLogger.debug() << "LegacySkinParser::openSkin - message:" << errorMessage;
-        return QDomElement();
+        const QString reason = QStringLiteral("%1 at line %2, column %3")
+                                       .arg(errorMessage)
+                                       .arg(errorLine)
+                                       .arg(errorColumn);
+        kLogger.warning().noquote() << "Skin file" << skinXmlPath << "not read:" << reason;
+        return fail(reason);
     }
     skinXmlFile.close();
     return skin.documentElement();
@@ -188,7 +200,8 @@ QWidget* LegacySkinParser::parseSkin(const QString& skinPath, QWidget* pParent) 
         kLogger.debug() << "ERROR: Somehow a parent already exists -- you are probably "
                            "re-using a LegacySkinParser which is not advisable!";
     }
-    const QDomElement skinDocument = openSkin(skinPath);
+    m_error.clear();
+    const QDomElement skinDocument = openSkin(skinPath, &m_error);
     if (skinDocument.isNull()) {
         kLogger.debug() << "LegacySkinParser::parseSkin - failed for skin:" << skinPath;
         return nullptr;
@@ -234,16 +247,19 @@ QWidget* LegacySkinParser::parseSkin(const QString& skinPath, QWidget* pParent) 
     m_pParent = pParent;
     m_templateCount = 0;
     m_widgetCount = 0;
+    m_nodeDepth = 0;
     m_limitReached = false;
     const QList<QWidget*> widgets = parseNode(skinDocument);
     if (m_limitReached) {
         SKIN_WARNING(skinDocument) << "Skin refused:" << skinPath;
+        m_error = QStringLiteral("%1: %2").arg(m_pContext->getXmlPath(), m_error);
         qDeleteAll(widgets);
         qDeleteAll(createdAttributes);
         return nullptr;
     }
     if (widgets.isEmpty()) {
         SKIN_WARNING(skinDocument) << "Skin produced no widgets!";
+        m_error = QStringLiteral("%1: no widgets").arg(m_pContext->getXmlPath());
         qDeleteAll(createdAttributes);
         return nullptr;
     }
@@ -316,6 +332,7 @@ bool LegacySkinParser::withinLimit(const QDomElement& node, int* pCount, int lim
         return true;
     }
     SKIN_WARNING(node) << "Skin has more than" << limit << pWhat << "; it is not loaded.";
+    m_error = QStringLiteral("more than %1 %2").arg(limit).arg(QLatin1String(pWhat));
     m_limitReached = true;
     return false;
 }
@@ -324,6 +341,21 @@ QList<QWidget*> LegacySkinParser::parseNode(const QDomElement& node) {
     if (m_limitReached) {
         return QList<QWidget*>();
     }
+    if (m_nodeDepth >= kMaxNodeDepth) {
+        SKIN_WARNING(node) << "Skin elements nested deeper than" << kMaxNodeDepth
+                           << "levels, templates included; it is not loaded.";
+        m_error = QStringLiteral("elements nested deeper than %1 levels, templates included")
+                          .arg(kMaxNodeDepth);
+        m_limitReached = true;
+        return QList<QWidget*>();
+    }
+    ++m_nodeDepth;
+    const QList<QWidget*> widgets = parseNodeWithin(node);
+    --m_nodeDepth;
+    return widgets;
+}
+
+QList<QWidget*> LegacySkinParser::parseNodeWithin(const QDomElement& node) {
     const QString nodeName = node.nodeName();
     if (nodeName == QLatin1String("skin")) {
         QWidget* pRoot = parseSkinRoot(node);
@@ -499,9 +531,9 @@ QDomElement LegacySkinParser::loadTemplate(const QString& path) {
     int errorColumn = 0;
     if (!XmlParse::setContent(
                 &templateDocument, &templateFile, &errorMessage, &errorLine, &errorColumn)) {
-        kLogger.warning() << "LegacySkinParser::loadTemplate - setContent failed see"
-                          << absolutePath << "line:" << errorLine << "column:" << errorColumn;
-        kLogger.warning() << "LegacySkinParser::loadTemplate - message:" << errorMessage;
+        kLogger.warning().noquote()
+                << "LegacySkinParser::loadTemplate - setContent failed see" << absolutePath
+                << "line:" << errorLine << "column:" << errorColumn << "message:" << errorMessage;
         return QDomElement();
     }
 

@@ -54,15 +54,20 @@ class LegacySkinParser : public QObject, public SkinParser {
     // The skin's one top widget under the parent; null when "skin.xml" is
     // missing or broken or the skin yields no widget.
     QWidget* parseSkin(const QString& skinPath, QWidget* pParent) override;
+    // Why the last parseSkin gave no widget: the file and what is wrong
+    // with it, or the limit the skin passed; empty after a skin was built.
+    const QString& error() const {
+        return m_error;
+    }
     // The factor of the skin's pixel sizes, pictures and fonts in the next
     // parseSkin; 1.0 until set.
     void setScaleFactor(double scaleFactor) {
         m_scaleFactor = scaleFactor;
     }
 
-    // The root element of the directory's "skin.xml"; null when it cannot
-    // be read or parsed.
-    static QDomElement openSkin(const QString& skinPath);
+    // The root element of the directory's "skin.xml"; null, with the reason
+    // in *pError, when it cannot be read or parsed.
+    static QDomElement openSkin(const QString& skinPath, QString* pError = nullptr);
     static tarvo::skin::SkinManifest getSkinManifest(const QDomElement& skinDocument);
     // The names of the skin's colour schemes in document order; every child
     // node of "Schemes" counts, a node without "Name" as an empty name.
@@ -87,8 +92,9 @@ class LegacySkinParser : public QObject, public SkinParser {
     static const QHash<QString, ElementHandler>& elementHandlers();
 
     // The widgets that one element produced: none, one, or the widgets of
-    // a template.
+    // a template. Past kMaxNodeDepth nested elements the skin is refused.
     QList<QWidget*> parseNode(const QDomElement& node);
+    QList<QWidget*> parseNodeWithin(const QDomElement& node);
     QWidget* parseSkinRoot(const QDomElement& root);
     // Counts one more; past the limit warns once, and parsing stops.
     bool withinLimit(const QDomElement& node, int* pCount, int limit, const char* pWhat);
@@ -222,7 +228,12 @@ class LegacySkinParser : public QObject, public SkinParser {
     // the skin is refused.
     int m_templateCount = 0;
     int m_widgetCount = 0;
+    // Elements being parsed now, the templates' included: each is a few
+    // stack frames deep.
+    int m_nodeDepth = 0;
     bool m_limitReached = false;
+    // The limit that stopped this load, then why parseSkin gave no widget.
+    QString m_error;
 
     // A template path as the file system resolves it. Found once per load
     // for each path and "skin" search path, since the same templates are

@@ -89,22 +89,42 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
         EffectsManager* pEffectsManager,
         RecordingManager* pRecordingManager) {
     ScopedTimer timer("SkinLoader::loadConfiguredSkin");
+    m_lastError.clear();
     const QString skinPath = getConfiguredSkinPath();
     if (skinPath.isEmpty()) {
         return nullptr;
     }
-    LegacySkinParser parser(m_pConfig,
-            pKeyboard,
-            pPlayerManager,
-            pControllerManager,
-            pLibrary,
-            pVCMan,
-            pEffectsManager,
-            pRecordingManager);
     const double scaleFactor = getScaleFactor();
     kLogger.debug() << "Skin scale factor:" << scaleFactor;
-    parser.setScaleFactor(scaleFactor);
-    return parser.parseSkin(skinPath, pParent);
+    const auto parse = [&](const QString& path, QString* pError) {
+        LegacySkinParser parser(m_pConfig,
+                pKeyboard,
+                pPlayerManager,
+                pControllerManager,
+                pLibrary,
+                pVCMan,
+                pEffectsManager,
+                pRecordingManager);
+        parser.setScaleFactor(scaleFactor);
+        QWidget* pSkin = parser.parseSkin(path, pParent);
+        *pError = parser.error();
+        return pSkin;
+    };
+    QWidget* pSkin = parse(skinPath, &m_lastError);
+    if (pSkin) {
+        return pSkin;
+    }
+    if (m_lastError.isEmpty()) {
+        m_lastError = skinPath + QStringLiteral(": not loaded");
+    }
+    const QString defaultPath = getSkinPath(getDefaultSkinName());
+    if (defaultPath.isEmpty() || QDir(defaultPath) == QDir(skinPath)) {
+        return nullptr;
+    }
+    kLogger.warning().noquote() << "Skin not loaded:" << m_lastError
+                                << "- falling back on the default skin" << defaultPath;
+    QString defaultError;
+    return parse(defaultPath, &defaultError);
 }
 
 double SkinLoader::getScaleFactor() const {

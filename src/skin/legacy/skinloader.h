@@ -23,9 +23,10 @@ class SkinLoader {
   public:
     explicit SkinLoader(UserSettingsPointer pConfig);
 
-    // The configured skin's top widget under the parent; null when not
-    // even the default skin exists or the skin cannot be parsed. The
-    // services go to the parser unchanged.
+    // The configured skin's top widget under the parent; the default
+    // skin's when the configured one cannot be read or is refused (see
+    // lastError); null when not even the default skin exists or can be
+    // parsed. The services go to the parser unchanged.
     QWidget* loadConfiguredSkin(QWidget* pParent,
             KeyboardEventFilter* pKeyboard,
             PlayerManager* pPlayerManager,
@@ -39,6 +40,11 @@ class SkinLoader {
     // "Skin", else the default; the default when that is not found.
     // Empty when not even the default exists.
     QString getConfiguredSkinPath() const;
+    // Why the last loadConfiguredSkin did not build the configured skin;
+    // empty when it did.
+    const QString& lastError() const {
+        return m_lastError;
+    }
     QString getDefaultSkinName() const;
     // The skin's directory in the first search directory that has it;
     // null when none has it.
@@ -62,4 +68,5 @@ class SkinLoader {
 
   private:
     UserSettingsPointer m_pConfig;
+    QString m_lastError;
 };

@@ -297,6 +297,14 @@ TEST_F(MusicBrainzClientTest, HostileRepliesAreRefusedAndLoggedShort) {
             {"gzip bomb", gzipBody(QByteArray(kMaxInflatedReplyBytes + 1, ' ')), "gzip", -1},
             {"corrupt gzip", gzipBody(ok).left(30), "gzip", -1},
             {"unparsable", "<metadata>" + QByteArray(5000, '&') + tail, QByteArray(), 0},
+            // What the checks of outside XML refuse: a failed lookup.
+            {"entity declarations",
+                    "<!DOCTYPE metadata [<!ENTITY e \"x\">]>" + ok.mid(ok.indexOf("<metadata")),
+                    QByteArray(), -1},
+            {"UTF-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><metadata/>", QByteArray(),
+                    -1},
+            {"deep nesting",
+                    "<metadata>" + QByteArray("<n>").repeated(5000) + tail, QByteArray(), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

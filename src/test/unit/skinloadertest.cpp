@@ -120,6 +120,49 @@ TEST_F(SkinLoaderTest, LoadsTheConfiguredSkin) {
     EXPECT_TRUE(parent.findChild<QWidget*>(QStringLiteral("skins/Lumbra")));
 }
 
+// A skin that cannot be read or is refused gives way to the default skin,
+// and the loader says why; a default skin that fails gives nothing.
+TEST_F(SkinLoaderTest, RefusedSkinFallsBackOnTheDefault) {
+    {
+        QFile file(QDir(skinPath("skins/Lumbra")).filePath(QStringLiteral("skin.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<!DOCTYPE skin [<!ENTITY e \"x\">]><skin><Label><ObjectName>&e;"
+                   "</ObjectName></Label></skin>");
+    }
+    setSkins("Lumbra", nullptr);
+    SkinLoader loader(m_pConfig);
+    QWidget parent;
+    MessageCapture capture;
+    QWidget* pSkin = loader.loadConfiguredSkin(
+            &parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pSkin);
+    EXPECT_TRUE(parent.findChild<QWidget*>(QStringLiteral("skins/Quorne")));
+    const QString reason = QDir(skinPath("skins/Lumbra")).filePath(QStringLiteral("skin.xml")) +
+            QStringLiteral(": XML document type declares entities or attribute defaults (an "
+                           "internal subset), which are not read at line 1, column 16");
+    EXPECT_EQ(reason, loader.lastError());
+    EXPECT_EQ(1, capture.count(QStringLiteral("Skin not loaded: ") + reason));
+
+    // The default skin itself refused: nothing, and the reason.
+    setSkins("Quorne", nullptr);
+    {
+        QFile file(QDir(skinPath("skins/Quorne")).filePath(QStringLiteral("skin.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<skin>" + QByteArray("<n>").repeated(300) + "</skin>");
+    }
+    QWidget otherParent;
+    EXPECT_FALSE(loader.loadConfiguredSkin(
+            &otherParent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(loader.lastError().contains(
+            QStringLiteral("XML elements nested deeper than 256 levels")));
+
+    // A skin that loads clears the reason.
+    setSkins("Tessit", nullptr);
+    EXPECT_TRUE(loader.loadConfiguredSkin(
+            &otherParent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(loader.lastError().isEmpty());
+}
+
 TEST_F(SkinLoaderTest, PreviewOrPlaceholder) {
     QImage preview(64, 32, QImage::Format_RGB32);
     preview.fill(Qt::green);

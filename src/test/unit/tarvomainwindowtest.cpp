@@ -125,7 +125,11 @@ TEST_F(TarvoMainWindowTest, FirstViewIsNotMovedAndAFailedSkinSaysSo) {
     const RecordingShellDialogs::Box& box = m_dialogs.m_boxes.first();
     EXPECT_EQ(QMessageBox::Critical, box.icon);
     EXPECT_EQ(QStringLiteral("Error in skin file"), box.title);
-    EXPECT_EQ(QStringLiteral("The selected skin cannot be loaded."), box.text);
+    // With the file and what is wrong with it.
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The selected skin cannot be loaded.\n\n") +
+            m_resources.filePath(QStringLiteral("skins/Small/skin.xml")) +
+            QStringLiteral(": XML not well formed:")))
+            << box.text.toStdString();
     EXPECT_EQ(QMessageBox::StandardButtons(QMessageBox::Ok), box.buttons);
 }
 
