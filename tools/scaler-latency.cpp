@@ -13,8 +13,13 @@
 // through, so it gets a second figure, against its state: the end of the
 // window it analyses next (frames handed to it plus getSamplesRequired())
 // less what it made that is not out yet, along the speed (available() x
-// speed), advanced by the speed for each frame let out since; the figure
-// is how far that lies past the click.
+// speed). Less the line (speed x frames let out), that stays put while it
+// plays on, but for a while after each transient: it does not stretch the
+// hop at a click and makes up for it over the next ones, which moves its
+// state by up to a hop for about 9000 output frames (at a speed of 1/4).
+// The scaler takes the median of the state over more output than that,
+// so the figure is the median of the state over the clicks less the line
+// lag: how far the state lies past what is heard.
 //
 // Rubber Band (real-time, at 44.1 kHz, 256 frames per process call at
 // most, as many as it asks for): over log2 speed and log2 pitch scale in
@@ -47,7 +52,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -112,34 +116,19 @@ std::vector<long> irregularClicks(int count) {
 }
 
 
-// The median lag of the clicks in the output, in source frames: behind
-// the line of the speed, or with states, behind the place the
-// stretcher's state gives the onset frame (the last state before it,
-// advanced by the speed); NAN when fewer than half are found. Each click is looked for within half a spacing of its place
-// on the line (the lags stay well within that), so that a click a
-// stretcher drops does not shift the others.
-double medianLatency(const std::vector<float>& output,
-        double speed,
-        int clicks,
-        const std::vector<std::pair<long, double>>* pStates) {
+// The median lag of the clicks in the output behind the line of the
+// speed, in source frames; NAN when fewer than half are found. Each click
+// is looked for within half a spacing of its place on the line (the lags
+// stay well within that), so that a click a stretcher drops does not
+// shift the others.
+double medianLatency(const std::vector<float>& output, double speed, int clicks) {
     std::vector<double> lags;
     for (int i = 0; i < clicks; ++i) {
         const double click = static_cast<double>(kFirstClick + i * kSpacing);
         const double found = clickOnset(output, (click - kSpacing / 2) / speed, (click + kSpacing / 2) / speed);
-        if (found < 0.0) {
-            continue;
-        }
-        if (!pStates) {
+        if (found >= 0.0) {
             lags.push_back(found * speed - click);
-            continue;
         }
-        const auto state = std::upper_bound(pStates->begin(), pStates->end(), found,
-                [](double frame, const std::pair<long, double>& s) { return frame < s.first; });
-        if (state == pStates->begin()) {
-            continue;
-        }
-        const std::pair<long, double>& last = *std::prev(state);
-        lags.push_back(last.second + speed * (found - last.first) - click);
     }
     if (lags.size() < static_cast<size_t>(clicks / 2)) {
         return NAN;
@@ -183,9 +172,14 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
     stretcher.setTimeRatio(1.0 / speed);
     std::vector<float> output;
     output.reserve(static_cast<size_t>(2.2 * kRubberBandFrames / speed) + 16384);
-    // After each process call: the output frames let out so far and where
-    // the state puts the next one, taken + required - speed x available.
-    std::vector<std::pair<long, double>> states;
+    // After each process call from the first click to the last that made
+    // output: where the state puts the next frame, taken + required -
+    // speed x available, less the line there (speed x frames let out).
+    // Part of a hop handed in does not lower what it requires, so only
+    // after a whole hop does the state hold as the scaler (which hands in
+    // what it requires at once) reads it.
+    std::vector<double> states;
+    constexpr long kLastClick = kFirstClick + (kRubberBandClicks - 1) * kSpacing;
     long position = 0;
     while (position < kRubberBandFrames) {
         const long wanted = std::max<long>(1, std::min<long>(256, stretcher.getSamplesRequired()));
@@ -196,9 +190,11 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
         }
         position += count;
         stretcher.process(channels, static_cast<size_t>(count), position >= kRubberBandFrames);
-        states.emplace_back(static_cast<long>(output.size() / 2),
-                static_cast<double>(position + static_cast<long>(stretcher.getSamplesRequired())) -
-                        speed * std::max(0, stretcher.available()));
+        if (position >= kFirstClick && position < kLastClick && stretcher.available() > 0) {
+            states.push_back(
+                    static_cast<double>(position + static_cast<long>(stretcher.getSamplesRequired())) -
+                    speed * (std::max(0, stretcher.available()) + static_cast<double>(output.size() / 2)));
+        }
         while (stretcher.available() > 0) {
             const size_t got = stretcher.retrieve(
                     channels, std::min<size_t>(static_cast<size_t>(stretcher.available()), 4096));
@@ -208,8 +204,14 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
             }
         }
     }
-    return {medianLatency(output, speed, kRubberBandClicks, nullptr),
-            medianLatency(output, speed, kRubberBandClicks, &states)};
+    const double lag = medianLatency(output, speed, kRubberBandClicks);
+    if (states.empty()) {
+        return {lag, NAN};
+    }
+    std::sort(states.begin(), states.end());
+    const size_t n = states.size();
+    const double state = n % 2 ? states[n / 2] : (states[n / 2 - 1] + states[n / 2]) / 2.0;
+    return {lag, state + lag};
 }
 
 // The onsets of clicks at known source frames in an output that arrives
@@ -478,8 +480,8 @@ int main() {
     std::printf("constexpr double kRubberBandStep = 1.0 / 6;\n");
     printRubberBandTable("kRubberBandFrames", "kRubberBandPitches", rubberBand, 0, kRubberBandPitches);
     std::printf("// The same against its state: how far the end of the window it analyses\n");
-    std::printf("// next, less what it holds made (x speed), lies past the click it lets\n");
-    std::printf("// out next.\n");
+    std::printf("// next, less what it holds made (x speed), lies past what is heard, as\n");
+    std::printf("// the median over its play.\n");
     printRubberBandTable("kRubberBandStateFrames", "kRubberBandPitches", rubberBandState, 0, kRubberBandPitches);
     std::printf("// Its lag jumps at a pitch scale of exactly 1 (no resampling) and at 2:\n");
     std::printf("// both tables again a cent inside each side of those edges, at these\n");

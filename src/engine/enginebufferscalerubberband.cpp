@@ -3,7 +3,6 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "engine/readaheadmanager.h"
@@ -40,6 +39,8 @@ EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pRead
           m_processedSinceClear(0.0),
           m_bChanged(false),
           m_shifts{},
+          m_shiftLengths{},
+          m_sortedShifts{},
           m_shiftCount(0),
           m_shiftNext(0),
           m_shift(0.0) {
@@ -157,7 +158,7 @@ double EngineBufferScaleRubberBand::getLatencyFrames() const {
     return m_latencyFrames - m_shift;
 }
 
-void EngineBufferScaleRubberBand::recordShift() {
+void EngineBufferScaleRubberBand::recordShift(SINT frames) {
     const double speed = m_dBaseRate * m_dTempoRatio;
     if (!m_bChanged || speed == 0.0) {
         // Started afresh at this speed and pitch, the line's figure holds.
@@ -165,24 +166,36 @@ void EngineBufferScaleRubberBand::recordShift() {
     }
     // Where what comes out next lies in the input by its state: the end
     // of the window it analyses next, less what it made that is not out
-    // yet (along its speed), less the measured offset. It jitters from
-    // callback to callback and lies far off between some of its hops, so
-    // only its median distance from the line's place is taken.
+    // yet (along its speed), less the measured offset. It does not
+    // stretch the hop at a transient and makes up for it over the next
+    // hops, so for a while after each (up to about 9000 output frames)
+    // its state lies off by up to a hop: its distance from the line's
+    // place is taken as the median over more output than that, as its
+    // measured offset is the median over its play.
     const double byState = m_processedSinceClear +
             static_cast<double>(m_pRubberBand->getSamplesRequired()) -
             speed * std::max(0, m_pRubberBand->available()) - m_stateFrames;
     const double byLine = m_takenSinceClear - m_latencyFrames;
-    const double shift = byState - byLine;
     if (m_shiftCount < kShiftCallbacks) {
         ++m_shiftCount;
     }
-    m_shifts[m_shiftNext] = shift;
+    m_shifts[m_shiftNext] = byState - byLine;
+    m_shiftLengths[m_shiftNext] = frames;
     m_shiftNext = (m_shiftNext + 1) % kShiftCallbacks;
-    std::array<double, kShiftCallbacks> sorted;
-    std::copy(m_shifts, m_shifts + m_shiftCount, sorted.begin());
-    std::sort(sorted.begin(), sorted.begin() + m_shiftCount);
-    const int half = m_shiftCount / 2;
-    m_shift = m_shiftCount % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2.0;
+    // The newest callbacks that cover the span.
+    const double span = kShiftFrames * m_windowScale;
+    double covered = 0.0;
+    int count = 0;
+    while (count < m_shiftCount && covered < span) {
+        const int i = (m_shiftNext - 1 - count + kShiftCallbacks) % kShiftCallbacks;
+        m_sortedShifts[count] = m_shifts[i];
+        covered += static_cast<double>(m_shiftLengths[i]);
+        ++count;
+    }
+    double* const pFirst = m_sortedShifts;
+    double* const pHalf = m_sortedShifts + count / 2;
+    std::nth_element(pFirst, pHalf, pFirst + count);
+    m_shift = count % 2 ? *pHalf : (*std::max_element(pFirst, pHalf) + *pHalf) / 2.0;
 }
 
 void EngineBufferScaleRubberBand::clear() {
@@ -266,7 +279,7 @@ double EngineBufferScaleRubberBand::getScaled(CSAMPLE* pOutput, SINT iOutputBuff
         restartCounts();
     } else {
         m_takenSinceClear += taken;
-        recordShift();
+        recordShift(iOutputBufferSize / channels);
     }
     return taken;
 }

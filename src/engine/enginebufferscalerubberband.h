@@ -31,7 +31,8 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     SINT retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames);
     void deinterleaveAndProcess(const CSAMPLE* pInput, SINT frames, bool flush);
     void restartCounts();
-    void recordShift();
+    // After a callback of that many output frames.
+    void recordShift(SINT frames);
 
     ReadAheadManager* m_pReadAheadManager;
     std::unique_ptr<RubberBand::RubberBandStretcher> m_pRubberBand;
@@ -47,10 +48,14 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     bool m_bChanged;              // speed or pitch changed since the reset
     // How far its state puts what is heard from where the line does, over
     // the last callbacks: after a change of speed it lags by what the
-    // speeds it came through left. The median of them is taken: between
-    // some of its hops the state lies far off.
-    static constexpr int kShiftCallbacks = 16;
+    // speeds it came through left. The median of them over the last
+    // kShiftFrames output frames (at a 2048-frame window) is taken: for a
+    // while after each transient its state lies off by up to a hop.
+    static constexpr double kShiftFrames = 24576.0;
+    static constexpr int kShiftCallbacks = 512; // the most kept
     double m_shifts[kShiftCallbacks];
+    SINT m_shiftLengths[kShiftCallbacks]; // each callback's output frames
+    double m_sortedShifts[kShiftCallbacks];
     int m_shiftCount;
     int m_shiftNext;
     double m_shift;

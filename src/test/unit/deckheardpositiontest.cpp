@@ -57,8 +57,6 @@ constexpr double clickFrame(int click) {
 constexpr double kTransientFrames = 100 * kMs;
 // The most the median may be off.
 constexpr double kMaxMedian = 1.0 * kMs;
-// The same for Rubber Band after a slow-down to below 0.5x.
-constexpr double kMaxSlowedMedian = 3.0 * kMs;
 // The onset search rounds to frames, and the filters Rubber Band's
 // resamplers keep from the scaler's preparation move an onset by a few:
 // the deck's spread may exceed the library's by that.
@@ -730,6 +728,17 @@ std::vector<RateChangeRow> rateChangeRows() {
             }
         }
     }
+    // Rubber Band slowed down to 1/2 and below, where its state moves
+    // furthest after each click, and back up: with 1024-frame callbacks a
+    // median over 16 of them saw little of that move, with 256-frame ones
+    // mostly the move.
+    for (const auto& [rate, rate2] : {std::pair{1.0, 0.5}, std::pair{0.6, 0.35}, std::pair{1.0, 0.26},
+                 std::pair{0.26, 1.0}}) {
+        for (const SINT bufferFrames : {256, 1024}) {
+            rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, bufferFrames, true, rate, rate2, 0.0,
+                    clickFrame(9) + kSpacing / 3, Change::None});
+        }
+    }
     // A SoundTouch keylock deck that speeds up lets out what it made at
     // the slower tempo while it counts the faster one: it takes more
     // than it has read. At drawn places of the change.
@@ -860,13 +869,7 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) 
                 m.transients,
                 m.worstTransient / kMs);
         ASSERT_GE(after.size(), static_cast<size_t>(clicks / 3));
-        // Rubber Band slowed down to below 0.5x: what the deck reads from
-        // its state after the change is not pinned to 1 ms yet (at
-        // 1024-frame callbacks 1.0x to 0.5x is 1.1 ms early, 0.6x to 0.35x
-        // 2.8 ms), though the library alone keeps to its measured figure.
-        const bool slowedBelowHalf =
-                row.scaler == Scaler::RubberBand && speed2 < speed && speed2 < 0.5;
-        EXPECT_LE(std::fabs(afterMedian), slowedBelowHalf ? kMaxSlowedMedian : kMaxMedian);
+        EXPECT_LE(std::fabs(afterMedian), kMaxMedian);
         if (row.scaler != Scaler::RubberBand) {
             // Rubber Band's lag drifts after a change over the callbacks
             // the deck takes its state from, which widens its spread.
