@@ -121,6 +121,9 @@ class ScriptWatchdog : public QObject {
     // A call went too deep; whether the script is being stopped for it.
     bool overflowed();
 
+    // How often the process's memory was read, over all watchdogs.
+    static qint64 memoryReadings();
+
   signals:
     void stopped(const QString& message);
 
@@ -138,16 +141,23 @@ class ScriptWatchdog : public QObject {
     void check();
     void abort(const QString& reason);
     QString memoryReason() const;
+    qint64 runMillis() const;
+    // Reads the memory; what it grew by since the last reading is added.
+    void sampleMemory();
     // At the end of the outermost entry; over the limit, the engine stops.
     void addRunGrowth();
 
     QScriptEngine* const m_pEngine;
     const Limits m_limits;
     QTimer m_checkTimer;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_since; // from the watchdog's start
     int m_depth = 0;
-    qint64 m_startResidentBytes = 0;
-    qint64 m_grownBytes = 0;  // over all runs that ended
+    qint64 m_runStartMillis = 0;
+    qint64 m_lastRunEndMillis = -1;
+    qint64 m_sampleBytes = 0; // resident at the last reading
+    qint64 m_sampleMillis = 0;
+    bool m_readAtEnd = false; // of the outermost entry
+    qint64 m_grownBytes = 0;  // over all runs
     qint64 m_nextCheckMillis = 0;
     int m_overflows = 0;  // of the outermost entry
     QString m_what;          // of the outermost entry
