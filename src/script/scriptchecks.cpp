@@ -704,7 +704,7 @@ class Scanner {
                 innermost()->kind == Open::ForHead && !innermost()->forLoop &&
                 !innermost()->forIn) {
             innermost()->forIn = true;
-            insert(m_pos, QStringLiteral(" \"\".__tarvoScriptNames(("));
+            insert(nextSignificant(m_pos), QStringLiteral("\"\".__tarvoScriptNames(("));
         }
         if (keyword) {
             m_endsExpression = text == QLatin1String("this") || text == QLatin1String("null") ||
