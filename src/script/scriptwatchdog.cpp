@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <time.h>
 #include <unistd.h>
 
 #include "script/regexsteps.h"
@@ -46,6 +47,14 @@ const QString kCheckStatement = QStringLiteral("\"\".__tarvoScriptCheck();");
 constexpr BuiltInBounds kBounds{1 << 20, 1 << 24, 1 << 16, 64};
 
 std::atomic<qint64> s_memoryReadings{0};
+
+// Read twice a call: the coarse clock costs no system call and little
+// time, and ticks often enough for limits of tens of milliseconds.
+qint64 coarseMillis() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
 
 // 0 when unknown. Through a descriptor kept open.
 qint64 residentBytes() {
@@ -235,7 +244,6 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
     m_checkTimer.setInterval(kCheckMillis);
     connect(&m_checkTimer, &QTimer::timeout, this, &ScriptWatchdog::check);
     watchdogs().insert(m_pEngine, this);
-    m_since.start();
     QScriptValue eval = m_pEngine->newFunction(evalFromScript, 1);
     // Tells evalText that this is the engine's own.
     eval.setData(true);
@@ -390,14 +398,14 @@ qint64 ScriptWatchdog::memoryReadings() {
 }
 
 qint64 ScriptWatchdog::runMillis() const {
-    return m_since.elapsed() - m_runStartMillis;
+    return coarseMillis() - m_runStartMillis;
 }
 
 void ScriptWatchdog::sampleMemory() {
     const qint64 resident = residentBytes();
     m_grownBytes = std::max<qint64>(0, m_grownBytes + resident - m_sampleBytes);
     m_sampleBytes = resident;
-    m_sampleMillis = m_since.elapsed();
+    m_sampleMillis = coarseMillis();
 }
 
 QString ScriptWatchdog::memoryReason() const {
@@ -406,7 +414,7 @@ QString ScriptWatchdog::memoryReason() const {
 }
 
 void ScriptWatchdog::addRunGrowth() {
-    const qint64 now = m_since.elapsed();
+    const qint64 now = coarseMillis();
     if (m_readAtEnd || now - m_sampleMillis >= kCheckMillis) {
         sampleMemory();
     }
@@ -440,7 +448,7 @@ ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const QString& what)
         return;
     }
     pWatchdog->m_what = what;
-    const qint64 now = pWatchdog->m_since.elapsed();
+    const qint64 now = coarseMillis();
     pWatchdog->m_runStartMillis = now;
     // The memory is read at most every kCheckMillis over a burst of runs
     // that follow each other closely, and at both ends of one that

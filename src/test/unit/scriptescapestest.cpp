@@ -302,6 +302,28 @@ TEST(ScriptEscapesTest, ListingTheNamesOfAHugeStringIsStopped) {
     EXPECT_FALSE(watchdog.isStopped());
 }
 
+TEST(ScriptEscapesTest, CallsReadTheMemoryEveryFewMillisecondsOnly) {
+    QScriptEngine engine;
+    ScriptWatchdog watchdog(&engine, {kOutOfTheWayMillis, kOutOfTheWayBytes});
+    const QScriptValue function =
+            watchdog.evaluate("(function (v) { return v + 1; })", QString(), 1, "f");
+    constexpr int kCalls = 20000;
+    const qint64 before = ScriptWatchdog::memoryReadings();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kCalls; ++i) {
+        watchdog.call(function, QScriptValue(), {QScriptValue(i)}, QStringLiteral("call"));
+    }
+    const qint64 elapsed = timer.elapsed();
+    const qint64 readings = ScriptWatchdog::memoryReadings() - before;
+    // Calls that follow each other read it once every kCheckMillis (the
+    // clock is coarse: twice), the first at both ends; no system call
+    // per call, however slow the machine.
+    EXPECT_LE(readings, 4 + 2 * elapsed / ScriptWatchdog::kCheckMillis)
+            << readings << " readings over " << kCalls << " calls in " << elapsed << " ms";
+    EXPECT_FALSE(watchdog.isStopped());
+}
+
 TEST(ScriptEscapesTest, ChecksFindEveryFunctionTheEngineReads) {
     struct Case {
         const char* program;
