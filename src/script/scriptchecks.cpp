@@ -746,7 +746,7 @@ class Scanner {
     void eval(int start) {
         Q_UNUSED(start);
         if (m_previousKeyword == QLatin1String("new") || m_previousWord == QLatin1String("var") ||
-                m_function == Function::Keyword || m_function == Function::InParameters) {
+                m_function != Function::None) {
             return;
         }
         if (at(nextSignificant(m_pos)) == QLatin1Char('(')) {
@@ -914,6 +914,7 @@ class Scanner {
         if (m_function == Function::Keyword) {
             m_function = Function::InParameters;
             m_open.push_back({Open::Params});
+            m_evalCall = false;
             return;
         }
         m_function = Function::None;

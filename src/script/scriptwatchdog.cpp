@@ -349,7 +349,7 @@ bool ScriptWatchdog::checkFromScript() {
     }
     if (!m_abortReason.isEmpty()) {
         // Again, until the script returns: a script that catches the
-        // engine's own errors meets the abort at each call.
+        // engine's own errors meets the abort at every check.
         m_pEngine->abortEvaluation();
         return true;
     }

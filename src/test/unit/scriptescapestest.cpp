@@ -360,6 +360,7 @@ TEST(ScriptEscapesTest, ChecksFindEveryFunctionTheEngineReads) {
             {"a = b ? {c: function () {}} : function () {};",
                     "a = b ? {c: function () {C;}} : function () {C;};"},
             {"label: { } /function(){}/.exec(s);", "label: { } /function(){}/.exec(s);"},
+            {"o = { get eval() { return f(x); } };", "o = { get eval() {C; return f(x); } };"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
