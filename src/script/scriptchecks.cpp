@@ -583,9 +583,10 @@ class Scanner {
                 for (int pos = m_pos; pos < stop; ++pos) {
                     if (isLineEnd(m_text.at(pos))) {
                         m_lineBreak = true;
-                        m_atLineStart = true;
                     }
                 }
+                // A "-->" after it is no comment, as for the engine.
+                m_atLineStart = false;
                 m_pos = stop;
             } else {
                 return true;

@@ -351,6 +351,7 @@ TEST(ScriptEscapesTest, ChecksFindEveryFunctionTheEngineReads) {
             // Comments as the engine has them.
             {"a <!-- function () {}\n-->function () {}\nfunction f() {}",
                     "a <!-- function () {}\n-->function () {}\nfunction f() {C;}"},
+            {"r = x /*\n*/--> function () {};", "r = x /*\n*/--> function () {C;};"},
             // Escaped names are the names.
             {"\\u0065val(s);", "\\u0065val(\"\".__tarvoScriptEvalText(eval, s));"},
             // The object of a for-in loop is checked, not a "in" elsewhere.
