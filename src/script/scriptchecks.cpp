@@ -699,7 +699,9 @@ class Scanner {
         functionHead(true);
         if (keyword && text == QLatin1String("function")) {
             m_function = Function::Keyword;
-            m_functionExpression = !statementStart;
+            // After an operand it can only start a statement (the line
+            // ended before it).
+            m_functionExpression = !statementStart && !m_endsExpression;
         }
         if (keyword && text == QLatin1String("in") && innermost() &&
                 innermost()->kind == Open::ForHead && !innermost()->forLoop &&

@@ -352,6 +352,10 @@ TEST(ScriptEscapesTest, ChecksFindEveryFunctionTheEngineReads) {
             {"a <!-- function () {}\n-->function () {}\nfunction f() {}",
                     "a <!-- function () {}\n-->function () {}\nfunction f() {C;}"},
             {"r = x /*\n*/--> function () {};", "r = x /*\n*/--> function () {C;};"},
+            // A declaration after a line without ";" is followed by a
+            // statement: a pattern, whose quote hides nothing.
+            {"var a = 1\nfunction g() {} /'/; function f() {} //'",
+                    "var a = 1\nfunction g() {C;} /'/; function f() {C;} //'"},
             // Escaped names are the names.
             {"\\u0065val(s);", "\\u0065val(\"\".__tarvoScriptEvalText(eval, s));"},
             // The object of a for-in loop is checked, not a "in" elsewhere.
