@@ -8,8 +8,8 @@ namespace {
 
 // Wraps the built-ins whose single call could run long or grow without
 // bound: each checks the sizes it is given before the original runs.
-const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, instrumentProgram, check,
-        measureRegex, maxElements, maxLength) {
+const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval, evalText, check,
+        measureRegex, maxElements, maxLength, maxNames, callsPerCheck) {
     var arrayProto = Array.prototype;
     var stringProto = String.prototype;
     var join = arrayProto.join;
@@ -391,46 +391,68 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, instrumentPr
     boundedFunction.prototype = makeFunction.prototype;
     makeFunction.prototype.constructor = boundedFunction;
     global.Function = boundedFunction;
-    // So is the text that eval runs. Called by its name, eval still sees
-    // the caller's variables; taken as a value, it becomes a function that
-    // runs the checked text as other calls of eval do, in the global scope.
-    var originalEval = global.eval;
-    var checkedEval = function eval(text) {
-        // A plain call: eval takes no other "this" than the global object.
-        return originalEval(typeof text === "string" ? instrumentProgram(text) : text);
+    // So is the text that eval runs, however eval is reached: the global
+    // eval checks its text, and a call of it by its name runs in the
+    // caller's scope as before (see boundBuiltIns).
+    defineProperty(global, "eval", {value: checkedEval, writable: true, enumerable: false,
+            configurable: true});
+    defineProperty(stringProto, "__tarvoScriptEvalText", {value: evalText});
+
+    // Listing the names of a string's characters or an array's elements
+    // makes one name each, many times the memory of the string.
+    function checkNames(object, name) {
+        if (object !== null && (typeof object === "object" || typeof object === "string") &&
+                (isText(object) || isArray(object)) && object.length > maxNames) {
+            refuse(name + " of " + object.length + " elements (more than " + maxNames + ")");
+        }
+        return object;
+    }
+    var getOwnPropertyNames = Object.getOwnPropertyNames;
+    Object.getOwnPropertyNames = function (object) {
+        checkNames(object, "Object.getOwnPropertyNames");
+        return getOwnPropertyNames(object);
     };
-    defineProperty(stringProto, "__tarvoScriptEvalText", {value: function (named, text) {
-        return named === originalEval && typeof text === "string" ? instrumentProgram(text) : text;
-    }});
-    defineProperty(stringProto, "__tarvoScriptEvalValue", {value: function (value) {
-        return value === originalEval ? checkedEval : value;
+    Object.keys = function (object) {
+        checkNames(object, "Object.keys");
+        return keys(object);
+    };
+    var defineProperties = Object.defineProperties;
+    Object.defineProperties = function (object, properties) {
+        checkNames(properties, "Object.defineProperties");
+        return defineProperties(object, properties);
+    };
+    var create = Object.create;
+    Object.create = function (prototype, properties) {
+        checkNames(properties, "Object.create");
+        return arguments.length > 1 ? create(prototype, properties) : create(prototype);
+    };
+    defineProperty(stringProto, "__tarvoScriptNames", {value: function (object) {
+        return checkNames(object, "for...in");
     }});
 
     // Where the functions' checks find it: a literal's prototype, which no
-    // script can rebind, on a property no script can change.
-    defineProperty(stringProto, "__tarvoScriptCheck", {value: check});
+    // script can rebind, on a property no script can change. Counted here
+    // so that a call costs little; every few calls the check runs.
+    var calls = 0;
+    defineProperty(stringProto, "__tarvoScriptCheck", {value: function () {
+        if (++calls >= callsPerCheck) {
+            calls = 0;
+            check();
+        }
+    }});
 }))JS";
 
-// After these words a "/" starts a regular expression, not a division.
-bool precedesExpression(QStringView word) {
-    static const char* const kWords[] = {"return", "typeof", "instanceof", "in", "new", "delete",
-            "void", "throw", "case", "do", "else"};
-    for (const char* pWord : kWords) {
-        if (word == QLatin1String(pWord)) {
-            return true;
-        }
-    }
-    return false;
+bool isLineEnd(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) ||
+            c == QChar(0x2029);
 }
 
-bool precedesStatement(QStringView word) {
-    return word == QLatin1String("if") || word == QLatin1String("while") ||
-            word == QLatin1String("for") || word == QLatin1String("with");
+bool isSpace(QChar c) {
+    return c.isSpace() || c == QChar(0xfeff);
 }
 
 bool isIdentifierStart(QChar c) {
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\');
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
 bool isIdentifierPart(QChar c) {
@@ -439,81 +461,65 @@ bool isIdentifierPart(QChar c) {
             c.category() == QChar::Punctuation_Connector;
 }
 
-bool isLineEnd(QChar c) {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) ||
-            c == QChar(0x2029);
+int hexValue(QChar c) {
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9') {
+        return u - '0';
+    }
+    if (u >= 'a' && u <= 'f') {
+        return u - 'a' + 10;
+    }
+    if (u >= 'A' && u <= 'F') {
+        return u - 'A' + 10;
+    }
+    return -1;
 }
 
+bool isKeyword(const QString& word) {
+    static const char* const kKeywords[] = {"break", "case", "catch", "continue", "default",
+            "delete", "do", "else", "finally", "for", "function", "if", "in", "instanceof", "new",
+            "return", "switch", "this", "throw", "try", "typeof", "var", "void", "while", "with",
+            "null", "true", "false", "const", "debugger", "class", "enum", "export", "extends",
+            "import", "super"};
+    for (const char* pKeyword : kKeywords) {
+        if (word == QLatin1String(pKeyword)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the program token by token as the engine's lexer does, keeping
+// just enough of the grammar to tell a regular expression from a
+// division (by what precedes the "/": an operand, a statement's end, a
+// block's or an object's "}", a postfix or prefix "++") and to find the
+// body of every function: declared, as an expression, or as a getter or
+// setter of an object literal. Identifiers are compared after their
+// escapes are decoded; strings may go on over an escaped line end.
 class Scanner {
   public:
-    explicit Scanner(const QString& program)
+    Scanner(const QString& program, const QString& statement)
             : m_text(program),
-              m_size(program.size()) {
+              m_size(program.size()),
+              m_statement(statement) {
     }
 
-    QString run(const QString& statement) {
+    QString run() {
         m_result.reserve(m_size + m_size / 16);
-        while (m_pos < m_size) {
+        while (skipSpaceAndComments()) {
             const QChar c = m_text.at(m_pos);
-            if (c.isSpace()) {
-                ++m_pos;
-            } else if (c == QLatin1Char('/') && peek(1) == QLatin1Char('/')) {
-                while (m_pos < m_size && !isLineEnd(m_text.at(m_pos))) {
-                    ++m_pos;
-                }
-            } else if (c == QLatin1Char('/') && peek(1) == QLatin1Char('*')) {
-                const int end = m_text.indexOf(QLatin1String("*/"), m_pos + 2);
-                m_pos = end < 0 ? m_size : end + 2;
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
                 skipString(c);
-                significant(Token::Value);
-            } else if (c == QLatin1Char('/') && regexAllowed() && skipRegex()) {
-                significant(Token::Value);
-            } else if (isIdentifierStart(c)) {
-                const int start = m_pos;
-                while (m_pos < m_size && isIdentifierPart(m_text.at(m_pos))) {
-                    ++m_pos;
-                }
-                const QStringView previousWord = m_word;
-                m_word = QStringView(m_text).mid(start, m_pos - start);
-                if (m_word == QLatin1String("eval")) {
-                    eval(start, previousWord);
-                }
-                significant(Token::Word);
-                if (m_word == QLatin1String("function")) {
-                    m_function = Function::Keyword;
-                }
-            } else if (c.isDigit() || (c == QLatin1Char('.') && peek(1).isDigit())) {
+                operand();
+            } else if (c == QLatin1Char('/') && !m_endsExpression && skipRegex()) {
+                operand();
+            } else if (isIdentifierStart(c) || c == QLatin1Char('\\')) {
+                word();
+            } else if (c.isDigit() || (c == QLatin1Char('.') && at(m_pos + 1).isDigit())) {
                 skipNumber();
-                significant(Token::Value);
+                operand();
             } else {
-                ++m_pos;
-                if (c == QLatin1Char('(')) {
-                    openParenthesis();
-                } else if (c == QLatin1Char('[') || c == QLatin1Char('{')) {
-                    m_open.push_back(Open::Other);
-                } else if (c == QLatin1Char(',') && !m_open.empty() &&
-                        m_open.back() == Open::EvalCall) {
-                    // Only the text eval runs is checked; the others stay.
-                    insert(m_pos - 1, QStringLiteral(")"));
-                    m_open.back() = Open::Other;
-                } else if ((c == QLatin1Char(']') || c == QLatin1Char('}')) && !m_open.empty()) {
-                    m_open.pop_back();
-                } else if (c == QLatin1Char(')') && !m_open.empty()) {
-                    const Open open = m_open.back();
-                    m_open.pop_back();
-                    if (open == Open::EvalCall) {
-                        insert(m_pos - 1, QStringLiteral(")"));
-                    } else if (open == Open::StatementFollows) {
-                        significant(Token::Punctuator, c);
-                        m_last = Token::None;
-                        continue;
-                    }
-                }
-                if (c == QLatin1Char('{') && m_function == Function::Parameters) {
-                    insert(m_pos, statement);
-                }
-                significant(Token::Punctuator, c);
+                punctuator(c);
             }
         }
         m_result += QStringView(m_text).mid(m_copied);
@@ -521,39 +527,246 @@ class Scanner {
     }
 
   private:
-    enum class Token { None, Word, Value, Punctuator };
-    // An open "(", "[" or "{": after "if (...)" and the like a statement
-    // follows; in a call of eval, its first argument is being read.
-    enum class Open { Other, StatementFollows, EvalCall };
-    // Where a function's head has got to: its keyword, the "(" of its
-    // parameters, their ")"; its body's "{" follows.
-    enum class Function { None, Keyword, InParameters, Parameters };
+    enum class Open {
+        Paren,
+        Condition, // after if, while, with, catch, switch: a statement follows
+        ForHead,
+        Params,
+        EvalCall, // its first argument is being read
+        Bracket,
+        Block,
+        Object,
+        Body,           // of a function declared as a statement
+        ExpressionBody, // of a function or accessor in an expression
+    };
+    struct Opened {
+        Open kind;
+        int ternaries = 0;
+        bool forIn = false;     // a for-in head whose object is wrapped
+        bool forLoop = false;   // a head with ";": no for-in
+    };
+    // Where a function's head has got to: its keyword (or get/set), the
+    // "(" of its parameters, their ")"; its body's "{" follows.
+    enum class Function { None, Keyword, AccessorName, InParameters, Parameters };
 
-    QChar peek(int offset) const {
-        return m_pos + offset < m_size ? m_text.at(m_pos + offset) : QChar();
+    QChar at(int pos) const {
+        return pos < m_size ? m_text.at(pos) : QChar();
     }
 
-    // Copies the text up to pos, then adds the text.
     void insert(int pos, const QString& text) {
         m_result += QStringView(m_text).mid(m_copied, pos - m_copied);
         m_result += text;
         m_copied = pos;
     }
 
-    // Where the next character after pos that is not space or in a comment
-    // is; the size when none.
+    // Skips to the next token; whether there is one. Notes line ends.
+    bool skipSpaceAndComments() {
+        while (m_pos < m_size) {
+            const QChar c = m_text.at(m_pos);
+            if (isLineEnd(c)) {
+                m_lineBreak = true;
+                m_atLineStart = true;
+                ++m_pos;
+            } else if (isSpace(c)) {
+                ++m_pos;
+            } else if (c == QLatin1Char('/') && at(m_pos + 1) == QLatin1Char('/')) {
+                skipLine();
+            } else if (c == QLatin1Char('<') && at(m_pos + 1) == QLatin1Char('!') &&
+                    at(m_pos + 2) == QLatin1Char('-') && at(m_pos + 3) == QLatin1Char('-')) {
+                skipLine();
+            } else if (m_atLineStart && c == QLatin1Char('-') && at(m_pos + 1) == QLatin1Char('-') &&
+                    at(m_pos + 2) == QLatin1Char('>')) {
+                skipLine();
+            } else if (c == QLatin1Char('/') && at(m_pos + 1) == QLatin1Char('*')) {
+                const int end = m_text.indexOf(QLatin1String("*/"), m_pos + 2);
+                const int stop = end < 0 ? m_size : end + 2;
+                for (int pos = m_pos; pos < stop; ++pos) {
+                    if (isLineEnd(m_text.at(pos))) {
+                        m_lineBreak = true;
+                    }
+                }
+                // A "-->" after it is no comment, as for the engine.
+                m_atLineStart = false;
+                m_pos = stop;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void skipLine() {
+        while (m_pos < m_size && !isLineEnd(m_text.at(m_pos))) {
+            ++m_pos;
+        }
+    }
+
+    // Before each token: a statement ends at a line end after return,
+    // break, continue and throw.
+    void beginToken() {
+        if (m_lineBreak && m_restricted) {
+            m_statementStart = true;
+            m_endsExpression = false;
+        }
+        m_restricted = false;
+        m_atLineStart = false;
+    }
+
+    void endToken() {
+        m_lineBreak = false;
+        m_afterDot = false;
+    }
+
+    Opened* innermost() {
+        return m_open.empty() ? nullptr : &m_open.back();
+    }
+
+    bool atPropertyName() {
+        return m_propertyName && innermost() && innermost()->kind == Open::Object;
+    }
+
+    void operand() {
+        beginToken();
+        functionHead(false);
+        m_endsExpression = true;
+        m_statementStart = false;
+        m_propertyName = false;
+        m_previousKeyword.clear();
+        m_previousWord.clear();
+        endToken();
+    }
+
+    // The text of the identifier at m_pos, its escapes decoded.
+    QString readIdentifier() {
+        QString word;
+        while (m_pos < m_size) {
+            const QChar c = m_text.at(m_pos);
+            if (c == QLatin1Char('\\')) {
+                int value = 0;
+                int digits = 0;
+                if (at(m_pos + 1) == QLatin1Char('u')) {
+                    for (; digits < 4; ++digits) {
+                        const int digit = hexValue(at(m_pos + 2 + digits));
+                        if (digit < 0) {
+                            break;
+                        }
+                        value = value * 16 + digit;
+                    }
+                }
+                if (digits < 4) {
+                    // Malformed: the engine refuses it.
+                    ++m_pos;
+                    continue;
+                }
+                word += QChar(value);
+                m_pos += 6;
+            } else if (isIdentifierPart(c)) {
+                word += c;
+                ++m_pos;
+            } else {
+                break;
+            }
+        }
+        return word;
+    }
+
+    void word() {
+        beginToken();
+        const int start = m_pos;
+        const QString text = readIdentifier();
+        const bool name = m_afterDot || atPropertyName();
+        const bool keyword = !name && isKeyword(text);
+        const bool statementStart = m_statementStart;
+        m_propertyName = false;
+        if (name && !m_afterDot && (text == QLatin1String("get") || text == QLatin1String("set")) &&
+                m_function == Function::None) {
+            // A getter or setter unless the name itself follows.
+            const QChar next = at(nextSignificant(m_pos));
+            if (next != QLatin1Char(':') && next != QLatin1Char(',') && next != QLatin1Char('}') &&
+                    next != QLatin1Char('(')) {
+                m_function = Function::AccessorName;
+                m_functionExpression = true;
+                m_endsExpression = false;
+                m_statementStart = false;
+                m_previousWord = text;
+                endToken();
+                return;
+            }
+        }
+        if (!keyword && !name && text == QLatin1String("eval") && !m_afterDot) {
+            eval(start);
+        }
+        functionHead(true);
+        if (keyword && text == QLatin1String("function")) {
+            m_function = Function::Keyword;
+            // After an operand it can only start a statement (the line
+            // ended before it).
+            m_functionExpression = !statementStart && !m_endsExpression;
+        }
+        if (keyword && text == QLatin1String("in") && innermost() &&
+                innermost()->kind == Open::ForHead && !innermost()->forLoop &&
+                !innermost()->forIn) {
+            innermost()->forIn = true;
+            insert(nextSignificant(m_pos), QStringLiteral("\"\".__tarvoScriptNames(("));
+        }
+        if (keyword) {
+            m_endsExpression = text == QLatin1String("this") || text == QLatin1String("null") ||
+                    text == QLatin1String("true") || text == QLatin1String("false");
+            m_statementStart = text == QLatin1String("else") || text == QLatin1String("do") ||
+                    text == QLatin1String("try") || text == QLatin1String("finally");
+            m_restricted = text == QLatin1String("return") || text == QLatin1String("break") ||
+                    text == QLatin1String("continue") || text == QLatin1String("throw");
+        } else {
+            m_endsExpression = true;
+            m_statementStart = false;
+        }
+        m_previousKeyword = keyword ? text : QString();
+        m_previousWord = text;
+        endToken();
+    }
+
+    // A word or operand in a function's head: its name, its parameters.
+    void functionHead(bool isWord) {
+        switch (m_function) {
+        case Function::Keyword:
+        case Function::InParameters:
+            if (!isWord) {
+                m_function = Function::None;
+            }
+            break;
+        case Function::AccessorName:
+            m_function = Function::Keyword;
+            break;
+        case Function::Parameters:
+        case Function::None:
+            m_function = Function::None;
+            break;
+        }
+    }
+
+    // The word eval at start, just read: a call of it gets the text it is
+    // given checked, and learns that it was called by its name.
+    void eval(int start) {
+        Q_UNUSED(start);
+        if (m_previousKeyword == QLatin1String("new") || m_previousWord == QLatin1String("var") ||
+                m_function != Function::None) {
+            return;
+        }
+        if (at(nextSignificant(m_pos)) == QLatin1Char('(')) {
+            m_evalCall = true;
+        }
+    }
+
     int nextSignificant(int pos) const {
         while (pos < m_size) {
             const QChar c = m_text.at(pos);
-            if (c.isSpace()) {
+            if (isSpace(c) || isLineEnd(c)) {
                 ++pos;
-            } else if (c == QLatin1Char('/') && pos + 1 < m_size &&
-                    m_text.at(pos + 1) == QLatin1Char('/')) {
+            } else if (c == QLatin1Char('/') && at(pos + 1) == QLatin1Char('/')) {
                 while (pos < m_size && !isLineEnd(m_text.at(pos))) {
                     ++pos;
                 }
-            } else if (c == QLatin1Char('/') && pos + 1 < m_size &&
-                    m_text.at(pos + 1) == QLatin1Char('*')) {
+            } else if (c == QLatin1Char('/') && at(pos + 1) == QLatin1Char('*')) {
                 const int end = m_text.indexOf(QLatin1String("*/"), pos + 2);
                 pos = end < 0 ? m_size : end + 2;
             } else {
@@ -563,92 +776,171 @@ class Scanner {
         return m_size;
     }
 
-    QChar at(int pos) const {
-        return pos < m_size ? m_text.at(pos) : QChar();
+    void punctuator(QChar c) {
+        beginToken();
+        const bool endedExpression = m_endsExpression;
+        const bool statementStart = m_statementStart;
+        const bool lineBreak = m_lineBreak;
+        const QString previousKeyword = m_previousKeyword;
+        m_previousKeyword.clear();
+        m_previousWord.clear();
+        m_propertyName = false;
+        ++m_pos;
+        bool endsExpression = false;
+        bool nextStatementStart = false;
+        // Where a function's head goes on: "(" after its keyword and name,
+        // "," and ")" among its parameters, "{" after them.
+        bool body = false;
+        switch (m_function) {
+        case Function::Keyword:
+            if (c != QLatin1Char('(')) {
+                m_function = Function::None;
+            }
+            break;
+        case Function::InParameters:
+            if (c != QLatin1Char(',') && c != QLatin1Char(')')) {
+                m_function = Function::None;
+            }
+            break;
+        case Function::Parameters:
+            body = c == QLatin1Char('{');
+            m_function = Function::None;
+            break;
+        case Function::AccessorName:
+        case Function::None:
+            m_function = Function::None;
+            break;
+        }
+        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && at(m_pos) == c) {
+            ++m_pos;
+            // Postfix on an operand on the same line; else prefix.
+            endsExpression = endedExpression && !lineBreak;
+        } else if (c == QLatin1Char('(')) {
+            openParenthesis(previousKeyword);
+        } else if (c == QLatin1Char(')')) {
+            if (!m_open.empty()) {
+                const Opened open = m_open.back();
+                m_open.pop_back();
+                switch (open.kind) {
+                case Open::EvalCall:
+                    insert(m_pos - 1, QStringLiteral(")"));
+                    endsExpression = true;
+                    break;
+                case Open::Condition:
+                    nextStatementStart = true;
+                    break;
+                case Open::ForHead:
+                    if (open.forIn) {
+                        insert(m_pos - 1, QStringLiteral("))"));
+                    }
+                    nextStatementStart = true;
+                    break;
+                case Open::Params:
+                    if (m_function == Function::InParameters) {
+                        m_function = Function::Parameters;
+                    }
+                    break;
+                default:
+                    endsExpression = true;
+                    break;
+                }
+            } else {
+                endsExpression = true;
+            }
+        } else if (c == QLatin1Char('[')) {
+            m_open.push_back({Open::Bracket});
+        } else if (c == QLatin1Char(']')) {
+            if (!m_open.empty()) {
+                m_open.pop_back();
+            }
+            endsExpression = true;
+        } else if (c == QLatin1Char('{')) {
+            if (body) {
+                m_open.push_back({m_functionExpression ? Open::ExpressionBody : Open::Body});
+                insert(m_pos, m_statement);
+                nextStatementStart = true;
+            } else if (statementStart || endedExpression) {
+                m_open.push_back({Open::Block});
+                nextStatementStart = true;
+            } else {
+                m_open.push_back({Open::Object});
+                m_propertyName = true;
+            }
+        } else if (c == QLatin1Char('}')) {
+            Open kind = Open::Block;
+            if (!m_open.empty()) {
+                kind = m_open.back().kind;
+                m_open.pop_back();
+            }
+            if (kind == Open::Object || kind == Open::ExpressionBody) {
+                endsExpression = true;
+            } else {
+                nextStatementStart = true;
+            }
+        } else if (c == QLatin1Char(';')) {
+            nextStatementStart = true;
+            if (innermost() && innermost()->kind == Open::ForHead) {
+                innermost()->forLoop = true;
+            }
+        } else if (c == QLatin1Char(',')) {
+            if (innermost() && innermost()->kind == Open::EvalCall) {
+                // Only the text eval runs is checked; the others stay.
+                insert(m_pos - 1, QStringLiteral(")"));
+                innermost()->kind = Open::Paren;
+            }
+            m_propertyName = innermost() && innermost()->kind == Open::Object;
+        } else if (c == QLatin1Char('?')) {
+            if (innermost()) {
+                ++innermost()->ternaries;
+            }
+        } else if (c == QLatin1Char(':')) {
+            Opened* pOpen = innermost();
+            if (pOpen && pOpen->ternaries > 0) {
+                --pOpen->ternaries;
+            } else if (!pOpen || pOpen->kind != Open::Object) {
+                // A label or a case: a statement follows.
+                nextStatementStart = true;
+            }
+        } else if (c == QLatin1Char('.')) {
+            m_afterDot = true;
+            m_endsExpression = false;
+            m_statementStart = false;
+            m_lineBreak = false;
+            return;
+        }
+        m_endsExpression = endsExpression;
+        m_statementStart = nextStatementStart;
+        endToken();
     }
 
-    // The word eval at start, just read. A call of it gets the text it is
-    // given checked; read as a value, it becomes a function that checks
-    // the text too. A name being declared, assigned or named as a property
-    // stays as it is.
-    void eval(int start, QStringView previousWord) {
-        if ((m_last == Token::Punctuator && m_lastPunctuator == QLatin1Char('.')) ||
-                (m_last == Token::Word &&
-                        (previousWord == QLatin1String("var") ||
-                                previousWord == QLatin1String("function"))) ||
-                m_function == Function::Keyword || m_function == Function::InParameters) {
+    void openParenthesis(const QString& previousKeyword) {
+        if (m_function == Function::Keyword) {
+            m_function = Function::InParameters;
+            m_open.push_back({Open::Params});
+            m_evalCall = false;
             return;
         }
-        const int next = nextSignificant(m_pos);
-        if (at(next) == QLatin1Char('(')) {
-            m_evalCall = true;
-            return;
-        }
-        const bool key = at(next) == QLatin1Char(':') && m_last == Token::Punctuator &&
-                (m_lastPunctuator == QLatin1Char('{') || m_lastPunctuator == QLatin1Char(','));
-        const bool assigned = at(next) == QLatin1Char('=') && at(next + 1) != QLatin1Char('=');
-        if (key || assigned) {
-            return;
-        }
-        insert(start, QStringLiteral("\"\".__tarvoScriptEvalValue("));
-        insert(m_pos, QStringLiteral(")"));
-    }
-
-    void openParenthesis() {
+        m_function = Function::None;
         if (m_evalCall) {
             m_evalCall = false;
             const bool noArguments = at(nextSignificant(m_pos)) == QLatin1Char(')');
             insert(m_pos,
                     noArguments ? QStringLiteral("\"\".__tarvoScriptEvalText(eval")
                                 : QStringLiteral("\"\".__tarvoScriptEvalText(eval, "));
-            m_open.push_back(Open::EvalCall);
+            m_open.push_back({Open::EvalCall});
             return;
         }
-        m_open.push_back(m_last == Token::Word && precedesStatement(m_word)
-                        ? Open::StatementFollows
-                        : Open::Other);
-    }
-
-    void significant(Token token, QChar punctuator = QChar()) {
-        switch (m_function) {
-        case Function::None:
-            break;
-        case Function::Keyword:
-            if (token == Token::Punctuator) {
-                m_function = punctuator == QLatin1Char('(') ? Function::InParameters
-                                                            : Function::None;
-            } else if (token != Token::Word) {
-                m_function = Function::None;
-            }
-            break;
-        case Function::InParameters:
-            if (token == Token::Punctuator && punctuator == QLatin1Char(')')) {
-                m_function = Function::Parameters;
-            } else if (token != Token::Word &&
-                    !(token == Token::Punctuator && punctuator == QLatin1Char(','))) {
-                m_function = Function::None;
-            }
-            break;
-        case Function::Parameters:
-            m_function = Function::None;
-            break;
+        if (previousKeyword == QLatin1String("for")) {
+            m_open.push_back({Open::ForHead});
+        } else if (previousKeyword == QLatin1String("if") ||
+                previousKeyword == QLatin1String("while") ||
+                previousKeyword == QLatin1String("with") ||
+                previousKeyword == QLatin1String("catch") ||
+                previousKeyword == QLatin1String("switch")) {
+            m_open.push_back({Open::Condition});
+        } else {
+            m_open.push_back({Open::Paren});
         }
-        m_last = token;
-        m_lastPunctuator = punctuator;
-    }
-
-    bool regexAllowed() const {
-        switch (m_last) {
-        case Token::None:
-            return true;
-        case Token::Value:
-            return false;
-        case Token::Word:
-            return precedesExpression(m_word);
-        case Token::Punctuator:
-            return m_lastPunctuator != QLatin1Char(')') && m_lastPunctuator != QLatin1Char(']');
-        }
-        return true;
     }
 
     void skipString(QChar quote) {
@@ -656,7 +948,12 @@ class Scanner {
         while (m_pos < m_size) {
             const QChar c = m_text.at(m_pos);
             if (c == QLatin1Char('\\')) {
-                m_pos += 2;
+                ++m_pos;
+                // An escaped line end goes on, CR LF as one.
+                if (at(m_pos) == QLatin1Char('\r') && at(m_pos + 1) == QLatin1Char('\n')) {
+                    ++m_pos;
+                }
+                ++m_pos;
             } else if (c == quote || isLineEnd(c)) {
                 ++m_pos;
                 return;
@@ -676,6 +973,9 @@ class Scanner {
                 return false;
             }
             if (c == QLatin1Char('\\')) {
+                if (isLineEnd(at(pos + 1))) {
+                    return false;
+                }
                 ++pos;
             } else if (c == QLatin1Char('[')) {
                 inClass = true;
@@ -709,12 +1009,20 @@ class Scanner {
 
     const QString& m_text;
     const int m_size;
+    const QString& m_statement;
     int m_pos = 0;
-    Token m_last = Token::None;
-    QChar m_lastPunctuator;
-    QStringView m_word;
+    bool m_endsExpression = false; // a "/" now divides
+    bool m_statementStart = true;  // a "{" now opens a block
+    bool m_lineBreak = false;      // before the coming token
+    bool m_atLineStart = true;
+    bool m_restricted = false; // after return, break, continue, throw
+    bool m_afterDot = false;
+    bool m_propertyName = false; // the coming token names a property
+    QString m_previousKeyword;
+    QString m_previousWord;
     Function m_function = Function::None;
-    std::vector<Open> m_open;
+    bool m_functionExpression = false;
+    std::vector<Opened> m_open;
     bool m_evalCall = false; // the next "(" calls eval
     QString m_result;
     int m_copied = 0; // of the text, into the result
@@ -723,18 +1031,27 @@ class Scanner {
 } // namespace
 
 QString insertScriptChecks(const QString& program, const QString& statement) {
-    return Scanner(program).run(statement);
+    return Scanner(program, statement).run();
 }
 
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         const QScriptValue& instrument,
-        const QScriptValue& instrumentProgram,
+        const QScriptValue& checkedEval,
+        const QScriptValue& evalText,
         const QScriptValue& check,
         const QScriptValue& measureRegex,
-        int maxElements,
-        int maxLength) {
+        const BuiltInBounds& bounds) {
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kBoundedBuiltIns));
     install.call(pEngine->globalObject(),
-            {refuse, instrument, instrumentProgram, check, measureRegex, maxElements, maxLength});
+            {refuse,
+                    instrument,
+                    checkedEval,
+                    evalText,
+                    check,
+                    measureRegex,
+                    bounds.maxElements,
+                    bounds.maxLength,
+                    bounds.maxNames,
+                    bounds.callsPerCheck});
 }

@@ -6,21 +6,31 @@ class QScriptEngine;
 class QScriptValue;
 
 // The program with the statement inserted at the start of the body of
-// every function written with the `function` keyword, so that calls check
-// as loops do. The text that a call of eval is given is passed through
-// "".__tarvoScriptEvalText(eval, text) and eval read as a value through
-// "".__tarvoScriptEvalValue(eval) (see boundBuiltIns). Strings, comments
-// and regular expression literals are skipped; lines and the text around
-// each insertion stay as they were.
+// every function (declared, an expression, a getter or a setter), so that
+// calls check as loops do. The program is read token by token as the
+// engine reads it. The text that a call of eval by its name is given is
+// passed through "".__tarvoScriptEvalText(eval, text), and the object of
+// every for-in loop through "".__tarvoScriptNames((object)) (see
+// boundBuiltIns). Lines and the text around each insertion stay as they
+// were.
 QString insertScriptChecks(const QString& program, const QString& statement);
+
+struct BuiltInBounds {
+    int maxElements;   // of an array a call works on
+    int maxLength;     // of a string, in characters
+    int maxNames;      // listed at once from a string's or an array's indexes
+    int callsPerCheck; // function calls between two runs of the check
+};
 
 // Replaces the engine's built-ins that a single call could keep busy or
 // grow without bound (joins, sorts and scans of arrays, string methods,
-// JSON.stringify, the Function constructor) by ones that first check the
-// sizes: past maxElements elements or maxLength characters they call
+// JSON.stringify, listings of property names, the Function constructor)
+// by ones that first check the sizes: past the bounds they call
 // refuse(what) and stop. instrument(text) is insertScriptChecks for the
-// text of a new function, instrumentProgram(text) for a program that eval
-// runs. check becomes "".__tarvoScriptCheck, which the statement of
+// text of a new function. checkedEval becomes the global eval: it runs
+// its text checked, in the caller's scope when given what evalText(eval,
+// text) made of it, else in the global scope. check runs every
+// callsPerCheck calls of "".__tarvoScriptCheck, which the statement of
 // insertScriptChecks is to call. measureRegex(source, ignoreCase,
 // multiline, text, start, all) comes before every search by a regular
 // expression and returns why it is refused, or "" (see searchRegex).
@@ -28,8 +38,8 @@ QString insertScriptChecks(const QString& program, const QString& statement);
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         const QScriptValue& instrument,
-        const QScriptValue& instrumentProgram,
+        const QScriptValue& checkedEval,
+        const QScriptValue& evalText,
         const QScriptValue& check,
         const QScriptValue& measureRegex,
-        int maxElements,
-        int maxLength);
+        const BuiltInBounds& bounds);

@@ -6,10 +6,12 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <time.h>
 #include <unistd.h>
 
 #include "script/regexsteps.h"
@@ -39,13 +41,24 @@ QHash<const QScriptEngine*, ScriptWatchdog*>& watchdogs() {
 const QString kCheckStatement = QStringLiteral("\"\".__tarvoScriptCheck();");
 
 // Past these a built-in call is refused (elements of an array, characters
-// of a string): far beyond what a preset or skin needs, yet each call
-// stays well within a second.
-constexpr int kMaxElements = 1 << 20;
-constexpr int kMaxLength = 1 << 24;
+// of a string, names listed at once): far beyond what a preset or skin
+// needs, yet each call stays well within a second and a few MB.
+// Function calls check every kCallsPerCheck calls.
+constexpr BuiltInBounds kBounds{1 << 20, 1 << 24, 1 << 16, 64};
 
-// 0 when unknown. Read on every run, so through a descriptor kept open.
+std::atomic<qint64> s_memoryReadings{0};
+
+// Read twice a call: the coarse clock costs no system call and little
+// time, and ticks often enough for limits of tens of milliseconds.
+qint64 coarseMillis() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// 0 when unknown. Through a descriptor kept open.
 qint64 residentBytes() {
+    s_memoryReadings.fetch_add(1, std::memory_order_relaxed);
     static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     static const long pageSize = sysconf(_SC_PAGESIZE);
     char buffer[128];
@@ -64,8 +77,6 @@ qint64 residentBytes() {
 // Far below the engine's own limit: near that, a script that catches its
 // overflows keeps the engine busy for minutes between two calls.
 constexpr int kMaxDepth = 5000;
-// Calls between two measurements of the depth.
-constexpr int kDepthInterval = 16;
 
 bool deeperThan(QScriptContext* pContext, int depth) {
     for (; pContext; pContext = pContext->parentContext()) {
@@ -82,8 +93,7 @@ QScriptValue checkFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
         // Aborting: an error thrown now would replace the abort.
         return QScriptValue();
     }
-    static thread_local int s_calls = 0;
-    if (++s_calls % kDepthInterval == 0 && deeperThan(pContext, kMaxDepth)) {
+    if (deeperThan(pContext, kMaxDepth)) {
         if (pWatchdog && pWatchdog->overflowed()) {
             return QScriptValue();
         }
@@ -107,26 +117,96 @@ QScriptValue refuseFromScript(QScriptContext* pContext, QScriptEngine* pEngine) 
     return pContext->throwError(QScriptContext::RangeError, what);
 }
 
-QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine*) {
-    return kCheckStatement + insertScriptChecks(pContext->argument(0).toString(), kCheckStatement);
+QString misreadReason() {
+    return ScriptWatchdog::tr("at a script whose functions could not be checked");
 }
 
-QString withChecks(const QString& program) {
-    if (!program.contains(QLatin1String("function")) && !program.contains(QLatin1String("eval"))) {
+// The body of a function made by the Function constructor.
+QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QString body = pContext->argument(0).toString();
+    const QString checked = insertScriptChecks(body, kCheckStatement);
+    const auto valid = [](const QString& text) {
+        return QScriptEngine::checkSyntax(QStringLiteral("(function () {\n%1\n})").arg(text))
+                       .state() == QScriptSyntaxCheckResult::Valid;
+    };
+    if (checked.size() != body.size() && !valid(checked) && valid(body)) {
+        if (ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine)) {
+            pWatchdog->stop(misreadReason());
+        }
+        return QScriptValue();
+    }
+    return kCheckStatement + checked;
+}
+
+// The program with its checks; empty and misread set when the scanner
+// misread it (the program is valid, what it made of it is not).
+QString withChecks(const QString& program, bool* pMisread) {
+    *pMisread = false;
+    const QString checked = insertScriptChecks(program, kCheckStatement);
+    if (checked.size() == program.size()) {
         return program;
     }
-    const QString checked = insertScriptChecks(program, kCheckStatement);
     if (QScriptEngine::checkSyntax(checked).state() != QScriptSyntaxCheckResult::Valid &&
             QScriptEngine::checkSyntax(program).state() == QScriptSyntaxCheckResult::Valid) {
-        // Misread by the scanner: runs as written, checked at its loops.
-        kLogger.warning() << "Could not add the call checks to a script";
-        return program;
+        // Run as written, its functions could run unchecked.
+        *pMisread = true;
+        return QString();
     }
     return checked;
 }
 
-QScriptValue instrumentProgramFromScript(QScriptContext* pContext, QScriptEngine*) {
-    return withChecks(pContext->argument(0).toString());
+// What "".__tarvoScriptEvalText(eval, text) makes of the text given to a
+// call of eval by its name: the text, marked for the caller's scope.
+QScriptValue evalTextFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QScriptValue text = pContext->argument(1);
+    const QScriptValue eval = pEngine->globalObject().property(QStringLiteral("eval"));
+    if (!pContext->argument(0).strictlyEquals(eval) || !text.isString() ||
+            !eval.data().isBool()) {
+        return text;
+    }
+    QScriptValue marked = pEngine->newObject();
+    marked.setData(text);
+    return marked;
+}
+
+// The global eval: runs the text with its checks, in the caller's scope
+// when marked so (a call by the name eval), else in the global scope.
+QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QScriptValue argument = pContext->argument(0);
+    const bool direct = argument.isObject() && argument.data().isString();
+    if (!direct && !argument.isString()) {
+        return argument;
+    }
+    bool misread = false;
+    const QString program =
+            withChecks(direct ? argument.data().toString() : argument.toString(), &misread);
+    if (misread) {
+        ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
+        if (pWatchdog) {
+            pWatchdog->stop(misreadReason());
+            return QScriptValue();
+        }
+        return pContext->throwError(QScriptContext::SyntaxError, misreadReason());
+    }
+    QScriptContext* pCaller = pContext->parentContext();
+    if (direct && pCaller) {
+        // The caller's scope chain, innermost last pushed; its first
+        // variable object takes the declarations, as eval does.
+        const QScriptValueList chain = pCaller->scopeChain();
+        if (chain.size() >= 2) {
+            pContext->setActivationObject(chain.at(chain.size() - 2));
+            for (int i = chain.size() - 3; i >= 0; --i) {
+                pContext->pushScope(chain.at(i));
+            }
+        } else if (!chain.isEmpty()) {
+            pContext->setActivationObject(chain.at(0));
+        }
+        pContext->setThisObject(pCaller->thisObject());
+    } else {
+        pContext->setActivationObject(pEngine->globalObject());
+        pContext->setThisObject(pEngine->globalObject());
+    }
+    return pEngine->evaluate(program);
 }
 
 // Steps of a regular expression's search that one call may take: about a
@@ -164,14 +244,17 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
     m_checkTimer.setInterval(kCheckMillis);
     connect(&m_checkTimer, &QTimer::timeout, this, &ScriptWatchdog::check);
     watchdogs().insert(m_pEngine, this);
+    QScriptValue eval = m_pEngine->newFunction(evalFromScript, 1);
+    // Tells evalText that this is the engine's own.
+    eval.setData(true);
     boundBuiltIns(m_pEngine,
             m_pEngine->newFunction(refuseFromScript),
             m_pEngine->newFunction(instrumentFromScript),
-            m_pEngine->newFunction(instrumentProgramFromScript),
+            eval,
+            m_pEngine->newFunction(evalTextFromScript),
             m_pEngine->newFunction(::checkFromScript),
             m_pEngine->newFunction(measureRegexFromScript),
-            kMaxElements,
-            kMaxLength);
+            kBounds);
 }
 
 ScriptWatchdog::~ScriptWatchdog() {
@@ -222,7 +305,13 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
         return QScriptValue();
     }
     const Entry entry(this, what);
-    return m_pEngine->evaluate(withChecks(program), fileName, lineNumber);
+    bool misread = false;
+    const QString checked = withChecks(program, &misread);
+    if (misread) {
+        abort(misreadReason());
+        return QScriptValue();
+    }
+    return m_pEngine->evaluate(checked, fileName, lineNumber);
 }
 
 QScriptValue ScriptWatchdog::call(QScriptValue function,
@@ -260,11 +349,11 @@ bool ScriptWatchdog::checkFromScript() {
     }
     if (!m_abortReason.isEmpty()) {
         // Again, until the script returns: a script that catches the
-        // engine's own errors meets the abort at each call.
+        // engine's own errors meets the abort at every check.
         m_pEngine->abortEvaluation();
         return true;
     }
-    const qint64 elapsed = m_clock.elapsed();
+    const qint64 elapsed = runMillis();
     if (elapsed >= m_nextCheckMillis) {
         m_nextCheckMillis = elapsed + kCheckMillis;
         check();
@@ -281,20 +370,42 @@ bool ScriptWatchdog::overflowed() {
 }
 
 void ScriptWatchdog::check() {
-    if (!isRunning() || !m_abortReason.isEmpty()) {
+    if (!isRunning()) {
+        // Idle: the timer runs on over a burst of short runs only.
+        m_checkTimer.stop();
+        return;
+    }
+    if (!m_abortReason.isEmpty()) {
         return;
     }
     if (isQuitting(thread())) {
         abort(tr("as the program quits"));
         return;
     }
-    if (m_clock.elapsed() > m_limits.timeMillis) {
+    if (runMillis() > m_limits.timeMillis) {
         abort(tr("after %1 ms").arg(m_limits.timeMillis));
         return;
     }
-    if (m_grownBytes + residentBytes() - m_startResidentBytes > m_limits.memoryBytes) {
+    sampleMemory();
+    if (m_grownBytes > m_limits.memoryBytes) {
         abort(memoryReason());
     }
+}
+
+// static
+qint64 ScriptWatchdog::memoryReadings() {
+    return s_memoryReadings.load(std::memory_order_relaxed);
+}
+
+qint64 ScriptWatchdog::runMillis() const {
+    return coarseMillis() - m_runStartMillis;
+}
+
+void ScriptWatchdog::sampleMemory() {
+    const qint64 resident = residentBytes();
+    m_grownBytes = std::max<qint64>(0, m_grownBytes + resident - m_sampleBytes);
+    m_sampleBytes = resident;
+    m_sampleMillis = coarseMillis();
 }
 
 QString ScriptWatchdog::memoryReason() const {
@@ -303,7 +414,11 @@ QString ScriptWatchdog::memoryReason() const {
 }
 
 void ScriptWatchdog::addRunGrowth() {
-    m_grownBytes = std::max<qint64>(0, m_grownBytes + residentBytes() - m_startResidentBytes);
+    const qint64 now = coarseMillis();
+    if (m_readAtEnd || now - m_sampleMillis >= kCheckMillis) {
+        sampleMemory();
+    }
+    m_lastRunEndMillis = now;
     if (m_grownBytes <= m_limits.memoryBytes || !m_abortReason.isEmpty()) {
         return;
     }
@@ -311,7 +426,8 @@ void ScriptWatchdog::addRunGrowth() {
     const qint64 before = residentBytes();
     m_pEngine->collectGarbage();
     malloc_trim(0);
-    m_grownBytes -= std::max<qint64>(0, before - residentBytes());
+    m_sampleBytes = residentBytes();
+    m_grownBytes -= std::max<qint64>(0, before - m_sampleBytes);
     if (m_grownBytes > m_limits.memoryBytes) {
         m_abortReason = memoryReason();
     }
@@ -331,12 +447,23 @@ ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const QString& what)
     if (m_pWatchdog->m_depth++ > 0) {
         return;
     }
-    m_pWatchdog->m_what = what;
-    m_pWatchdog->m_startResidentBytes = residentBytes();
-    m_pWatchdog->m_nextCheckMillis = kCheckMillis;
-    m_pWatchdog->m_overflows = 0;
-    m_pWatchdog->m_clock.start();
-    m_pWatchdog->m_checkTimer.start();
+    pWatchdog->m_what = what;
+    const qint64 now = coarseMillis();
+    pWatchdog->m_runStartMillis = now;
+    // The memory is read at most every kCheckMillis over a burst of runs
+    // that follow each other closely, and at both ends of one that
+    // follows none.
+    pWatchdog->m_readAtEnd = pWatchdog->m_lastRunEndMillis < 0 ||
+            now - pWatchdog->m_lastRunEndMillis > kCheckMillis;
+    if (pWatchdog->m_readAtEnd) {
+        pWatchdog->m_sampleBytes = residentBytes();
+        pWatchdog->m_sampleMillis = now;
+    }
+    pWatchdog->m_nextCheckMillis = kCheckMillis;
+    pWatchdog->m_overflows = 0;
+    if (!pWatchdog->m_checkTimer.isActive()) {
+        pWatchdog->m_checkTimer.start();
+    }
 }
 
 ScriptWatchdog::Entry::~Entry() {
@@ -348,7 +475,6 @@ ScriptWatchdog::Entry::~Entry() {
     if (--pWatchdog->m_depth > 0) {
         return;
     }
-    pWatchdog->m_checkTimer.stop();
     pWatchdog->addRunGrowth();
     if (pWatchdog->m_abortReason.isEmpty()) {
         return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QScriptValue>
@@ -25,16 +24,19 @@ class QThread;
 // The engine checks every kCheckMillis of running script in its loops; the
 // checks handle the thread's events, so a slot that would destroy a
 // script's objects asks isScriptRunning() first and defers itself. Calls
-// check too: evaluate() adds a check at the start of every function, which
-// stops recursion without loops, also one that catches its own stack
-// overflows (the stop is no error a script can catch). These calls also
+// check too: evaluate() adds a check at the start of every function
+// (declared, an expression, a getter or a setter: the program is read as
+// the engine reads it), which stops recursion without loops, also one
+// that catches its own stack overflows (the stop is no error a script can
+// catch); the check counts and runs every few calls. These checks also
 // end recursion deeper than 5000 calls with a RangeError, far from the
-// engine's own limit, where a script that catches its overflows would keep
-// the engine from reaching any check; a run that meets that more than
-// kMaxOverflows times is stopped (such a script slows the engine down
-// until no call comes in time). Text run by eval() is checked the same
-// way, unless the script reaches eval as a property of the global object
-// (this.eval, this["eval"]): then it is checked at its loops only.
+// engine's own limit, where a script that catches its overflows would
+// keep the engine from reaching any check; a run that meets that more
+// than kMaxOverflows times is stopped (such a script slows the engine
+// down until no call comes in time). The global eval is the watchdog's:
+// however a script reaches it, the text it runs is checked the same way,
+// and a call by the name eval runs in the caller's scope as before. A
+// program whose checks the scanner could not add is not run.
 // A single built-in call is not interrupted, so the built-ins that could
 // run long or grow without bound refuse sizes past a limit and stop the
 // script, and a search by a regular expression is first measured by a
@@ -45,7 +47,9 @@ class QThread;
 // Memory: the engine's heap has no size that Qt Script reports, so the
 // limit is on the growth of the process's resident memory during the
 // engine's runs, added up over all of them (many short runs that each keep
-// a little reach it too), taken at every check and when a run returns.
+// a little reach it too), read at every check, at both ends of a run that
+// follows no other closely, and over runs that follow each other closely
+// at most every kCheckMillis (no system call per call).
 // Memory that the program or an earlier engine had freed and a script
 // takes again is no growth: the engine's allocator keeps what its engines
 // free for the whole process, and tells nobody how much of it is in use.
@@ -121,6 +125,9 @@ class ScriptWatchdog : public QObject {
     // A call went too deep; whether the script is being stopped for it.
     bool overflowed();
 
+    // How often the process's memory was read, over all watchdogs.
+    static qint64 memoryReadings();
+
   signals:
     void stopped(const QString& message);
 
@@ -138,16 +145,23 @@ class ScriptWatchdog : public QObject {
     void check();
     void abort(const QString& reason);
     QString memoryReason() const;
+    qint64 runMillis() const;
+    // Reads the memory; what it grew by since the last reading is added.
+    void sampleMemory();
     // At the end of the outermost entry; over the limit, the engine stops.
     void addRunGrowth();
 
     QScriptEngine* const m_pEngine;
     const Limits m_limits;
     QTimer m_checkTimer;
-    QElapsedTimer m_clock;
     int m_depth = 0;
-    qint64 m_startResidentBytes = 0;
-    qint64 m_grownBytes = 0;  // over all runs that ended
+    // Of a monotonic clock.
+    qint64 m_runStartMillis = 0;
+    qint64 m_lastRunEndMillis = -1;
+    qint64 m_sampleBytes = 0; // resident at the last reading
+    qint64 m_sampleMillis = 0;
+    bool m_readAtEnd = false; // of the outermost entry
+    qint64 m_grownBytes = 0;  // over all runs
     qint64 m_nextCheckMillis = 0;
     int m_overflows = 0;  // of the outermost entry
     QString m_what;          // of the outermost entry

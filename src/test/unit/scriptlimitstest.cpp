@@ -317,7 +317,7 @@ TEST(ScriptWatchdogTest, BoundedBuiltInsGiveWhatTheOriginalsGave) {
             {"(function (eval) { return eval('x', 'y'); })(function (a, b) { return a + b; })",
                     "xy"},
             {"var o = {eval: 1}; o.eval + String(eval === eval) + typeof eval + (this.eval === eval)",
-                    "1truefunctionfalse"},
+                    "1truefunctiontrue"},
     };
     WatchedEngine watched({10000, qint64{1} << 40});
     for (const Case& c : cases) {
@@ -407,9 +407,9 @@ TEST(ScriptChecksTest, ChecksGoAtTheStartOfEveryFunctionBodyOnly) {
                     "eval(\"\".__tarvoScriptEvalText(eval, s)); eval(\"\".__tarvoScriptEvalText(eval));"
                     " eval /* c */ (\"\".__tarvoScriptEvalText(eval, f(a, b)), [c, d], {e: 1}, g) +"
                     " eval(\"\".__tarvoScriptEvalText(eval, eval(\"\".__tarvoScriptEvalText(eval, s))));"},
-            {"var e = eval; c ? eval : eval == d;",
-                    "var e = \"\".__tarvoScriptEvalValue(eval);"
-                    " c ? \"\".__tarvoScriptEvalValue(eval) : \"\".__tarvoScriptEvalValue(eval) == d;"},
+            // Read as a value, eval is the engine's checked one already.
+            {"var e = eval; c ? eval : eval == d; new eval(s);",
+                    "var e = eval; c ? eval : eval == d; new eval(s);"},
             {"a.eval(s); o = {eval: 1, b: 2}; eval = 1; var eval; function eval(eval) {}",
                     "a.eval(s); o = {eval: 1, b: 2}; eval = 1; var eval; function eval(eval) {C;}"},
     };
