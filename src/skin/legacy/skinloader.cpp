@@ -89,6 +89,7 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
         EffectsManager* pEffectsManager,
         RecordingManager* pRecordingManager) {
     ScopedTimer timer("SkinLoader::loadConfiguredSkin");
+    m_scriptStopMessage.clear();
     const QString skinPath = getConfiguredSkinPath();
     if (skinPath.isEmpty()) {
         return nullptr;
@@ -104,7 +105,9 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
     const double scaleFactor = getScaleFactor();
     kLogger.debug() << "Skin scale factor:" << scaleFactor;
     parser.setScaleFactor(scaleFactor);
-    return parser.parseSkin(skinPath, pParent);
+    QWidget* pSkin = parser.parseSkin(skinPath, pParent);
+    m_scriptStopMessage = parser.scriptStopMessage();
+    return pSkin;
 }
 
 double SkinLoader::getScaleFactor() const {
