@@ -391,8 +391,9 @@ TEST_F(ControllerBudgetTest, APresetThatUsesTimersConnectionsAndTriggersWithinTh
 // the test lets it go, as a script stuck in a call that reaches no check.
 class BlockingController : public OpeningController {
   public:
-    explicit BlockingController(std::shared_future<void> released)
-            : m_released(std::move(released)) {
+    BlockingController(std::promise<void>* pBlocked, std::shared_future<void> released)
+            : m_pBlocked(pBlocked),
+              m_released(std::move(released)) {
         setDeviceName(QStringLiteral("Blocker"));
         setInputDevice(true);
     }
@@ -404,15 +405,15 @@ class BlockingController : public OpeningController {
     bool isMappable() const override {
         return true;
     }
-    std::promise<void> blocked;
 
   protected:
     void send(const QByteArray&) override {
-        blocked.set_value();
+        m_pBlocked->set_value();
         m_released.wait();
     }
 
   private:
+    std::promise<void>* const m_pBlocked;
     std::shared_future<void> m_released;
 };
 
@@ -434,8 +435,10 @@ class OneControllerEnumerator : public ControllerEnumerator {
 
 class ControllerQuitTest : public TarvoTest {
   protected:
-    // A manager whose one controller runs the script at its opening.
-    void start(Controller* pController, const QString& code) {
+    // A manager whose one controller runs the script at its opening; the
+    // controller is made on the controller thread, as the device kinds'
+    // are, and its send blocks until released.
+    void start(const QString& code) {
         const QString directory = ControllerManager::userPresetDirectory(config());
         ASSERT_TRUE(QDir().mkpath(directory));
         QFile script(QDir(directory).filePath(QStringLiteral("hang.js")));
@@ -451,23 +454,36 @@ class ControllerQuitTest : public TarvoTest {
         preset.close();
         config()->set(ConfigKey(QStringLiteral("[Controller]"), QStringLiteral("name:Blocker")),
                 ConfigValue(1));
-        m_pManager = std::make_unique<ControllerManager>(config(), [pController] {
-            return QList<ControllerEnumerator*>{new OneControllerEnumerator(pController)};
+        m_pManager = std::make_unique<ControllerManager>(config(), [this] {
+            return QList<ControllerEnumerator*>{new OneControllerEnumerator(
+                    new BlockingController(&m_blocked, m_released))};
         });
         emit m_pManager->requestInitialize();
         emit m_pManager->requestSetUpDevices();
     }
 
+    ~ControllerQuitTest() override {
+        release();
+        m_pManager.reset();
+    }
+    void release() {
+        if (!m_releasedOnce) {
+            m_releasedOnce = true;
+            m_release.set_value();
+        }
+    }
+
+    bool m_releasedOnce = false;
+    std::promise<void> m_blocked;
+    std::promise<void> m_release;
+    const std::shared_future<void> m_released = m_release.get_future().share();
     std::unique_ptr<ControllerManager> m_pManager;
 };
 
 TEST_F(ControllerQuitTest, AScriptThatLoopsStopsAndTheThreadEnds) {
-    std::promise<void> release;
-    auto* pController = new BlockingController(release.get_future().share());
-    start(pController,
-            "var H = { init: function () { engine.beginTimer(20, function () {"
-            " engine.setValue('[Test]', 'count', 1); while (true) {} }, false); } };");
     ControlObject count(ConfigKey(QStringLiteral("[Test]"), QStringLiteral("count")));
+    start("var H = { init: function () { engine.beginTimer(20, function () {"
+            " engine.setValue('[Test]', 'count', 1); while (true) {} }, false); } };");
     ASSERT_TRUE(waitFor([&] { return count.get() == 1.0; }));
     MessageCapture capture;
     QThread* pThread = m_pManager->thread();
@@ -476,15 +492,11 @@ TEST_F(ControllerQuitTest, AScriptThatLoopsStopsAndTheThreadEnds) {
     EXPECT_TRUE(pThread->isFinished());
     EXPECT_TRUE(capture.contains(QStringLiteral("Script stopped as the program quits: Blocker")))
             << capture.messages().join('\n').toStdString();
-    m_pManager.reset();
-    release.set_value();
 }
 
 TEST_F(ControllerQuitTest, AScriptThatReachesNoCheckDoesNotHoldUpTheQuit) {
-    std::promise<void> release;
-    auto* pController = new BlockingController(release.get_future().share());
-    std::future<void> blocked = pController->blocked.get_future();
-    start(pController, "var H = { init: function () { controller.send([1, 2, 3]); } };");
+    std::future<void> blocked = m_blocked.get_future();
+    start("var H = { init: function () { controller.send([1, 2, 3]); while (true) {} } };");
     ASSERT_EQ(std::future_status::ready,
             blocked.wait_for(std::chrono::milliseconds(kGenerousMillis)));
     QThread* pThread = m_pManager->thread();
@@ -495,7 +507,7 @@ TEST_F(ControllerQuitTest, AScriptThatReachesNoCheckDoesNotHoldUpTheQuit) {
     EXPECT_LT(timer.elapsed(), kGenerousMillis);
     EXPECT_FALSE(pThread->isFinished());
     // Let go, the script is stopped at its next check and the thread ends.
-    release.set_value();
+    release();
     EXPECT_TRUE(m_pManager->shutDown(static_cast<int>(kGenerousMillis)));
     EXPECT_TRUE(pThread->isFinished());
     m_pManager.reset();
