@@ -60,7 +60,7 @@ TEST_F(TarvoProgramTest, ASkinWhoseScriptsTakeTooLongInAllIsStoppedAndNamed) {
     ASSERT_TRUE(makeResources(resources,
             QStringLiteral("Spender"),
             QStringLiteral("<skin><Layout>horizontal</Layout><MinimumSize>640,480</MinimumSize>"
-                           "%1</skin>")
+                           "<Children>%1</Children></skin>")
                     .arg(templates),
             QStringLiteral("<Template><Label><ObjectName><Variable expression=\"var t0 = "
                            "Date.now(); while (Date.now() - t0 &lt; %1) {} 'spent'\"/>"
