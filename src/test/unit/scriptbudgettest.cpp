@@ -180,14 +180,20 @@ class ControllerBudgetTest : public TarvoTest {
               m_count(ConfigKey(QStringLiteral("[Test]"), QStringLiteral("count"))) {
     }
 
-    // A controller whose preset is the one script, saved in a preset file.
-    void setUp(OpeningController* pController, const QString& name, const QString& code) {
+    // A controller whose preset is the one script (named that many times),
+    // saved in a preset file.
+    void setUp(OpeningController* pController,
+            const QString& name,
+            const QString& code,
+            int files = 1) {
         QFile file(QDir(m_dir.path()).filePath(name + QStringLiteral(".js")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(code.toUtf8());
         pController->setDeviceName(name);
         pController->m_preset.setFilePath(presetFile(name));
-        pController->m_preset.addScriptFile(name + QStringLiteral(".js"), QStringLiteral("P"));
+        for (int i = 0; i < files; ++i) {
+            pController->m_preset.addScriptFile(name + QStringLiteral(".js"), QStringLiteral("P"));
+        }
     }
     QString presetFile(const QString& name) const {
         return QDir(m_dir.path()).filePath(name + QStringLiteral(".midi.xml"));
@@ -235,6 +241,8 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
         QString stopped; // the reason in the message
         // The most that the count control may reach before the stop.
         int maxCount;
+        // How often the preset names its script.
+        int files = 1;
     };
     const QString timers = QStringLiteral("after the scripts of %1 started more than %2 timers "
                                           "that run at once")
@@ -309,6 +317,13 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
                             .arg(kBudgetMillis)
                             .arg(kOutOfTheWayMillis / 1000),
                     kMostRuns},
+            {"a script that the preset names many times",
+                    count + kBusy + "more(); var P = { init: function () {} };", timeOnly(),
+                    QStringLiteral("after the scripts of %1 took %2 ms within %3 s")
+                            .arg(QStringLiteral("the preset ") + presetFile("Spinner"))
+                            .arg(kBudgetMillis)
+                            .arg(kOutOfTheWayMillis / 1000),
+                    kMostRuns, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +332,7 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
         m_count.set(0.0);
         OpeningController hostile;
         hostile.setScriptLimits(c.limits);
-        setUp(&hostile, QStringLiteral("Spinner"), c.code);
+        setUp(&hostile, QStringLiteral("Spinner"), c.code, c.files);
         OpeningController other;
         setUp(&other,
                 QStringLiteral("Other"),
