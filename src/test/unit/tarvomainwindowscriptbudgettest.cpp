@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <future>
+#include <mutex>
 
 #include "controllers/controllerenumerator.h"
 #include "controllers/manager/controllermanager.h"
@@ -38,6 +39,17 @@ class BlockingController : public RecordingController {
         setOpen(false);
         return 0;
     }
+    // The preferences read the preset on the GUI thread while the
+    // controller thread loads it.
+    ControllerPresetPointer getPreset() const override {
+        const std::lock_guard<std::mutex> lock(m_presetMutex);
+        return RecordingController::getPreset();
+    }
+    void visit(const MidiControllerPreset* pPreset) override {
+        const std::lock_guard<std::mutex> lock(m_presetMutex);
+        RecordingController::visit(pPreset);
+    }
+    using RecordingController::visit;
 
   protected:
     void send(const QByteArray&) override {
@@ -46,6 +58,7 @@ class BlockingController : public RecordingController {
     }
 
   private:
+    mutable std::mutex m_presetMutex;
     std::promise<void>* const m_pBlocked;
     std::shared_future<void> m_released;
 };
