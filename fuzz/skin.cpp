@@ -28,10 +28,16 @@ bool writeFile(const QDir& dir, const QString& name, const QByteArray& content) 
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+// The skin's scripts stop well within the second that a case may take,
+// the two parses together: a runaway script is found by the limits, not
+// taken for a hang.
+const SkinScriptLimits kScriptLimits{100, 250, qint64{256} * 1024 * 1024};
+
 void parseSkin(const QString& skinPath, const UserSettingsPointer& pConfig) {
     QWidget parent;
     LegacySkinParser parser(
             pConfig, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    parser.setScriptLimits(kScriptLimits);
     // The widgets go with the parent.
     parser.parseSkin(skinPath, &parent);
 }

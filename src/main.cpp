@@ -5,9 +5,11 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "control/control.h"
+#include "controllers/manager/controllermanager.h"
 #include "mixer/basetrackplayer.h"
 #include "mixer/playermanager.h"
 #include "preferences/usersettings.h"
@@ -165,5 +167,13 @@ int main(int argc, char** argv) {
         kLogger.warning() << "Cannot write" << settingsFile;
     }
     ControlDoublePrivate::setUserConfig(UserSettingsPointer());
+    if (ControllerManager::anyLeftRunning()) {
+        // A controller thread still runs a script that reached no check:
+        // everything is saved, and nothing that thread uses is destroyed
+        // under it.
+        kLogger.info() << "Quitting while a controller thread still runs";
+        Logging::shutdown();
+        std::_Exit(0);
+    }
     return 0;
 }

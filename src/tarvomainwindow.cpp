@@ -72,6 +72,8 @@ constexpr int kDecks = 2;
 constexpr int kSamplers = 4;
 // The longest quitting waits for the keychain's outstanding answers.
 constexpr int kCredentialStoreQuitMs = 2000;
+// Quitting waits no longer on a controller script that does not stop.
+constexpr int kControllerQuitMs = 1000;
 
 class DesktopShellDialogs : public ShellDialogs {
   public:
@@ -379,6 +381,13 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pBroadcastSettings.reset();
     // A hung keychain holds up quitting for a moment only.
     CredentialStore::finishInstance(kCredentialStoreQuitMs);
+    if (!m_pControllerManager->shutDown(kControllerQuitMs)) {
+        // Its thread may still use it: it is left to the end of the
+        // process, which does not wait for the thread either.
+        kLogger.warning() << "A controller script did not stop within" << kControllerQuitMs
+                          << "ms; quitting without it";
+        ControllerManager::leaveRunning(std::move(m_pControllerManager));
+    }
     m_pControllerManager.reset();
     m_pPlayerManager.reset();
     m_pSoundManager.reset();
@@ -439,6 +448,14 @@ void TarvoMainWindow::rebootTarvoView() {
             m_pRecordingManager.get());
     // The reason names the file and what is wrong with it.
     const QString skinError = m_pSkinLoader->lastError();
+    const QString scriptStopMessage = m_pSkinLoader->scriptStopMessage();
+    if (!scriptStopMessage.isEmpty()) {
+        m_pDialogs->showMessage(this, QMessageBox::Warning, tr("Skin scripts stopped"),
+                tr("The skin's scripts were stopped; what they did not set keeps its "
+                   "default.") +
+                        QStringLiteral("\n\n") + scriptStopMessage,
+                QMessageBox::Ok, QMessageBox::Ok);
+    }
     if (!m_pWidgetParent) {
         QString text = tr("The selected skin cannot be loaded.");
         if (!skinError.isEmpty()) {

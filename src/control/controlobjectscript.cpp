@@ -2,6 +2,10 @@
 
 #include <QPointer>
 #include <QtDebug>
+#include <algorithm>
+#include <utility>
+
+#include "script/scriptbudget.h"
 
 #include "util/controllerdebug.h"
 
@@ -79,7 +83,45 @@ void ControlObjectScript::removeConnectionsToFunction(const QScriptValue& functi
     }
 }
 
+quint64 ControlObjectScript::sequence() const {
+    return m_pControl ? m_pControl->latestChange().sequence : 0;
+}
+
+int ControlObjectScript::nextChainLink() const {
+    if (m_scriptConnections.isEmpty()) {
+        return 0;
+    }
+    const ScriptBudget* pBudget = ScriptBudget::of(m_scriptConnections.first().callback.engine());
+    return pBudget && pBudget->isRunning() ? pBudget->chain() + 1 : 0;
+}
+
+void ControlObjectScript::noteScriptChange(quint64 sequenceBefore) {
+    // A value set again unchanged runs nothing.
+    if (sequence() != sequenceBefore) {
+        m_pendingChain = std::max(m_pendingChain, nextChainLink());
+    }
+}
+
+void ControlObjectScript::setByScript(double value) {
+    const quint64 before = sequence();
+    set(value);
+    noteScriptChange(before);
+}
+
+void ControlObjectScript::setParameterByScript(double parameter) {
+    const quint64 before = sequence();
+    setParameter(parameter);
+    noteScriptChange(before);
+}
+
+void ControlObjectScript::resetByScript() {
+    const quint64 before = sequence();
+    reset();
+    noteScriptChange(before);
+}
+
 void ControlObjectScript::emitValueChanged() {
+    m_pendingChain = std::max(m_pendingChain, nextChainLink());
     emit trigger(get(), this);
 }
 
@@ -105,7 +147,8 @@ void ControlObjectScript::slotControlChanged(double value, QObject* pSender, qui
 void ControlObjectScript::slotValueChanged(double value, QObject*) {
     // Callbacks may add or remove connections while this runs.
     const QList<ScriptConnection> connections = m_scriptConnections;
+    const int chain = std::exchange(m_pendingChain, 0);
     for (const auto& conn : connections) {
-        conn.executeCallback(value);
+        conn.executeCallback(value, chain);
     }
 }

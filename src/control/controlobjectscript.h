@@ -29,7 +29,15 @@ class ControlObjectScript : public ControlProxy {
         return m_scriptConnections.first();
     }
 
-    // Runs every connection once (queued) with the current value.
+    // Changes by the script that runs in the engine of the connections:
+    // the connections that such a change runs are the next link of the
+    // running entry's chain of callbacks (see ScriptBudget).
+    void setByScript(double value);
+    void setParameterByScript(double parameter);
+    void resetByScript();
+
+    // Runs every connection once (queued) with the current value; called
+    // by a script, the next link of its chain.
     void emitValueChanged() override;
 
   signals:
@@ -47,8 +55,16 @@ class ControlObjectScript : public ControlProxy {
   private:
     void connectTriggers();
     void disconnectTriggers();
+    quint64 sequence() const;
+    // After a change by a script: when it changed the value, the next
+    // callbacks are the next link of the running script's chain.
+    void noteScriptChange(quint64 sequenceBefore);
+    // The link that callbacks run now would be; 0 when no script runs.
+    int nextChainLink() const;
 
     QList<ScriptConnection> m_scriptConnections;
     // The number of the last change the connections ran for; script thread.
     quint64 m_scriptSequence = 0;
+    // The chain link of the callbacks that the pending change runs.
+    int m_pendingChain = 0;
 };

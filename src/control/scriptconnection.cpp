@@ -4,10 +4,11 @@
 #include <QScriptValueList>
 #include <QtDebug>
 
+#include "script/scriptbudget.h"
 #include "script/scriptwatchdog.h"
 #include "util/cuttext.h"
 
-void ScriptConnection::executeCallback(double value) const {
+void ScriptConnection::executeCallback(double value, int chain) const {
     QScriptValueList args;
     args << QScriptValue(value);
     args << QScriptValue(key.group);
@@ -15,6 +16,10 @@ void ScriptConnection::executeCallback(double value) const {
     // call() is not const in Qt; the copy shares the function.
     QScriptValue function = callback;
     QScriptEngine* pEngine = function.engine();
+    const ScriptBudget::Run run(ScriptBudget::of(pEngine), chain);
+    if (run.refused()) {
+        return;
+    }
     ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
     const QScriptValue result = pWatchdog
             ? pWatchdog->call(function,

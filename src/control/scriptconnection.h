@@ -18,8 +18,10 @@ struct ScriptConnection {
     QScriptValue thisObject;
 
     // Runs the callback once with (value, group, item); a callback that
-    // fails is logged and its exception cleared.
-    void executeCallback(double value) const;
+    // fails is logged and its exception cleared. The chain is the link of
+    // a chain of callbacks that the call is (see ScriptBudget); nothing
+    // runs once the engine's budget is spent.
+    void executeCallback(double value, int chain = 0) const;
 
     QString idText() const {
         return id.toString();

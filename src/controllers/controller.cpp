@@ -43,7 +43,7 @@ void Controller::startEngine() {
         qWarning() << "Controller: Engine already exists! Restarting:";
         stopEngine();
     }
-    m_pEngine = new ControllerEngine(this);
+    m_pEngine = new ControllerEngine(this, m_scriptLimits);
     // Queued: the engine is still inside the stopped script's call.
     connect(m_pEngine,
             &ControllerEngine::scriptsStopped,

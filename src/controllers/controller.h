@@ -11,6 +11,7 @@
 
 #include "controllers/controllerpreset.h"
 #include "controllers/controllerpresetvisitor.h"
+#include "controllers/controllerscriptlimits.h"
 #include "util/duration.h"
 
 class ControllerEngine;
@@ -64,6 +65,11 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
 
     virtual bool isPolling() const {
         return false;
+    }
+
+    // For the engines started from now on.
+    void setScriptLimits(const ControllerScriptLimits& limits) {
+        m_scriptLimits = limits;
     }
 
     // A new object that scripts reach as "controller" and "midi": only the
@@ -139,6 +145,7 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     friend class ControllerScriptApi;
 
     ControllerEngine* m_pEngine; // owned
+    ControllerScriptLimits m_scriptLimits;
     QString m_name;
     QString m_identity;
     QString m_category;

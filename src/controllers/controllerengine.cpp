@@ -15,6 +15,7 @@
 #include "controllers/controller.h"
 #include "controllers/enginescriptapi.h"
 #include "mixer/playermanager.h"
+#include "script/scriptbudget.h"
 #include "script/scriptprint.h"
 #include "script/scriptwatchdog.h"
 #include "util/controllerdebug.h"
@@ -41,10 +42,6 @@ const QString kPassedCode = QStringLiteral("passed code");
 // Frames of an uncaught exception's backtrace that its report shows.
 constexpr int kBacktraceFrames = 20;
 
-// A preset is outside input: a script past these limits is stopped and the
-// controller disabled, so that it cannot hang or exhaust the program.
-constexpr ScriptWatchdog::Limits kScriptLimits{2000, qint64{256} * 1024 * 1024};
-
 // The functions and properties that a class declares itself, without those
 // of QObject, deleteLater or child objects.
 constexpr QScriptEngine::QObjectWrapOptions kScriptObjectOptions =
@@ -53,9 +50,11 @@ constexpr QScriptEngine::QObjectWrapOptions kScriptObjectOptions =
 
 } // namespace
 
-ControllerEngine::ControllerEngine(Controller* pController)
-        : m_pScriptEngine(nullptr),
+ControllerEngine::ControllerEngine(Controller* pController, const ControllerScriptLimits& limits)
+        : m_limits(limits),
+          m_pScriptEngine(nullptr),
           m_pWatchdog(nullptr),
+          m_pBudget(nullptr),
           m_pController(pController),
           m_errorPopups(false),
           m_pByteArrayClass(nullptr) {
@@ -102,7 +101,18 @@ QScriptValue ControllerEngine::newScriptObject(
 
 void ControllerEngine::initializeScriptEngine() {
     m_pScriptEngine = new QScriptEngine(this);
-    m_pWatchdog = new ScriptWatchdog(m_pScriptEngine, kScriptLimits, m_pScriptEngine);
+    m_pWatchdog = new ScriptWatchdog(m_pScriptEngine,
+            ScriptWatchdog::Limits{m_limits.runMillis, m_limits.memoryBytes},
+            m_pScriptEngine);
+    m_pBudget = new ScriptBudget(m_pWatchdog,
+            m_pScriptEngine,
+            ScriptBudget::Limits{m_limits.windowScriptMillis,
+                    m_limits.windowMillis,
+                    m_limits.runMillis,
+                    m_limits.maxDepth,
+                    m_limits.maxChain},
+            scriptOwner(),
+            m_pScriptEngine);
     connect(m_pWatchdog, &ScriptWatchdog::stopped, this, &ControllerEngine::scriptStopped);
     QScriptValue global = m_pScriptEngine->globalObject();
     // Scripts see small objects with only their own functions, never this
@@ -173,7 +183,7 @@ void ControllerEngine::callFunctionOnObjects(const QStringList& prefixes,
             continue;
         }
         controllerDebug("ControllerEngine: Executing" << prefix << "." << function);
-        m_pWatchdog->call(init, prefixObject, args, describe(prefix + QLatin1Char('.') + function));
+        callScript(init, prefixObject, args, describe(prefix + QLatin1Char('.') + function));
     }
 }
 
@@ -272,7 +282,7 @@ bool ControllerEngine::evaluate(const QString& scriptName, const QList<QString>&
         return false;
     }
 
-    m_pWatchdog->evaluate(scriptCode, filename, 1, describe(filename));
+    evaluateScript(scriptCode, filename, describe(filename));
     return !m_pWatchdog->isStopped() && !handleUncaughtException();
 }
 
@@ -394,7 +404,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
                  << tarvo::cutText(functionObject.toString()) << "Not a function";
         return false;
     }
-    const QScriptValue result = m_pWatchdog->call(functionObject,
+    const QScriptValue result = callScript(functionObject,
             thisObject,
             args,
             describe(what.isEmpty() ? codeOf(functionObject) : what));
@@ -412,8 +422,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject, const QSt
     if (!checkSyntax(scriptCode)) {
         return false;
     }
-    const QScriptValue scriptFunction =
-            m_pWatchdog->evaluate(scriptCode, QString(), 1, describe(scriptCode));
+    const QScriptValue scriptFunction = evaluateScript(scriptCode, QString(), describe(scriptCode));
     if (handleUncaughtException()) {
         qDebug() << "Exception evaluating:" << tarvo::cutText(scriptCode);
         return false;
@@ -494,12 +503,44 @@ QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCo
     const QString argList = args.join(",");
     const QString wrapped =
             "(function (" + argList + ") { (" + code + ")(" + argList + "); })";
-    QScriptValue function = m_pWatchdog->evaluate(wrapped, QString(), 1, describe(code));
+    QScriptValue function = evaluateScript(wrapped, QString(), describe(code));
     handleUncaughtException();
     // Names the code when a call of it is stopped.
     function.setData(QScriptValue(code));
     m_wrappedFunctions.insert(code, function);
     return function;
+}
+
+QScriptValue ControllerEngine::evaluateScript(
+        const QString& code, const QString& fileName, const QString& what) {
+    const ScriptBudget::Run run(m_pBudget);
+    if (run.refused()) {
+        return QScriptValue();
+    }
+    return m_pWatchdog->evaluate(code, fileName, 1, what);
+}
+
+QScriptValue ControllerEngine::callScript(QScriptValue function,
+        const QScriptValue& thisObject,
+        const QScriptValueList& args,
+        const QString& what) {
+    const ScriptBudget::Run run(m_pBudget);
+    if (run.refused()) {
+        return QScriptValue();
+    }
+    return m_pWatchdog->call(function, thisObject, args, what);
+}
+
+QString ControllerEngine::scriptOwner() const {
+    const ControllerPresetPointer pPreset =
+            m_pController ? m_pController->getPreset() : ControllerPresetPointer();
+    if (pPreset && !pPreset->filePath().isEmpty()) {
+        return tr("the preset %1").arg(pPreset->filePath());
+    }
+    if (m_pController) {
+        return tr("the preset of %1").arg(m_pController->getName());
+    }
+    return tr("the preset");
 }
 
 QString ControllerEngine::describe(const QString& what) const {
@@ -610,7 +651,7 @@ double ControllerEngine::getValue(QString group, QString name) {
 
 void ControllerEngine::setValue(QString group, QString name, double newValue) {
     if (ControlObjectScript* pControl = controlToSet(group, name, newValue, false)) {
-        pControl->set(newValue);
+        pControl->setByScript(newValue);
     }
 }
 
@@ -621,7 +662,7 @@ double ControllerEngine::getParameter(QString group, QString name) {
 
 void ControllerEngine::setParameter(QString group, QString name, double newParameter) {
     if (ControlObjectScript* pControl = controlToSet(group, name, newParameter, true)) {
-        pControl->setParameter(newParameter);
+        pControl->setParameterByScript(newParameter);
     }
 }
 
@@ -636,7 +677,7 @@ double ControllerEngine::getParameterForValue(QString group, QString name, doubl
 
 void ControllerEngine::reset(QString group, QString name) {
     if (ControlObjectScript* pControl = getControlObjectScript(group, name)) {
-        pControl->reset();
+        pControl->resetByScript();
     }
 }
 
@@ -734,7 +775,7 @@ QScriptValue ControllerEngine::connectControl(
             return QScriptValue(false);
         }
         const QString code = passedCallback.toString();
-        function = m_pWatchdog->evaluate(code, QString(), 1, describe(code));
+        function = evaluateScript(code, QString(), describe(code));
         if (handleUncaughtException() || !function.isFunction()) {
             qWarning() << "Could not evaluate callback function:" << code;
             return QScriptValue(false);
@@ -807,6 +848,11 @@ int ControllerEngine::beginTimer(int interval, QScriptValue timerCallback, bool 
         qWarning() << "Timer request for" << interval
                    << "ms is too short. Setting to the minimum of 20ms.";
         interval = kMinimumTimerIntervalMillis;
+    }
+    if (m_scriptTimers.size() >= m_limits.maxTimers) {
+        m_pBudget->stop(tr("after the scripts of %1 started more than %2 timers that run at once")
+                                .arg(scriptOwner(), QString::number(m_limits.maxTimers)));
+        return 0;
     }
     const int timerId = startTimer(interval, Qt::CoarseTimer);
     if (timerId == 0) {
@@ -891,7 +937,7 @@ void ControllerEngine::runTimer(const ScriptTimer& timer) {
 
 void ControllerEngine::setControlIfExists(const QString& group, const QString& name, double value) {
     if (ControlObjectScript* pControl = getControlObjectScript(group, name)) {
-        pControl->set(value);
+        pControl->setByScript(value);
     }
 }
 

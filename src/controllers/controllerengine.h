@@ -14,6 +14,7 @@
 
 #include "control/scriptconnection.h"
 #include "controllers/controllerpreset.h"
+#include "controllers/controllerscriptlimits.h"
 #include "controllers/enginescriptfunctions.h"
 #include "controllers/softtakeoverctrl.h"
 #include "preferences/configkey.h"
@@ -22,6 +23,7 @@
 class ByteArrayClass;
 class Controller;
 class ControlObjectScript;
+class ScriptBudget;
 class ScriptWatchdog;
 
 // A timer that a script started.
@@ -69,7 +71,8 @@ class ControllerEngine : public QObject {
     static constexpr int kDecks = 16;
     static constexpr int kMinimumTimerIntervalMillis = 20;
 
-    explicit ControllerEngine(Controller* pController);
+    explicit ControllerEngine(Controller* pController,
+            const ControllerScriptLimits& limits = ControllerScriptLimits());
     ~ControllerEngine() override;
 
     bool hasErrors(const QString& fileName) const {
@@ -137,6 +140,15 @@ class ControllerEngine : public QObject {
     friend class EngineScriptApi;
 
     void initializeScriptEngine();
+    // Every entry into the scripts: within the budget, else nothing runs
+    // and the result is invalid.
+    QScriptValue evaluateScript(const QString& code, const QString& fileName, const QString& what);
+    QScriptValue callScript(QScriptValue function,
+            const QScriptValue& thisObject,
+            const QScriptValueList& args,
+            const QString& what);
+    // "the preset <file>", as the messages of stopped scripts name it.
+    QString scriptOwner() const;
     // The script object of an object that scripts may use: only the
     // functions and properties its class declares.
     QScriptValue newScriptObject(QObject* pObject, QScriptEngine::ValueOwnership ownership);
@@ -181,8 +193,10 @@ class ControllerEngine : public QObject {
     ControlObjectScript* controlToSet(
             const QString& group, const QString& name, double number, bool isParameter);
 
+    const ControllerScriptLimits m_limits;
     QScriptEngine* m_pScriptEngine;
     ScriptWatchdog* m_pWatchdog; // child of the script engine
+    ScriptBudget* m_pBudget;     // child of the script engine
     Controller* m_pController; // not owned; null in the engine suite
     bool m_errorPopups;
     QStringList m_functionPrefixes;

@@ -1,5 +1,6 @@
 #include "skin/skincontext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
 #include <QScriptContext>
@@ -9,9 +10,11 @@
 #include <cmath>
 #include <limits>
 
-#include "skin/singletonmap.h"
+#include "script/scriptbudget.h"
 #include "script/scriptprint.h"
+#include "skin/singletonmap.h"
 #include "script/scriptwatchdog.h"
+#include "skin/singletonmap.h"
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
 #include "util/cuttext.h"
@@ -28,22 +31,23 @@ const QString kFormatAttribute = QStringLiteral("format");
 const QString kExpressionAttribute = QStringLiteral("expression");
 const QString kSkinSearchPath = QStringLiteral("skin");
 
-// A skin is outside input: a script past these limits is stopped, and the
-// skin's later scripts do not run, so that it cannot hang or exhaust the
-// program.
-constexpr ScriptWatchdog::Limits kScriptLimits{1000, qint64{256} * 1024 * 1024};
-
 bool containsTrue(const QString& text) {
     return text.contains(QStringLiteral("true"), Qt::CaseInsensitive);
 }
 
 } // anonymous namespace
 
-SkinContext::SkinContext(UserSettingsPointer pConfig, const QString& xmlPath)
+SkinContext::SkinContext(
+        UserSettingsPointer pConfig, const QString& xmlPath, const SkinScriptLimits& limits)
         : m_xmlPath(xmlPath),
           m_pConfig(std::move(pConfig)),
           m_pScriptEngine(std::make_shared<QScriptEngine>()),
-          m_pWatchdog(std::make_shared<ScriptWatchdog>(m_pScriptEngine.get(), kScriptLimits)),
+          m_pWatchdog(std::make_shared<ScriptWatchdog>(m_pScriptEngine.get(),
+                  ScriptWatchdog::Limits{limits.runMillis, limits.memoryBytes})),
+          m_pBudget(std::make_shared<ScriptBudget>(m_pWatchdog.get(),
+                  m_pScriptEngine.get(),
+                  ScriptBudget::Limits{limits.totalMillis, 0, limits.runMillis, 0, 0},
+                  QCoreApplication::translate("SkinContext", "the skin %1").arg(xmlPath))),
           m_pScriptDebugger(std::make_shared<QScriptEngineDebugger>()),
           m_pScopes(std::make_shared<ScriptScopes>()),
           m_hasScriptScope(true),
@@ -70,6 +74,7 @@ SkinContext::SkinContext(const SkinContext& parent)
           m_variables(parent.m_variables),
           m_pScriptEngine(parent.m_pScriptEngine),
           m_pWatchdog(parent.m_pWatchdog),
+          m_pBudget(parent.m_pBudget),
           m_pScriptDebugger(parent.m_pScriptDebugger),
           m_pScopes(parent.m_pScopes),
           m_serial(m_pScopes->nextSerial++),
@@ -208,11 +213,23 @@ QString SkinContext::nodeToString(const QDomNode& node) const {
 QScriptValue SkinContext::evaluateScript(
         const QString& expression, const QString& fileName, int lineNumber) const {
     ensureScriptScope();
+    const ScriptBudget::Run run(m_pBudget.get());
+    if (run.refused()) {
+        return QScriptValue();
+    }
     // A script that evaluates a script stays under the outer limit.
     return m_pWatchdog->evaluate(expression,
             fileName,
             lineNumber,
             QStringLiteral("%1:%2").arg(fileName, QString::number(lineNumber)));
+}
+
+QString SkinContext::scriptStopMessage() const {
+    return m_pWatchdog->message();
+}
+
+qint64 SkinContext::scriptMillis() const {
+    return m_pBudget->spentNanos() / (1000 * 1000);
 }
 
 QScriptValue SkinContext::importScriptExtension(const QString& extensionName) {

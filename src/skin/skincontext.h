@@ -13,11 +13,13 @@
 
 #include "preferences/usersettings.h"
 #include "skin/pixmapsource.h"
+#include "skin/skinscriptlimits.h"
 #include "widget/paintable.h"
 
 class QScriptEngine;
 class QScriptEngineDebugger;
 class QWidget;
+class ScriptBudget;
 class ScriptWatchdog;
 class SingletonMap;
 
@@ -32,7 +34,9 @@ class SingletonMap;
 // in the reverse order of their creation. GUI thread only.
 class SkinContext {
   public:
-    SkinContext(UserSettingsPointer pConfig, const QString& xmlPath);
+    SkinContext(UserSettingsPointer pConfig,
+            const QString& xmlPath,
+            const SkinScriptLimits& limits = SkinScriptLimits());
     SkinContext(const SkinContext& parent);
     SkinContext& operator=(const SkinContext&) = delete;
     virtual ~SkinContext();
@@ -57,13 +61,16 @@ class SkinContext {
     // warning.
     QString nodeToString(const QDomNode& node) const;
 
-    // The engine's result, exceptions included. A script still running
-    // after a second, at any depth, is stopped with a warning naming the
-    // file and line and gives no value; so do all later scripts of the
-    // skin.
+    // The engine's result, exceptions included. A script past the limits,
+    // at any depth, is stopped with a warning naming the file and line and
+    // the limit, and gives no value; so do all later scripts of the skin.
     QScriptValue evaluateScript(const QString& expression,
             const QString& fileName = QString(), int lineNumber = 1) const;
     QScriptValue importScriptExtension(const QString& extensionName);
+    // Why and where the skin's scripts were stopped; empty while they run.
+    QString scriptStopMessage() const;
+    // The time all scripts of the skin took so far.
+    qint64 scriptMillis() const;
     // With this context's script scope current.
     std::shared_ptr<QScriptEngine> getScriptEngine() const;
 
@@ -167,6 +174,8 @@ class SkinContext {
     std::shared_ptr<QScriptEngine> m_pScriptEngine;
     // Shared like the engine, and gone before it.
     std::shared_ptr<ScriptWatchdog> m_pWatchdog;
+    // Shared like the watchdog, and gone before it.
+    std::shared_ptr<ScriptBudget> m_pBudget;
     std::shared_ptr<QScriptEngineDebugger> m_pScriptDebugger;
     std::shared_ptr<ScriptScopes> m_pScopes;
     // 0 for a root context.

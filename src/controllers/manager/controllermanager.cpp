@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QtDebug>
+#include <algorithm>
+#include <vector>
 
 #include "controllers/controller.h"
 #include "controllers/controllerlearningeventfilter.h"
@@ -23,6 +25,14 @@
 namespace {
 
 const QString kControllerGroup = QStringLiteral("[Controller]");
+
+// The managers whose threads were left running at a shut-down: reachable
+// to the end of the process. Any thread.
+std::mutex s_leftRunningMutex;
+std::vector<ControllerManager*>& leftRunning() {
+    static auto* const pManagers = new std::vector<ControllerManager*>(); // never deleted
+    return *pManagers;
+}
 const QString kControllerPresetGroup = QStringLiteral("[ControllerPreset]");
 
 QList<ControllerEnumerator*> makeDeviceEnumerators() {
@@ -151,6 +161,31 @@ ControllerManager::~ControllerManager() {
 void ControllerManager::waitForShutdown() {
     m_pThread->wait();
     const std::lock_guard<std::mutex> lock(m_mutex);
+}
+
+bool ControllerManager::shutDown(int timeoutMillis) {
+    if (m_pThread->isRunning()) {
+        emit requestShutdown();
+    }
+    if (!m_pThread->wait(static_cast<unsigned long>(std::max(0, timeoutMillis)))) {
+        qWarning() << "ControllerManager: the controller thread did not end within"
+                   << timeoutMillis << "ms";
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return true;
+}
+
+// static
+void ControllerManager::leaveRunning(std::unique_ptr<ControllerManager> pManager) {
+    const std::lock_guard<std::mutex> lock(s_leftRunningMutex);
+    leftRunning().push_back(pManager.release());
+}
+
+// static
+bool ControllerManager::anyLeftRunning() {
+    const std::lock_guard<std::mutex> lock(s_leftRunningMutex);
+    return !leftRunning().empty();
 }
 
 QString ControllerManager::presetFilenameFromName(QString name) {

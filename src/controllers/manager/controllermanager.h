@@ -66,6 +66,16 @@ class ControllerManager : public QObject {
 
     // Blocks until the controller thread ended (after requestShutdown).
     void waitForShutdown();
+    // Asks the controller thread to shut down and waits for it to end, at
+    // most that long (a script that runs then is stopped at its next
+    // check). False when it still runs: a script that reaches no check.
+    // Then the manager must outlive the thread, which may still use it and
+    // its controllers: the caller hands it to leaveRunning.
+    bool shutDown(int timeoutMillis);
+    // Keeps the manager to the end of the process, never destroyed.
+    static void leaveRunning(std::unique_ptr<ControllerManager> pManager);
+    // Whether a manager was left running; any thread.
+    static bool anyLeftRunning();
 
     // The filter through which skin widgets report clicks to the learning
     // wizard; it lives on the thread that made the manager (the GUI

@@ -192,7 +192,9 @@ QWidget* LegacySkinParser::parseSkin(const QString& skinPath, QWidget* pParent) 
     ScopedTimer timer("SkinLoader::parseSkin");
     kLogger.debug() << "LegacySkinParser loading skin:" << skinPath;
 
-    m_pContext = std::make_unique<SkinContext>(m_pConfig, skinPath + QStringLiteral("/skin.xml"));
+    m_scriptStopMessage.clear();
+    m_pContext = std::make_unique<SkinContext>(
+            m_pConfig, skinPath + QStringLiteral("/skin.xml"), m_scriptLimits);
     m_pContext->setSkinBasePath(skinPath);
     m_pContext->setScaleFactor(m_scaleFactor);
 
@@ -250,6 +252,8 @@ QWidget* LegacySkinParser::parseSkin(const QString& skinPath, QWidget* pParent) 
     m_nodeDepth = 0;
     m_limitReached = false;
     const QList<QWidget*> widgets = parseNode(skinDocument);
+    m_scriptStopMessage = m_pContext->scriptStopMessage();
+    kLogger.debug() << "The skin's scripts took" << m_pContext->scriptMillis() << "ms";
     if (m_limitReached) {
         SKIN_WARNING(skinDocument) << "Skin refused:" << skinPath;
         m_error = QStringLiteral("%1: %2").arg(m_pContext->getXmlPath(), m_error);

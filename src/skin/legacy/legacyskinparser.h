@@ -13,6 +13,7 @@
 #include "preferences/configkey.h"
 #include "preferences/usersettings.h"
 #include "skin/legacy/skinparser.h"
+#include "skin/skinscriptlimits.h"
 #include "proto/skin.pb.h"
 
 class BaseTrackPlayer;
@@ -63,6 +64,15 @@ class LegacySkinParser : public QObject, public SkinParser {
     // parseSkin; 1.0 until set.
     void setScaleFactor(double scaleFactor) {
         m_scaleFactor = scaleFactor;
+    }
+    // The limits of the skin's scripts in the next parseSkin.
+    void setScriptLimits(const SkinScriptLimits& limits) {
+        m_scriptLimits = limits;
+    }
+    // After parseSkin: why and where the skin's scripts were stopped;
+    // empty when they were not.
+    const QString& scriptStopMessage() const {
+        return m_scriptStopMessage;
     }
 
     // The root element of the directory's "skin.xml"; null, with the reason
@@ -215,6 +225,8 @@ class LegacySkinParser : public QObject, public SkinParser {
     // template.
     std::unique_ptr<SkinContext> m_pContext;
     double m_scaleFactor = 1.0;
+    SkinScriptLimits m_scriptLimits;
+    QString m_scriptStopMessage;
     // The colour scheme's style sheet until the next widget set-up takes it.
     QString m_schemeStyle;
     const std::unique_ptr<Tooltips> m_pTooltips;

@@ -90,6 +90,7 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
         RecordingManager* pRecordingManager) {
     ScopedTimer timer("SkinLoader::loadConfiguredSkin");
     m_lastError.clear();
+    m_scriptStopMessage.clear();
     const QString skinPath = getConfiguredSkinPath();
     if (skinPath.isEmpty()) {
         return nullptr;
@@ -108,6 +109,8 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
         parser.setScaleFactor(scaleFactor);
         QWidget* pSkin = parser.parseSkin(path, pParent);
         *pError = parser.error();
+        // The skin shown is the one whose scripts were stopped.
+        m_scriptStopMessage = parser.scriptStopMessage();
         return pSkin;
     };
     QWidget* pSkin = parse(skinPath, &m_lastError);

@@ -36,6 +36,12 @@ class SkinLoader {
             EffectsManager* pEffectsManager,
             RecordingManager* pRecordingManager);
 
+    // After loadConfiguredSkin: why and where the skin's scripts were
+    // stopped; empty when they were not.
+    const QString& scriptStopMessage() const {
+        return m_scriptStopMessage;
+    }
+
     // "[Config]" "ResizableSkin", else the skin that replaces "[Config]"
     // "Skin", else the default; the default when that is not found.
     // Empty when not even the default exists.
@@ -69,4 +75,5 @@ class SkinLoader {
   private:
     UserSettingsPointer m_pConfig;
     QString m_lastError;
+    QString m_scriptStopMessage;
 };

@@ -1,0 +1,150 @@
+#include <QDir>
+#include <QFile>
+#include <future>
+#include <mutex>
+
+#include "controllers/controllerenumerator.h"
+#include "controllers/manager/controllermanager.h"
+#include "test/unit/recordingcontroller.h"
+#include "test/unit/tarvomainwindowfixture.h"
+
+namespace {
+
+constexpr qint64 kGenerousMillis = 60000;
+
+// A controller without a device whose send blocks until the test lets it
+// go: a script stuck in a call that reaches no check.
+class BlockingController : public RecordingController {
+  public:
+    BlockingController(std::promise<void>* pBlocked, std::shared_future<void> released)
+            : m_pBlocked(pBlocked),
+              m_released(std::move(released)) {
+        setDeviceName(QStringLiteral("Blocker"));
+        setInputDevice(true);
+    }
+    ~BlockingController() override {
+        if (isOpen()) {
+            close();
+        }
+    }
+    int open() override {
+        startEngine();
+        setOpen(true);
+        return 0;
+    }
+    int close() override {
+        if (getEngine()) {
+            stopEngine();
+        }
+        setOpen(false);
+        return 0;
+    }
+    // The preferences read the preset on the GUI thread while the
+    // controller thread loads it.
+    ControllerPresetPointer getPreset() const override {
+        const std::lock_guard<std::mutex> lock(m_presetMutex);
+        return RecordingController::getPreset();
+    }
+    void visit(const MidiControllerPreset* pPreset) override {
+        const std::lock_guard<std::mutex> lock(m_presetMutex);
+        RecordingController::visit(pPreset);
+    }
+    using RecordingController::visit;
+
+  protected:
+    void send(const QByteArray&) override {
+        m_pBlocked->set_value();
+        m_released.wait();
+    }
+
+  private:
+    mutable std::mutex m_presetMutex;
+    std::promise<void>* const m_pBlocked;
+    std::shared_future<void> m_released;
+};
+
+class OneControllerEnumerator : public ControllerEnumerator {
+  public:
+    explicit OneControllerEnumerator(Controller* pController)
+            : m_pController(pController) {
+    }
+    ~OneControllerEnumerator() override {
+        delete m_pController;
+    }
+    QList<Controller*> queryDevices() override {
+        return {m_pController};
+    }
+
+  private:
+    Controller* const m_pController;
+};
+
+class TarvoMainWindowScriptBudgetTest : public TarvoMainWindowFixture {};
+
+// The window goes while the controller thread is held in a script's call:
+// it waits a second at most, leaves the thread and its controllers alone,
+// and the settings are written after it as the program writes them. Let
+// go later, the thread ends by itself.
+TEST_F(TarvoMainWindowScriptBudgetTest, AControllerScriptThatReachesNoCheckDoesNotHoldUpTheQuit) {
+    const QString directory = ControllerManager::userPresetDirectory(config());
+    ASSERT_TRUE(QDir().mkpath(directory));
+    {
+        QFile script(QDir(directory).filePath(QStringLiteral("hang.js")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("var H = { init: function () { controller.send([1, 2, 3]); while (true) {} } };");
+        QFile preset(QDir(directory).filePath(QStringLiteral("Blocker.midi.xml")));
+        ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+        preset.write("<?xml version=\"1.0\"?><TarvoControllerPreset schemaVersion=\"1\">"
+                     "<info><name>Blocker</name></info><controller id=\"Blocker\"><scriptfiles>"
+                     "<file filename=\"hang.js\" functionprefix=\"H\"/></scriptfiles>"
+                     "<controls/><outputs/></controller></TarvoControllerPreset>");
+    }
+    config()->set(ConfigKey(QStringLiteral("[Controller]"), QStringLiteral("name:Blocker")),
+            ConfigValue(1));
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::promise<void> block;
+    std::future<void> blocked = block.get_future();
+    // Made on the controller thread, as the device kinds' are; read once
+    // it blocked.
+    BlockingController* pController = nullptr;
+
+    TarvoMainWindow::Seams seams;
+    seams.pSoundBackend = &m_backend;
+    seams.pDialogs = &m_dialogs;
+    seams.controllerEnumerators = [&pController, &block, released] {
+        pController = new BlockingController(&block, released);
+        return QList<ControllerEnumerator*>{new OneControllerEnumerator(pController)};
+    };
+    m_pWindow = std::make_unique<TarvoMainWindow>(config(), seams);
+    m_pWindow->popupTimer()->stop();
+    ASSERT_EQ(std::future_status::ready,
+            blocked.wait_for(std::chrono::milliseconds(kGenerousMillis)));
+    QThread* pThread = pController->thread();
+    ASSERT_NE(QThread::currentThread(), pThread);
+    const ConfigKey kept(QStringLiteral("[Test]"), QStringLiteral("kept"));
+    config()->set(kept, ConfigValue(QStringLiteral("yes")));
+
+    QElapsedTimer timer;
+    timer.start();
+    m_pWindow.reset();
+    EXPECT_LT(timer.elapsed(), kGenerousMillis);
+    EXPECT_TRUE(ControllerManager::anyLeftRunning());
+    EXPECT_FALSE(pThread->isFinished());
+    ASSERT_TRUE(config()->save());
+    QFile written(config()->getFileName());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << written.fileName().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains(QStringLiteral("kept yes")));
+
+    // Let go: the script is stopped at its next check, the controllers go
+    // with the thread's own shut-down and the thread ends.
+    release.set_value();
+    QElapsedTimer guard;
+    guard.start();
+    while (!pThread->isFinished() && guard.elapsed() < kGenerousMillis) {
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(pThread->isFinished());
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include <QDirIterator>
+
+#include "preferences/buildresourcedir.h"
+#include "test/unit/tarvoprogramfixture.h"
+
+namespace {
+
+const QString kStoppedTitle = QStringLiteral("^Skin scripts stopped$");
+// Each template's script takes this long, far within the limit of one
+// run; together they take longer than the skin's scripts may.
+constexpr int kTemplateMillis = 50;
+constexpr int kTemplates = 100;
+
+// The program's resources as links, with a skin of the test's own beside
+// the shipped ones.
+bool makeResources(const QString& path, const QString& skinName, const QString& skinXml,
+        const QString& templateXml) {
+    const QDir shipped(QStringLiteral(TARVO_BUILD_RESOURCE_DIR));
+    QDir resources(path);
+    if (!resources.mkpath(QStringLiteral("skins/") + skinName)) {
+        return false;
+    }
+    for (const QString& entry : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("skins") &&
+                !QFile::link(shipped.filePath(entry), resources.filePath(entry))) {
+            return false;
+        }
+    }
+    const QDir shippedSkins(shipped.filePath(QStringLiteral("skins")));
+    for (const QString& skin : shippedSkins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QFile::link(shippedSkins.filePath(skin),
+                    resources.filePath(QStringLiteral("skins/") + skin))) {
+            return false;
+        }
+    }
+    const QDir skin(resources.filePath(QStringLiteral("skins/") + skinName));
+    for (const auto& file : {qMakePair(QStringLiteral("skin.xml"), skinXml),
+                 qMakePair(QStringLiteral("t.xml"), templateXml)}) {
+        QFile out(skin.filePath(file.first));
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.second.toUtf8()) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A skin named in the settings whose template scripts each stay within the
+// limit of one run, yet take longer than all of the skin's may: its
+// scripts stop at that limit, a box names the skin file and the limit, the
+// skin loads with its defaults and the program quits as ever, its
+// settings written.
+TEST_F(TarvoProgramTest, ASkinWhoseScriptsTakeTooLongInAllIsStoppedAndNamed) {
+    QString templates;
+    for (int i = 0; i < kTemplates; ++i) {
+        templates += QStringLiteral("<Template src=\"skin:t.xml\"/>");
+    }
+    const QString resources = m_music.filePath(QStringLiteral("res"));
+    ASSERT_TRUE(makeResources(resources,
+            QStringLiteral("Spender"),
+            QStringLiteral("<skin><Layout>horizontal</Layout><MinimumSize>640,480</MinimumSize>"
+                           "<Children>%1</Children></skin>")
+                    .arg(templates),
+            QStringLiteral("<Template><Label><ObjectName><Variable expression=\"var t0 = "
+                           "Date.now(); while (Date.now() - t0 &lt; %1) {} 'spent'\"/>"
+                           "</ObjectName></Label></Template>")
+                    .arg(kTemplateMillis)));
+    {
+        QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Config]\nResizableSkin Spender\n");
+    }
+    start({QStringLiteral("--resource-path"), resources}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kStoppedTitle); }, kStartMs))
+            << output().toStdString();
+    const QString skinFile = QDir(resources).filePath(QStringLiteral("skins/Spender/skin.xml"));
+    EXPECT_TRUE(printed(QStringLiteral("stopped after the scripts of the skin %1 took 3000 ms in "
+                                       "all")
+                                .arg(skinFile)))
+            << output().toStdString();
+    sendKeys(kStoppedTitle, {QStringLiteral("Escape")});
+    ASSERT_TRUE(waitWhileRunning([&] { return !windowShown(kStoppedTitle); }, kStartMs));
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); }, kStartMs))
+            << output().toStdString();
+    EXPECT_EQ(1, output().count(QStringLiteral("stopped after the scripts of the skin")))
+            << output().toStdString();
+    quit();
+    QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("ResizableSkin Spender"))) << written.toStdString();
+    // The program's own entries, written at the quit.
+    EXPECT_TRUE(written.contains(QStringLiteral("[Master]"))) << written.toStdString();
+}
