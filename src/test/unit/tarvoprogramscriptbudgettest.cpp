@@ -75,9 +75,14 @@ TEST_F(TarvoProgramTest, ASkinWhoseScriptsTakeTooLongInAllIsStoppedAndNamed) {
     ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kStoppedTitle); }, kStartMs))
             << output().toStdString();
     const QString skinFile = QDir(resources).filePath(QStringLiteral("skins/Spender/skin.xml"));
-    EXPECT_TRUE(printed(QStringLiteral("stopped after the scripts of the skin %1 took 3000 ms in "
-                                       "all")
-                                .arg(skinFile)))
+    // The line comes before the box; the pipe may bring it later.
+    EXPECT_TRUE(waitWhileRunning(
+            [&] {
+                return printed(QStringLiteral("stopped after the scripts of the skin %1 took "
+                                              "3000 ms in all")
+                                       .arg(skinFile));
+            },
+            kStartMs))
             << output().toStdString();
     sendKeys(kStoppedTitle, {QStringLiteral("Escape")});
     ASSERT_TRUE(waitWhileRunning([&] { return !windowShown(kStoppedTitle); }, kStartMs));

@@ -81,6 +81,11 @@ TEST_F(TarvoProgramTest, ASkinScriptThatRecursesIsStoppedAndTheWindowComes) {
                     QStringLiteral("--resource-path"), resources.path(),
                     QStringLiteral("--log-level"), QStringLiteral("2")});
     ASSERT_TRUE(m_pProgram->waitForStarted(kStartMs));
+    // The user is told in a box, which names the file too.
+    const QString stoppedTitle = QStringLiteral("^Skin scripts stopped$");
+    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(stoppedTitle); }, kStartMs))
+            << output().toStdString();
+    sendKeys(stoppedTitle, {QStringLiteral("Escape")});
     ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
             kStartMs))
             << output().toStdString();
