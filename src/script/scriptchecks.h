@@ -21,15 +21,13 @@ QString insertScriptChecks(const QString& program, const QString& statement);
 // refuse(what) and stop. instrument(text) is insertScriptChecks for the
 // text of a new function, instrumentProgram(text) for a program that eval
 // runs. check becomes "".__tarvoScriptCheck, which the statement of
-// insertScriptChecks is to call. measureRegex(source, ignoreCase,
-// multiline, text, start, all) comes before every search by a regular
-// expression and returns why it is refused, or "" (see searchRegex).
+// insertScriptChecks is to call. The searches by regular expressions are
+// left to boundRegexBuiltIns (script/regexbuiltins.h), which comes first.
 // Before any other script runs in the engine.
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         const QScriptValue& instrument,
         const QScriptValue& instrumentProgram,
         const QScriptValue& check,
-        const QScriptValue& measureRegex,
         int maxElements,
         int maxLength);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "script/regexbuiltins.h"
 #include "script/regexsteps.h"
 #include "script/scriptchecks.h"
 #include "util/logger.h"
@@ -107,8 +108,25 @@ QScriptValue refuseFromScript(QScriptContext* pContext, QScriptEngine* pEngine) 
     return pContext->throwError(QScriptContext::RangeError, what);
 }
 
-QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine*) {
-    return kCheckStatement + insertScriptChecks(pContext->argument(0).toString(), kCheckStatement);
+// Whether the text holds a regular expression nested too deep for the
+// engine's compiler, which then stops the script.
+bool refuseDeepRegex(const QString& text, QScriptEngine* pEngine) {
+    if (!regexLiteralsTooDeep(text)) {
+        return false;
+    }
+    if (ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine)) {
+        pWatchdog->stop(ScriptWatchdog::tr("at a regular expression of groups nested deeper than %1")
+                                .arg(kMaxRegexNesting));
+    }
+    return true;
+}
+
+QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QString text = pContext->argument(0).toString();
+    if (refuseDeepRegex(text, pEngine)) {
+        return QString();
+    }
+    return kCheckStatement + insertScriptChecks(text, kCheckStatement);
 }
 
 QString withChecks(const QString& program) {
@@ -125,33 +143,12 @@ QString withChecks(const QString& program) {
     return checked;
 }
 
-QScriptValue instrumentProgramFromScript(QScriptContext* pContext, QScriptEngine*) {
-    return withChecks(pContext->argument(0).toString());
-}
-
-// Steps of a regular expression's search that one call may take: about a
-// third of a second here, and the engine's own search takes no longer.
-constexpr qint64 kMaxRegexSteps = 100 * 1000 * 1000;
-
-QScriptValue measureRegexFromScript(QScriptContext* pContext, QScriptEngine*) {
-    const RegexSearch search = searchRegex(pContext->argument(0).toString(),
-            pContext->argument(1).toBool(),
-            pContext->argument(2).toBool(),
-            pContext->argument(3).toString(),
-            pContext->argument(4).toInt32(),
-            pContext->argument(5).toBool(),
-            kMaxRegexSteps);
-    switch (search.result) {
-    case RegexSearch::Result::PastLimit:
-        return ScriptWatchdog::tr("of a pattern that backtracks past %1 steps")
-                .arg(kMaxRegexSteps);
-    case RegexSearch::Result::Unreadable:
-        return ScriptWatchdog::tr("of a pattern too large to measure");
-    case RegexSearch::Result::Match:
-    case RegexSearch::Result::NoMatch:
-        break;
+QScriptValue instrumentProgramFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QString text = pContext->argument(0).toString();
+    if (refuseDeepRegex(text, pEngine)) {
+        return QString();
     }
-    return QString();
+    return withChecks(text);
 }
 
 } // namespace
@@ -164,12 +161,13 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
     m_checkTimer.setInterval(kCheckMillis);
     connect(&m_checkTimer, &QTimer::timeout, this, &ScriptWatchdog::check);
     watchdogs().insert(m_pEngine, this);
+    const QScriptValue refuse = m_pEngine->newFunction(refuseFromScript);
+    boundRegexBuiltIns(m_pEngine, refuse, kMaxElements, kMaxLength);
     boundBuiltIns(m_pEngine,
-            m_pEngine->newFunction(refuseFromScript),
+            refuse,
             m_pEngine->newFunction(instrumentFromScript),
             m_pEngine->newFunction(instrumentProgramFromScript),
             m_pEngine->newFunction(::checkFromScript),
-            m_pEngine->newFunction(measureRegexFromScript),
             kMaxElements,
             kMaxLength);
 }
@@ -218,7 +216,7 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
         const QString& fileName,
         int lineNumber,
         const QString& what) {
-    if (isStopped()) {
+    if (isStopped() || refuseDeepRegex(program, m_pEngine)) {
         return QScriptValue();
     }
     const Entry entry(this, what);
