@@ -7,6 +7,7 @@
 #include <QScriptString>
 #include <QScriptValue>
 #include <QString>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -425,23 +426,46 @@ QScriptValue compileFromScript(QScriptContext* pContext, QScriptEngine* pEngine)
     return pState->originalCompile.call(pContext->thisObject(), args);
 }
 
+// ourStatic(which[, value]): a last-match property of the searches here,
+// by its place in kStatics; with a value, input and multiline are set.
 QScriptValue staticFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
-    const int which = pContext->callee().data().toInt32();
-    if (pContext->argumentCount() > 0) {
-        // Set: input and multiline only; the others stay as they are.
+    const int which = pContext->argument(0).toInt32();
+    if (which < 0 || which >= static_cast<int>(std::size(kStatics))) {
+        return pEngine->undefinedValue();
+    }
+    if (pContext->argumentCount() > 1) {
         if (which == 9 || which == 10) {
-            pState->input = pContext->argument(0).toString();
+            pState->input = pContext->argument(1).toString();
         } else if (which >= 19) {
-            pState->multilineStatic = pContext->argument(0).toBool();
+            pState->multilineStatic = pContext->argument(1).toBool();
         }
     }
     return pState->staticValue(which);
 }
 
+// safeLength(source): see regexEngineSafeLength; -1 for what cannot be
+// compiled here.
+QScriptValue safeLengthFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    const QString source = pContext->argument(0).toString();
+    if (regexNesting(source) > kMaxRegexNesting) {
+        return -1;
+    }
+    QString key = source;
+    key.append(QLatin1Char('0'));
+    auto it = pState->cache.constFind(key);
+    if (it != pState->cache.constEnd()) {
+        return regexEngineSafeLength(*it.value());
+    }
+    RegexError error = RegexError::None;
+    const std::shared_ptr<const CompiledRegex> pRegex = compileRegex(source, false, false, &error);
+    return pRegex ? regexEngineSafeLength(*pRegex) : -1;
+}
+
 // The string methods that search, as the engine's do, on search().
-const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps, open, close,
-        makeRegExp, maxElements, maxLength) {
+const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourStatic, safeLength,
+        engineRegExp, search, matchArray, steps, open, close, makeRegExp, maxElements, maxLength) {
     var stringProto = String.prototype;
     var objectToString = Object.prototype.toString;
     var valueOfText = stringProto.valueOf;
@@ -506,6 +530,105 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps,
         originals[key] = hide(stringProto[key]);
     });
 
+    // exec and test: the engine's own where its search certainly ends soon
+    // (a pattern that repeats single characters only, on a short text: see
+    // regexEngineSafeLength), the bounded search here on anything else.
+    // The last-match properties are of whichever searched last.
+    var regExpProto = engineRegExp.prototype;
+    var engineExec = hide(regExpProto.exec);
+    var engineTest = hide(regExpProto.test);
+    hide(slowExec);
+    hide(slowTest);
+    var byEngine = false;
+    var fastSource = {};
+    var fastLength = -1;
+    var known = {};
+    var knownCount = 0;
+    function onEngine(re, text) {
+        var source = re.source;
+        if (source !== fastSource) {
+            var key = "/" + source;
+            var length = known[key];
+            if (length === undefined) {
+                if (++knownCount > 1000) {
+                    known = {};
+                    knownCount = 0;
+                }
+                length = safeLength(source);
+                known[key] = length;
+            }
+            fastSource = source;
+            fastLength = length;
+        }
+        return text.length <= fastLength;
+    }
+    function input() {
+        return byEngine ? engineRegExp.input : ourStatic(9);
+    }
+    // The check of the last pattern and a short text inline: a call more
+    // would cost as much as the engine's whole test.
+    function slowly(re, text, args, engine, slow) {
+        var found;
+        if (typeof text === "string" && onEngine(re, text)) {
+            found = engine.invoke(re, [text]);
+            if (found) {
+                byEngine = true;
+            }
+            return found;
+        }
+        found = slow.invoke(re, args.length ? args : [input()]);
+        if (found) {
+            byEngine = false;
+        }
+        return found;
+    }
+    regExpProto.test = function test(text) {
+        if (typeof text === "string" && this.source === fastSource && text.length <= fastLength) {
+            var found = engineTest.invoke(this, [text]);
+            if (found) {
+                byEngine = true;
+            }
+            return found;
+        }
+        return slowly(this, text, arguments, engineTest, slowTest);
+    };
+    regExpProto.exec = function exec(text) {
+        if (typeof text === "string" && this.source === fastSource && text.length <= fastLength) {
+            var found = engineExec.invoke(this, [text]);
+            if (found) {
+                byEngine = true;
+            }
+            return found;
+        }
+        return slowly(this, text, arguments, engineExec, slowExec);
+    };
+    defineProperty(regExpProto, "test", {enumerable: false});
+    defineProperty(regExpProto, "exec", {enumerable: false});
+    ["$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "input", "$_", "lastMatch", "$&",
+            "lastParen", "$+", "leftContext", "$`", "rightContext", "$'", "multiline", "$*"]
+            .forEach(function (key, which) {
+                defineProperty(makeRegExp, key, {
+                    get: function () {
+                        return byEngine ? engineRegExp[key] : ourStatic(which);
+                    },
+                    set: function (value) {
+                        // Only input and multiline take a value.
+                        ourStatic(which, value);
+                        engineRegExp[key] = value;
+                    },
+                    enumerable: false,
+                    configurable: false
+                });
+            });
+    // What the string methods search here sets the last-match properties.
+    function find(re, session, start, name, remember, budget) {
+        var found = search(re, session, start, name, remember, budget);
+        if (found && remember) {
+            byEngine = false;
+        }
+        return found;
+    }
+
     // The method on its text: converted once, searched through a session.
     function sessioned(name, method) {
         return function (first, second) {
@@ -526,7 +649,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps,
             return null;
         }
         var budget = [steps(text.length)];
-        var found = search(re, session, 0, name, true, budget);
+        var found = find(re, session, 0, name, true, budget);
         if (!re.global) {
             return found ? matchArray(session, found) : null;
         }
@@ -536,7 +659,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps,
                 refuse(name + " of more than " + maxElements + " matches");
             }
             list[list.length] = part(text, found[0], found[1]);
-            found = search(re, session, found[1] + (found[1] === found[0] ? 1 : 0), name, true, budget);
+            found = find(re, session, found[1] + (found[1] === found[0] ? 1 : 0), name, true, budget);
         }
         return list.length ? list : null;
     });
@@ -547,7 +670,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps,
         if (!re) {
             return -1;
         }
-        var found = search(re, session, 0, name, true, [steps(text.length)]);
+        var found = find(re, session, 0, name, true, [steps(text.length)]);
         return found ? found[0] : -1;
     });
 
@@ -632,7 +755,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps,
         var out = "";
         var last = 0;
         var start = 0;
-        var found = search(pattern, session, 0, name, true, budget);
+        var found = find(pattern, session, 0, name, true, budget);
         while (found) {
             out += part(text, last, found[0]);
             if (callback) {
@@ -658,7 +781,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps,
             if (!pattern.global) {
                 break;
             }
-            found = search(pattern, session, start, name, true, budget);
+            found = find(pattern, session, start, name, true, budget);
         }
         if (last === 0 && out === "" && !found) {
             return text;
@@ -686,13 +809,13 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, search, matchArray, steps,
         }
         var budget = [steps(text.length)];
         if (text.length === 0) {
-            return search(separator, session, 0, name, false, budget) ? result : [text];
+            return find(separator, session, 0, name, false, budget) ? result : [text];
         }
         var count = 0;
         var pos = 0;
         var from = 0;
         while (count !== most && pos < text.length) {
-            var found = search(separator, session, pos, name, false, budget);
+            var found = find(separator, session, pos, name, false, budget);
             if (!found) {
                 break;
             }
@@ -728,8 +851,6 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
     QScriptValue prototype = pState->originalConstructor.property(QStringLiteral("prototype"));
     pState->originalCompile = prototype.property(QStringLiteral("compile"));
 
-    prototype.setProperty(QStringLiteral("exec"), pEngine->newFunction(execFromScript, 1), hidden);
-    prototype.setProperty(QStringLiteral("test"), pEngine->newFunction(testFromScript, 1), hidden);
     prototype.setProperty(
             QStringLiteral("compile"), pEngine->newFunction(compileFromScript, 2), hidden);
 
@@ -738,20 +859,16 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
             prototype,
             QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration);
     prototype.setProperty(QStringLiteral("constructor"), constructor, hidden);
-    int which = 0;
-    for (const char* const name : kStatics) {
-        QScriptValue accessor = pEngine->newFunction(staticFromScript);
-        accessor.setData(which++);
-        constructor.setProperty(QString::fromLatin1(name),
-                accessor,
-                QScriptValue::PropertyGetter | QScriptValue::PropertySetter |
-                        QScriptValue::Undeletable);
-    }
     global.setProperty(QStringLiteral("RegExp"), constructor, hidden);
 
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kRegexBuiltIns));
     install.call(global,
             {refuse,
+                    pEngine->newFunction(execFromScript, 1),
+                    pEngine->newFunction(testFromScript, 1),
+                    pEngine->newFunction(staticFromScript, 2),
+                    pEngine->newFunction(safeLengthFromScript, 1),
+                    pState->originalConstructor,
                     pEngine->newFunction(searchFromScript, 6),
                     pEngine->newFunction(matchArrayFromScript, 2),
                     pEngine->newFunction(stepsFromScript, 1),

@@ -1,6 +1,7 @@
 #include "script/regexsteps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -760,6 +761,92 @@ class Compiler {
     bool m_backReferences = false;
 };
 
+// How many ways a backtracking search may take through the node from one
+// place in a text of n characters, bounded by coefficient * (n + 1) ^
+// degree; false where no polynomial bounds it (repeated groups, back
+// references, lookaheads).
+struct PathBound {
+    double coefficient = 1;
+    int degree = 0;
+};
+
+bool boundPaths(const Node& node, PathBound* pBound) {
+    *pBound = PathBound();
+    switch (node.kind) {
+    case Node::Kind::Empty:
+    case Node::Kind::Set:
+    case Node::Kind::Start:
+    case Node::Kind::End:
+    case Node::Kind::Boundary:
+        return true;
+    case Node::Kind::BackRef:
+    case Node::Kind::Look:
+        return false;
+    case Node::Kind::Group:
+        return boundPaths(*node.children.front(), pBound);
+    case Node::Kind::Sequence:
+    case Node::Kind::Alternatives:
+        for (const auto& pChild : node.children) {
+            PathBound child;
+            if (!boundPaths(*pChild, &child)) {
+                return false;
+            }
+            if (node.kind == Node::Kind::Sequence) {
+                pBound->coefficient *= child.coefficient;
+                pBound->degree += child.degree;
+            } else {
+                pBound->coefficient += child.coefficient;
+                pBound->degree = std::max(pBound->degree, child.degree);
+            }
+        }
+        if (node.kind == Node::Kind::Alternatives) {
+            pBound->coefficient -= 1;
+        }
+        return pBound->coefficient < 1e9 && pBound->degree < 8;
+    case Node::Kind::Repeat:
+        if (node.children.front()->kind != Node::Kind::Set) {
+            return false;
+        }
+        if (node.max == kInfinite) {
+            pBound->degree = 1;
+        } else {
+            pBound->coefficient = node.max - node.min + 1.0;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The longest text on which the engine's own search certainly ends within
+// about kEngineSafeSteps steps, whatever the text: every start, every way
+// through, each as long as the text and the pattern; -1 when none is.
+constexpr double kEngineSafeSteps = 1e6;
+constexpr int kMaxEngineSafeLength = 1 << 16;
+
+int engineSafeLength(const Node& root, int instructions) {
+    PathBound bound;
+    if (!boundPaths(root, &bound)) {
+        return -1;
+    }
+    const auto cost = [&](double n) {
+        return (n + 1) * bound.coefficient * std::pow(n + 1, bound.degree) * (n + instructions);
+    };
+    if (cost(0) > kEngineSafeSteps) {
+        return -1;
+    }
+    int low = 0;
+    int high = kMaxEngineSafeLength;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (cost(middle) <= kEngineSafeSteps) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
 } // namespace
 
 struct CompiledRegex {
@@ -772,6 +859,7 @@ struct CompiledRegex {
     bool ignoreCase = false;
     bool multiline = false;
     bool memo = false; // none with back references: they depend on captures
+    int engineSafeLength = -1;
 };
 
 namespace {
@@ -1111,6 +1199,8 @@ std::shared_ptr<const CompiledRegex> compileRegex(const QString& pattern,
     pRegex->ignoreCase = ignoreCase;
     pRegex->multiline = multiline;
     pRegex->memo = !compiler.hasBackReferences();
+    pRegex->engineSafeLength =
+            engineSafeLength(*pRoot, static_cast<int>(pRegex->program.size()));
     pRegex->memoPoints = std::move(compiler.memoPoints());
     pRegex->memoIndex.assign(pRegex->program.size(), -1);
     for (size_t i = 0; i < pRegex->memoPoints.size(); ++i) {
@@ -1121,6 +1211,10 @@ std::shared_ptr<const CompiledRegex> compileRegex(const QString& pattern,
 
 int regexGroups(const CompiledRegex& regex) {
     return regex.groups;
+}
+
+int regexEngineSafeLength(const CompiledRegex& regex) {
+    return regex.engineSafeLength;
 }
 
 RegexSearch searchRegex(const CompiledRegex& regex,

@@ -29,6 +29,13 @@ std::shared_ptr<const CompiledRegex> compileRegex(const QString& pattern,
 // Its capturing groups.
 int regexGroups(const CompiledRegex& regex);
 
+// The longest text on which the engine's own matcher, searching the same
+// pattern, certainly ends soon (within some million steps): a pattern that
+// repeats single characters only, without back references or lookaheads,
+// whose ways through are bounded by a power of the text's length; -1 for
+// every other pattern.
+int regexEngineSafeLength(const CompiledRegex& regex);
+
 struct RegexSearch {
     enum class Result { NoMatch, Match, PastLimit };
     Result result = Result::NoMatch;

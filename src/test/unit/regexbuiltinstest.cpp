@@ -57,6 +57,15 @@ TEST(RegexBuiltInsTest, SearchesGiveWhatTheEngineGives) {
             "RegExp.$1 = 'x'; RegExp.multiline = true; typeof RegExp.$1 + RegExp.multiline",
             "'abc'.replace(/(b)/, function () { return RegExp.$1 + RegExp.leftContext; })",
             "'a1b2'.split(/(\\d)/); /x/.test('x'); RegExp.lastMatch",
+            // Searches of either kind, one after the other: a short one the
+            // engine runs, one of a repeated group or a long text here.
+            "/(a)(b)/.test('ab'); /((x))+/.test('xx'); RegExp.$1 + RegExp.$2 + RegExp.$3 +"
+            " RegExp.input + RegExp.lastMatch",
+            "'x1'.match(/(\\d)/); /(b)/.test('ab'); RegExp.$1 + RegExp.input + RegExp.leftContext",
+            "/(z)/.test('zz'); /z/.exec() + RegExp.input + /(y)+/.exec() + RegExp.$1",
+            "var long = Array(3000).join('ab'); /(a)b$/.test(long) + RegExp.$1 +"
+            " RegExp.rightContext.length + /^(a)/.exec(long).length + RegExp.leftContext.length",
+            "RegExp.input = 'q1'; /(\\d)/.exec() + RegExp.$1 + /(q)+/.exec() + RegExp.$1",
             // The constructor.
             "var re = /a/g; (RegExp(re) === re) + ',' + (new RegExp(re) === re) + ',' +"
             " new RegExp(re).source + new RegExp(re).global",

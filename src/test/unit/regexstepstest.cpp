@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "script/regexsteps.h"
+#include "test/unit/threadcputime.h"
 
 #include <memory>
 
@@ -133,11 +134,14 @@ TEST(RegexStepsTest, CharacterClassesAndCasesAreTheEngines) {
         const QString flags = QString::fromUtf8(c.flags);
         const QString expected = matches.call(QScriptValue(), {pattern, flags}).toString();
         ASSERT_EQ(65536, expected.size());
+        const std::shared_ptr<const CompiledRegex> pRegex = compiled(pattern, flags);
+        ASSERT_TRUE(pRegex);
         int differing = 0;
         QString first;
         for (int code = 0; code < 65536; ++code) {
             const QString text(QChar(static_cast<char16_t>(code)));
-            const bool matched = measuredMatch(pattern, flags, text) != QLatin1String("none");
+            const bool matched = searchRegex(*pRegex, text, 0, qint64{1} << 40).result ==
+                    RegexSearch::Result::Match;
             if (matched != (expected.at(code) == '1') && differing++ == 0) {
                 first = QString::number(code, 16);
             }
@@ -195,6 +199,45 @@ TEST(RegexStepsTest, BacktrackingPastTheLimitIsReported) {
         } while (c.all && search.result == RegexSearch::Result::Match && start <= c.text.size());
         EXPECT_EQ(static_cast<int>(c.result), static_cast<int>(result)) << steps;
         EXPECT_GE(steps, -1);
+    }
+}
+
+// Where the engine's own search is left to run, it ends soon: on its worst
+// text of the longest length allowed, here in a fraction of a second of the
+// thread's time. Repeated groups, back references and lookaheads are never
+// left to it.
+TEST(RegexStepsTest, TheEnginesOwnSearchIsLeftOnlyWhereItEndsSoon) {
+    struct Case {
+        const char* pattern;
+        bool left;
+    };
+    const Case cases[] = {
+            {"ab+c", true},
+            {"x*x*x*x*x*y", true},
+            {"^\\s+|\\s+$", true},
+            {"[a-z]{2,4}\\d?(?:-|_)x*", true},
+            {"(x+x+)+y", false},
+            {"(?:ab)*", false},
+            {"(a)\\1", false},
+            {"x(?=y)", false},
+            {"(?:x{1,3}){4}", false},
+    };
+    QScriptEngine engine;
+    QScriptValue time = engine.evaluate(QStringLiteral(
+            "(function (p, n) { var t = Array(n + 1).join('x'); return new RegExp(p).test(t); })"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::shared_ptr<const CompiledRegex> pRegex =
+                compiled(QString::fromUtf8(c.pattern), QString());
+        ASSERT_TRUE(pRegex);
+        const int length = regexEngineSafeLength(*pRegex);
+        EXPECT_EQ(c.left, length >= 0) << length;
+        if (length < 0) {
+            continue;
+        }
+        const qint64 before = threadCpuNanos();
+        time.call(QScriptValue(), QScriptValueList{QString::fromUtf8(c.pattern), length});
+        EXPECT_LT(threadCpuNanos() - before, qint64{1000} * 1000 * 1000);
     }
 }
 
