@@ -225,6 +225,11 @@ class RegexEngineState : public QObject {
     bool multilineStatic = false;
 };
 
+// An engine whose built-ins were not bounded on this thread.
+QScriptValue noState(QScriptContext* pContext) {
+    return pContext->throwError(QScriptContext::TypeError, QStringLiteral("Type error"));
+}
+
 // RegExp.prototype.exec and test.
 QScriptValue execOrTest(QScriptContext* pContext, QScriptEngine* pEngine, bool exec) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
@@ -330,12 +335,18 @@ QScriptValue searchFromScript(QScriptContext* pContext, QScriptEngine* pEngine) 
 // close(session).
 QScriptValue openFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
     pState->texts.push_back(pContext->argument(0).toString());
     return static_cast<int>(pState->texts.size()) - 1;
 }
 
 QScriptValue closeFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
     const int session = pContext->argument(0).toInt32();
     if (session >= 0 && session < static_cast<int>(pState->texts.size())) {
         pState->texts.resize(static_cast<size_t>(session));
@@ -351,6 +362,9 @@ QScriptValue stepsFromScript(QScriptContext* pContext, QScriptEngine*) {
 // The array that exec() gives, from a session and the offsets of search().
 QScriptValue matchArrayFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
     const int session = pContext->argument(0).toInt32();
     if (session < 0 || session >= static_cast<int>(pState->texts.size())) {
         return pContext->throwError(QScriptContext::TypeError, QStringLiteral("Type error"));
@@ -376,6 +390,9 @@ bool checkNesting(RegexEngineState* pState, const QString& pattern, const QStrin
 // engine's constructor compiles it, each argument converted once.
 QScriptValue constructFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
     const QScriptValue pattern = pContext->argument(0);
     const QScriptValue flags = pContext->argument(1);
     if (pattern.isRegExp()) {
@@ -403,6 +420,9 @@ QScriptValue constructFromScript(QScriptContext* pContext, QScriptEngine* pEngin
 
 QScriptValue compileFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
     const QScriptValue pattern = pContext->argument(0);
     QScriptValueList args;
     for (int i = 0; i < pContext->argumentCount(); ++i) {
@@ -430,6 +450,9 @@ QScriptValue compileFromScript(QScriptContext* pContext, QScriptEngine* pEngine)
 // by its place in kStatics; with a value, input and multiline are set.
 QScriptValue staticFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
     const int which = pContext->argument(0).toInt32();
     if (which < 0 || which >= static_cast<int>(std::size(kStatics))) {
         return pEngine->undefinedValue();
@@ -448,6 +471,9 @@ QScriptValue staticFromScript(QScriptContext* pContext, QScriptEngine* pEngine) 
 // compiled here.
 QScriptValue safeLengthFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
     const QString source = pContext->argument(0).toString();
     if (regexNesting(source) > kMaxRegexNesting) {
         return -1;

@@ -3,16 +3,21 @@
 class QScriptEngine;
 class QScriptValue;
 
-// Puts the matcher of regexsteps.h in place of the engine's own in every
-// search a script starts through the built-ins: RegExp.prototype.exec and
-// test, String.prototype.match, replace, search and split, and the RegExp
+// Puts the matcher of regexsteps.h in place of the engine's own in the
+// searches a script starts through the built-ins: RegExp.prototype.exec and
+// test, String.prototype.match, replace, search and split, with the RegExp
 // constructor's last-match properties ($1 … $9, lastMatch, input and the
-// others). Each operand is converted to a string once, and the search that
-// gives the result is the one that is bounded: past its steps it calls
-// refuse(what) and stops, as the sizes past maxLength characters or
-// maxElements parts do. The RegExp constructor and compile() refuse groups
-// nested deeper than kMaxRegexNesting before the engine compiles them.
-// Before any other script runs in the engine.
+// others) of whichever searched last. Each operand is converted to a string
+// once, and the search that gives the result is the one that is bounded:
+// past its steps it calls refuse(what) and stops, as the sizes past
+// maxLength characters or maxElements parts do. exec and test leave a
+// short text to the engine's own matcher where its search certainly ends
+// soon (see regexEngineSafeLength): a call of another matcher would cost
+// more than the engine's whole search. The RegExp constructor and compile()
+// refuse groups nested deeper than kMaxRegexNesting before the engine
+// compiles them. Not covered: a RegExp object called as a function (the
+// engine's extension, /re/(text)) runs the engine's matcher, which nothing
+// reaches. Before any other script runs in the engine.
 void boundRegexBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         int maxElements,

@@ -37,8 +37,8 @@ class QThread;
 // (this.eval, this["eval"]): then it is checked at its loops only.
 // A single built-in call is not interrupted, so the built-ins that could
 // run long or grow without bound refuse sizes past a limit and stop the
-// script, and a search by a regular expression is first measured by a
-// matcher that counts its steps (see boundBuiltIns, searchRegex). Not
+// script, and a search by a regular expression runs on a matcher that
+// counts its steps (see boundRegexBuiltIns). Not
 // bounded: a string that grew by "+" alone is flattened in one step by the
 // first operator that reads it.
 //
