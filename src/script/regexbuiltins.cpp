@@ -773,7 +773,13 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
                     return made;
                 };
             } else {
-                checkLength(text.length + replacement.length * 3, name);
+                // One match, each $ at most the whole text.
+                var dollars = 0;
+                for (var d = indexOfText.invoke(replacement, ["$"]); d >= 0;
+                        d = indexOfText.invoke(replacement, ["$", d + 1])) {
+                    ++dollars;
+                }
+                checkLength(text.length + replacement.length + dollars * text.length, name);
             }
             return originals.replace.invoke(text, [literal, replacement]);
         }

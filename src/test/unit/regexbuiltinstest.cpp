@@ -225,6 +225,8 @@ TEST(RegexBuiltInsTest, HostileSearchesStopTheScriptWithTheirLimit) {
                     "RegExp.prototype.test of more than 16777216 characters"},
             {"var s = 'x'; for (var i = 0; i < 30; ++i) { s += s; } 'a'.replace(/a/, s);",
                     "String.prototype.replace of more than 16777216 characters"},
+            {"Array(20001).join('x').replace('x', Array(1001).join('$`'));",
+                    "String.prototype.replace of more than 16777216 characters"},
             {"var s = 'x'; for (var i = 0; i < 21; ++i) { s += s; } s.split(/(?:)/);",
                     "String.prototype.split into more than 1048576 parts"},
             {"var s = 'x'; for (var i = 0; i < 21; ++i) { s += s; } s.match(/x/g);",
