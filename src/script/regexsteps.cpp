@@ -1,16 +1,22 @@
 #include "script/regexsteps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Past these the pattern is not measured (and so not run).
+// Past these the pattern is not run.
 constexpr int kMaxInstructions = 20000;
 constexpr size_t kMaxFrames = 2 * 1000 * 1000;
 constexpr int kInfinite = -1;
+// A search that took this many steps remembers from then on where it
+// failed (see Machine): a search that backtracks over the same places
+// again and again then fails there at once. Past kMaxMemoBits it does not.
+constexpr qint64 kMemoAfterSteps = 4096;
+constexpr qint64 kMaxMemoBits = qint64{1} << 28;
 
 using Range = std::pair<char16_t, char16_t>;
 
@@ -151,6 +157,9 @@ class Parser {
     bool failed() const {
         return m_failed;
     }
+    bool tooDeep() const {
+        return m_tooDeep;
+    }
     int groups() const {
         return m_groupCount;
     }
@@ -187,7 +196,7 @@ class Parser {
         auto node = std::make_unique<Node>();
         node->kind = Node::Kind::Alternatives;
         node->children.push_back(sequence());
-        while (!atEnd() && peek() == '|') {
+        while (!m_failed && !atEnd() && peek() == '|') {
             ++m_pos;
             node->children.push_back(sequence());
         }
@@ -328,6 +337,11 @@ class Parser {
     std::unique_ptr<Node> group() {
         auto node = std::make_unique<Node>();
         node->kind = Node::Kind::Group;
+        if (++m_depth > kMaxRegexNesting) {
+            m_failed = true;
+            m_tooDeep = true;
+            return node;
+        }
         if (peek() == '?') {
             const char16_t kind = peek(1);
             if (kind != ':' && kind != '=' && kind != '!') {
@@ -343,6 +357,7 @@ class Parser {
             node->value = m_nextGroup++;
         }
         node->children.push_back(alternatives());
+        --m_depth;
         if (peek() != ')') {
             m_failed = true;
             return node;
@@ -551,8 +566,19 @@ class Parser {
     int m_pos = 0;
     int m_groupCount = 0;
     int m_nextGroup = 0;
+    int m_depth = 0;
     bool m_failed = false;
+    bool m_tooDeep = false;
     std::vector<CharSet> m_sets;
+};
+
+// Where a search may remember that it failed: the loops' splits and
+// progress checks, the places after a repeated character. Failing there
+// depends on the position and, of the loops around, only on whether each
+// iteration has taken a character yet: remembered only once all have.
+struct MemoPoint {
+    int pc;
+    std::vector<int> registers; // of the loops around it
 };
 
 class Compiler {
@@ -569,6 +595,12 @@ class Compiler {
     int registers() const {
         return m_registers;
     }
+    bool hasBackReferences() const {
+        return m_backReferences;
+    }
+    std::vector<MemoPoint>& memoPoints() {
+        return m_memoPoints;
+    }
 
   private:
     int here() const {
@@ -581,6 +613,12 @@ class Compiler {
         }
         m_program.push_back(instruction);
         return here() - 1;
+    }
+    void memoAt(int pc) {
+        if (m_tooLarge || (!m_memoPoints.empty() && m_memoPoints.back().pc == pc)) {
+            return;
+        }
+        m_memoPoints.push_back({pc, m_loops});
     }
 
     void compileNode(const Node& node) {
@@ -650,9 +688,25 @@ class Compiler {
             return;
         }
         case Node::Kind::BackRef:
+            m_backReferences = true;
             add({Op::BackRef, node.value});
             return;
         }
+    }
+
+    // One iteration that may be left out: its split, its register, its
+    // body, its progress check; the split and the check to be set.
+    void optionalIteration(const Node& body, int* pSplit, int* pProgress) {
+        *pSplit = add({Op::Split});
+        memoAt(*pSplit);
+        const int reg = m_registers++;
+        m_program[*pSplit].a = here();
+        add({Op::Mark, reg});
+        m_loops.push_back(reg);
+        compileNode(body);
+        *pProgress = add({Op::Progress, reg});
+        memoAt(*pProgress);
+        m_loops.pop_back();
     }
 
     void repeat(const Node& node) {
@@ -661,18 +715,16 @@ class Compiler {
             Instruction instruction{Op::RepChar, body.value, node.min, node.max};
             instruction.flag = node.flag;
             add(instruction);
+            memoAt(here());
             return;
         }
         for (int i = 0; i < node.min && !m_tooLarge; ++i) {
             compileNode(body);
         }
         if (node.max == kInfinite) {
-            const int loop = add({Op::Split});
-            const int reg = m_registers++;
-            m_program[loop].a = here();
-            add({Op::Mark, reg});
-            compileNode(body);
-            const int progress = add({Op::Progress, reg});
+            int loop = 0;
+            int progress = 0;
+            optionalIteration(body, &loop, &progress);
             add({Op::Jump, loop});
             m_program[loop].b = here();
             m_program[progress].b = here();
@@ -684,13 +736,11 @@ class Compiler {
         std::vector<int> splits;
         std::vector<int> progresses;
         for (int i = node.min; i < node.max && !m_tooLarge; ++i) {
-            const int split = add({Op::Split});
+            int split = 0;
+            int progress = 0;
+            optionalIteration(body, &split, &progress);
             splits.push_back(split);
-            const int reg = m_registers++;
-            m_program[split].a = here();
-            add({Op::Mark, reg});
-            compileNode(body);
-            progresses.push_back(add({Op::Progress, reg}));
+            progresses.push_back(progress);
         }
         for (const int progress : progresses) {
             m_program[progress].b = here();
@@ -704,27 +754,129 @@ class Compiler {
     }
 
     std::vector<Instruction>& m_program;
+    std::vector<MemoPoint> m_memoPoints;
+    std::vector<int> m_loops; // the registers of the loops compiled now
     int m_registers = 0;
     bool m_tooLarge = false;
+    bool m_backReferences = false;
 };
+
+// How many ways a backtracking search may take through the node from one
+// place in a text of n characters, bounded by coefficient * (n + 1) ^
+// degree; false where no polynomial bounds it (repeated groups, back
+// references, lookaheads).
+struct PathBound {
+    double coefficient = 1;
+    int degree = 0;
+};
+
+bool boundPaths(const Node& node, PathBound* pBound) {
+    *pBound = PathBound();
+    switch (node.kind) {
+    case Node::Kind::Empty:
+    case Node::Kind::Set:
+    case Node::Kind::Start:
+    case Node::Kind::End:
+    case Node::Kind::Boundary:
+        return true;
+    case Node::Kind::BackRef:
+    case Node::Kind::Look:
+        return false;
+    case Node::Kind::Group:
+        return boundPaths(*node.children.front(), pBound);
+    case Node::Kind::Sequence:
+    case Node::Kind::Alternatives:
+        for (const auto& pChild : node.children) {
+            PathBound child;
+            if (!boundPaths(*pChild, &child)) {
+                return false;
+            }
+            if (node.kind == Node::Kind::Sequence) {
+                pBound->coefficient *= child.coefficient;
+                pBound->degree += child.degree;
+            } else {
+                pBound->coefficient += child.coefficient;
+                pBound->degree = std::max(pBound->degree, child.degree);
+            }
+        }
+        if (node.kind == Node::Kind::Alternatives) {
+            pBound->coefficient -= 1;
+        }
+        return pBound->coefficient < 1e9 && pBound->degree < 8;
+    case Node::Kind::Repeat:
+        if (node.children.front()->kind != Node::Kind::Set) {
+            return false;
+        }
+        if (node.max == kInfinite) {
+            pBound->degree = 1;
+        } else {
+            pBound->coefficient = node.max - node.min + 1.0;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The longest text on which the engine's own search certainly ends within
+// about kEngineSafeSteps steps, whatever the text: every start, every way
+// through, each as long as the text and the pattern; -1 when none is.
+constexpr double kEngineSafeSteps = 1e6;
+constexpr int kMaxEngineSafeLength = 1 << 16;
+
+int engineSafeLength(const Node& root, int instructions) {
+    PathBound bound;
+    if (!boundPaths(root, &bound)) {
+        return -1;
+    }
+    const auto cost = [&](double n) {
+        return (n + 1) * bound.coefficient * std::pow(n + 1, bound.degree) * (n + instructions);
+    };
+    if (cost(0) > kEngineSafeSteps) {
+        return -1;
+    }
+    int low = 0;
+    int high = kMaxEngineSafeLength;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (cost(middle) <= kEngineSafeSteps) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
+} // namespace
+
+struct CompiledRegex {
+    std::vector<Instruction> program;
+    std::vector<CharSet> sets;
+    std::vector<MemoPoint> memoPoints;
+    std::vector<int> memoIndex; // by pc; -1 where none
+    int groups = 0;
+    int registers = 0;
+    bool ignoreCase = false;
+    bool multiline = false;
+    bool memo = false; // none with back references: they depend on captures
+    int engineSafeLength = -1;
+};
+
+namespace {
 
 class Machine {
   public:
-    Machine(const std::vector<Instruction>& program,
-            const std::vector<CharSet>& sets,
-            int slotCount,
-            const QString& text,
-            bool ignoreCase,
-            bool multiline,
-            qint64 maxSteps)
-            : m_program(program),
-              m_sets(sets),
+    Machine(const CompiledRegex& regex, const QString& text, qint64 maxSteps)
+            : m_regex(regex),
+              m_program(regex.program),
+              m_sets(regex.sets),
               m_text(reinterpret_cast<const char16_t*>(text.utf16())),
               m_size(text.size()),
-              m_ignoreCase(ignoreCase),
-              m_multiline(multiline),
+              m_ignoreCase(regex.ignoreCase),
+              m_multiline(regex.multiline),
               m_maxSteps(maxSteps),
-              m_slots(slotCount, -1) {
+              m_registerBase(2 * regex.groups),
+              m_slots(2 * regex.groups + regex.registers, -1) {
     }
 
     // Whether the program matches at pos; the end of the match in *pEnd.
@@ -739,9 +891,14 @@ class Machine {
     qint64 steps() const {
         return m_steps;
     }
+    // Of group i (from 0) after a match: start and end, -1 when it took
+    // part in none.
+    int slot(int i) const {
+        return m_slots[i];
+    }
 
   private:
-    enum class Kind { Branch, Restore, Greedy, Lazy };
+    enum class Kind { Branch, Restore, Greedy, Lazy, Memo };
     struct Frame {
         Kind kind;
         int pc;
@@ -782,6 +939,33 @@ class Machine {
         return true;
     }
 
+    // The bit of the failures remembered at (pc, pos); -1 where none is.
+    qint64 memoBit(int pc, int pos) {
+        if (m_memo.empty()) {
+            if (!m_regex.memo || m_steps < kMemoAfterSteps) {
+                return -1;
+            }
+            const qint64 bits = static_cast<qint64>(m_regex.memoPoints.size()) * (m_size + 1);
+            if (bits > kMaxMemoBits) {
+                return -1;
+            }
+            m_memo.assign(static_cast<size_t>((bits + 63) / 64), 0);
+        }
+        const int index = m_regex.memoIndex[pc];
+        if (index < 0) {
+            return -1;
+        }
+        for (const int reg : m_regex.memoPoints[index].registers) {
+            if (m_slots[m_registerBase + reg] >= pos) {
+                return -1;
+            }
+        }
+        return static_cast<qint64>(index) * (m_size + 1) + pos;
+    }
+    bool failedBefore(qint64 bit) const {
+        return (m_memo[static_cast<size_t>(bit >> 6)] >> (bit & 63)) & 1;
+    }
+
     // Drops the frames above base; keeping the captures, their restores.
     void unwind(size_t base, bool keepCaptures) {
         size_t kept = base;
@@ -819,6 +1003,11 @@ class Machine {
             case Kind::Restore:
                 m_slots[frame.pc] = frame.a;
                 break;
+            case Kind::Memo: {
+                // Everything from there failed.
+                m_memo[static_cast<size_t>(frame.a >> 6)] |= quint64{1} << (frame.a & 63);
+                break;
+            }
             case Kind::Greedy:
                 // One character fewer.
                 if (frame.b > frame.a) {
@@ -852,6 +1041,18 @@ class Machine {
         while (true) {
             if (!step()) {
                 return false;
+            }
+            if (m_regex.memo && m_steps >= kMemoAfterSteps) {
+                const qint64 bit = memoBit(pc, pos);
+                if (bit >= 0 && failedBefore(bit)) {
+                    if (!backtrack(base, &pc, &pos)) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (bit >= 0) {
+                    push({Kind::Memo, pc, static_cast<int>(bit), 0});
+                }
             }
             const Instruction& instruction = m_program[pc];
             bool ok = true;
@@ -954,12 +1155,7 @@ class Machine {
         }
     }
 
-  public:
-    void setRegisterBase(int base) {
-        m_registerBase = base;
-    }
-
-  private:
+    const CompiledRegex& m_regex;
     const std::vector<Instruction>& m_program;
     const std::vector<CharSet>& m_sets;
     const char16_t* const m_text;
@@ -968,38 +1164,65 @@ class Machine {
     const bool m_multiline;
     const qint64 m_maxSteps;
     qint64 m_steps = 0;
-    int m_registerBase = 0;
+    const int m_registerBase;
     std::vector<int> m_slots; // captures, then the loops' registers
     std::vector<Frame> m_frames;
+    std::vector<quint64> m_memo; // by memo point, then position
 };
 
 } // namespace
 
-RegexSearch searchRegex(const QString& pattern,
+std::shared_ptr<const CompiledRegex> compileRegex(const QString& pattern,
         bool ignoreCase,
         bool multiline,
-        const QString& text,
-        int start,
-        bool all,
-        qint64 maxSteps) {
-    RegexSearch search;
+        RegexError* pError) {
     Parser parser(pattern, ignoreCase);
     const std::unique_ptr<Node> pRoot = parser.parse();
-    std::vector<Instruction> program;
-    Compiler compiler(&program);
-    if (parser.failed() || !compiler.compile(*pRoot)) {
-        search.result = RegexSearch::Result::Unreadable;
-        return search;
+    *pError = RegexError::None;
+    if (parser.tooDeep()) {
+        *pError = RegexError::TooDeep;
+        return nullptr;
     }
-    const int captureSlots = 2 * parser.groups();
-    Machine machine(program,
-            parser.sets(),
-            captureSlots + compiler.registers(),
-            text,
-            ignoreCase,
-            multiline,
-            maxSteps);
-    machine.setRegisterBase(captureSlots);
+    if (parser.failed()) {
+        *pError = RegexError::Unreadable;
+        return nullptr;
+    }
+    auto pRegex = std::make_shared<CompiledRegex>();
+    Compiler compiler(&pRegex->program);
+    if (!compiler.compile(*pRoot)) {
+        *pError = RegexError::TooLarge;
+        return nullptr;
+    }
+    pRegex->sets = std::move(parser.sets());
+    pRegex->groups = parser.groups();
+    pRegex->registers = compiler.registers();
+    pRegex->ignoreCase = ignoreCase;
+    pRegex->multiline = multiline;
+    pRegex->memo = !compiler.hasBackReferences();
+    pRegex->engineSafeLength =
+            engineSafeLength(*pRoot, static_cast<int>(pRegex->program.size()));
+    pRegex->memoPoints = std::move(compiler.memoPoints());
+    pRegex->memoIndex.assign(pRegex->program.size(), -1);
+    for (size_t i = 0; i < pRegex->memoPoints.size(); ++i) {
+        pRegex->memoIndex[static_cast<size_t>(pRegex->memoPoints[i].pc)] = static_cast<int>(i);
+    }
+    return pRegex;
+}
+
+int regexGroups(const CompiledRegex& regex) {
+    return regex.groups;
+}
+
+int regexEngineSafeLength(const CompiledRegex& regex) {
+    return regex.engineSafeLength;
+}
+
+RegexSearch searchRegex(const CompiledRegex& regex,
+        const QString& text,
+        int start,
+        qint64 maxSteps) {
+    RegexSearch search;
+    Machine machine(regex, text, maxSteps);
     for (int pos = std::max(0, start); pos <= text.size(); ++pos) {
         int end = 0;
         const bool matched = machine.attempt(pos, &end);
@@ -1011,14 +1234,39 @@ RegexSearch searchRegex(const QString& pattern,
             continue;
         }
         search.result = RegexSearch::Result::Match;
-        search.matchStart = pos;
-        search.matchEnd = end;
-        if (!all) {
-            break;
+        search.captures.resize(static_cast<size_t>(2 * (regex.groups + 1)));
+        search.captures[0] = pos;
+        search.captures[1] = end;
+        for (int i = 0; i < 2 * regex.groups; i += 2) {
+            const int from = machine.slot(i);
+            const int to = machine.slot(i + 1);
+            const bool took = from >= 0 && to >= from;
+            search.captures[static_cast<size_t>(i + 2)] = took ? from : -1;
+            search.captures[static_cast<size_t>(i + 3)] = took ? to : -1;
         }
-        // The next search starts where this match ended, past an empty one.
-        pos = end > pos ? end - 1 : pos;
+        break;
     }
     search.steps = machine.steps();
     return search;
+}
+
+int regexNesting(const QString& pattern) {
+    int depth = 0;
+    int deepest = 0;
+    bool inClass = false;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == '\\') {
+            ++i;
+        } else if (inClass) {
+            inClass = c != ']';
+        } else if (c == '[') {
+            inClass = true;
+        } else if (c == '(') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ')' && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }

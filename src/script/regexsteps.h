@@ -2,26 +2,54 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <memory>
+#include <vector>
 
-// What a backtracking search for a script's regular expression does in a
-// text, as the script engine's own matcher would do it, counted in steps
-// and given up past a limit: the engine's matcher cannot be interrupted,
-// so a call is measured here before it runs there.
-struct RegexSearch {
-    enum class Result { NoMatch, Match, PastLimit, Unreadable };
-    Result result = Result::NoMatch;
-    qint64 steps = 0;
-    // Of the last match.
-    int matchStart = -1;
-    int matchEnd = -1;
-};
+// The matcher of the scripts' regular expressions: it searches as the
+// script engine's own matcher does (the same syntax, classes, cases and
+// backtracking order, so the same matches and captures), counts its steps
+// and gives up past a limit, which the engine's matcher cannot. A search
+// that backtracks over the same places again and again remembers where it
+// failed, unless the pattern has back references.
+struct CompiledRegex;
 
-// From start, the first match; with all, every match on from there, as a
-// global replace finds them.
-RegexSearch searchRegex(const QString& pattern,
+// Groups nested deeper than this are refused before anything compiles
+// them: the engine's own compiler overflows its stack on deep nesting.
+constexpr int kMaxRegexNesting = 1000;
+
+enum class RegexError { None, Unreadable, TooDeep, TooLarge };
+
+// Null with the error when the pattern cannot be run here; Unreadable is
+// what the engine refuses as well.
+std::shared_ptr<const CompiledRegex> compileRegex(const QString& pattern,
         bool ignoreCase,
         bool multiline,
+        RegexError* pError);
+
+// Its capturing groups.
+int regexGroups(const CompiledRegex& regex);
+
+// The longest text on which the engine's own matcher, searching the same
+// pattern, certainly ends soon (within some million steps): a pattern that
+// repeats single characters only, without back references or lookaheads,
+// whose ways through are bounded by a power of the text's length; -1 for
+// every other pattern.
+int regexEngineSafeLength(const CompiledRegex& regex);
+
+struct RegexSearch {
+    enum class Result { NoMatch, Match, PastLimit };
+    Result result = Result::NoMatch;
+    qint64 steps = 0;
+    // Of a match: start and end of the match, then of each group; -1 for
+    // a group that took part in none.
+    std::vector<int> captures;
+};
+
+// The first match at or after start, within maxSteps steps.
+RegexSearch searchRegex(const CompiledRegex& regex,
         const QString& text,
         int start,
-        bool all,
         qint64 maxSteps);
+
+// How deep the groups of a pattern nest, read without compiling it.
+int regexNesting(const QString& pattern);

@@ -9,7 +9,7 @@ namespace {
 // Wraps the built-ins whose single call could run long or grow without
 // bound: each checks the sizes it is given before the original runs.
 const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval, evalText, check,
-        measureRegex, maxElements, maxLength, maxNames, callsPerCheck) {
+        maxElements, maxLength, maxNames, callsPerCheck) {
     var arrayProto = Array.prototype;
     var stringProto = String.prototype;
     var join = arrayProto.join;
@@ -170,51 +170,9 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         return call(concat, this, arguments);
     };
 
-    // A search by a regular expression is measured before it runs: the
-    // engine's search cannot be interrupted however long it backtracks.
-    var makeRegExp = RegExp;
-    function isRegExp(value) {
-        return call(objectToString, value, []) === "[object RegExp]";
-    }
-    function checkRegex(pattern, text, start, all, name) {
-        var why = measureRegex(pattern.source, pattern.ignoreCase, pattern.multiline,
-                typeof text === "string" ? text : textOf(text), start, all);
-        if (why) {
-            refuse(name + " " + why);
-        }
-    }
-    // As the engine makes one of what is not one; null for a pattern that
-    // it cannot read, which then searches nothing.
-    function asRegExp(value) {
-        if (isRegExp(value)) {
-            return value;
-        }
-        try {
-            return new makeRegExp(value);
-        } catch (e) {
-            return null;
-        }
-    }
-    function searching(original, name, all) {
-        return function (pattern) {
-            checkStrings(this, arguments, name);
-            var re = pattern === undefined ? null : asRegExp(pattern);
-            if (re) {
-                checkRegex(re, textOf(this), 0, all && re.global, name);
-            }
-            return call(original, this, arguments);
-        };
-    }
-
     // String methods: the string and every string argument bounded; what
     // can grow past its input is bounded by what it may grow to.
     var special = {
-        match: function (original, name) {
-            return searching(original, name, true);
-        },
-        search: function (original, name) {
-            return searching(original, name, false);
-        },
         concat: function (original, name) {
             return function () {
                 var self = textOf(this);
@@ -229,54 +187,13 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
                 return call(original, self, texts);
             };
         },
-        split: function (original, name) {
-            return function (separator, limit) {
-                checkStrings(this, arguments, name);
-                if (isRegExp(separator)) {
-                    checkRegex(separator, textOf(this), 0, true, name);
-                }
-                var wanted = limit === undefined ? 4294967295 : limit >>> 0;
-                var parts = call(original, this, [separator, min(wanted, maxElements + 1)]);
-                if (parts.length > maxElements) {
-                    refuse(name + " into more than " + maxElements + " parts");
-                }
-                return parts;
-            };
-        },
-        replace: function (original, name) {
-            return function (pattern, replacement) {
-                checkStrings(this, arguments, name);
-                if (isRegExp(pattern)) {
-                    checkRegex(pattern, textOf(this), 0, pattern.global, name);
-                }
-                var length = textOf(this).length;
-                var matches = call(objectToString, pattern, []) === "[object RegExp]" && pattern.global ? length + 1 : 1;
-                if (typeof replacement === "function") {
-                    var made = 0;
-                    var user = replacement;
-                    replacement = function () {
-                        var text = textOf(apply.call(user, undefined, arguments));
-                        made += text.length;
-                        checkLength(made + length, name);
-                        return text;
-                    };
-                } else {
-                    replacement = textOf(replacement);
-                    var dollars = 0;
-                    for (var d = call(textIndexOf, replacement, ["$"]); d >= 0;
-                            d = call(textIndexOf, replacement, ["$", d + 1])) {
-                        ++dollars;
-                    }
-                    checkLength(length + matches * (replacement.length + dollars * length), name);
-                }
-                return call(original, this, [pattern, replacement]);
-            };
-        },
     };
     Object.getOwnPropertyNames(stringProto).forEach(function (key) {
         var original = stringProto[key];
+        // The searches are bounded where they run (see boundRegexBuiltIns).
         if (typeof original !== "function" || key === "constructor" || key === "toString" ||
-                key === "valueOf") {
+                key === "valueOf" || key === "match" || key === "search" || key === "replace" ||
+                key === "split") {
             return;
         }
         hide(original);
@@ -304,20 +221,6 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         boundStrings(global, key, key);
     });
     boundStrings(JSON, "parse", "JSON.parse");
-    ["exec", "test"].forEach(function (key) {
-        var original = hide(RegExp.prototype[key]);
-        var name = "RegExp.prototype." + key;
-        RegExp.prototype[key] = function (text) {
-            checkStrings(undefined, arguments, name);
-            if (isRegExp(this)) {
-                var start = this.global ? max(0, floor(+this.lastIndex) || 0) : 0;
-                // Without a text the engine searches the last one searched.
-                checkRegex(this, arguments.length ? text : makeRegExp.input, start, false, name);
-            }
-            return call(original, this, arguments);
-        };
-    });
-    boundStrings(RegExp.prototype, "compile", "RegExp.prototype.compile");
 
     // What the text would take, counted before it is made: every value
     // as often as it is reached, keys, and the indentation of each line.
@@ -435,9 +338,11 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     // so that a call costs little; every few calls the check runs.
     var calls = 0;
     defineProperty(stringProto, "__tarvoScriptCheck", {value: function () {
-        if (++calls >= callsPerCheck) {
+        // While a stop is under way the check stays due, so every call
+        // checks: the stop unwinds the call before the count is reset, and
+        // a native call back into the script may have lost the abort.
+        if (++calls >= callsPerCheck && check() !== true) {
             calls = 0;
-            check();
         }
     }});
 }))JS";
@@ -1040,7 +945,6 @@ void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& checkedEval,
         const QScriptValue& evalText,
         const QScriptValue& check,
-        const QScriptValue& measureRegex,
         const BuiltInBounds& bounds) {
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kBoundedBuiltIns));
     install.call(pEngine->globalObject(),
@@ -1049,7 +953,6 @@ void boundBuiltIns(QScriptEngine* pEngine,
                     checkedEval,
                     evalText,
                     check,
-                    measureRegex,
                     bounds.maxElements,
                     bounds.maxLength,
                     bounds.maxNames,

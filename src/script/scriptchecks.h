@@ -31,9 +31,8 @@ struct BuiltInBounds {
 // its text checked, in the caller's scope when given what evalText(eval,
 // text) made of it, else in the global scope. check runs every
 // callsPerCheck calls of "".__tarvoScriptCheck, which the statement of
-// insertScriptChecks is to call. measureRegex(source, ignoreCase,
-// multiline, text, start, all) comes before every search by a regular
-// expression and returns why it is refused, or "" (see searchRegex).
+// insertScriptChecks is to call. The searches by regular expressions are
+// left to boundRegexBuiltIns (script/regexbuiltins.h), which comes first.
 // Before any other script runs in the engine.
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
@@ -41,5 +40,4 @@ void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& checkedEval,
         const QScriptValue& evalText,
         const QScriptValue& check,
-        const QScriptValue& measureRegex,
         const BuiltInBounds& bounds);

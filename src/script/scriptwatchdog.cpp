@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "script/regexbuiltins.h"
 #include "script/regexsteps.h"
 #include "script/scriptchecks.h"
 #include "util/logger.h"
@@ -44,7 +45,7 @@ const QString kCheckStatement = QStringLiteral("\"\".__tarvoScriptCheck();");
 // of a string, names listed at once): far beyond what a preset or skin
 // needs, yet each call stays well within a second and a few MB.
 // Function calls check every kCallsPerCheck calls.
-constexpr BuiltInBounds kBounds{1 << 20, 1 << 24, 1 << 16, 64};
+constexpr BuiltInBounds kBounds{1 << 20, 1 << 24, 1 << 16, ScriptWatchdog::kCallsPerCheck};
 
 std::atomic<qint64> s_memoryReadings{0};
 
@@ -90,8 +91,9 @@ bool deeperThan(QScriptContext* pContext, int depth) {
 QScriptValue checkFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
     if (pWatchdog && pWatchdog->checkFromScript()) {
-        // Aborting: an error thrown now would replace the abort.
-        return QScriptValue();
+        // Aborting: an error thrown now would replace the abort. True
+        // tells the calls to check each time until the script returns.
+        return QScriptValue(true);
     }
     if (deeperThan(pContext, kMaxDepth)) {
         if (pWatchdog && pWatchdog->overflowed()) {
@@ -117,6 +119,19 @@ QScriptValue refuseFromScript(QScriptContext* pContext, QScriptEngine* pEngine) 
     return pContext->throwError(QScriptContext::RangeError, what);
 }
 
+// Whether the text holds a regular expression nested too deep for the
+// engine's compiler, which then stops the script.
+bool refuseDeepRegex(const QString& text, QScriptEngine* pEngine) {
+    if (!regexLiteralsTooDeep(text)) {
+        return false;
+    }
+    if (ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine)) {
+        pWatchdog->stop(ScriptWatchdog::tr("at a regular expression of groups nested deeper than %1")
+                                .arg(kMaxRegexNesting));
+    }
+    return true;
+}
+
 QString misreadReason() {
     return ScriptWatchdog::tr("at a script whose functions could not be checked");
 }
@@ -124,6 +139,9 @@ QString misreadReason() {
 // The body of a function made by the Function constructor.
 QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     const QString body = pContext->argument(0).toString();
+    if (refuseDeepRegex(body, pEngine)) {
+        return QScriptValue();
+    }
     const QString checked = insertScriptChecks(body, kCheckStatement);
     const auto valid = [](const QString& text) {
         return QScriptEngine::checkSyntax(QStringLiteral("(function () {\n%1\n})").arg(text))
@@ -177,9 +195,12 @@ QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     if (!direct && !argument.isString()) {
         return argument;
     }
+    const QString text = direct ? argument.data().toString() : argument.toString();
+    if (refuseDeepRegex(text, pEngine)) {
+        return QScriptValue();
+    }
     bool misread = false;
-    const QString program =
-            withChecks(direct ? argument.data().toString() : argument.toString(), &misread);
+    const QString program = withChecks(text, &misread);
     if (misread) {
         ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
         if (pWatchdog) {
@@ -209,31 +230,6 @@ QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     return pEngine->evaluate(program);
 }
 
-// Steps of a regular expression's search that one call may take: about a
-// third of a second here, and the engine's own search takes no longer.
-constexpr qint64 kMaxRegexSteps = 100 * 1000 * 1000;
-
-QScriptValue measureRegexFromScript(QScriptContext* pContext, QScriptEngine*) {
-    const RegexSearch search = searchRegex(pContext->argument(0).toString(),
-            pContext->argument(1).toBool(),
-            pContext->argument(2).toBool(),
-            pContext->argument(3).toString(),
-            pContext->argument(4).toInt32(),
-            pContext->argument(5).toBool(),
-            kMaxRegexSteps);
-    switch (search.result) {
-    case RegexSearch::Result::PastLimit:
-        return ScriptWatchdog::tr("of a pattern that backtracks past %1 steps")
-                .arg(kMaxRegexSteps);
-    case RegexSearch::Result::Unreadable:
-        return ScriptWatchdog::tr("of a pattern too large to measure");
-    case RegexSearch::Result::Match:
-    case RegexSearch::Result::NoMatch:
-        break;
-    }
-    return QString();
-}
-
 } // namespace
 
 ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent)
@@ -247,13 +243,14 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
     QScriptValue eval = m_pEngine->newFunction(evalFromScript, 1);
     // Tells evalText that this is the engine's own.
     eval.setData(true);
+    const QScriptValue refuse = m_pEngine->newFunction(refuseFromScript);
+    boundRegexBuiltIns(m_pEngine, refuse, kBounds.maxElements, kBounds.maxLength);
     boundBuiltIns(m_pEngine,
-            m_pEngine->newFunction(refuseFromScript),
+            refuse,
             m_pEngine->newFunction(instrumentFromScript),
             eval,
             m_pEngine->newFunction(evalTextFromScript),
             m_pEngine->newFunction(::checkFromScript),
-            m_pEngine->newFunction(measureRegexFromScript),
             kBounds);
 }
 
@@ -301,7 +298,7 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
         const QString& fileName,
         int lineNumber,
         const QString& what) {
-    if (isStopped()) {
+    if (isStopped() || refuseDeepRegex(program, m_pEngine)) {
         return QScriptValue();
     }
     const Entry entry(this, what);

@@ -39,8 +39,8 @@ class QThread;
 // program whose checks the scanner could not add is not run.
 // A single built-in call is not interrupted, so the built-ins that could
 // run long or grow without bound refuse sizes past a limit and stop the
-// script, and a search by a regular expression is first measured by a
-// matcher that counts its steps (see boundBuiltIns, searchRegex). Not
+// script, and a search by a regular expression runs on a matcher that
+// counts its steps (see boundRegexBuiltIns). Not
 // bounded: a string that grew by "+" alone is flattened in one step by the
 // first operator that reads it.
 //
@@ -64,6 +64,9 @@ class ScriptWatchdog : public QObject {
     // A run whose calls go deeper than allowed more often than this is
     // stopped: it catches its own overflows.
     static constexpr int kMaxOverflows = 100;
+    // Function calls between two full checks: a stop asked for between
+    // them takes effect at the next one.
+    static constexpr int kCallsPerCheck = 64;
 
     ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent = nullptr);
     ~ScriptWatchdog() override;

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include "script/regexsteps.h"
+#include "test/unit/threadcputime.h"
+
+#include <memory>
 
 namespace {
 
@@ -19,16 +22,19 @@ QString engineMatch(QScriptEngine* pEngine,
     return search.call(QScriptValue(), {pattern, flags, text}).toString();
 }
 
+std::shared_ptr<const CompiledRegex> compiled(const QString& pattern, const QString& flags) {
+    RegexError error = RegexError::None;
+    return compileRegex(pattern, flags.contains('i'), flags.contains('m'), &error);
+}
+
 QString measuredMatch(const QString& pattern, const QString& flags, const QString& text) {
-    const RegexSearch search = searchRegex(pattern,
-            flags.contains('i'),
-            flags.contains('m'),
-            text,
-            0,
-            false,
-            qint64{1} << 40);
+    const std::shared_ptr<const CompiledRegex> pRegex = compiled(pattern, flags);
+    if (!pRegex) {
+        return QStringLiteral("unmeasured");
+    }
+    const RegexSearch search = searchRegex(*pRegex, text, 0, qint64{1} << 40);
     if (search.result == RegexSearch::Result::Match) {
-        return QStringLiteral("%1,%2").arg(search.matchStart).arg(search.matchEnd);
+        return QStringLiteral("%1,%2").arg(search.captures[0]).arg(search.captures[1]);
     }
     return search.result == RegexSearch::Result::NoMatch ? QStringLiteral("none")
                                                          : QStringLiteral("unmeasured");
@@ -128,11 +134,14 @@ TEST(RegexStepsTest, CharacterClassesAndCasesAreTheEngines) {
         const QString flags = QString::fromUtf8(c.flags);
         const QString expected = matches.call(QScriptValue(), {pattern, flags}).toString();
         ASSERT_EQ(65536, expected.size());
+        const std::shared_ptr<const CompiledRegex> pRegex = compiled(pattern, flags);
+        ASSERT_TRUE(pRegex);
         int differing = 0;
         QString first;
         for (int code = 0; code < 65536; ++code) {
             const QString text(QChar(static_cast<char16_t>(code)));
-            const bool matched = measuredMatch(pattern, flags, text) != QLatin1String("none");
+            const bool matched = searchRegex(*pRegex, text, 0, qint64{1} << 40).result ==
+                    RegexSearch::Result::Match;
             if (matched != (expected.at(code) == '1') && differing++ == 0) {
                 first = QString::number(code, 16);
             }
@@ -152,8 +161,16 @@ TEST(RegexStepsTest, BacktrackingPastTheLimitIsReported) {
     const Case cases[] = {
             {"x*x*x*x*x*y", xs, false, RegexSearch::Result::PastLimit},
             {"(x+x+)+y", xs + "zy", false, RegexSearch::Result::PastLimit},
-            {"(?:x|x)*y", QString(40, 'x'), false, RegexSearch::Result::PastLimit},
-            {"(?:ab){30000}", "ab", false, RegexSearch::Result::Unreadable},
+            // Back references: nothing remembered.
+            {"^(x*)(x*)(x*)\\1\\2\\3y", xs, false, RegexSearch::Result::PastLimit},
+            // Answered by what the search remembers where it failed.
+            {"(?:x|x)*y", QString(40, 'x'), false, RegexSearch::Result::NoMatch},
+            {"(a|a)*b", QString(24, 'a'), false, RegexSearch::Result::NoMatch},
+            {"^(\\w+\\s?)*$", QString(25, 'a') + "!", false, RegexSearch::Result::NoMatch},
+            {"^(\\w+\\s?)*$", QString(2000, 'a') + "!", false, RegexSearch::Result::NoMatch},
+            {"(\\w+\\s?)*$|!$", QString(35, 'a') + "!", false, RegexSearch::Result::Match},
+            {"^((a+)+)+$", QString(100, 'a') + "b", false, RegexSearch::Result::NoMatch},
+            {"(?=(a+)+b)", QString(100, 'a'), false, RegexSearch::Result::NoMatch},
             // Long, and linear: well within.
             {"x", QString(1000000, 'x'), true, RegexSearch::Result::Match},
             {"^(?:ab)*$", QString(100000, 'a').replace("a", "ab"), false,
@@ -163,10 +180,95 @@ TEST(RegexStepsTest, BacktrackingPastTheLimitIsReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern.toStdString());
-        const RegexSearch search = searchRegex(c.pattern, false, false, c.text, 0, c.all, 10000000);
-        EXPECT_EQ(static_cast<int>(c.result), static_cast<int>(search.result)) << search.steps;
-        EXPECT_LE(search.steps, 10000001);
+        const std::shared_ptr<const CompiledRegex> pRegex = compiled(c.pattern, QString());
+        ASSERT_TRUE(pRegex);
+        // All: every match, as a global replace finds them, in one budget.
+        qint64 steps = 10000000;
+        RegexSearch search;
+        RegexSearch::Result result = RegexSearch::Result::NoMatch;
+        int start = 0;
+        do {
+            search = searchRegex(*pRegex, c.text, start, steps);
+            steps -= search.steps;
+            if (search.result != RegexSearch::Result::NoMatch) {
+                result = search.result;
+            }
+            if (search.result == RegexSearch::Result::Match) {
+                start = search.captures[1] + (search.captures[1] == search.captures[0] ? 1 : 0);
+            }
+        } while (c.all && search.result == RegexSearch::Result::Match && start <= c.text.size());
+        EXPECT_EQ(static_cast<int>(c.result), static_cast<int>(result)) << steps;
+        EXPECT_GE(steps, -1);
     }
+}
+
+// Where the engine's own search is left to run, it ends soon: on its worst
+// text of the longest length allowed, here in a fraction of a second of the
+// thread's time. Repeated groups, back references and lookaheads are never
+// left to it.
+TEST(RegexStepsTest, TheEnginesOwnSearchIsLeftOnlyWhereItEndsSoon) {
+    struct Case {
+        const char* pattern;
+        bool left;
+    };
+    const Case cases[] = {
+            {"ab+c", true},
+            {"x*x*x*x*x*y", true},
+            {"^\\s+|\\s+$", true},
+            {"[a-z]{2,4}\\d?(?:-|_)x*", true},
+            {"(x+x+)+y", false},
+            {"(?:ab)*", false},
+            {"(a)\\1", false},
+            {"x(?=y)", false},
+            {"(?:x{1,3}){4}", false},
+    };
+    QScriptEngine engine;
+    QScriptValue time = engine.evaluate(QStringLiteral(
+            "(function (p, n) { var t = Array(n + 1).join('x'); return new RegExp(p).test(t); })"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::shared_ptr<const CompiledRegex> pRegex =
+                compiled(QString::fromUtf8(c.pattern), QString());
+        ASSERT_TRUE(pRegex);
+        const int length = regexEngineSafeLength(*pRegex);
+        EXPECT_EQ(c.left, length >= 0) << length;
+        if (length < 0) {
+            continue;
+        }
+        const qint64 before = threadCpuNanos();
+        time.call(QScriptValue(), QScriptValueList{QString::fromUtf8(c.pattern), length});
+        EXPECT_LT(threadCpuNanos() - before, qint64{1000} * 1000 * 1000);
+    }
+}
+
+TEST(RegexStepsTest, PatternsTooDeepOrLargeAreRefusedBeforeTheyCompile) {
+    struct Case {
+        QString pattern;
+        RegexError error;
+    };
+    const int deep = kMaxRegexNesting + 1;
+    const Case cases[] = {
+            {QString(deep, '(') + "a" + QString(deep, ')'), RegexError::TooDeep},
+            {QString(100000, '('), RegexError::TooDeep},
+            {QString(deep, '(') + "?:", RegexError::TooDeep},
+            {"(?:ab){30000}", RegexError::TooLarge},
+            {"(a", RegexError::Unreadable},
+            {"(?<a)", RegexError::Unreadable},
+            {QString(kMaxRegexNesting, '(') + "a" + QString(kMaxRegexNesting, ')'),
+                    RegexError::None},
+            // Brackets in a class nest nothing.
+            {"[" + QString(deep, '(') + "]", RegexError::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.left(40).toStdString());
+        RegexError error = RegexError::None;
+        const std::shared_ptr<const CompiledRegex> pRegex =
+                compileRegex(c.pattern, false, false, &error);
+        EXPECT_EQ(static_cast<int>(c.error), static_cast<int>(error));
+        EXPECT_EQ(c.error == RegexError::None, pRegex != nullptr);
+    }
+    EXPECT_EQ(kMaxRegexNesting + 1, regexNesting(QString(deep, '(') + "a" + QString(deep, ')')));
+    EXPECT_EQ(1, regexNesting("[(((](a)\\(\\("));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "controllers/controllerenumerator.h"
 #include "controllers/manager/controllermanager.h"
 #include "controllers/midicontrollerpreset.h"
+#include "script/scriptwatchdog.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
@@ -295,7 +296,8 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
                     QStringLiteral("after the calls of %1 nested %2 deep in one another")
                             .arg(QStringLiteral("the preset ") + presetFile("Spinner"))
                             .arg(defaults.maxDepth),
-                    defaults.maxDepth},
+                    // The stop takes effect at the calls' next check.
+                    defaults.maxDepth + ScriptWatchdog::kCallsPerCheck},
             {"timer callbacks each within the run's limit",
                     count + "var P = { init: function () { engine.beginTimer(20, function () {" +
                             kBusy + "more(); }, false); } };",

@@ -203,7 +203,8 @@ TEST(ScriptWatchdogTest, BuiltInCallsPastTheirSizesAreStopped) {
             {doubled(21) + "s.split('');", "String.prototype.split into more than 1048576 parts"},
             {doubled(20) + "s.replace(/x/g, 'yyyyyyyyyyyyyyyyyyyy');",
                     "String.prototype.replace of more than"},
-            {doubled(20) + "s.replace(/x/g, '$&$&');", "String.prototype.replace of more than"},
+            {doubled(20) + "s.replace(/x/g, '$&$&$&$&$&$&$&$&$&$&$&$&$&$&$&$&$&');",
+                    "String.prototype.replace of more than"},
             {doubled(16) + "var t = s; s.replace(/x/g, function () { return t; });",
                     "String.prototype.replace of more than"},
             {doubled(30) + "/y/.test(s);", "RegExp.prototype.test of more than"},
@@ -219,7 +220,7 @@ TEST(ScriptWatchdogTest, BuiltInCallsPastTheirSizesAreStopped) {
                     "JSON.stringify of more than 16777216 characters"},
             // Searches that would backtrack for minutes inside one call.
             {"/x*x*x*x*x*y/.test(Array(3001).join('x'));",
-                    "RegExp.prototype.test of a pattern that backtracks past 100000000 steps"},
+                    "RegExp.prototype.test of a pattern that backtracks past 10048000 steps"},
             {"var re = /x*x*x*x*x*y/g; re.lastIndex = 1; re.exec(Array(3001).join('x'));",
                     "RegExp.prototype.exec of a pattern that backtracks past"},
             {"Array(3001).join('x').match(/(x+x+)+y/g);", "String.prototype.match of a pattern"},
@@ -232,7 +233,7 @@ TEST(ScriptWatchdogTest, BuiltInCallsPastTheirSizesAreStopped) {
             {"try { /x*x*x*x*x*y/.test(Array(3001).join('x')); } catch (e) {} while (true) {}",
                     "RegExp.prototype.test of a pattern"},
             {"/(?:ab){30000}/.test('ab');",
-                    "RegExp.prototype.test of a pattern too large to measure"},
+                    "RegExp.prototype.test of a pattern too large to run"},
             // Not undone by the script: caught, tricked or taken apart.
             {"try { new Array(1e9).join('x'); } catch (e) {} while (true) {}",
                     "Array.prototype.join on 1000000000"},
