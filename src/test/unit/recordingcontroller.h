@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "controllers/controller.h"
+#include "controllers/controllerenumerator.h"
 #include "controllers/hidcontrollerpreset.h"
 #include "controllers/midicontrollerpreset.h"
 
@@ -57,4 +58,40 @@ class RecordingController : public Controller {
     void send(const QByteArray& data) override {
         sent.append(data);
     }
+};
+
+// A controller that really opens and closes, as the device kinds do.
+class OpeningController : public RecordingController {
+  public:
+    int open() override {
+        startEngine();
+        setOpen(true);
+        return 0;
+    }
+    int close() override {
+        if (getEngine()) {
+            stopEngine();
+        }
+        setOpen(false);
+        ++closes;
+        return 0;
+    }
+    int closes = 0;
+};
+
+// Lists one controller, which it owns.
+class OneControllerEnumerator : public ControllerEnumerator {
+  public:
+    explicit OneControllerEnumerator(Controller* pController)
+            : m_pController(pController) {
+    }
+    ~OneControllerEnumerator() override {
+        delete m_pController;
+    }
+    QList<Controller*> queryDevices() override {
+        return {m_pController};
+    }
+
+  private:
+    Controller* const m_pController;
 };

@@ -154,25 +154,6 @@ TEST_F(SkinBudgetTest, ScriptsWithinTheTotalAllRun) {
     EXPECT_TRUE(parser.scriptStopMessage().isEmpty()) << parser.scriptStopMessage().toStdString();
 }
 
-// A controller that really opens and closes, as the device kinds do.
-class OpeningController : public RecordingController {
-  public:
-    int open() override {
-        startEngine();
-        setOpen(true);
-        return 0;
-    }
-    int close() override {
-        if (getEngine()) {
-            stopEngine();
-        }
-        setOpen(false);
-        ++closes;
-        return 0;
-    }
-    int closes = 0;
-};
-
 class ControllerBudgetTest : public TarvoTest {
   protected:
     ControllerBudgetTest()
@@ -432,22 +413,6 @@ class BlockingController : public OpeningController {
   private:
     std::promise<void>* const m_pBlocked;
     std::shared_future<void> m_released;
-};
-
-class OneControllerEnumerator : public ControllerEnumerator {
-  public:
-    explicit OneControllerEnumerator(Controller* pController)
-            : m_pController(pController) {
-    }
-    ~OneControllerEnumerator() override {
-        delete m_pController;
-    }
-    QList<Controller*> queryDevices() override {
-        return {m_pController};
-    }
-
-  private:
-    Controller* const m_pController;
 };
 
 class ControllerQuitTest : public TarvoTest {

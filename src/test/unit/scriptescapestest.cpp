@@ -186,25 +186,6 @@ TEST_F(ScriptEscapesSkinTest, HostileRecursionIsStoppedAsATemplateScriptAndTheSk
     }
 }
 
-// A controller that really opens and closes, as the device kinds do.
-class OpeningController : public RecordingController {
-  public:
-    int open() override {
-        startEngine();
-        setOpen(true);
-        return 0;
-    }
-    int close() override {
-        if (getEngine()) {
-            stopEngine();
-        }
-        setOpen(false);
-        ++closes;
-        return 0;
-    }
-    int closes = 0;
-};
-
 TEST_F(ScriptEscapesSkinTest, HostileRecursionDisablesItsControllerOnly) {
     OpeningController other;
     other.setDeviceName(QStringLiteral("Other"));

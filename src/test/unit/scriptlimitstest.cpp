@@ -543,25 +543,6 @@ TEST(ScriptWatchdogTest, WorkWaitsWhileAScriptRunsAndQuittingStopsIt) {
     EXPECT_FALSE(ScriptWatchdog::deferWhileScriptRuns(&context, [] {}));
 }
 
-// A controller that really opens and closes, as the device kinds do.
-class OpeningController : public RecordingController {
-  public:
-    int open() override {
-        startEngine();
-        setOpen(true);
-        return 0;
-    }
-    int close() override {
-        if (getEngine()) {
-            stopEngine();
-        }
-        setOpen(false);
-        ++closes;
-        return 0;
-    }
-    int closes = 0;
-};
-
 class ControllerScriptLimitsTest : public TarvoTest {
   protected:
     QString writeScript(const QString& name, const QString& code) {

@@ -14,7 +14,7 @@ constexpr qint64 kGenerousMillis = 60000;
 
 // A controller without a device whose send blocks until the test lets it
 // go: a script stuck in a call that reaches no check.
-class BlockingController : public RecordingController {
+class BlockingController : public OpeningController {
   public:
     BlockingController(std::promise<void>* pBlocked, std::shared_future<void> released)
             : m_pBlocked(pBlocked),
@@ -26,18 +26,6 @@ class BlockingController : public RecordingController {
         if (isOpen()) {
             close();
         }
-    }
-    int open() override {
-        startEngine();
-        setOpen(true);
-        return 0;
-    }
-    int close() override {
-        if (getEngine()) {
-            stopEngine();
-        }
-        setOpen(false);
-        return 0;
     }
     // The preferences read the preset on the GUI thread while the
     // controller thread loads it.
@@ -61,22 +49,6 @@ class BlockingController : public RecordingController {
     mutable std::mutex m_presetMutex;
     std::promise<void>* const m_pBlocked;
     std::shared_future<void> m_released;
-};
-
-class OneControllerEnumerator : public ControllerEnumerator {
-  public:
-    explicit OneControllerEnumerator(Controller* pController)
-            : m_pController(pController) {
-    }
-    ~OneControllerEnumerator() override {
-        delete m_pController;
-    }
-    QList<Controller*> queryDevices() override {
-        return {m_pController};
-    }
-
-  private:
-    Controller* const m_pController;
 };
 
 class TarvoMainWindowScriptBudgetTest : public TarvoMainWindowFixture {};
