@@ -42,7 +42,7 @@ void ErrorDialogProperties::setKey(const QString& key) {
 }
 
 void ErrorDialogProperties::setInfoText(const QString& text) {
-    m_infoText = tarvo::cutText(text, kBoxTextLength);
+    m_infoText = tarvo::cutText(text, kBoxDetailsLength);
 }
 
 void ErrorDialogProperties::setDetails(const QString& text) {

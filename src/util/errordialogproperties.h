@@ -10,6 +10,9 @@
 // requestErrorDialog, then by the handler.
 class ErrorDialogProperties final {
   public:
+    // Texts longer than these are cut: the title and the text at the
+    // first, the info text (which may list files) and the details at the
+    // second.
     static constexpr int kBoxTextLength = 1000;
     static constexpr int kBoxDetailsLength = 4000;
 

@@ -322,7 +322,7 @@ TEST(ErrorBoxTextTest, LongTextsAreCut) {
     for (const Case& c : {
                  Case{"title", pProps->getTitle(), ErrorDialogProperties::kBoxTextLength},
                  Case{"text", pProps->getText(), ErrorDialogProperties::kBoxTextLength},
-                 Case{"info", pProps->getInfoText(), ErrorDialogProperties::kBoxTextLength},
+                 Case{"info", pProps->getInfoText(), ErrorDialogProperties::kBoxDetailsLength},
                  Case{"details", pProps->getDetails(), ErrorDialogProperties::kBoxDetailsLength},
                  Case{"key", pProps->getKey(), ErrorDialogProperties::kBoxDetailsLength},
          }) {
