@@ -20,6 +20,7 @@
 #include "script/scriptwatchdog.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "test/tarvotest.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/recordingcontroller.h"
@@ -42,12 +43,7 @@ const QString kBusy = QStringLiteral(
         "var t0 = Date.now(); while (Date.now() - t0 < %1) {} ").arg(kRunMillis);
 
 bool waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < kGenerousMillis) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return condition();
+    return waitForEvents(condition, static_cast<int>(kGenerousMillis));
 }
 
 class SkinBudgetTest : public TarvoTest, private PlainImageLoaders {

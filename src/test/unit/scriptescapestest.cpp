@@ -18,6 +18,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
+#include "test/unit/eventwait.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/recordingcontroller.h"
@@ -32,12 +33,7 @@ constexpr int kOutOfTheWayMillis = 600000;
 constexpr qint64 kOutOfTheWayBytes = qint64{1} << 40;
 
 bool waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < kGenerousMillis) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return condition();
+    return waitForEvents(condition, static_cast<int>(kGenerousMillis));
 }
 
 // A recursion that catches its own overflows, each time written so that
