@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -140,6 +141,11 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     void setOpen(bool open) {
         m_isOpen = open;
     }
+
+    // The preset is written on the controller thread only; its writes and
+    // the copies other threads take (getPreset, a save, isMappable) hold
+    // this, the controller thread's own reads need not.
+    mutable QMutex m_presetMutex;
 
   private:
     friend class ControllerScriptApi;

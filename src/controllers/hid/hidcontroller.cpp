@@ -1,5 +1,6 @@
 #include "controllers/hid/hidcontroller.h"
 
+#include <QMutexLocker>
 #include <QtDebug>
 #include <cstring>
 #include <cwchar>
@@ -152,14 +153,17 @@ void HidController::accept(ControllerVisitor* pVisitor) {
 
 bool HidController::savePreset(const QString& fileName) const {
     HidControllerPresetFileHandler handler;
+    const QMutexLocker locker(&m_presetMutex);
     return handler.save(m_preset, getName(), fileName);
 }
 
 ControllerPresetPointer HidController::getPreset() const {
+    const QMutexLocker locker(&m_presetMutex);
     return ControllerPresetPointer(new HidControllerPreset(m_preset));
 }
 
 bool HidController::isMappable() const {
+    const QMutexLocker locker(&m_presetMutex);
     return m_preset.isMappable();
 }
 
@@ -200,7 +204,10 @@ void HidController::visit(const HidControllerPreset* pPreset) {
     if (!pPreset) {
         return;
     }
-    m_preset = *pPreset;
+    {
+        const QMutexLocker locker(&m_presetMutex);
+        m_preset = *pPreset;
+    }
     emit presetLoaded(getPreset());
 }
 

@@ -1,5 +1,6 @@
 #include "controllers/midi/midicontroller.h"
 
+#include <QMutexLocker>
 #include <QtDebug>
 #include <algorithm>
 
@@ -53,14 +54,17 @@ void MidiController::accept(ControllerVisitor* pVisitor) {
 
 bool MidiController::savePreset(const QString& fileName) const {
     MidiControllerPresetFileHandler handler;
+    const QMutexLocker locker(&m_presetMutex);
     return handler.save(m_preset, getName(), fileName);
 }
 
 ControllerPresetPointer MidiController::getPreset() const {
+    const QMutexLocker locker(&m_presetMutex);
     return ControllerPresetPointer(new MidiControllerPreset(m_preset));
 }
 
 bool MidiController::isMappable() const {
+    const QMutexLocker locker(&m_presetMutex);
     return m_preset.isMappable();
 }
 
@@ -72,7 +76,10 @@ void MidiController::visit(const MidiControllerPreset* pPreset) {
     if (!pPreset) {
         return;
     }
-    m_preset = *pPreset;
+    {
+        const QMutexLocker locker(&m_presetMutex);
+        m_preset = *pPreset;
+    }
     emit presetLoaded(getPreset());
 }
 
@@ -118,6 +125,7 @@ void MidiController::clearTemporaryInputMappings() {
 }
 
 void MidiController::commitTemporaryInputMappings() {
+    const QMutexLocker locker(&m_presetMutex);
     for (auto it = m_temporaryInputMappings.constBegin();
             it != m_temporaryInputMappings.constEnd();
             ++it) {

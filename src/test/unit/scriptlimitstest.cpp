@@ -642,6 +642,10 @@ TEST_F(ControllerScriptLimitsTest, MemoryKeptOverManyShortCallbacksDisablesItsCo
     releaseFreedMemory();
     OpeningController hoarder;
     hoarder.setDeviceName(QStringLiteral("Hoarder"));
+    // On a slow machine these calls could use up the window's script time first.
+    ControllerScriptLimits limits;
+    limits.windowScriptMillis = 10 * limits.windowMillis;
+    hoarder.setScriptLimits(limits);
     hoarder.m_preset.addScriptFile(writeScript("hoard.js",
                                            "var s = 'x'; for (var i = 0; i < 16; ++i) { s += s; }"
                                            " var Hoard = { kept: [], init: function () {},"
