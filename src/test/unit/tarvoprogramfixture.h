@@ -43,12 +43,13 @@ inline const QString kBoxTitle = QStringLiteral("^Sundra$");
 constexpr int kRate = 44100;
 constexpr double kSeconds = 8.0;
 constexpr float kAmplitude = 0.25f;
-// The quit signal is answered within this time (the sanitizers make every
-// step several times slower).
+// A hang guard for the quit. Under the sanitizers every step is several
+// times slower, and the address sanitizer's leak check at exit reads the
+// program's debug information, which takes a minute on a busy machine.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kQuitMs = 20000;
+constexpr int kQuitMs = 180000;
 #else
-constexpr int kQuitMs = 5000;
+constexpr int kQuitMs = 30000;
 #endif
 // A busy machine starts the program slowly.
 constexpr int kStartMs = 60000;
