@@ -103,7 +103,11 @@ void WVuMeter::onConnectedControlChanged(double dParameter, double dValue) {
     } else {
         m_dPeakParameter = 0.0;
     }
-    updateState(m_timer.restart());
+    updateState(restartTimer());
+}
+
+tarvo::Duration WVuMeter::restartTimer() {
+    return m_timer.restart();
 }
 
 void WVuMeter::updateState(tarvo::Duration elapsed) {

@@ -47,6 +47,8 @@ class WVuMeter : public WWidget {
 
   protected:
     void paintEvent(QPaintEvent* pEvent) override;
+    // The time since the previous level change; restarts the count.
+    virtual tarvo::Duration restartTimer();
 
   private:
     double m_dParameter;

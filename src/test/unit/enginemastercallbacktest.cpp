@@ -426,7 +426,9 @@ TEST_F(EngineMasterCallbackTest, CallbacksAllocateNothing) {
     ControlProxy crossfader(kMaster, "crossfader");
     ControlProxy talkoverMix(kMaster, "talkover_mix");
     ControlProxy pfl("[Channel2]", "pfl");
-    // The counter sees this thread's allocations.
+    // The counter sees this thread's allocations (from zero: an earlier
+    // test may have left a count).
+    t_allocations = 0;
     t_countAllocations = true;
     int* volatile pProbe = new int(1);
     delete pProbe;

@@ -31,6 +31,12 @@ class TestVuMeter : public WVuMeter {
     int m_paints = 0;
 
   protected:
+    // Only advance() moves the clock: the time a busy machine takes between
+    // two level changes does not count.
+    tarvo::Duration restartTimer() override {
+        return tarvo::Duration();
+    }
+
     void paintEvent(QPaintEvent* pEvent) override {
         ++m_paints;
         WVuMeter::paintEvent(pEvent);
@@ -151,9 +157,6 @@ TEST_F(WVuMeterTest, PeakHoldsThenFalls) {
     auto pMeter = makeMeter(false,
             QStringLiteral("<PeakHoldSize>3</PeakHoldSize><PeakFallStep>2</PeakFallStep>"
                            "<PeakHoldTime>400</PeakHoldTime><PeakFallTime>20</PeakFallTime>"));
-    // The meter switched off restarts its clock, so the time its set-up
-    // took (long under the sanitizers) does not count against the hold.
-    pMeter->onConnectedControlChanged(0.0, 0.0);
     pMeter->onConnectedControlChanged(0.8, 0.0);
     pMeter->onConnectedControlChanged(0.3, 0.0);
     struct Step {
