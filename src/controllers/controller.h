@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include "controllers/controllerpresetvisitor.h"
 #include "controllers/controllerscriptlimits.h"
 #include "util/duration.h"
+#include "util/tsanvisiblemutex.h"
 
 class ControllerEngine;
 class ControllerVisitor;
@@ -145,7 +145,7 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     // The preset is written on the controller thread only; its writes and
     // the copies other threads take (getPreset, a save, isMappable) hold
     // this, the controller thread's own reads need not.
-    mutable QMutex m_presetMutex;
+    mutable TsanVisibleMutex m_presetMutex;
 
   private:
     friend class ControllerScriptApi;

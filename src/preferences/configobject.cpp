@@ -94,7 +94,7 @@ bool ConfigObject<ValueType>::parse() {
 
 template<class ValueType>
 bool ConfigObject<ValueType>::save() {
-    QReadLocker locker(&m_lock);
+    const TsanVisibleReadLocker locker(&m_lock);
     if (m_fileName.isEmpty()) {
         logWriteFailure(m_fileName);
         return false;
@@ -138,25 +138,25 @@ bool ConfigObject<ValueType>::save() {
 
 template<class ValueType>
 void ConfigObject<ValueType>::set(const ConfigKey& key, const ValueType& value) {
-    QWriteLocker locker(&m_lock);
+    const TsanVisibleWriteLocker locker(&m_lock);
     m_values.insert(key, value);
 }
 
 template<class ValueType>
 ValueType ConfigObject<ValueType>::get(const ConfigKey& key) const {
-    QReadLocker locker(&m_lock);
+    const TsanVisibleReadLocker locker(&m_lock);
     return m_values.value(key, ValueType());
 }
 
 template<class ValueType>
 bool ConfigObject<ValueType>::exists(const ConfigKey& key) const {
-    QReadLocker locker(&m_lock);
+    const TsanVisibleReadLocker locker(&m_lock);
     return m_values.contains(key);
 }
 
 template<class ValueType>
 bool ConfigObject<ValueType>::remove(const ConfigKey& key) {
-    QWriteLocker locker(&m_lock);
+    const TsanVisibleWriteLocker locker(&m_lock);
     return m_values.remove(key) > 0;
 }
 
@@ -177,7 +177,7 @@ QString ConfigObject<ValueType>::getValue(
 
 template<class ValueType>
 QMultiHash<ValueType, ConfigKey> ConfigObject<ValueType>::transpose() const {
-    QReadLocker locker(&m_lock);
+    const TsanVisibleReadLocker locker(&m_lock);
     QMultiHash<ValueType, ConfigKey> transposed;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
         transposed.insert(it.value(), it.key());

@@ -2,12 +2,12 @@
 
 #include <QMap>
 #include <QMultiHash>
-#include <QReadWriteLock>
 #include <QString>
 
 #include "preferences/configkey.h"
 #include "preferences/configvalue.h"
 #include "preferences/configvaluekeyboard.h"
+#include "util/tsanvisiblemutex.h"
 
 uint qHash(const ConfigValue& value, uint seed = 0);
 uint qHash(const ConfigValueKeyboard& value, uint seed = 0);
@@ -93,7 +93,7 @@ class ConfigObject {
 
   private:
     QMap<ConfigKey, ValueType> m_values;
-    mutable QReadWriteLock m_lock;
+    mutable TsanVisibleReadWriteLock m_lock;
     const QString m_fileName;
     QString m_resourcePath;
     QString m_settingsPath;

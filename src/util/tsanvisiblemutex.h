@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QReadWriteLock>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -63,4 +64,98 @@ class TsanVisibleMutex {
 
   private:
     QMutex m_mutex;
+};
+
+// The same for a QReadWriteLock: many readers or one writer, each lock and
+// unlock announced to the thread sanitizer as such.
+class TsanVisibleReadWriteLock {
+  public:
+    TsanVisibleReadWriteLock() {
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_create(this, 0);
+#endif
+    }
+    ~TsanVisibleReadWriteLock() {
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_destroy(this, 0);
+#endif
+    }
+    TsanVisibleReadWriteLock(const TsanVisibleReadWriteLock&) = delete;
+    TsanVisibleReadWriteLock& operator=(const TsanVisibleReadWriteLock&) = delete;
+
+    void lockForRead() {
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_pre_lock(this, __tsan_mutex_read_lock);
+#endif
+        m_lock.lockForRead();
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_post_lock(this, __tsan_mutex_read_lock, 0);
+#endif
+    }
+
+    void unlockAfterRead() {
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_pre_unlock(this, __tsan_mutex_read_lock);
+#endif
+        m_lock.unlock();
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_post_unlock(this, __tsan_mutex_read_lock);
+#endif
+    }
+
+    void lockForWrite() {
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_pre_lock(this, 0);
+#endif
+        m_lock.lockForWrite();
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_post_lock(this, 0, 0);
+#endif
+    }
+
+    void unlockAfterWrite() {
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_pre_unlock(this, 0);
+#endif
+        m_lock.unlock();
+#ifdef TARVO_ANNOTATE_MUTEX
+        __tsan_mutex_post_unlock(this, 0);
+#endif
+    }
+
+  private:
+    QReadWriteLock m_lock;
+};
+
+// Scoped locks of a TsanVisibleReadWriteLock.
+class TsanVisibleReadLocker {
+  public:
+    explicit TsanVisibleReadLocker(TsanVisibleReadWriteLock* pLock)
+            : m_pLock(pLock) {
+        m_pLock->lockForRead();
+    }
+    ~TsanVisibleReadLocker() {
+        m_pLock->unlockAfterRead();
+    }
+    TsanVisibleReadLocker(const TsanVisibleReadLocker&) = delete;
+    TsanVisibleReadLocker& operator=(const TsanVisibleReadLocker&) = delete;
+
+  private:
+    TsanVisibleReadWriteLock* m_pLock;
+};
+
+class TsanVisibleWriteLocker {
+  public:
+    explicit TsanVisibleWriteLocker(TsanVisibleReadWriteLock* pLock)
+            : m_pLock(pLock) {
+        m_pLock->lockForWrite();
+    }
+    ~TsanVisibleWriteLocker() {
+        m_pLock->unlockAfterWrite();
+    }
+    TsanVisibleWriteLocker(const TsanVisibleWriteLocker&) = delete;
+    TsanVisibleWriteLocker& operator=(const TsanVisibleWriteLocker&) = delete;
+
+  private:
+    TsanVisibleReadWriteLock* m_pLock;
 };

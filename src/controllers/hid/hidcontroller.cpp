@@ -1,9 +1,9 @@
 #include "controllers/hid/hidcontroller.h"
 
-#include <QMutexLocker>
 #include <QtDebug>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 
 #include "controllers/controllervisitor.h"
 #include "controllers/hid/hidcontrollerscriptapi.h"
@@ -153,17 +153,17 @@ void HidController::accept(ControllerVisitor* pVisitor) {
 
 bool HidController::savePreset(const QString& fileName) const {
     HidControllerPresetFileHandler handler;
-    const QMutexLocker locker(&m_presetMutex);
+    const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
     return handler.save(m_preset, getName(), fileName);
 }
 
 ControllerPresetPointer HidController::getPreset() const {
-    const QMutexLocker locker(&m_presetMutex);
+    const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
     return ControllerPresetPointer(new HidControllerPreset(m_preset));
 }
 
 bool HidController::isMappable() const {
-    const QMutexLocker locker(&m_presetMutex);
+    const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
     return m_preset.isMappable();
 }
 
@@ -205,7 +205,7 @@ void HidController::visit(const HidControllerPreset* pPreset) {
         return;
     }
     {
-        const QMutexLocker locker(&m_presetMutex);
+        const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
         m_preset = *pPreset;
     }
     emit presetLoaded(getPreset());

@@ -1,8 +1,8 @@
 #include "controllers/midi/midicontroller.h"
 
-#include <QMutexLocker>
 #include <QtDebug>
 #include <algorithm>
+#include <mutex>
 
 #include "control/controlobject.h"
 #include "controllers/controllerengine.h"
@@ -54,17 +54,17 @@ void MidiController::accept(ControllerVisitor* pVisitor) {
 
 bool MidiController::savePreset(const QString& fileName) const {
     MidiControllerPresetFileHandler handler;
-    const QMutexLocker locker(&m_presetMutex);
+    const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
     return handler.save(m_preset, getName(), fileName);
 }
 
 ControllerPresetPointer MidiController::getPreset() const {
-    const QMutexLocker locker(&m_presetMutex);
+    const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
     return ControllerPresetPointer(new MidiControllerPreset(m_preset));
 }
 
 bool MidiController::isMappable() const {
-    const QMutexLocker locker(&m_presetMutex);
+    const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
     return m_preset.isMappable();
 }
 
@@ -77,7 +77,7 @@ void MidiController::visit(const MidiControllerPreset* pPreset) {
         return;
     }
     {
-        const QMutexLocker locker(&m_presetMutex);
+        const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
         m_preset = *pPreset;
     }
     emit presetLoaded(getPreset());
@@ -125,7 +125,7 @@ void MidiController::clearTemporaryInputMappings() {
 }
 
 void MidiController::commitTemporaryInputMappings() {
-    const QMutexLocker locker(&m_presetMutex);
+    const std::lock_guard<TsanVisibleMutex> locker(m_presetMutex);
     for (auto it = m_temporaryInputMappings.constBegin();
             it != m_temporaryInputMappings.constEnd();
             ++it) {
