@@ -273,9 +273,17 @@ const char kShortTest[] =
         "(function (n) { var hits = 0; for (var i = 0; i < n; ++i) {"
         " if (/ab+c/.test('xxabbbc')) { ++hits; } } return hits; })";
 
-// The thread's time for n short tests, in the engine given.
-qint64 shortTestsNanos(QScriptEngine* pEngine, int n) {
-    QScriptValue tests = pEngine->evaluate(QString::fromUtf8(kShortTest));
+// The function of n short tests, in a plain engine and as a watched
+// program (whose literals are made ours).
+QScriptValue shortTests(QScriptEngine* pEngine) {
+    return pEngine->evaluate(QString::fromUtf8(kShortTest));
+}
+QScriptValue shortTests(WatchedEngine* pWatched) {
+    return pWatched->run(QString::fromUtf8(kShortTest));
+}
+
+// The thread's time for n short tests of the function given.
+qint64 shortTestsNanos(QScriptValue tests, int n) {
     const qint64 before = threadCpuNanos();
     const QScriptValue hits = tests.call(QScriptValue(), QScriptValueList{n});
     const qint64 spent = threadCpuNanos() - before;
@@ -292,9 +300,11 @@ TEST(RegexBuiltInsTest, AShortTestCostsLittleMoreThanThePlainEngines) {
     // counts in none.
     qint64 plainNanos = std::numeric_limits<qint64>::max();
     qint64 watchedNanos = std::numeric_limits<qint64>::max();
+    const QScriptValue plainTests = shortTests(&plain);
+    const QScriptValue watchedTests = shortTests(&watched);
     for (int round = 0; round < 5; ++round) {
-        plainNanos = std::min(plainNanos, shortTestsNanos(&plain, kShortTests));
-        watchedNanos = std::min(watchedNanos, shortTestsNanos(&watched.engine, kShortTests));
+        plainNanos = std::min(plainNanos, shortTestsNanos(plainTests, kShortTests));
+        watchedNanos = std::min(watchedNanos, shortTestsNanos(watchedTests, kShortTests));
     }
     // Within 2x measured by the benchmarks below; generous here.
     EXPECT_LT(watchedNanos, 4 * plainNanos) << watchedNanos << " against " << plainNanos;
@@ -302,8 +312,9 @@ TEST(RegexBuiltInsTest, AShortTestCostsLittleMoreThanThePlainEngines) {
 
 void BM_RegexShortTestPlainEngine(benchmark::State& state) {
     QScriptEngine engine;
+    const QScriptValue tests = shortTests(&engine);
     for (auto _ : state) {
-        shortTestsNanos(&engine, kShortTests);
+        shortTestsNanos(tests, kShortTests);
     }
     state.SetItemsProcessed(state.iterations() * kShortTests);
 }
@@ -311,8 +322,9 @@ BENCHMARK(BM_RegexShortTestPlainEngine)->Unit(benchmark::kMillisecond);
 
 void BM_RegexShortTestWatchedEngine(benchmark::State& state) {
     WatchedEngine watched;
+    const QScriptValue tests = shortTests(&watched);
     for (auto _ : state) {
-        shortTestsNanos(&watched.engine, kShortTests);
+        shortTestsNanos(tests, kShortTests);
     }
     state.SetItemsProcessed(state.iterations() * kShortTests);
 }
