@@ -546,6 +546,15 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
     }
 
     var regExpProto = {};
+    // An assignment to an object that inherits a read-only value gives it
+    // a value of its own in this engine; to one that inherits a setter, it
+    // calls the setter.
+    function ignore() {}
+    function readOnly(value) {
+        return {get: function () {
+            return value;
+        }, set: ignore};
+    }
     // The maker of our objects of an engine RegExp's source and flags,
     // shared by all of them; a new one for each engine RegExp past
     // maxPatterns of them (those made before keep theirs).
@@ -565,10 +574,10 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         }
         var pattern = {engine: engine, safe: safeLength(engine.source), make: undefined};
         var prototype = create(regExpProto);
-        defineProperty(prototype, "source", {value: engine.source});
-        defineProperty(prototype, "global", {value: engine.global});
-        defineProperty(prototype, "ignoreCase", {value: engine.ignoreCase});
-        defineProperty(prototype, "multiline", {value: engine.multiline});
+        defineProperty(prototype, "source", readOnly(engine.source));
+        defineProperty(prototype, "global", readOnly(engine.global));
+        defineProperty(prototype, "ignoreCase", readOnly(engine.ignoreCase));
+        defineProperty(prototype, "multiline", readOnly(engine.multiline));
         defineProperty(prototype, "lastIndex", {value: 0, writable: true});
         defineProperty(prototype, "__tarvoRegExp", {value: function () {
             linked = pattern;
