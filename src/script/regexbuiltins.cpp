@@ -705,46 +705,32 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         defineProperty(regExpProto, name, {value: implementation, writable: true,
                 configurable: true});
     }
-    method("test", function test(text) {
-        var link = this.__tarvoRegExp;
-        var pattern = link === lastLink ? lastPattern : patternOfThis(this);
-        var engine = pattern.engine;
-        if (!(typeof text === "string" && text.length <= pattern.safe)) {
-            return slowly(this, engine, test.arguments, slowTest);
-        }
-        var found;
-        if (engine.global) {
-            engine.lastIndex = this.lastIndex;
-            found = engine.test(text);
-            this.lastIndex = engine.lastIndex;
-        } else {
-            found = engine.test(text);
-        }
-        if (found) {
-            byEngine = true;
-        }
-        return found;
-    });
-    method("exec", function exec(text) {
-        var link = this.__tarvoRegExp;
-        var pattern = link === lastLink ? lastPattern : patternOfThis(this);
-        var engine = pattern.engine;
-        if (!(typeof text === "string" && text.length <= pattern.safe)) {
-            return slowly(this, engine, exec.arguments, slowExec);
-        }
-        var found;
-        if (engine.global) {
-            engine.lastIndex = this.lastIndex;
-            found = engine.exec(text);
-            this.lastIndex = engine.lastIndex;
-        } else {
-            found = engine.exec(text);
-        }
-        if (found) {
-            byEngine = true;
-        }
-        return found;
-    });
+    // exec or test.
+    function searchMethod(exec, slowSearch) {
+        var search = function (text) {
+            var link = this.__tarvoRegExp;
+            var pattern = link === lastLink ? lastPattern : patternOfThis(this);
+            var engine = pattern.engine;
+            if (!(typeof text === "string" && text.length <= pattern.safe)) {
+                return slowly(this, engine, search.arguments, slowSearch);
+            }
+            var global = engine.global;
+            if (global) {
+                engine.lastIndex = this.lastIndex;
+            }
+            var found = exec ? engine.exec(text) : engine.test(text);
+            if (global) {
+                this.lastIndex = engine.lastIndex;
+            }
+            if (found) {
+                byEngine = true;
+            }
+            return found;
+        };
+        return search;
+    }
+    method("test", searchMethod(false, slowTest));
+    method("exec", searchMethod(true, slowExec));
     method("toString", function toString() {
         return patternOfThis(this).engine.toString();
     });
