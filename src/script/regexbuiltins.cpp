@@ -508,9 +508,10 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
     var indexOfText = hide(stringProto.indexOf);
     var charCodeOf = hide(stringProto.charCodeAt);
 
-    // The pattern of one of our RegExp objects ({engine, safe, make}),
-    // else undefined. Whatever link a script put in its place hands over
-    // no engine object: only our links set linked.
+    // The pattern of one of our RegExp objects ({engine, safe, local,
+    // make}; local when not global), else undefined. Whatever link a
+    // script put in its place hands over no engine object: only our links
+    // set linked.
     var linked;
     function patternOf(value) {
         if (value === null || value === undefined) {
@@ -572,7 +573,8 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
             makers = {};
             makerCount = 1;
         }
-        var pattern = {engine: engine, safe: safeLength(engine.source), make: undefined};
+        var pattern = {engine: engine, safe: safeLength(engine.source), local: !engine.global,
+                make: undefined};
         var prototype = create(regExpProto);
         defineProperty(prototype, "source", readOnly(engine.source));
         defineProperty(prototype, "global", readOnly(engine.global));
@@ -705,23 +707,28 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         defineProperty(regExpProto, name, {value: implementation, writable: true,
                 configurable: true});
     }
-    // exec or test.
+    // exec or test: inline, the engine's search of a short text with a
+    // pattern that is not global.
     function searchMethod(exec, slowSearch) {
-        var search = function (text) {
-            var link = this.__tarvoRegExp;
-            var pattern = link === lastLink ? lastPattern : patternOfThis(this);
+        function other(self, pattern, text, args) {
             var engine = pattern.engine;
             if (!(typeof text === "string" && text.length <= pattern.safe)) {
-                return slowly(this, engine, search.arguments, slowSearch);
+                return slowly(self, engine, args, slowSearch);
             }
-            var global = engine.global;
-            if (global) {
-                engine.lastIndex = this.lastIndex;
-            }
+            engine.lastIndex = self.lastIndex;
             var found = exec ? engine.exec(text) : engine.test(text);
-            if (global) {
-                this.lastIndex = engine.lastIndex;
+            self.lastIndex = engine.lastIndex;
+            if (found) {
+                byEngine = true;
             }
+            return found;
+        }
+        var search = function (text) {
+            var pattern = this.__tarvoRegExp === lastLink ? lastPattern : patternOfThis(this);
+            if (!(typeof text === "string" && text.length <= pattern.safe && pattern.local)) {
+                return other(this, pattern, text, search.arguments);
+            }
+            var found = exec ? pattern.engine.exec(text) : pattern.engine.test(text);
             if (found) {
                 byEngine = true;
             }
