@@ -336,8 +336,8 @@ qint64 shortTestsNanos(QScriptValue tests, int n) {
     return spent;
 }
 
-// A short test costs about what the engine's own costs: the limits add a
-// native call and a lookup of the compiled pattern, not a second search.
+// A short test costs about what the engine's own costs: the limits add
+// the making of their object and a call of their test, not a second search.
 TEST(RegexBuiltInsTest, AShortTestCostsLittleMoreThanThePlainEngines) {
     QScriptEngine plain;
     WatchedEngine watched;
