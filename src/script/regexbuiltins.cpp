@@ -511,7 +511,8 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
     // The pattern of one of our RegExp objects ({engine, safe, local,
     // make}; local when not global), else undefined. Whatever link a
     // script put in its place hands over no engine object: only our links
-    // set linked.
+    // set linked. A link of a script's sees the arguments of its callers
+    // (fn.caller): none of them may take a pattern or an engine RegExp.
     var linked;
     function patternOf(value) {
         if (value === null || value === undefined) {

@@ -88,6 +88,18 @@ TEST_F(RegexObjectsTest, NoCallReachesTheEnginesMatcher) {
             {"''.__tarvoRegExpLiteral(0)(text)", "TypeError"},
             {"RegExp.prototype.test.call({__tarvoRegExp: function () { return r; }}, text)",
                     "TypeError"},
+            // A function of the script that the built-ins call sees the
+            // arguments of its callers (fn.caller): none is a RegExp of
+            // the engine's or holds one.
+            {"(function () { var got = []; function take(f) { for (var c = f.caller; c;"
+             " c = c.caller) { got.push.apply(got, c.arguments); } } try {"
+             " RegExp.prototype.test.call({__tarvoRegExp: function f() { take(f); }}, text); }"
+             " catch (e) {} var r2 = /x*x*x*x*x*y/g; Object.defineProperty(r2, 'lastIndex',"
+             " {get: function g() { take(g); return 0; }}); r2.test(text); text.replace(r2,"
+             " function h() { take(h); }); return got.filter(function (v) { return typeof v ==="
+             " 'function' || (v !== null && typeof v === 'object' && typeof v.engine ==="
+             " 'function'); }).length; })()",
+                    "0"},
             // What a script may start is bounded.
             {"r.test(text)", "false"},
             {"r.exec(text)", "null"},
