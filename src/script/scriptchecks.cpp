@@ -910,8 +910,9 @@ class Scanner {
             return;
         }
         const QStringView text(m_text);
-        QString expression = m_regexLiteral(text.mid(m_regexStart + 1, m_regexEnd - m_regexStart - 1).toString(),
-                text.mid(m_regexEnd + 1, m_pos - m_regexEnd - 1).toString());
+        const QStringView body = text.mid(m_regexStart + 1, m_regexEnd - m_regexStart - 1);
+        const QStringView flags = text.mid(m_regexEnd + 1, m_pos - m_regexEnd - 1);
+        QString expression = m_regexLiteral(body.toString(), flags.toString());
         if (m_previousKeyword == QLatin1String("new")) {
             // Not the callee: "new" of the literal, which is no constructor.
             expression = QLatin1Char('(') + expression + QLatin1Char(')');
