@@ -205,7 +205,6 @@ class RegexEngineState : public QObject {
     QScriptEngine* const engine;
     QScriptValue refuse;
     QScriptValue originalConstructor;
-    QScriptValue originalCompile;
     const int maxElements;
     const int maxLength;
     const QScriptString source;
@@ -217,6 +216,10 @@ class RegexEngineState : public QObject {
     const QScriptString inputName;
     const QScriptString length;
     QHash<QString, std::shared_ptr<const CompiledRegex>> cache;
+    // The literals of the programs given to regexLiteralExpression: body
+    // and flags by index, the index by flags, "/" and body.
+    std::vector<std::pair<QString, QString>> literals;
+    QHash<QString, int> literalIndexes;
     std::vector<QString> texts; // of the string methods running (see open)
     // The last-match properties.
     QString input;
@@ -386,23 +389,18 @@ bool checkNesting(RegexEngineState* pState, const QString& pattern, const QStrin
     return false;
 }
 
-// The RegExp constructor: the pattern's nesting checked before the
-// engine's constructor compiles it, each argument converted once.
-QScriptValue constructFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+// makeEngine(pattern, flags, name): an engine RegExp for the built-ins
+// here, which no script gets: the pattern's nesting checked before the
+// engine compiles it, each argument converted once. The engine's errors
+// of the pattern and flags are thrown as they are.
+QScriptValue makeEngineFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
     if (!pState) {
         return noState(pContext);
     }
     const QScriptValue pattern = pContext->argument(0);
     const QScriptValue flags = pContext->argument(1);
-    if (pattern.isRegExp()) {
-        if (!pContext->isCalledAsConstructor() && flags.isUndefined()) {
-            return pattern;
-        }
-        // Made (and so checked) before; the engine copies it or refuses.
-        return pState->originalConstructor.construct({pattern, flags});
-    }
-    const QString name = QStringLiteral("RegExp");
+    const QString name = pContext->argument(2).toString();
     QString text;
     if (!pattern.isUndefined() && !pState->textOf(pattern, name, &text)) {
         return QScriptValue();
@@ -418,32 +416,23 @@ QScriptValue constructFromScript(QScriptContext* pContext, QScriptEngine* pEngin
             {QScriptValue(pEngine, text), QScriptValue(pEngine, flagText)});
 }
 
-QScriptValue compileFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+// literalText(index): the body and flags of a literal that
+// regexLiteralExpression gave the index; null for another index.
+QScriptValue literalTextFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
     if (!pState) {
         return noState(pContext);
     }
-    const QScriptValue pattern = pContext->argument(0);
-    QScriptValueList args;
-    for (int i = 0; i < pContext->argumentCount(); ++i) {
-        args.append(pContext->argument(i));
+    const double index = pContext->argument(0).toNumber();
+    if (!(index >= 0 && index < static_cast<double>(pState->literals.size())) ||
+            index != static_cast<double>(static_cast<size_t>(index))) {
+        return pEngine->nullValue();
     }
-    const QString name = QStringLiteral("RegExp.prototype.compile");
-    if (!args.isEmpty() && !pattern.isRegExp() && !pattern.isUndefined()) {
-        QString text;
-        if (!pState->textOf(pattern, name, &text) || !checkNesting(pState, text, name)) {
-            return QScriptValue();
-        }
-        args[0] = QScriptValue(pEngine, text);
-    }
-    if (args.size() > 1 && !args[1].isUndefined()) {
-        QString flagText;
-        if (!pState->textOf(args[1], name, &flagText)) {
-            return QScriptValue();
-        }
-        args[1] = QScriptValue(pEngine, flagText);
-    }
-    return pState->originalCompile.call(pContext->thisObject(), args);
+    const auto& literal = pState->literals[static_cast<size_t>(index)];
+    QScriptValue text = pEngine->newArray(2);
+    text.setProperty(0, literal.first);
+    text.setProperty(1, literal.second);
+    return text;
 }
 
 // ourStatic(which[, value]): a last-match property of the searches here,
@@ -489,19 +478,25 @@ QScriptValue safeLengthFromScript(QScriptContext* pContext, QScriptEngine* pEngi
     return pRegex ? regexEngineSafeLength(*pRegex) : -1;
 }
 
-// The string methods that search, as the engine's do, on search().
+// The RegExp objects that scripts see, and the string methods that
+// search, as the engine's do, on search(). A script's RegExp object is an
+// object of ours, not callable: its prototype, one per source and flags,
+// holds the read-only source and flags, lastIndex 0 until the object has
+// its own, and a link that hands the built-ins here (and nothing else)
+// the pattern with its engine RegExp, which no script reaches.
 const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourStatic, safeLength,
-        engineRegExp, search, matchArray, steps, open, close, makeRegExp, maxElements, maxLength) {
+        engineRegExp, searchHere, matchArray, steps, open, close, makeEngine, literalText,
+        maxElements, maxLength) {
     var stringProto = String.prototype;
-    var objectToString = Object.prototype.toString;
+    var objectProto = Object.prototype;
+    var objectToString = objectProto.toString;
     var valueOfText = stringProto.valueOf;
-    var isRegExpTag = "[object RegExp]";
     var apply = Function.prototype.apply;
     var defineProperty = Object.defineProperty;
+    var create = Object.create;
     var toText = String;
-    var floor = Math.floor;
+    var typeError = TypeError;
     var global = this;
-    var hidden = {};
     function hide(original) {
         defineProperty(original, "invoke", {value: apply});
         return original;
@@ -512,8 +507,26 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
     var substringOf = hide(stringProto.substring);
     var indexOfText = hide(stringProto.indexOf);
     var charCodeOf = hide(stringProto.charCodeAt);
-    function isRegExp(value) {
-        return objectToString.invoke(value, []) === isRegExpTag;
+
+    // The pattern of one of our RegExp objects ({engine, safe, local,
+    // make}; local when not global), else undefined. Whatever link a
+    // script put in its place hands over no engine object: only our links
+    // set linked. A link of a script's sees the arguments of its callers
+    // (fn.caller): none of them may take a pattern or an engine RegExp.
+    var linked;
+    function patternOf(value) {
+        if (value === null || value === undefined) {
+            return undefined;
+        }
+        var link = value.__tarvoRegExp;
+        if (link === undefined) {
+            return undefined;
+        }
+        linked = undefined;
+        link();
+        var pattern = linked;
+        linked = undefined;
+        return pattern;
     }
     function part(text, from, to) {
         return substringOf.invoke(text, [from, to]);
@@ -533,16 +546,111 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
             refuse(name + " of more than " + maxLength + " characters");
         }
     }
+
+    var regExpProto = {};
+    // An assignment to an object that inherits a read-only value gives it
+    // a value of its own in this engine; to one that inherits a setter, it
+    // calls the setter.
+    function ignore() {}
+    function readOnly(value) {
+        return {get: function () {
+            return value;
+        }, set: ignore};
+    }
+    // The maker of our objects of an engine RegExp's source and flags,
+    // shared by all of them; a new one for each engine RegExp past
+    // maxPatterns of them (those made before keep theirs).
+    var maxPatterns = 1000;
+    var makers = {};
+    var makerCount = 0;
+    function makerOf(engine) {
+        var key = (engine.global ? "g" : "-") + (engine.ignoreCase ? "i" : "-") +
+                (engine.multiline ? "m" : "-") + engine.source;
+        var made = makers[key];
+        if (made !== undefined) {
+            return made;
+        }
+        if (++makerCount > maxPatterns) {
+            makers = {};
+            makerCount = 1;
+        }
+        var pattern = {engine: engine, safe: safeLength(engine.source), local: !engine.global,
+                make: undefined};
+        var prototype = create(regExpProto);
+        defineProperty(prototype, "source", readOnly(engine.source));
+        defineProperty(prototype, "global", readOnly(engine.global));
+        defineProperty(prototype, "ignoreCase", readOnly(engine.ignoreCase));
+        defineProperty(prototype, "multiline", readOnly(engine.multiline));
+        defineProperty(prototype, "lastIndex", {value: 0, writable: true});
+        defineProperty(prototype, "__tarvoRegExp", {value: function () {
+            linked = pattern;
+        }});
+        made = function () {};
+        made.prototype = prototype;
+        pattern.make = made;
+        makers[key] = made;
+        return made;
+    }
+    // The engine's TypeError of a second pattern given with flags.
+    function refuseFlags(pattern, flags) {
+        new engineRegExp(pattern.engine, flags);
+        throw new typeError("Type error");
+    }
+
+    // The constructor.
+    var makeRegExp = function RegExp(pattern, flags) {
+        var from = patternOf(pattern);
+        if (from !== undefined) {
+            // As the engine: that object itself, with or without new.
+            if (flags !== undefined) {
+                refuseFlags(from, flags);
+            }
+            return pattern;
+        }
+        var engine = makeEngine(pattern, flags, "RegExp");
+        return engine === undefined ? undefined : new (makerOf(engine))();
+    };
+    makeRegExp.prototype = regExpProto;
+    defineProperty(regExpProto, "constructor", {value: makeRegExp, writable: true,
+            configurable: true});
+    defineProperty(global, "RegExp", {value: makeRegExp, writable: true, configurable: true,
+            enumerable: false});
+
+    // What a literal of the program evaluates to: "".__tarvoRegExpLiteral(index)
+    // in its place, index as regexLiteralExpression gave it.
+    var literals = [];
+    function literalMaker(index) {
+        var text = typeof index === "number" ? literalText(index) : null;
+        if (text === null) {
+            throw new typeError("Type error");
+        }
+        var engine = makeEngine(text[0], text[1], "RegExp");
+        if (engine === undefined) {
+            return undefined;
+        }
+        var made = makerOf(engine);
+        literals[index] = made;
+        return made;
+    }
+    defineProperty(stringProto, "__tarvoRegExpLiteral", {value: function (index) {
+        var made = literals[index];
+        if (made === undefined || !(typeof index === "number")) {
+            made = literalMaker(index);
+        }
+        return new made();
+    }});
+
     // As the engine makes one of a value that is none: from its text,
     // without flags; null for a pattern it cannot read, which then
     // searches nothing.
-    function asRegExp(value, name) {
-        if (isRegExp(value)) {
-            return value;
+    function asEngine(value, name) {
+        var pattern = patternOf(value);
+        if (pattern !== undefined) {
+            return pattern.engine;
         }
         var text = textOf(value, name);
         try {
-            return new makeRegExp(text);
+            return makeEngine(text, undefined, "RegExp");
         } catch (e) {
             return null;
         }
@@ -558,78 +666,111 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
 
     // exec and test: the engine's own where its search certainly ends soon
     // (a pattern that repeats single characters only, on a short text: see
-    // regexEngineSafeLength), the bounded search here on anything else.
-    // The last-match properties are of whichever searched last.
-    var regExpProto = engineRegExp.prototype;
-    var engineExec = hide(regExpProto.exec);
-    var engineTest = hide(regExpProto.test);
+    // regexEngineSafeLength), the bounded search here on anything else;
+    // either on the pattern's engine RegExp, whose lastIndex is the
+    // object's while it searches. The last-match properties are of
+    // whichever searched last. No typeof but compared, no arguments but
+    // on the way to the bounded search: either would cost as much as the
+    // engine's whole test.
     hide(slowExec);
     hide(slowTest);
     var byEngine = false;
-    var fastSource = {};
-    var fastLength = -1;
-    var known = {};
-    var knownCount = 0;
-    function onEngine(re, text) {
-        var source = re.source;
-        if (source !== fastSource) {
-            var key = "/" + source;
-            var length = known[key];
-            if (length === undefined) {
-                if (++knownCount > 1000) {
-                    known = {};
-                    knownCount = 0;
-                }
-                length = safeLength(source);
-                known[key] = length;
-            }
-            fastSource = source;
-            fastLength = length;
-        }
-        return text.length <= fastLength;
-    }
     function input() {
         return byEngine ? engineRegExp.input : ourStatic(9);
     }
-    // The check of the last pattern and a short text inline: a call more
-    // would cost as much as the engine's whole test.
-    function slowly(re, text, args, engine, slow) {
-        var found;
-        if (typeof text === "string" && onEngine(re, text)) {
-            found = engine.invoke(re, [text]);
-            if (found) {
-                byEngine = true;
-            }
-            return found;
+    // The last link met in this, and its pattern.
+    var lastLink = {};
+    var lastPattern;
+    function patternOfThis(self) {
+        var pattern = patternOf(self);
+        if (pattern === undefined) {
+            throw new typeError("Type error");
         }
-        found = slow.invoke(re, args.length ? args : [input()]);
+        lastLink = self.__tarvoRegExp;
+        lastPattern = pattern;
+        return pattern;
+    }
+    function slowly(self, engine, args, slowSearch) {
+        var global = engine.global;
+        if (global) {
+            engine.lastIndex = self.lastIndex;
+        }
+        var found = slowSearch.invoke(engine, args.length ? args : [input()]);
+        if (global) {
+            self.lastIndex = engine.lastIndex;
+        }
         if (found) {
             byEngine = false;
         }
         return found;
     }
-    regExpProto.test = function test(text) {
-        if (typeof text === "string" && this.source === fastSource && text.length <= fastLength) {
-            var found = engineTest.invoke(this, [text]);
+    function method(name, implementation) {
+        defineProperty(regExpProto, name, {value: implementation, writable: true,
+                configurable: true});
+    }
+    // exec or test: inline, the engine's search of a short text with a
+    // pattern that is not global.
+    function searchMethod(exec, slowSearch) {
+        function other(self, pattern, text, args) {
+            var engine = pattern.engine;
+            if (!(typeof text === "string" && text.length <= pattern.safe)) {
+                return slowly(self, engine, args, slowSearch);
+            }
+            engine.lastIndex = self.lastIndex;
+            var found = exec ? engine.exec(text) : engine.test(text);
+            self.lastIndex = engine.lastIndex;
             if (found) {
                 byEngine = true;
             }
             return found;
         }
-        return slowly(this, text, arguments, engineTest, slowTest);
-    };
-    regExpProto.exec = function exec(text) {
-        if (typeof text === "string" && this.source === fastSource && text.length <= fastLength) {
-            var found = engineExec.invoke(this, [text]);
+        var search = function (text) {
+            var pattern = this.__tarvoRegExp === lastLink ? lastPattern : patternOfThis(this);
+            if (!(typeof text === "string" && text.length <= pattern.safe && pattern.local)) {
+                return other(this, pattern, text, search.arguments);
+            }
+            var found = exec ? pattern.engine.exec(text) : pattern.engine.test(text);
             if (found) {
                 byEngine = true;
             }
             return found;
+        };
+        return search;
+    }
+    method("test", searchMethod(false, slowTest));
+    method("exec", searchMethod(true, slowExec));
+    method("toString", function toString() {
+        return patternOfThis(this).engine.toString();
+    });
+    // Another pattern for this object, as the constructor would make it;
+    // its lastIndex 0.
+    method("compile", function compile(pattern, flags) {
+        patternOfThis(this);
+        var made;
+        var from = patternOf(pattern);
+        if (from !== undefined) {
+            if (flags !== undefined) {
+                refuseFlags(from, flags);
+            }
+            made = from.make;
+        } else {
+            var engine = makeEngine(pattern, flags, "RegExp.prototype.compile");
+            if (engine === undefined) {
+                return undefined;
+            }
+            made = makerOf(engine);
         }
-        return slowly(this, text, arguments, engineExec, slowExec);
+        this.__proto__ = made.prototype;
+        this.lastIndex = 0;
+        return undefined;
+    });
+    // Our objects are RegExp objects to Object.prototype.toString too.
+    var toStringOfObject = function toString() {
+        return patternOf(this) !== undefined ? "[object RegExp]"
+                                              : objectToString.invoke(this, []);
     };
-    defineProperty(regExpProto, "test", {enumerable: false});
-    defineProperty(regExpProto, "exec", {enumerable: false});
+    defineProperty(objectProto, "toString", {value: toStringOfObject, writable: true,
+            configurable: true});
     ["$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "input", "$_", "lastMatch", "$&",
             "lastParen", "$+", "leftContext", "$`", "rightContext", "$'", "multiline", "$*"]
             .forEach(function (key, which) {
@@ -648,7 +789,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
             });
     // What the string methods search here sets the last-match properties.
     function find(re, session, start, name, remember, budget) {
-        var found = search(re, session, start, name, remember, budget);
+        var found = searchHere(re, session, start, name, remember, budget);
         if (found && remember) {
             byEngine = false;
         }
@@ -670,7 +811,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
 
     stringProto.match = sessioned("String.prototype.match", function (text, session, pattern) {
         var name = "String.prototype.match";
-        var re = asRegExp(pattern, name);
+        var re = asEngine(pattern, name);
         if (!re) {
             return null;
         }
@@ -692,7 +833,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
 
     stringProto.search = sessioned("String.prototype.search", function (text, session, pattern) {
         var name = "String.prototype.search";
-        var re = asRegExp(pattern, name);
+        var re = asEngine(pattern, name);
         if (!re) {
             return -1;
         }
@@ -763,7 +904,8 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         if (!callback) {
             replacement = textOf(replacement, name);
         }
-        if (!isRegExp(pattern)) {
+        var re = patternOf(pattern);
+        if (re === undefined) {
             var literal = textOf(pattern, name);
             if (callback) {
                 var user = replacement;
@@ -787,7 +929,8 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         var out = "";
         var last = 0;
         var start = 0;
-        var found = find(pattern, session, 0, name, true, budget);
+        re = re.engine;
+        var found = find(re, session, 0, name, true, budget);
         while (found) {
             out += part(text, last, found[0]);
             if (callback) {
@@ -810,10 +953,10 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
                     break;
                 }
             }
-            if (!pattern.global) {
+            if (!re.global) {
                 break;
             }
-            found = find(pattern, session, start, name, true, budget);
+            found = find(re, session, start, name, true, budget);
         }
         if (last === 0 && out === "" && !found) {
             return text;
@@ -826,7 +969,8 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
     stringProto.split = sessioned("String.prototype.split",
             function (text, session, separator, limit) {
         var name = "String.prototype.split";
-        if (!isRegExp(separator)) {
+        var re = patternOf(separator);
+        if (re === undefined) {
             var wanted = limit === undefined ? 4294967295 : limit >>> 0;
             var parts = originals.split.invoke(text, [separator, wanted < maxElements + 1 ? wanted : maxElements + 1]);
             if (parts.length > maxElements) {
@@ -841,13 +985,13 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         }
         var budget = [steps(text.length)];
         if (text.length === 0) {
-            return find(separator, session, 0, name, false, budget) ? result : [text];
+            return find(re.engine, session, 0, name, false, budget) ? result : [text];
         }
         var count = 0;
         var pos = 0;
         var from = 0;
         while (count !== most && pos < text.length) {
-            var found = find(separator, session, pos, name, false, budget);
+            var found = find(re.engine, session, pos, name, false, budget);
             if (!found) {
                 break;
             }
@@ -877,24 +1021,9 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
         int maxElements,
         int maxLength) {
     auto* const pState = new RegexEngineState(pEngine, refuse, maxElements, maxLength);
-    QScriptValue global = pEngine->globalObject();
-    const QScriptValue::PropertyFlags hidden = QScriptValue::SkipInEnumeration;
-    pState->originalConstructor = global.property(QStringLiteral("RegExp"));
-    QScriptValue prototype = pState->originalConstructor.property(QStringLiteral("prototype"));
-    pState->originalCompile = prototype.property(QStringLiteral("compile"));
-
-    prototype.setProperty(
-            QStringLiteral("compile"), pEngine->newFunction(compileFromScript, 2), hidden);
-
-    QScriptValue constructor = pEngine->newFunction(constructFromScript, prototype, 2);
-    constructor.setProperty(QStringLiteral("prototype"),
-            prototype,
-            QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration);
-    prototype.setProperty(QStringLiteral("constructor"), constructor, hidden);
-    global.setProperty(QStringLiteral("RegExp"), constructor, hidden);
-
+    pState->originalConstructor = pEngine->globalObject().property(QStringLiteral("RegExp"));
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kRegexBuiltIns));
-    install.call(global,
+    QScriptValue constructor = install.call(pEngine->globalObject(),
             {refuse,
                     pEngine->newFunction(execFromScript, 1),
                     pEngine->newFunction(testFromScript, 1),
@@ -906,9 +1035,31 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
                     pEngine->newFunction(stepsFromScript, 1),
                     pEngine->newFunction(openFromScript, 1),
                     pEngine->newFunction(closeFromScript, 1),
-                    constructor,
+                    pEngine->newFunction(makeEngineFromScript, 3),
+                    pEngine->newFunction(literalTextFromScript, 1),
                     maxElements,
                     maxLength});
+    constructor.setProperty(QStringLiteral("prototype"),
+            constructor.property(QStringLiteral("prototype")),
+            QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration);
+}
+
+QString regexLiteralExpression(QScriptEngine* pEngine, const QString& body, const QString& flags) {
+    RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return QLatin1Char('/') + body + QLatin1Char('/') + flags;
+    }
+    const QString key = flags + QLatin1Char('/') + body;
+    auto it = pState->literalIndexes.constFind(key);
+    int index;
+    if (it != pState->literalIndexes.constEnd()) {
+        index = it.value();
+    } else {
+        index = static_cast<int>(pState->literals.size());
+        pState->literals.emplace_back(body, flags);
+        pState->literalIndexes.insert(key, index);
+    }
+    return QStringLiteral("\"\".__tarvoRegExpLiteral(%1)").arg(index);
 }
 
 bool regexLiteralsTooDeep(const QString& program) {

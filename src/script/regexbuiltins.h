@@ -2,6 +2,7 @@
 
 class QScriptEngine;
 class QScriptValue;
+class QString;
 
 // Puts the matcher of regexsteps.h in place of the engine's own in the
 // searches a script starts through the built-ins: RegExp.prototype.exec and
@@ -13,15 +14,30 @@ class QScriptValue;
 // maxLength characters or maxElements parts do. exec and test leave a
 // short text to the engine's own matcher where its search certainly ends
 // soon (see regexEngineSafeLength): a call of another matcher would cost
-// more than the engine's whole search. The RegExp constructor and compile()
-// refuse groups nested deeper than kMaxRegexNesting before the engine
-// compiles them. Not covered: a RegExp object called as a function (the
-// engine's extension, /re/(text)) runs the engine's matcher, which nothing
-// reaches. Before any other script runs in the engine.
+// more than the engine's whole search.
+//
+// The engine's RegExp objects can be called as functions (/re/(text)),
+// which runs the engine's matcher that no limit reaches; so no script gets
+// one. The RegExp constructor, compile() and the literals that
+// regexLiteralExpression stands in for make objects of ours instead, which
+// are not callable (typeof "object") and otherwise act as the engine's:
+// instanceof RegExp, read-only source, global, ignoreCase and multiline,
+// a writable lastIndex that is 0 in each new object, toString, constructor,
+// "[object RegExp]" to Object.prototype.toString. The engine's RegExp
+// constructor and prototype stay inside the built-ins. The constructor and
+// compile() refuse groups nested deeper than kMaxRegexNesting before the
+// engine compiles them. Before any other script runs in the engine.
 void boundRegexBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         int maxElements,
         int maxLength);
+
+// What a program run in an engine of boundRegexBuiltIns has in place of a
+// regular expression literal (its text between the slashes, its flags): a
+// call that makes a new object of ours at each evaluation, with the
+// engine's SyntaxError, when evaluated, of a pattern or flags it refuses.
+// The literals are kept by the engine for its lifetime, one per text.
+QString regexLiteralExpression(QScriptEngine* pEngine, const QString& body, const QString& flags);
 
 // Whether a program's text can hold a regular expression literal nested
 // deeper than kMaxRegexNesting (which the engine would compile with the

@@ -27,7 +27,8 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     var max = Math.max;
     var toObject = Object;
     var toText = String;
-    var escapes = /[\u0000-\u001f"\\]/;
+    // One of boundRegexBuiltIns's: the engine's own RegExp is out of reach.
+    var escapes = new RegExp("[\\u0000-\\u001f\"\\\\]");
     var test = RegExp.prototype.test;
     var textIndexOf = stringProto.indexOf;
     var objectToString = Object.prototype.toString;
@@ -193,7 +194,7 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         // The searches are bounded where they run (see boundRegexBuiltIns).
         if (typeof original !== "function" || key === "constructor" || key === "toString" ||
                 key === "valueOf" || key === "match" || key === "search" || key === "replace" ||
-                key === "split") {
+                key === "split" || key === "__tarvoRegExpLiteral") {
             return;
         }
         hide(original);
@@ -403,10 +404,13 @@ bool isKeyword(const QString& word) {
 // escapes are decoded; strings may go on over an escaped line end.
 class Scanner {
   public:
-    Scanner(const QString& program, const QString& statement)
+    Scanner(const QString& program,
+            const QString& statement,
+            const RegexLiteralExpression& regexLiteral)
             : m_text(program),
               m_size(program.size()),
-              m_statement(statement) {
+              m_statement(statement),
+              m_regexLiteral(regexLiteral) {
     }
 
     QString run() {
@@ -417,6 +421,7 @@ class Scanner {
                 skipString(c);
                 operand();
             } else if (c == QLatin1Char('/') && !m_endsExpression && skipRegex()) {
+                replaceRegex();
                 operand();
             } else if (isIdentifierStart(c) || c == QLatin1Char('\\')) {
                 word();
@@ -887,6 +892,8 @@ class Scanner {
             } else if (c == QLatin1Char(']')) {
                 inClass = false;
             } else if (c == QLatin1Char('/') && !inClass) {
+                m_regexStart = m_pos;
+                m_regexEnd = pos;
                 m_pos = pos + 1;
                 while (m_pos < m_size && isIdentifierPart(m_text.at(m_pos))) {
                     ++m_pos;
@@ -895,6 +902,23 @@ class Scanner {
             }
         }
         return false;
+    }
+
+    // The literal just skipped, from m_regexStart, by its expression.
+    void replaceRegex() {
+        if (!m_regexLiteral) {
+            return;
+        }
+        const QStringView text(m_text);
+        const QStringView body = text.mid(m_regexStart + 1, m_regexEnd - m_regexStart - 1);
+        const QStringView flags = text.mid(m_regexEnd + 1, m_pos - m_regexEnd - 1);
+        QString expression = m_regexLiteral(body.toString(), flags.toString());
+        if (m_previousKeyword == QLatin1String("new")) {
+            // Not the callee: "new" of the literal, which is no constructor.
+            expression = QLatin1Char('(') + expression + QLatin1Char(')');
+        }
+        insert(m_regexStart, expression);
+        m_copied = m_pos;
     }
 
     void skipNumber() {
@@ -915,7 +939,10 @@ class Scanner {
     const QString& m_text;
     const int m_size;
     const QString& m_statement;
+    const RegexLiteralExpression& m_regexLiteral;
     int m_pos = 0;
+    int m_regexStart = 0; // of the last literal: its "/"s
+    int m_regexEnd = 0;
     bool m_endsExpression = false; // a "/" now divides
     bool m_statementStart = true;  // a "{" now opens a block
     bool m_lineBreak = false;      // before the coming token
@@ -935,8 +962,10 @@ class Scanner {
 
 } // namespace
 
-QString insertScriptChecks(const QString& program, const QString& statement) {
-    return Scanner(program, statement).run();
+QString insertScriptChecks(const QString& program,
+        const QString& statement,
+        const RegexLiteralExpression& regexLiteral) {
+    return Scanner(program, statement, regexLiteral).run();
 }
 
 void boundBuiltIns(QScriptEngine* pEngine,

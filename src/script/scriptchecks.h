@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QScriptEngine;
 class QScriptValue;
@@ -11,9 +12,15 @@ class QScriptValue;
 // engine reads it. The text that a call of eval by its name is given is
 // passed through "".__tarvoScriptEvalText(eval, text), and the object of
 // every for-in loop through "".__tarvoScriptNames((object)) (see
-// boundBuiltIns). Lines and the text around each insertion stay as they
-// were.
-QString insertScriptChecks(const QString& program, const QString& statement);
+// boundBuiltIns). Given regexLiteral, each regular expression literal
+// is replaced by what regexLiteral makes of its text between the slashes
+// and its flags: an expression that binds as tightly as the literal (a
+// call on a string literal, parenthesised here after "new"). Lines and
+// the text around each insertion stay as they were.
+using RegexLiteralExpression = std::function<QString(const QString& body, const QString& flags)>;
+QString insertScriptChecks(const QString& program,
+        const QString& statement,
+        const RegexLiteralExpression& regexLiteral = RegexLiteralExpression());
 
 struct BuiltInBounds {
     int maxElements;   // of an array a call works on

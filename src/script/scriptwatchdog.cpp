@@ -136,13 +136,23 @@ QString misreadReason() {
     return ScriptWatchdog::tr("at a script whose functions could not be checked");
 }
 
+// The program with its checks, its regular expression literals made ours
+// (see regexLiteralExpression).
+QString insertChecks(const QString& program, QScriptEngine* pEngine) {
+    return insertScriptChecks(program,
+            kCheckStatement,
+            [pEngine](const QString& body, const QString& flags) {
+                return regexLiteralExpression(pEngine, body, flags);
+            });
+}
+
 // The body of a function made by the Function constructor.
 QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     const QString body = pContext->argument(0).toString();
     if (refuseDeepRegex(body, pEngine)) {
         return QScriptValue();
     }
-    const QString checked = insertScriptChecks(body, kCheckStatement);
+    const QString checked = insertChecks(body, pEngine);
     const auto valid = [](const QString& text) {
         return QScriptEngine::checkSyntax(QStringLiteral("(function () {\n%1\n})").arg(text))
                        .state() == QScriptSyntaxCheckResult::Valid;
@@ -158,9 +168,9 @@ QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine* pEngi
 
 // The program with its checks; empty and misread set when the scanner
 // misread it (the program is valid, what it made of it is not).
-QString withChecks(const QString& program, bool* pMisread) {
+QString withChecks(const QString& program, QScriptEngine* pEngine, bool* pMisread) {
     *pMisread = false;
-    const QString checked = insertScriptChecks(program, kCheckStatement);
+    const QString checked = insertChecks(program, pEngine);
     if (checked.size() == program.size()) {
         return program;
     }
@@ -200,7 +210,7 @@ QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
         return QScriptValue();
     }
     bool misread = false;
-    const QString program = withChecks(text, &misread);
+    const QString program = withChecks(text, pEngine, &misread);
     if (misread) {
         ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
         if (pWatchdog) {
@@ -303,7 +313,7 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
     }
     const Entry entry(this, what);
     bool misread = false;
-    const QString checked = withChecks(program, &misread);
+    const QString checked = withChecks(program, m_pEngine, &misread);
     if (misread) {
         abort(misreadReason());
         return QScriptValue();

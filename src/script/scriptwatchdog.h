@@ -40,7 +40,10 @@ class QThread;
 // A single built-in call is not interrupted, so the built-ins that could
 // run long or grow without bound refuse sizes past a limit and stop the
 // script, and a search by a regular expression runs on a matcher that
-// counts its steps (see boundRegexBuiltIns). Not
+// counts its steps (see boundRegexBuiltIns), also the regular expression
+// literals of the programs it runs, which are made objects of those
+// built-ins: no script holds one of the engine's own, which it could call
+// as a function to search with the engine's unbounded matcher. Not
 // bounded: a string that grew by "+" alone is flattened in one step by the
 // first operator that reads it.
 //

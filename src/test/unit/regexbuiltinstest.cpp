@@ -117,6 +117,51 @@ TEST(RegexBuiltInsTest, SearchesGiveWhatTheEngineGives) {
             "'line1\\nline2'.match(/^l\\w+$/gm).join() + /^\\s*$/.test('  ')",
             "/(a)|b/.exec('b')[1] + '|' + /(?=(\\w+))\\w/.exec('abc')[1] + /x(?!y)/.exec('xyxz').index",
             "/(a*)+?\\1/.exec('a\\nBA') + '|' + /(?:a|()){2,3}x\\1/.exec('aax')",
+            // Literals and constructed objects alike; each evaluation of a
+            // literal is a new object.
+            "function f() { return /a/g; } var a = f(); a.lastIndex = 2; var b = f();"
+            " (a === b) + ',' + b.lastIndex + ',' + a.lastIndex",
+            "var out = []; for (var i = 0; i < 3; ++i) { var re = /a/g; out.push(re.test('aa') +"
+            " ':' + re.lastIndex); } out.join()",
+            "var s = '1-2 33-44 5-6'; var o = []; [/(\\d+)-(\\d+)/g,"
+            " new RegExp('(\\\\d+)-(\\\\d+)', 'g')].forEach(function (r) { var m;"
+            " while ((m = r.exec(s))) { o.push(m.index + m[0] + m[2] + r.lastIndex); } });"
+            " o.join()",
+            "var r = /a/g; var s = []; while (r.test('banana')) { s.push(r.lastIndex); }"
+            " s.join() + '|' + r.lastIndex",
+            "var r = /a(b)?/g; var t = Array(2000).join('ab'); r.lastIndex = 10; var m = r.exec(t);"
+            " m.index + ',' + r.lastIndex + ',' + m[1] + r.test(t) + r.lastIndex",
+            "[/a\\/b/, /[/]/, /\\\\/, /\\u0041\\x41/i, /'\"/m, /(?:)/g, /a/gim, /a/gg, /[\\]/]/,"
+            " new RegExp(''), new RegExp('/'), new RegExp('a\\nb'), new RegExp('\\\\/'),"
+            " new RegExp('\"\\'', 'mi'), RegExp(undefined)].map(function (r) { return r.source +"
+            " '|' + String(r) + '|' + r.global + r.ignoreCase + r.multiline; }).join(' ')",
+            "var o = []; [/b+/g, new RegExp('b+', 'g'), /B(c)?/i, RegExp('B(c)?', 'i')]"
+            ".forEach(function (r) { o.push('abbcb'.match(r) + '|' + 'abbcb'.replace(r, '-$1') +"
+            " '|' + 'abbcb'.search(r) + '|' + 'abbcb'.split(r) + '|' + r.test('xbx') +"
+            " r.lastIndex + r.exec('bc')); }); o.join(' ')",
+            "/(\\w)(\\d)/.exec('a1'); var s = RegExp.$1 + RegExp.$2 + RegExp.lastMatch;"
+            " new RegExp('(z)').test('zz'); s + RegExp.$1 + RegExp.input + RegExp.leftContext",
+            "var r = /a/g; r.source = 'b'; r.global = false; r.ignoreCase = true;"
+            " r.multiline = true; r.lastIndex = 7; r.source + r.global + r.ignoreCase +"
+            " r.multiline + r.lastIndex",
+            "var r = /a/; (r instanceof RegExp) + ',' + (r.constructor === RegExp) + ',' +"
+            " RegExp.prototype.isPrototypeOf(r) + ',' + Object.prototype.toString.call(r) + ',' +"
+            " (new RegExp('a') instanceof RegExp) + (RegExp.prototype.constructor === RegExp) +"
+            " (r.exec === RegExp.prototype.exec) + (r.toString === RegExp.prototype.toString)",
+            "var o = []; try { (function () { return /(/; })(); } catch (e) { o.push(e.name + ':' +"
+            " e.message); } try { eval('/[/'); } catch (e) { o.push(e.name); } try {"
+            " new RegExp('a', 'q'); } catch (e) { o.push(e.name + ':' + e.message); }"
+            " function never() { return /)/; } o.join()",
+            "var r = /a/g; r.lastIndex = 1; var v = r.compile('b', 'i'); var o = [v, r.source,"
+            " r.global, r.ignoreCase, r.lastIndex, r.test('B')]; r.compile(/c/m);"
+            " o.concat([r.source, r.multiline, r.test('c'), String(r)]).join()",
+            "var r = /a/g; (RegExp(r) === r) + ',' + (new RegExp(r) === r) + ',' +"
+            " (new RegExp(r.source, 'g') === r)",
+            "var o = []; try { new RegExp(/a/, 'g'); } catch (e) { o.push(e.name + ':' + e.message); }"
+            " try { /a/.compile(/b/, 'g'); } catch (e) { o.push(e.name); } try {"
+            " RegExp.prototype.exec.call({}, 'a'); } catch (e) { o.push(e.name); } o.join()",
+            "var x = 4, y = 2, g = 1; [x / y / g, x /y/ g, (x) / 2 / (g)].join()",
+            "var r = /a/; r.x = 1; var k = []; for (var p in r) { k.push(p); } k.join() + r.x",
     };
     WatchedEngine watched;
     QScriptEngine plain;
@@ -273,9 +318,17 @@ const char kShortTest[] =
         "(function (n) { var hits = 0; for (var i = 0; i < n; ++i) {"
         " if (/ab+c/.test('xxabbbc')) { ++hits; } } return hits; })";
 
-// The thread's time for n short tests, in the engine given.
-qint64 shortTestsNanos(QScriptEngine* pEngine, int n) {
-    QScriptValue tests = pEngine->evaluate(QString::fromUtf8(kShortTest));
+// The function of n short tests, in a plain engine and as a watched
+// program (whose literals are made ours).
+QScriptValue shortTests(QScriptEngine* pEngine) {
+    return pEngine->evaluate(QString::fromUtf8(kShortTest));
+}
+QScriptValue shortTests(WatchedEngine* pWatched) {
+    return pWatched->run(QString::fromUtf8(kShortTest));
+}
+
+// The thread's time for n short tests of the function given.
+qint64 shortTestsNanos(QScriptValue tests, int n) {
     const qint64 before = threadCpuNanos();
     const QScriptValue hits = tests.call(QScriptValue(), QScriptValueList{n});
     const qint64 spent = threadCpuNanos() - before;
@@ -283,8 +336,8 @@ qint64 shortTestsNanos(QScriptEngine* pEngine, int n) {
     return spent;
 }
 
-// A short test costs about what the engine's own costs: the limits add a
-// native call and a lookup of the compiled pattern, not a second search.
+// A short test costs about what the engine's own costs: the limits add
+// the making of their object and a call of their test, not a second search.
 TEST(RegexBuiltInsTest, AShortTestCostsLittleMoreThanThePlainEngines) {
     QScriptEngine plain;
     WatchedEngine watched;
@@ -292,9 +345,11 @@ TEST(RegexBuiltInsTest, AShortTestCostsLittleMoreThanThePlainEngines) {
     // counts in none.
     qint64 plainNanos = std::numeric_limits<qint64>::max();
     qint64 watchedNanos = std::numeric_limits<qint64>::max();
+    const QScriptValue plainTests = shortTests(&plain);
+    const QScriptValue watchedTests = shortTests(&watched);
     for (int round = 0; round < 5; ++round) {
-        plainNanos = std::min(plainNanos, shortTestsNanos(&plain, kShortTests));
-        watchedNanos = std::min(watchedNanos, shortTestsNanos(&watched.engine, kShortTests));
+        plainNanos = std::min(plainNanos, shortTestsNanos(plainTests, kShortTests));
+        watchedNanos = std::min(watchedNanos, shortTestsNanos(watchedTests, kShortTests));
     }
     // Within 2x measured by the benchmarks below; generous here.
     EXPECT_LT(watchedNanos, 4 * plainNanos) << watchedNanos << " against " << plainNanos;
@@ -302,8 +357,9 @@ TEST(RegexBuiltInsTest, AShortTestCostsLittleMoreThanThePlainEngines) {
 
 void BM_RegexShortTestPlainEngine(benchmark::State& state) {
     QScriptEngine engine;
+    const QScriptValue tests = shortTests(&engine);
     for (auto _ : state) {
-        shortTestsNanos(&engine, kShortTests);
+        shortTestsNanos(tests, kShortTests);
     }
     state.SetItemsProcessed(state.iterations() * kShortTests);
 }
@@ -311,8 +367,9 @@ BENCHMARK(BM_RegexShortTestPlainEngine)->Unit(benchmark::kMillisecond);
 
 void BM_RegexShortTestWatchedEngine(benchmark::State& state) {
     WatchedEngine watched;
+    const QScriptValue tests = shortTests(&watched);
     for (auto _ : state) {
-        shortTestsNanos(&watched.engine, kShortTests);
+        shortTestsNanos(tests, kShortTests);
     }
     state.SetItemsProcessed(state.iterations() * kShortTests);
 }

@@ -422,6 +422,36 @@ TEST(ScriptChecksTest, ChecksGoAtTheStartOfEveryFunctionBodyOnly) {
     }
 }
 
+// Given an expression for them, the literals are replaced whole, and
+// nothing else is: not a division, a string or a comment.
+TEST(ScriptChecksTest, RegexLiteralsAreReplacedWhole) {
+    struct Case {
+        const char* program;
+        const char* checked;
+    };
+    const Case cases[] = {
+            {"var r = /a\\/b[/]c/gi; x = a / b / c; y = (a) /b/ c;",
+                    "var r = \"\".R(a\\/b[/]c|gi); x = a / b / c; y = (a) /b/ c;"},
+            {"s.replace(/'/g, '\"/x/\"'); // /y/\n/* /z/ */ return/w/",
+                    "s.replace(\"\".R('|g), '\"/x/\"'); // /y/\n/* /z/ */ return\"\".R(w|)"},
+            {"new /a/; new/b/(c); /d/(e); typeof /f/m.source",
+                    "new (\"\".R(a|)); new(\"\".R(b|))(c); \"\".R(d|)(e); typeof \"\".R(f|m).source"},
+            {"for (k in /a/) {} if (x) /[/]function(){}/.test(y);",
+                    "for (k in \"\".__tarvoScriptNames((\"\".R(a|)))) {} if (x) \"\".R([/]function(){}|)"
+                    ".test(y);"},
+            {"if (a) {}\n/a/.test(s)", "if (a) {}\n\"\".R(a|).test(s)"},
+    };
+    const RegexLiteralExpression literal = [](const QString& body, const QString& flags) {
+        return "\"\".R(" + body + "|" + flags + ")";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(QString::fromUtf8(c.checked).toStdString(),
+                insertScriptChecks(QString::fromUtf8(c.program), QStringLiteral("C;"), literal)
+                        .toStdString());
+    }
+}
+
 TEST(ScriptWatchdogTest, AScriptThatGrowsMemoryIsStopped) {
     constexpr qint64 kLimit = qint64{64} << 20;
     WatchedEngine watched({600000, kLimit});
