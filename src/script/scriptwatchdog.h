@@ -147,6 +147,8 @@ class ScriptWatchdog : public QObject {
 
     void check();
     void abort(const QString& reason);
+    // Aborts what the engine runs now, also a call that entered it bare.
+    void abortEngine();
     QString memoryReason() const;
     qint64 runMillis() const;
     // Reads the memory; what it grew by since the last reading is added.
