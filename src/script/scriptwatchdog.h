@@ -65,8 +65,11 @@ class ScriptWatchdog : public QObject {
     // stopped: it catches its own overflows.
     static constexpr int kMaxOverflows = 100;
     // Function calls between two full checks: a stop asked for between
-    // them takes effect at the next one.
-    static constexpr int kCallsPerCheck = 64;
+    // them takes effect at the next one, and a recursion is found deeper
+    // than allowed at most this many calls late. A full check is a native
+    // call, which costs a hundred times the count (at every 64 calls it
+    // took a third of a small function's call).
+    static constexpr int kCallsPerCheck = 256;
 
     ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent = nullptr);
     ~ScriptWatchdog() override;
