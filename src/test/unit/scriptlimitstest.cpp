@@ -117,6 +117,19 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
                       " String.prototype.__tarvoScriptCheck = Math.max;"
                       " function f() { try { f(); } catch (e) { f(); } } f();",
                          false, overflows},
+                 // Names a script can bind do not reach the check.
+                 Case{"var String = null; function f() { try { f(); } catch (e) { f(); } } f();",
+                         false, overflows},
+                 Case{"function f(__tarvoScriptCheck) { try { f(); }"
+                      " catch (__tarvoScriptCheck) { f(); } } f();",
+                         false, overflows},
+                 Case{"with ({__tarvoScriptCheck: null, String: null}) {"
+                      " (function f() { try { f(); } catch (e) { f(); } })(); }",
+                         false, overflows},
+                 Case{"Object.prototype.__tarvoScriptCheck = null;"
+                      " try { String.prototype.__proto__ = null; } catch (e) {}"
+                      " function f() { try { f(); } catch (e) { f(); } } f();",
+                         false, overflows},
                  // Its own error handler replaced: the stop is still no error.
                  Case{"Error = function () {}; function f() { try { f(); } catch (e) { f(); } } f();",
                          false, overflows}}) {
