@@ -67,8 +67,7 @@ class ScriptWatchdog : public QObject {
     // Function calls between two full checks: a stop asked for between
     // them takes effect at the next one, and a recursion is found deeper
     // than allowed at most this many calls late. A full check is a native
-    // call, which costs a hundred times the count (at every 64 calls it
-    // took a third of a small function's call).
+    // call, about a hundred times the cost of the count.
     static constexpr int kCallsPerCheck = 256;
 
     ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent = nullptr);

@@ -113,6 +113,9 @@ qint64 leastNanos(Calls* pCalls, int runs, int result) {
 // A native call at every function's entry, or a context pushed per call
 // from the program, is past them.
 TEST(ScriptCallCostTest, CallsCostLittleMoreThanInAPlainEngine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "timings under a sanitizer say nothing about the program";
+#endif
     {
         ScriptCalls plain(false);
         ScriptCalls watched(true);

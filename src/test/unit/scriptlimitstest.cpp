@@ -176,6 +176,7 @@ TEST(ScriptWatchdogTest, RunawayCallsFromTheProgramStop) {
     const char* const asked = "Script stopped as asked: handler";
     for (const Case c : {Case{"(function () { while (true) {} })", byTime},
                  Case{"(function f(n) { return n ? f(n - 1) + f(n - 1) : 0; })", byTime},
+                 Case{"(function f(n) { if (n) { return f(n - 1); } while (true) {} })", byTime},
                  Case{"(function () { nested('for (;;) {}'); })", byTime},
                  Case{"(function () { callBack(function () { for (;;) {} }); })", byTime},
                  Case{"(function f() { try { f(); } catch (e) { f(); } })", overflows,
