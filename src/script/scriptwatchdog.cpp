@@ -329,12 +329,7 @@ QScriptValue ScriptWatchdog::call(QScriptValue function,
         return QScriptValue();
     }
     const Entry entry(this, what);
-    // The engine aborts only while it counts as evaluating, which a bare
-    // call does not.
-    m_pEngine->pushContext();
-    const QScriptValue result = function.call(thisObject, args);
-    m_pEngine->popContext();
-    return result;
+    return function.call(thisObject, args);
 }
 
 void ScriptWatchdog::stop(const QString& reason) {
@@ -357,7 +352,7 @@ bool ScriptWatchdog::checkFromScript() {
     if (!m_abortReason.isEmpty()) {
         // Again, until the script returns: a script that catches the
         // engine's own errors meets the abort at every check.
-        m_pEngine->abortEvaluation();
+        abortEngine();
         return true;
     }
     const qint64 elapsed = runMillis();
@@ -445,8 +440,21 @@ void ScriptWatchdog::abort(const QString& reason) {
         return;
     }
     m_abortReason = reason;
-    // Holds for every level: each stops at its next check.
+    abortEngine();
+}
+
+void ScriptWatchdog::abortEngine() {
+    // Holds for every level: each stops at its next check. The engine
+    // aborts only while it counts as evaluating, which a bare call does
+    // not; a context pushed for the moment makes it count (a call pushes
+    // none: that would cost more than the rest of the call).
+    if (m_pEngine->isEvaluating()) {
+        m_pEngine->abortEvaluation();
+        return;
+    }
+    m_pEngine->pushContext();
     m_pEngine->abortEvaluation();
+    m_pEngine->popContext();
 }
 
 ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const QString& what)

@@ -68,8 +68,10 @@ class ScriptWatchdog : public QObject {
     // stopped: it catches its own overflows.
     static constexpr int kMaxOverflows = 100;
     // Function calls between two full checks: a stop asked for between
-    // them takes effect at the next one.
-    static constexpr int kCallsPerCheck = 64;
+    // them takes effect at the next one, and a recursion is found deeper
+    // than allowed at most this many calls late. A full check is a native
+    // call, about a hundred times the cost of the count.
+    static constexpr int kCallsPerCheck = 256;
 
     ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent = nullptr);
     ~ScriptWatchdog() override;
@@ -150,6 +152,8 @@ class ScriptWatchdog : public QObject {
 
     void check();
     void abort(const QString& reason);
+    // Aborts what the engine runs now, also a call that entered it bare.
+    void abortEngine();
     QString memoryReason() const;
     qint64 runMillis() const;
     // Reads the memory; what it grew by since the last reading is added.

@@ -1,9 +1,14 @@
 #include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
 
 #include <QScriptEngine>
 #include <QScriptValue>
+#include <algorithm>
+#include <limits>
+#include <memory>
 
 #include "script/scriptwatchdog.h"
+#include "test/unit/threadcputime.h"
 
 namespace {
 
@@ -15,46 +20,116 @@ const char kFunctions[] =
         " function loop(n) { var s = 0; for (var i = 0; i < n; ++i) { s = g(s); } return s; }";
 constexpr int kCallsPerRun = 100000;
 
-// Calls of a small script function from a script: in a plain engine, and
-// in one whose functions check (as a skin's and a preset's do).
-void BM_ScriptFunctionCall(benchmark::State& state) {
-    const bool watched = state.range(0) != 0;
-    QScriptEngine engine;
-    ScriptWatchdog* pWatchdog = watched ? new ScriptWatchdog(&engine, kLimits, &engine) : nullptr;
-    const QString program = QString::fromLatin1(kFunctions);
-    const QString run = QStringLiteral("loop(%1)").arg(kCallsPerRun);
-    if (pWatchdog) {
-        pWatchdog->evaluate(program, QString(), 1, "functions");
-    } else {
-        engine.evaluate(program);
+// A plain engine, or one whose scripts run under a watchdog (as a skin's
+// and a preset's do).
+class Engine {
+  public:
+    explicit Engine(bool watched)
+            : m_pWatchdog(watched ? std::make_unique<ScriptWatchdog>(&m_engine, kLimits) : nullptr) {
     }
+    QScriptValue evaluate(const QString& program) {
+        return m_pWatchdog ? m_pWatchdog->evaluate(program, QString(), 1, "program")
+                           : m_engine.evaluate(program);
+    }
+    QScriptValue call(const QScriptValue& function, const QScriptValueList& args) {
+        return m_pWatchdog ? m_pWatchdog->call(function, QScriptValue(), args, QStringLiteral("input"))
+                           : QScriptValue(function).call(QScriptValue(), args);
+    }
+
+  private:
+    QScriptEngine m_engine;
+    const std::unique_ptr<ScriptWatchdog> m_pWatchdog;
+};
+
+// Calls of a small script function from a script.
+class ScriptCalls {
+  public:
+    explicit ScriptCalls(bool watched)
+            : m_engine(watched) {
+        m_engine.evaluate(QString::fromLatin1(kFunctions));
+    }
+    int run() {
+        return m_engine.evaluate(QStringLiteral("loop(%1)").arg(kCallsPerRun)).toInt32();
+    }
+
+  private:
+    Engine m_engine;
+};
+
+// Calls of a script function from the program, as a controller's input
+// and timers are.
+class ProgramCalls {
+  public:
+    explicit ProgramCalls(bool watched)
+            : m_engine(watched),
+              m_function(m_engine.evaluate(
+                      QStringLiteral("(function (value) { return value * 2; })"))) {
+    }
+    int run() {
+        return m_engine.call(m_function, m_args).toInt32();
+    }
+
+  private:
+    Engine m_engine;
+    const QScriptValue m_function;
+    const QScriptValueList m_args{QScriptValue(21)};
+};
+
+void BM_ScriptFunctionCall(benchmark::State& state) {
+    ScriptCalls calls(state.range(0) != 0);
     for (auto _ : state) {
-        const QScriptValue result =
-                pWatchdog ? pWatchdog->evaluate(run, QString(), 1, "loop") : engine.evaluate(run);
-        benchmark::DoNotOptimize(result.toInt32());
+        benchmark::DoNotOptimize(calls.run());
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerRun);
 }
 BENCHMARK(BM_ScriptFunctionCall)->ArgName("watched")->Arg(0)->Arg(1);
 
-// Calls of a script function from the program, as a controller's input
-// and timers are: a plain call, and one through the watchdog.
 void BM_ControllerFunctionCall(benchmark::State& state) {
-    const bool watched = state.range(0) != 0;
-    QScriptEngine engine;
-    ScriptWatchdog* pWatchdog = watched ? new ScriptWatchdog(&engine, kLimits, &engine) : nullptr;
-    const QString program = QStringLiteral("(function (value) { return value * 2; })");
-    const QScriptValue function =
-            pWatchdog ? pWatchdog->evaluate(program, QString(), 1, "f") : engine.evaluate(program);
-    const QScriptValueList args{QScriptValue(21)};
+    ProgramCalls calls(state.range(0) != 0);
     for (auto _ : state) {
-        const QScriptValue result = pWatchdog
-                ? pWatchdog->call(function, QScriptValue(), args, QStringLiteral("input"))
-                : QScriptValue(function).call(QScriptValue(), args);
-        benchmark::DoNotOptimize(result.toInt32());
+        benchmark::DoNotOptimize(calls.run());
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ControllerFunctionCall)->ArgName("watched")->Arg(0)->Arg(1);
+
+// The thread's time for the runs, the least of a few rounds: what another
+// thread took from a round counts in none.
+template <typename Calls>
+qint64 leastNanos(Calls* pCalls, int runs, int result) {
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 5; ++round) {
+        const qint64 before = threadCpuNanos();
+        for (int i = 0; i < runs; ++i) {
+            EXPECT_EQ(result, pCalls->run());
+        }
+        least = std::min(least, threadCpuNanos() - before);
+    }
+    return least;
+}
+
+// The checks cost a call a small part of what the call costs: within the
+// factors the benchmarks above measure (about 2.7 and 1.3), generous here.
+// A native call at every function's entry, or a context pushed per call
+// from the program, is past them.
+TEST(ScriptCallCostTest, CallsCostLittleMoreThanInAPlainEngine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "timings under a sanitizer say nothing about the program";
+#endif
+    {
+        ScriptCalls plain(false);
+        ScriptCalls watched(true);
+        const qint64 plainNanos = leastNanos(&plain, 5, kCallsPerRun);
+        const qint64 watchedNanos = leastNanos(&watched, 5, kCallsPerRun);
+        EXPECT_LT(watchedNanos, 5 * plainNanos) << watchedNanos << " against " << plainNanos;
+    }
+    {
+        ProgramCalls plain(false);
+        ProgramCalls watched(true);
+        const qint64 plainNanos = leastNanos(&plain, 20000, 42);
+        const qint64 watchedNanos = leastNanos(&watched, 20000, 42);
+        EXPECT_LT(watchedNanos, 2 * plainNanos) << watchedNanos << " against " << plainNanos;
+    }
+}
 
 } // namespace

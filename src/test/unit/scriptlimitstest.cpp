@@ -117,6 +117,19 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
                       " String.prototype.__tarvoScriptCheck = Math.max;"
                       " function f() { try { f(); } catch (e) { f(); } } f();",
                          false, overflows},
+                 // Names a script can bind do not reach the check.
+                 Case{"var String = null; function f() { try { f(); } catch (e) { f(); } } f();",
+                         false, overflows},
+                 Case{"function f(__tarvoScriptCheck) { try { f(); }"
+                      " catch (__tarvoScriptCheck) { f(); } } f();",
+                         false, overflows},
+                 Case{"with ({__tarvoScriptCheck: null, String: null}) {"
+                      " (function f() { try { f(); } catch (e) { f(); } })(); }",
+                         false, overflows},
+                 Case{"Object.prototype.__tarvoScriptCheck = null;"
+                      " try { String.prototype.__proto__ = null; } catch (e) {}"
+                      " function f() { try { f(); } catch (e) { f(); } } f();",
+                         false, overflows},
                  // Its own error handler replaced: the stop is still no error.
                  Case{"Error = function () {}; function f() { try { f(); } catch (e) { f(); } } f();",
                          false, overflows}}) {
@@ -146,6 +159,55 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
         if (c.inPushedScope) {
             watched.engine.popContext();
         }
+    }
+}
+
+// A call from the program, as a controller's input and timers make, is no
+// evaluation of the engine's; it stops at every depth all the same, also
+// when the stop comes from a slot run between two of its loop steps.
+TEST(ScriptWatchdogTest, RunawayCallsFromTheProgramStop) {
+    struct Case {
+        const char* function;
+        const char* stopped;
+        int timeMillis = 300;
+    };
+    const char* const byTime = "Script stopped after 300 ms: handler";
+    const char* const overflows = "Script stopped after 100 stack overflows: handler";
+    const char* const asked = "Script stopped as asked: handler";
+    for (const Case c : {Case{"(function () { while (true) {} })", byTime},
+                 Case{"(function f(n) { return n ? f(n - 1) + f(n - 1) : 0; })", byTime},
+                 Case{"(function f(n) { if (n) { return f(n - 1); } while (true) {} })", byTime},
+                 Case{"(function () { nested('for (;;) {}'); })", byTime},
+                 Case{"(function () { callBack(function () { for (;;) {} }); })", byTime},
+                 Case{"(function f() { try { f(); } catch (e) { f(); } })", overflows,
+                         kOutOfTheWayMillis},
+                 Case{"(function () { for (;;) {} })", asked, kOutOfTheWayMillis}}) {
+        SCOPED_TRACE(c.function);
+        WatchedEngine watched({c.timeMillis, qint64{1} << 40});
+        QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
+        QTimer::singleShot(50, &watched.watchdog, [&] {
+            if (c.stopped == asked) {
+                ScriptWatchdog::stopRunningScripts(QStringLiteral("as asked"));
+            }
+        });
+        // Fails the case rather than hanging the test.
+        bool hung = false;
+        QTimer::singleShot(kGenerousMillis, &watched.watchdog, [&] {
+            hung = true;
+            watched.engine.pushContext();
+            watched.engine.abortEvaluation();
+            watched.engine.popContext();
+        });
+        const QScriptValue function = watched.watchdog.evaluate(
+                QString::fromLatin1(c.function), QStringLiteral("handler.js"), 1, "handler.js");
+        watched.watchdog.call(function, QScriptValue(), {QScriptValue(60)}, "handler");
+        EXPECT_FALSE(hung);
+        ASSERT_EQ(1, stopped.count());
+        const QString message = stopped.at(0).at(0).toString();
+        EXPECT_TRUE(message.startsWith(QLatin1String(c.stopped))) << message.toStdString();
+        EXPECT_FALSE(watched.engine.hasUncaughtException());
+        EXPECT_FALSE(watched.watchdog.isRunning());
+        EXPECT_FALSE(watched.watchdog.call(function, QScriptValue(), {}, "later").isValid());
     }
 }
 
