@@ -75,20 +75,27 @@ TEST_F(TarvoProgramTest, ASkinWhoseScriptsTakeTooLongInAllIsStoppedAndNamed) {
     ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kStoppedTitle); }, kStartMs))
             << output().toStdString();
     const QString skinFile = QDir(resources).filePath(QStringLiteral("skins/Spender/skin.xml"));
+    const QString byBudget =
+            QStringLiteral("stopped after the scripts of the skin %1 took 3000 ms in all")
+                    .arg(skinFile);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' own memory grows the program's while the scripts run,
+    // so there the memory limit may stop them first.
+    const QString byMemory = QStringLiteral(
+            "Script stopped after growing the program's memory by more than 256 MB: skin:t.xml");
+#else
+    const QString byMemory = byBudget;
+#endif
     // The line comes before the box; the pipe may bring it later.
-    EXPECT_TRUE(waitWhileRunning(
-            [&] {
-                return printed(QStringLiteral("stopped after the scripts of the skin %1 took "
-                                              "3000 ms in all")
-                                       .arg(skinFile));
-            },
-            kStartMs))
+    EXPECT_TRUE(waitWhileRunning([&] { return printed(byBudget) || printed(byMemory); }, kStartMs))
             << output().toStdString();
     sendKeys(kStoppedTitle, {QStringLiteral("Escape")});
     ASSERT_TRUE(waitWhileRunning([&] { return !windowShown(kStoppedTitle); }, kStartMs));
     ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); }, kStartMs))
             << output().toStdString();
-    EXPECT_EQ(1, output().count(QStringLiteral("stopped after the scripts of the skin")))
+    EXPECT_EQ(1,
+            output().count(QStringLiteral("stopped after the scripts of the skin")) +
+                    (byMemory == byBudget ? 0 : output().count(byMemory)))
             << output().toStdString();
     quit();
     QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
