@@ -7,6 +7,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
 #include <malloc.h>
@@ -76,16 +77,34 @@ qint64 residentBytes() {
 }
 
 // Far below the engine's own limit: near that, a script that catches its
-// overflows keeps the engine busy for minutes between two calls.
+// overflows keeps the engine busy for minutes between two calls. The
+// engine's stack holds about 512 Ki registers of 8 bytes, so a function
+// of many locals reaches it long before kMaxDepth calls: the stack's use
+// is bounded too, at half of it.
 constexpr int kMaxDepth = 5000;
+constexpr std::ptrdiff_t kMaxStackBytes = std::ptrdiff_t{2} << 20;
 
-bool deeperThan(QScriptContext* pContext, int depth) {
+// A context is its frame on the engine's register stack, so the distance
+// between two that follow each other is what the inner one uses of it.
+// The outermost lies elsewhere: a step that could not be on the stack
+// with the bound to spare is not counted.
+bool deeperThan(QScriptContext* pContext, int depth, std::ptrdiff_t stackBytes) {
+    std::ptrdiff_t used = 0;
+    const char* pInner = nullptr;
     for (; pContext; pContext = pContext->parentContext()) {
         if (--depth < 0) {
             return true;
         }
+        const char* const pFrame = reinterpret_cast<const char*>(pContext);
+        if (pInner) {
+            const std::ptrdiff_t step = std::abs(pInner - pFrame);
+            if (step < stackBytes) {
+                used += step;
+            }
+        }
+        pInner = pFrame;
     }
-    return false;
+    return used > stackBytes;
 }
 
 QScriptValue checkFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
@@ -95,7 +114,7 @@ QScriptValue checkFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
         // tells the calls to check each time until the script returns.
         return QScriptValue(true);
     }
-    if (deeperThan(pContext, kMaxDepth)) {
+    if (deeperThan(pContext, kMaxDepth, kMaxStackBytes)) {
         if (pWatchdog && pWatchdog->overflowed()) {
             return QScriptValue();
         }

@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QScriptEngine>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controllers/controllerengine.h"
@@ -39,7 +41,7 @@ bool waitFor(const std::function<bool()>& condition) {
 // A recursion that catches its own overflows, each time written so that
 // a scanner that reads the text as words and quotes misses its functions.
 struct Hostile {
-    const char* name;
+    std::string name;
     QString script;
     // Stopped by the count of overflows rather than by the time limit.
     bool byOverflows;
@@ -48,9 +50,19 @@ struct Hostile {
 const QString kRecursion = QStringLiteral(
         "function f() { try { f(); } catch (e) { f(); } } f();");
 
+// Declares that many locals: a frame that reaches the engine's own stack
+// limit long before the checks' depth.
+QString locals(int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << QStringLiteral("a%1").arg(i);
+    }
+    return QStringLiteral("var %1;").arg(names.join(','));
+}
+
 std::vector<Hostile> hostileScripts() {
     const QString inText = QStringLiteral("'") + kRecursion + QStringLiteral("'");
-    return {
+    std::vector<Hostile> scripts = {
             {"getter",
                     "var o = { get x() { try { return this.x; } catch (e) { return this.x; } } };"
                     " o.x;",
@@ -82,6 +94,21 @@ std::vector<Hostile> hostileScripts() {
                     " try { return o.x; } catch (e) { return o.x; } }}); o.x;",
                     false},
     };
+    for (const int count : {120, 500, 2000}) {
+        const QString var = locals(count);
+        const std::string frame = std::to_string(count) + " locals, ";
+        scripts.push_back({frame + "try/catch",
+                "function f() { " + var + " try { f(); } catch (e) { f(); } } f();", true});
+        scripts.push_back({frame + "try/finally",
+                "function f() { " + var + " try { f(); } finally { f(); } } f();", true});
+        // A getter's calls nest in the engine's native calls, whose own
+        // limit comes first unless the frames are the largest.
+        scripts.push_back({frame + "getter",
+                "var o = { get x() { " + var +
+                        " try { return this.x; } catch (e) { return this.x; } } }; o.x;",
+                count >= 2000});
+    }
+    return scripts;
 }
 
 QString expectedReason(const Hostile& hostile, int timeMillis) {

@@ -7,6 +7,7 @@
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "control/controlobject.h"
 #include "controllers/controllerengine.h"
@@ -67,14 +69,24 @@ struct WatchedEngine {
     ScriptWatchdog watchdog;
 };
 
+// A function of that many locals, whose frame reaches the engine's own
+// stack limit long before the checks' depth.
+QString withLocals(int count, const QString& name, const QString& body) {
+    QStringList locals;
+    for (int i = 0; i < count; ++i) {
+        locals << QStringLiteral("a%1").arg(i);
+    }
+    return QStringLiteral("function %1() { var %2; %3 }").arg(name, locals.join(','), body);
+}
+
 TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
     struct Case {
-        const char* script;
+        QString script;
         bool inPushedScope; // as a skin template's scope is
         const char* stopped = "Script stopped after 300 ms: loop.js:1";
     };
     const char* const overflows = "Script stopped after 100 stack overflows: loop.js:1";
-    for (const Case c : {Case{"while (true) {}", false},
+    std::vector<Case> cases = {Case{"while (true) {}", false},
                  Case{"for (;;);", false},
                  Case{"while (true) {}", true},
                  Case{"try { while (true) {} } catch (e) {} while (true) {}", false},
@@ -132,8 +144,26 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
                          false, overflows},
                  // Its own error handler replaced: the stop is still no error.
                  Case{"Error = function () {}; function f() { try { f(); } catch (e) { f(); } } f();",
-                         false, overflows}}) {
-        SCOPED_TRACE(c.script);
+                         false, overflows}};
+    // Frames large enough that the engine's own limit comes first.
+    for (const int locals : {120, 500, 2000}) {
+        for (const bool inPushedScope : {false, true}) {
+            cases.push_back({withLocals(locals, "f", "try { f(); } catch (e) { f(); }") + " f();",
+                    inPushedScope, overflows});
+        }
+        cases.push_back(
+                {withLocals(locals, "f", "try { f(); } finally { f(); }") + " f();", false, overflows});
+        cases.push_back({withLocals(locals, "f", "try { f(); } catch (e) { f(); } finally { f(); }") +
+                        " f();",
+                false, overflows});
+        cases.push_back({"var o = { m: " +
+                        withLocals(locals, "",
+                                "try { return o.m(); } catch (e) { return o.m() + o.m(); }") +
+                        " }; try { o.m(); } catch (e) {} while (true) {}",
+                false, overflows});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
         // The overflow count is not raced against the time limit.
         const bool byTime = c.stopped != overflows;
         WatchedEngine watched({byTime ? 300 : kOutOfTheWayMillis, qint64{1} << 40});
@@ -143,8 +173,7 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
         }
         QElapsedTimer timer;
         timer.start();
-        watched.watchdog.evaluate(
-                QString::fromLatin1(c.script), QStringLiteral("loop.js"), 1, "loop.js:1");
+        watched.watchdog.evaluate(c.script, QStringLiteral("loop.js"), 1, "loop.js:1");
         if (byTime) {
             EXPECT_LT(timer.elapsed(), kGenerousMillis);
         }
