@@ -21,6 +21,7 @@
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
 #include "test/unit/eventwait.h"
+#include "test/unit/manylocals.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/recordingcontroller.h"
@@ -49,16 +50,6 @@ struct Hostile {
 
 const QString kRecursion = QStringLiteral(
         "function f() { try { f(); } catch (e) { f(); } } f();");
-
-// Declares that many locals: a frame that reaches the engine's own stack
-// limit long before the checks' depth.
-QString locals(int count) {
-    QStringList names;
-    for (int i = 0; i < count; ++i) {
-        names << QStringLiteral("a%1").arg(i);
-    }
-    return QStringLiteral("var %1;").arg(names.join(','));
-}
 
 std::vector<Hostile> hostileScripts() {
     const QString inText = QStringLiteral("'") + kRecursion + QStringLiteral("'");
@@ -95,7 +86,7 @@ std::vector<Hostile> hostileScripts() {
                     false},
     };
     for (const int count : {120, 500, 2000}) {
-        const QString var = locals(count);
+        const QString var = manyLocals(count);
         const std::string frame = std::to_string(count) + " locals, ";
         scripts.push_back({frame + "try/catch",
                 "function f() { " + var + " try { f(); } catch (e) { f(); } } f();", true});

@@ -24,6 +24,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
 #include "test/tarvotest.h"
+#include "test/unit/manylocals.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/recordingcontroller.h"
@@ -72,11 +73,7 @@ struct WatchedEngine {
 // A function of that many locals, whose frame reaches the engine's own
 // stack limit long before the checks' depth.
 QString withLocals(int count, const QString& name, const QString& body) {
-    QStringList locals;
-    for (int i = 0; i < count; ++i) {
-        locals << QStringLiteral("a%1").arg(i);
-    }
-    return QStringLiteral("function %1() { var %2; %3 }").arg(name, locals.join(','), body);
+    return QStringLiteral("function %1() { %2 %3 }").arg(name, manyLocals(count), body);
 }
 
 TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
