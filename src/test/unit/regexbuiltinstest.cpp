@@ -7,6 +7,7 @@
 
 #include "script/regexsteps.h"
 #include "script/scriptwatchdog.h"
+#include "test/unit/plainengineresults.h"
 #include "test/unit/threadcputime.h"
 
 namespace {
@@ -164,19 +165,8 @@ TEST(RegexBuiltInsTest, SearchesGiveWhatTheEngineGives) {
             "var r = /a/; r.x = 1; var k = []; for (var p in r) { k.push(p); } k.join() + r.x",
     };
     WatchedEngine watched;
-    QScriptEngine plain;
-    for (const char* script : cases) {
-        SCOPED_TRACE(script);
-        const QString program = QString::fromUtf8(script);
-        const QScriptValue expected = plain.evaluate(program);
-        ASSERT_FALSE(plain.hasUncaughtException())
-                << plain.uncaughtException().toString().toStdString();
-        const QScriptValue result = watched.run(program);
-        EXPECT_FALSE(watched.engine.hasUncaughtException())
-                << watched.engine.uncaughtException().toString().toStdString();
-        watched.engine.clearExceptions();
-        EXPECT_EQ(expected.toString().toStdString(), result.toString().toStdString());
-    }
+    expectWhatAPlainEngineGives(cases, &watched.engine,
+            [&watched](const QString& program) { return watched.run(program); });
     EXPECT_FALSE(watched.watchdog.isStopped());
 }
 

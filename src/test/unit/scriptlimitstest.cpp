@@ -26,6 +26,7 @@
 #include "test/tarvotest.h"
 #include "test/unit/manylocals.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/plainengineresults.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/recordingcontroller.h"
 #include "test/unit/residentmemory.h"
@@ -451,20 +452,9 @@ TEST(ScriptWatchdogTest, MeasuredSearchesGiveWhatTheEngineGives) {
             "RegExp.input = 'zzz'; /z/.exec() + ''",
     };
     WatchedEngine watched({10000, qint64{1} << 40});
-    QScriptEngine plain;
-    for (const char* script : cases) {
-        SCOPED_TRACE(script);
-        const QString program = QString::fromUtf8(script);
-        const QScriptValue expected = plain.evaluate(program);
-        ASSERT_FALSE(plain.hasUncaughtException())
-                << plain.uncaughtException().toString().toStdString();
-        const QScriptValue result =
-                watched.watchdog.evaluate(program, QStringLiteral("search.js"), 1, "search.js");
-        EXPECT_FALSE(watched.engine.hasUncaughtException())
-                << watched.engine.uncaughtException().toString().toStdString();
-        watched.engine.clearExceptions();
-        EXPECT_EQ(expected.toString().toStdString(), result.toString().toStdString());
-    }
+    expectWhatAPlainEngineGives(cases, &watched.engine, [&watched](const QString& program) {
+        return watched.watchdog.evaluate(program, QStringLiteral("search.js"), 1, "search.js");
+    });
     EXPECT_FALSE(watched.watchdog.isStopped());
 }
 
