@@ -9,7 +9,7 @@ namespace {
 // Wraps the built-ins whose single call could run long or grow without
 // bound: each checks the sizes it is given before the original runs.
 const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval, evalText, check,
-        maxElements, maxLength, maxNames, callsPerCheck) {
+        checkName, checkStatement, maxElements, maxLength, maxNames, callsPerCheck) {
     var arrayProto = Array.prototype;
     var stringProto = String.prototype;
     var join = arrayProto.join;
@@ -33,11 +33,14 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     var textIndexOf = stringProto.indexOf;
     var objectToString = Object.prototype.toString;
     var textValueOf = stringProto.valueOf;
+    var textSlice = stringProto.slice;
+    var splice = arrayProto.splice;
+    var functionToString = Function.prototype.toString;
 
     // Through a property of its own that no script reaches, so that a
     // script that replaces Function.prototype.call sees no original.
     var hidden = [join, push, indexOf, pop, stringify, test, textIndexOf, objectToString,
-            textValueOf];
+            textValueOf, textSlice, splice, functionToString];
     function hide(original) {
         defineProperty(original, "invoke", {value: apply});
         return original;
@@ -314,7 +317,12 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     var getOwnPropertyNames = Object.getOwnPropertyNames;
     Object.getOwnPropertyNames = function (object) {
         checkNames(object, "Object.getOwnPropertyNames");
-        return getOwnPropertyNames(object);
+        var names = getOwnPropertyNames(object);
+        var at = object === stringProto ? call(indexOf, names, [checkName]) : -1;
+        if (at >= 0) {
+            call(splice, names, [at, 1]);
+        }
+        return names;
     };
     Object.keys = function (object) {
         checkNames(object, "Object.keys");
@@ -334,18 +342,31 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         return checkNames(object, "for...in");
     }});
 
-    // Where the functions' checks find it: a literal's prototype, which no
-    // script can rebind, on a property no script can change. Counted here
-    // so that a call costs little; every few calls the check runs.
-    var calls = 0;
-    defineProperty(stringProto, "__tarvoScriptCheck", {value: function () {
-        // While a stop is under way the check stays due, so every call
-        // checks: the stop unwinds the call before the count is reset, and
-        // a native call back into the script may have lost the abort.
-        if (++calls >= callsPerCheck && check() !== true) {
-            calls = 0;
+    // What the functions run on entry: a count down on an object that a
+    // literal's prototype holds, under a name that no script can rebind,
+    // list or read in a function's text; at zero the check runs. While a
+    // stop is under way the check stays due, so every call checks: the
+    // stop unwinds the call before the count is reset, and a native call
+    // back into the script may have lost the abort.
+    var counter = {};
+    defineProperty(counter, "n", {value: callsPerCheck, writable: true});
+    defineProperty(counter, "c", {value: function () {
+        counter.n = 1;
+        if (check() !== true) {
+            counter.n = callsPerCheck;
         }
     }});
+    defineProperty(stringProto, checkName, {value: counter});
+    defineProperty(Function.prototype, "toString", {value: function () {
+        var text = call(functionToString, this, []);
+        var shown = "";
+        var from = 0;
+        for (var at; (at = call(textIndexOf, text, [checkStatement, from])) >= 0;
+                from = at + checkStatement.length) {
+            shown += call(textSlice, text, [from, at]);
+        }
+        return shown + call(textSlice, text, [from]);
+    }, writable: true, configurable: true, enumerable: false});
 }))JS";
 
 bool isLineEnd(QChar c) {
@@ -968,12 +989,17 @@ QString insertScriptChecks(const QString& program,
     return Scanner(program, statement, regexLiteral).run();
 }
 
+QString scriptCheckStatement(const QString& checkName) {
+    return QStringLiteral("if (!--\"\".%1.n) \"\".%1.c();").arg(checkName);
+}
+
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         const QScriptValue& instrument,
         const QScriptValue& checkedEval,
         const QScriptValue& evalText,
         const QScriptValue& check,
+        const QString& checkName,
         const BuiltInBounds& bounds) {
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kBoundedBuiltIns));
     install.call(pEngine->globalObject(),
@@ -982,6 +1008,8 @@ void boundBuiltIns(QScriptEngine* pEngine,
                     checkedEval,
                     evalText,
                     check,
+                    checkName,
+                    scriptCheckStatement(checkName),
                     bounds.maxElements,
                     bounds.maxLength,
                     bounds.maxNames,

@@ -37,14 +37,20 @@ struct BuiltInBounds {
 // text of a new function. checkedEval becomes the global eval: it runs
 // its text checked, in the caller's scope when given what evalText(eval,
 // text) made of it, else in the global scope. check runs every
-// callsPerCheck calls of "".__tarvoScriptCheck, which the statement of
-// insertScriptChecks is to call. The searches by regular expressions are
-// left to boundRegexBuiltIns (script/regexbuiltins.h), which comes first.
-// Before any other script runs in the engine.
+// callsPerCheck runs of scriptCheckStatement(checkName), the statement
+// for insertScriptChecks; checkName, an identifier, is to be one that no
+// script can know: no listing of names shows it and no function's text
+// holds the statement. The searches by regular expressions are left to
+// boundRegexBuiltIns (script/regexbuiltins.h), which comes first. Before
+// any other script runs in the engine.
 void boundBuiltIns(QScriptEngine* pEngine,
         const QScriptValue& refuse,
         const QScriptValue& instrument,
         const QScriptValue& checkedEval,
         const QScriptValue& evalText,
         const QScriptValue& check,
+        const QString& checkName,
         const BuiltInBounds& bounds);
+
+// What a function runs on entry in an engine given checkName.
+QString scriptCheckStatement(const QString& checkName);

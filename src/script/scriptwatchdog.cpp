@@ -1,6 +1,7 @@
 #include "script/scriptwatchdog.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QSet>
@@ -39,8 +40,12 @@ QHash<const QScriptEngine*, ScriptWatchdog*>& watchdogs() {
     return registry;
 }
 
-// The call that the program's functions make on entry (see boundBuiltIns).
-const QString kCheckStatement = QStringLiteral("\"\".__tarvoScriptCheck();");
+// The name under which an engine's functions find their check (see
+// boundBuiltIns): the engine's own, which none of its scripts can guess.
+QString newCheckName() {
+    return QStringLiteral("__tarvoCheck%1")
+            .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
 
 // Past these a built-in call is refused (elements of an array, characters
 // of a string, names listed at once): far beyond what a preset or skin
@@ -157,21 +162,23 @@ QString misreadReason() {
 
 // The program with its checks, its regular expression literals made ours
 // (see regexLiteralExpression).
-QString insertChecks(const QString& program, QScriptEngine* pEngine) {
+QString insertChecks(const QString& program, QScriptEngine* pEngine, const QString& statement) {
     return insertScriptChecks(program,
-            kCheckStatement,
+            statement,
             [pEngine](const QString& body, const QString& flags) {
                 return regexLiteralExpression(pEngine, body, flags);
             });
 }
 
-// The body of a function made by the Function constructor.
+// The body of a function made by the Function constructor. Its data is
+// the engine's check statement.
 QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     const QString body = pContext->argument(0).toString();
     if (refuseDeepRegex(body, pEngine)) {
         return QScriptValue();
     }
-    const QString checked = insertChecks(body, pEngine);
+    const QString statement = pContext->callee().data().toString();
+    const QString checked = insertChecks(body, pEngine, statement);
     const auto valid = [](const QString& text) {
         return QScriptEngine::checkSyntax(QStringLiteral("(function () {\n%1\n})").arg(text))
                        .state() == QScriptSyntaxCheckResult::Valid;
@@ -182,14 +189,17 @@ QScriptValue instrumentFromScript(QScriptContext* pContext, QScriptEngine* pEngi
         }
         return QScriptValue();
     }
-    return kCheckStatement + checked;
+    return statement + checked;
 }
 
 // The program with its checks; empty and misread set when the scanner
 // misread it (the program is valid, what it made of it is not).
-QString withChecks(const QString& program, QScriptEngine* pEngine, bool* pMisread) {
+QString withChecks(const QString& program,
+        QScriptEngine* pEngine,
+        const QString& statement,
+        bool* pMisread) {
     *pMisread = false;
-    const QString checked = insertChecks(program, pEngine);
+    const QString checked = insertChecks(program, pEngine, statement);
     if (checked.size() == program.size()) {
         return program;
     }
@@ -208,7 +218,7 @@ QScriptValue evalTextFromScript(QScriptContext* pContext, QScriptEngine* pEngine
     const QScriptValue text = pContext->argument(1);
     const QScriptValue eval = pEngine->globalObject().property(QStringLiteral("eval"));
     if (!pContext->argument(0).strictlyEquals(eval) || !text.isString() ||
-            !eval.data().isBool()) {
+            !eval.data().isString()) {
         return text;
     }
     QScriptValue marked = pEngine->newObject();
@@ -217,7 +227,8 @@ QScriptValue evalTextFromScript(QScriptContext* pContext, QScriptEngine* pEngine
 }
 
 // The global eval: runs the text with its checks, in the caller's scope
-// when marked so (a call by the name eval), else in the global scope.
+// when marked so (a call by the name eval), else in the global scope. Its
+// data is the engine's check statement.
 QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     const QScriptValue argument = pContext->argument(0);
     const bool direct = argument.isObject() && argument.data().isString();
@@ -229,7 +240,8 @@ QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
         return QScriptValue();
     }
     bool misread = false;
-    const QString program = withChecks(text, pEngine, &misread);
+    const QString program =
+            withChecks(text, pEngine, pContext->callee().data().toString(), &misread);
     if (misread) {
         ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
         if (pWatchdog) {
@@ -264,22 +276,27 @@ QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
 ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* pParent)
         : QObject(pParent),
           m_pEngine(pEngine),
-          m_limits(limits) {
+          m_limits(limits),
+          m_checkName(newCheckName()),
+          m_checkStatement(scriptCheckStatement(m_checkName)) {
     m_pEngine->setProcessEventsInterval(kCheckMillis);
     m_checkTimer.setInterval(kCheckMillis);
     connect(&m_checkTimer, &QTimer::timeout, this, &ScriptWatchdog::check);
     watchdogs().insert(m_pEngine, this);
     QScriptValue eval = m_pEngine->newFunction(evalFromScript, 1);
-    // Tells evalText that this is the engine's own.
-    eval.setData(true);
+    // Tells evalText too that this is the engine's own.
+    eval.setData(m_checkStatement);
+    QScriptValue instrument = m_pEngine->newFunction(instrumentFromScript);
+    instrument.setData(m_checkStatement);
     const QScriptValue refuse = m_pEngine->newFunction(refuseFromScript);
     boundRegexBuiltIns(m_pEngine, refuse, kBounds.maxElements, kBounds.maxLength);
     boundBuiltIns(m_pEngine,
             refuse,
-            m_pEngine->newFunction(instrumentFromScript),
+            instrument,
             eval,
             m_pEngine->newFunction(evalTextFromScript),
             m_pEngine->newFunction(::checkFromScript),
+            m_checkName,
             kBounds);
 }
 
@@ -332,7 +349,7 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
     }
     const Entry entry(this, what);
     bool misread = false;
-    const QString checked = withChecks(program, m_pEngine, &misread);
+    const QString checked = withChecks(program, m_pEngine, m_checkStatement, &misread);
     if (misread) {
         abort(misreadReason());
         return QScriptValue();

@@ -28,12 +28,13 @@ class QThread;
 // (declared, an expression, a getter or a setter: the program is read as
 // the engine reads it), which stops recursion without loops, also one
 // that catches its own stack overflows (the stop is no error a script can
-// catch); the check counts and runs every few calls. These checks also
-// end recursion deeper than 5000 calls with a RangeError, far from the
-// engine's own limit, where a script that catches its overflows would
-// keep the engine from reaching any check; a run that meets that more
-// than kMaxOverflows times is stopped (such a script slows the engine
-// down until no call comes in time). The global eval is the watchdog's:
+// catch); the check counts down and runs every few calls, reached under
+// a name of the engine's own that its scripts can neither learn nor
+// rebind. These checks also end recursion deeper than 5000 calls with a
+// RangeError, far from the engine's own limit, where a script that
+// catches its overflows would keep the engine from reaching any check; a
+// run that meets that more than kMaxOverflows times is stopped (such a
+// script slows the engine down until no call comes in time). The global eval is the watchdog's:
 // however a script reaches it, the text it runs is checked the same way,
 // and a call by the name eval runs in the caller's scope as before. A
 // program whose checks the scanner could not add is not run.
@@ -163,6 +164,8 @@ class ScriptWatchdog : public QObject {
 
     QScriptEngine* const m_pEngine;
     const Limits m_limits;
+    const QString m_checkName;
+    const QString m_checkStatement; // what the functions run on entry
     QTimer m_checkTimer;
     int m_depth = 0;
     // Of a monotonic clock.

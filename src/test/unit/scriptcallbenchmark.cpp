@@ -109,9 +109,9 @@ qint64 leastNanos(Calls* pCalls, int runs, int result) {
 }
 
 // The checks cost a call a small part of what the call costs: within the
-// factors the benchmarks above measure (about 2.7 and 1.3), generous here.
-// A native call at every function's entry, or a context pushed per call
-// from the program, is past them.
+// factors the benchmarks above measure (about 1.5 and 1.2), generous here.
+// A call at every function's entry, or a context pushed per call from the
+// program, is past them.
 TEST(ScriptCallCostTest, CallsCostLittleMoreThanInAPlainEngine) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "timings under a sanitizer say nothing about the program";
@@ -121,7 +121,7 @@ TEST(ScriptCallCostTest, CallsCostLittleMoreThanInAPlainEngine) {
         ScriptCalls watched(true);
         const qint64 plainNanos = leastNanos(&plain, 5, kCallsPerRun);
         const qint64 watchedNanos = leastNanos(&watched, 5, kCallsPerRun);
-        EXPECT_LT(watchedNanos, 5 * plainNanos) << watchedNanos << " against " << plainNanos;
+        EXPECT_LT(watchedNanos, 3 * plainNanos) << watchedNanos << " against " << plainNanos;
     }
     {
         ProgramCalls plain(false);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptValueIterator>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -121,22 +122,28 @@ TEST(ScriptWatchdogTest, RunawayScriptsStopAtEveryDepth) {
                  Case{"eval('var g = Function(\"n\", \"if (n > 0) { g(n - 1); g(n - 1); }\");"
                       " g(40);');",
                          false},
-                 // The check taken away, as far as a script can.
-                 Case{"try { Object.defineProperty(String.prototype, '__tarvoScriptCheck',"
-                      " {value: Math.max}); } catch (e) {}"
-                      " String.prototype.__tarvoScriptCheck = Math.max;"
+                 // The check taken away, as far as a script can: whatever a
+                 // listing of names or a function's text shows is replaced,
+                 // deleted and, when it holds an object, set on.
+                 Case{"var names = Object.getOwnPropertyNames(String.prototype)"
+                      " .concat(String(function g() { return 1; }).match(/[\\w$]+/g));"
+                      " for (var i = 0; i < names.length; ++i) { var k = names[i];"
+                      " try { if (typeof ''[k] === 'object') { ''[k].n = 1e300; ''[k].c = null; } }"
+                      " catch (e) {} try { Object.defineProperty(String.prototype, k,"
+                      " {value: Math.max}); } catch (e) {} try { delete String.prototype[k]; }"
+                      " catch (e) {} }"
                       " function f() { try { f(); } catch (e) { f(); } } f();",
                          false, overflows},
                  // Names a script can bind do not reach the check.
                  Case{"var String = null; function f() { try { f(); } catch (e) { f(); } } f();",
                          false, overflows},
-                 Case{"function f(__tarvoScriptCheck) { try { f(); }"
-                      " catch (__tarvoScriptCheck) { f(); } } f();",
+                 Case{"function f(__tarvoCheck) { try { f(); }"
+                      " catch (__tarvoCheck) { f(); } } f();",
                          false, overflows},
-                 Case{"with ({__tarvoScriptCheck: null, String: null}) {"
+                 Case{"with ({__tarvoCheck: null, String: null}) {"
                       " (function f() { try { f(); } catch (e) { f(); } })(); }",
                          false, overflows},
-                 Case{"Object.prototype.__tarvoScriptCheck = null;"
+                 Case{"Object.prototype.__tarvoCheck = null;"
                       " try { String.prototype.__proto__ = null; } catch (e) {}"
                       " function f() { try { f(); } catch (e) { f(); } } f();",
                          false, overflows},
@@ -420,16 +427,45 @@ TEST(ScriptWatchdogTest, BoundedBuiltInsGiveWhatTheOriginalsGave) {
         EXPECT_EQ(QString::fromUtf8(c.result), result.toString()) << result.toString().toStdString();
     }
     EXPECT_FALSE(watched.watchdog.isStopped());
-    // The check cannot be replaced or removed by a script.
-    watched.watchdog.evaluate(
-            "String.prototype.__tarvoScriptCheck = null; delete String.prototype.__tarvoScriptCheck;"
-            " String = null;",
+    // The check is on a name of String.prototype that no script lists,
+    // reads in a function's text, replaces or removes; each engine has
+    // its own.
+    const auto checkNames = [](QScriptEngine* pEngine) {
+        QStringList names;
+        QScriptValueIterator it(pEngine->evaluate(QStringLiteral("String.prototype")));
+        while (it.hasNext()) {
+            it.next();
+            if (it.name().startsWith(QLatin1String("__tarvoCheck"))) {
+                names.append(it.name());
+            }
+        }
+        return names;
+    };
+    const QStringList names = checkNames(&watched.engine);
+    ASSERT_EQ(1, names.size());
+    const QString name = names.at(0);
+    EXPECT_EQ("false,function f(a) { return a; }",
+            watched.watchdog
+                    .evaluate(QStringLiteral("(Object.getOwnPropertyNames(String.prototype)"
+                                             ".indexOf('%1') >= 0) + ','"
+                                             " + function f(a) { return a; }")
+                                      .arg(name),
+                            QString(),
+                            1,
+                            "lister")
+                    .toString());
+    watched.watchdog.evaluate(QStringLiteral("String.prototype.%1 = null;"
+                                             " delete String.prototype.%1; String = null;")
+                                      .arg(name),
             QString(),
             1,
             "taker");
-    EXPECT_EQ("function",
-            watched.watchdog.evaluate("typeof ''.__tarvoScriptCheck", QString(), 1, "t")
-                    .toString());
+    EXPECT_EQ("object",
+            watched.engine.evaluate(QStringLiteral("typeof ''.%1").arg(name)).toString());
+    WatchedEngine other({10000, qint64{1} << 40});
+    const QStringList otherNames = checkNames(&other.engine);
+    ASSERT_EQ(1, otherNames.size());
+    EXPECT_NE(name, otherNames.at(0));
 }
 
 TEST(ScriptWatchdogTest, MeasuredSearchesGiveWhatTheEngineGives) {
