@@ -20,6 +20,7 @@
 #include "preferences/dialog/dlgprefvinyl.h"
 #include "preferences/dialog/dlgprefwaveform.h"
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -325,12 +326,38 @@ void DlgPreferences::hideEvent(QHideEvent* pEvent) {
     QDialog::hideEvent(pEvent);
 }
 
+namespace {
+
+// What the window manager adds around a window (its title bar, its
+// borders), as around a window of the program that it framed already:
+// the dialog has no frame before it first shows.
+QSize frameExtra(const QWidget* pDialog) {
+    const QWidget* pFramed = pDialog->parentWidget() ? pDialog->parentWidget()->window() : nullptr;
+    if (!pFramed || !pFramed->isVisible()) {
+        pFramed = nullptr;
+        const auto windows = QApplication::topLevelWidgets();
+        for (const QWidget* pWindow : windows) {
+            if (pWindow != pDialog && pWindow->isVisible() && !pWindow->isMinimized()) {
+                pFramed = pWindow;
+                break;
+            }
+        }
+    }
+    if (!pFramed) {
+        return QSize();
+    }
+    return (pFramed->frameGeometry().size() - pFramed->geometry().size()).expandedTo(QSize(0, 0));
+}
+
+} // namespace
+
 void DlgPreferences::applyPageSizeHint() {
-    // Grow only by what the page stack lacks; never shrink a size the user chose.
+    // Grow only by what the page stack lacks; never shrink a size the user
+    // chose. The dialog and its frame stay on the screen.
     const QSize missing = (m_pageSizeHint - m_pPages->size()).expandedTo(QSize(0, 0));
     QSize wanted = size() + missing;
     if (const QScreen* pScreen = screen()) {
-        wanted = wanted.boundedTo(pScreen->availableGeometry().size());
+        wanted = wanted.boundedTo(pScreen->availableGeometry().size() - frameExtra(this));
     }
     resize(wanted.expandedTo(size()));
 }

@@ -5,9 +5,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringList>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "preferences/dialog/dlgpreferencepage.h"
@@ -205,6 +207,28 @@ TEST_F(DlgPreferencesTest, PageSizeHintNeverShrinks) {
     EXPECT_GE(stack()->width(), 500 + frame);
     EXPECT_GE(stack()->height(), 400 + frame);
     saveScreenshot(m_dialog.grab().toImage(), QStringLiteral("DlgPreferences"));
+}
+
+TEST_F(DlgPreferencesTest, APageTallerThanTheScreenKeepsTheDialogAndItsFrameOnIt) {
+    // The program's window, framed by the window manager (here the
+    // platform's own frame), is shown before the dialog.
+    QWidget mainWindow;
+    mainWindow.resize(300, 200);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    ASSERT_GT(mainWindow.frameGeometry().height(), mainWindow.height());
+    const QRect available = mainWindow.screen()->availableGeometry();
+    addPage("tall", QSize(300, available.height() + 200));
+
+    m_dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_dialog));
+    // Its buttons, at the bottom, are where a user can reach them.
+    EXPECT_TRUE(available.contains(m_dialog.frameGeometry()))
+            << m_dialog.frameGeometry().height() << " px high on " << available.height();
+    auto* pBox = m_dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(nullptr, pBox);
+    const QRect buttons(pBox->mapToGlobal(QPoint(0, 0)), pBox->size());
+    EXPECT_TRUE(available.contains(buttons));
 }
 
 } // namespace
