@@ -18,11 +18,12 @@ class SmallScreen {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
             return;
         }
-        // The server writes its display number to standard output.
+        // The server writes its display number to standard output. No key
+        // repeat, as in the tests' own server (tools/xvfb-test-server).
         m_server.start(QStringLiteral("Xvfb"),
                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-r")});
         if (!m_server.waitForStarted(kStartMs)) {
             return;
         }
