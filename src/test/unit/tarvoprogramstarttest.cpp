@@ -327,7 +327,8 @@ TEST_F(TarvoProgramTest, PreferenceConfirmedWithOkSurvivesAKill) {
     ASSERT_TRUE(sendKeys(kPreferencesTitle, keys));
     ASSERT_TRUE(waitWhileRunning([&] { return storedCueMode() == 4; }, kStartMs))
             << "the cue mode confirmed with OK is not in the settings file; it holds "
-            << storedCueMode();
+            << storedCueMode() << "\n"
+            << output().toStdString();
     EXPECT_TRUE(waitWhileRunning([&] { return !windowShown(kPreferencesTitle); }, kStartMs));
 
     m_pProgram->kill();
