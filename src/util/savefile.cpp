@@ -1,6 +1,7 @@
 #include "util/savefile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,10 @@ const char kTempSuffixCharacters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // The temporary files that saves of this program are writing now: a
-// leftover search beside another save never takes them.
+// leftover search beside another save never takes them. A save also holds
+// an exclusive lock on its file until it is in place, which a leftover
+// search of another process finds taken: only a file whose writer has
+// gone (ended, killed) is a leftover.
 std::mutex s_activeMutex;
 QSet<QString> s_activeTempFiles;
 
@@ -75,7 +79,21 @@ int removeLeftoversLocked(const QString& fileName) {
         if (::lstat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
             continue;
         }
-        if (::unlink(encoded.constData()) == 0) {
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        // Held while it is removed, so that its writer, if it just made it,
+        // finds it gone once it has the lock.
+        const bool unused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        const bool unlinked = unused && ::unlink(encoded.constData()) == 0;
+        const int unlinkErrno = errno;
+        ::close(fd);
+        if (!unused) {
+            continue;
+        }
+        errno = unlinkErrno;
+        if (unlinked) {
             kLogger.info() << "Removed a file of an unfinished save:" << path;
             ++removed;
         } else {
@@ -142,10 +160,21 @@ int createTempFile(const QString& targetName, mode_t mode, QString* pTempName) {
         }
         const int fd = ::open(QFile::encodeName(name).constData(),
                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd < 0 && errno != EEXIST) {
+            return fd;
+        }
+        if (fd < 0) {
+            continue;
+        }
+        // Locked until the save is over (see s_activeTempFiles), where the
+        // file system has locks. Another process's leftover search may have
+        // taken it in the moment before: then another name.
+        struct stat status;
+        if (::flock(fd, LOCK_EX) != 0 || (::fstat(fd, &status) == 0 && status.st_nlink > 0)) {
             *pTempName = name;
             return fd;
         }
+        ::close(fd);
     }
     return -1;
 }
@@ -244,11 +273,12 @@ bool save(const QString& fileName,
         setError(pErrorString, errnoText());
         return false;
     }
-    file.close();
+    // In place before it is closed, which lets its lock go.
     if (!tempFile.renameTo(targetName)) {
         setError(pErrorString, errnoText());
         return false;
     }
+    file.close();
     return true;
 }
 

@@ -343,6 +343,49 @@ TEST(KilledAtRandomTest, SaveKeepsACompleteFileAndTheNextStartRemovesItsTemporar
     EXPECT_GT(leftoversSeen, 0) << "no kill landed while a save was being written";
 }
 
+// A second start on the same settings (another instance of the program)
+// removes what killed saves left, but not the file that a running save is
+// writing: each of that save's files gets into place.
+TEST(KilledAtRandomTest, AnotherStartBesideARunningSaveLeavesItsFileAlone) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fileName = QDir(folder.path()).filePath(QStringLiteral("tarvo.cfg"));
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-kill-child"),
+            {QStringLiteral("save"), fileName});
+    ASSERT_TRUE(child.waitForStarted(kChildTimeoutMs)) << child.errorString().toStdString();
+    constexpr qint64 kSaves = 100;
+    qint64 saved = 0;
+    int starts = 0;
+    int tempFilesSeen = 0;
+    const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildTimeoutMs);
+    // On until a start has come while a save was being written, too.
+    while ((saved < kSaves || tempFilesSeen == 0) && child.state() == QProcess::Running &&
+            std::chrono::steady_clock::now() < deadline) {
+        tempFilesSeen += !saveLeftovers(fileName).isEmpty();
+        const UserSettings settings(fileName);
+        ++starts;
+        while (child.canReadLine()) {
+            const QList<QByteArray> words = child.readLine().trimmed().split(' ');
+            if (words.size() == 2 && words.at(0) == "saved") {
+                saved = words.at(1).toLongLong();
+            }
+        }
+        child.waitForReadyRead(0);
+    }
+    const bool running = child.state() == QProcess::Running;
+    child.kill();
+    child.waitForFinished(kChildTimeoutMs);
+    EXPECT_TRUE(running) << "a save failed (exit " << child.exitCode() << ") after " << saved
+                         << " saves and " << starts << " starts beside them";
+    EXPECT_GE(saved, kSaves);
+    EXPECT_GT(tempFilesSeen, 0) << "no start came while a save was being written";
+    // Once that program is gone, what it left is removed at the next start.
+    const UserSettings settings(fileName);
+    EXPECT_TRUE(saveLeftovers(fileName).isEmpty());
+}
+
 // Only a save's own temporaries of that file go: other files of similar
 // names, links and folders stay.
 TEST(KilledAtRandomTest, LeftoverRemovalTakesOnlyTheSavesOwnFiles) {
