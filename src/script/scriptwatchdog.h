@@ -34,10 +34,11 @@ class QThread;
 // RangeError, far from the engine's own limit, where a script that
 // catches its overflows would keep the engine from reaching any check; a
 // run that meets that more than kMaxOverflows times is stopped (such a
-// script slows the engine down until no call comes in time). The global eval is the watchdog's:
-// however a script reaches it, the text it runs is checked the same way,
-// and a call by the name eval runs in the caller's scope as before. A
-// program whose checks the scanner could not add is not run.
+// script slows the engine down until no call comes in time). The global
+// eval is the watchdog's: however a script reaches it, the text it runs
+// is checked the same way, and a call by the name eval runs in the
+// caller's scope as before. A program whose checks the scanner could not
+// add is not run.
 // A single built-in call is not interrupted, so the built-ins that could
 // run long or grow without bound refuse sizes past a limit and stop the
 // script, and a search by a regular expression runs on a matcher that

@@ -83,22 +83,22 @@ int removeLeftoversLocked(const QString& fileName) {
         if (fd < 0) {
             continue;
         }
-        // Held while it is removed, so that its writer, if it just made it,
-        // finds it gone once it has the lock.
-        const bool unused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        const bool unlinked = unused && ::unlink(encoded.constData()) == 0;
-        const int unlinkErrno = errno;
-        ::close(fd);
-        if (!unused) {
+        // A save of another process holds it. Otherwise it is held while it
+        // is removed, so that its writer, if it just made it, finds it gone
+        // once it has the lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
             continue;
         }
-        errno = unlinkErrno;
+        const bool unlinked = ::unlink(encoded.constData()) == 0;
+        const QString error = unlinked ? QString() : errnoText();
+        ::close(fd);
         if (unlinked) {
             kLogger.info() << "Removed a file of an unfinished save:" << path;
             ++removed;
         } else {
             kLogger.warning() << "Failed to remove a file of an unfinished save:" << path
-                              << errnoText();
+                              << error;
         }
     }
     return removed;
