@@ -53,17 +53,9 @@ void CrateTableModel::selectCrate(CrateId crateId) {
     setSearch(QString(), QString());
 }
 
+// The library's internal columns, which have no title to show.
 bool CrateTableModel::isColumnInternal(int column) {
-    return isInternalAmong(column, {ColumnCache::Id,
-                 ColumnCache::Played,
-                 ColumnCache::TarvoDeleted,
-                 ColumnCache::BpmLock,
-                 ColumnCache::KeyId,
-                 ColumnCache::FsDeleted,
-                 ColumnCache::CoverArtSource,
-                 ColumnCache::CoverArtType,
-                 ColumnCache::CoverArtLocation,
-                 ColumnCache::CoverArtHash});
+    return isLibraryColumnInternal(column);
 }
 
 int CrateTableModel::addTracks(const QModelIndex& index, const QList<QString>& locations) {

@@ -169,18 +169,11 @@ void PlaylistTableModel::shuffleTracks(const QModelIndexList& shuffle, const QMo
     m_pTrackCollection->getPlaylistDAO().shuffleTracks(m_iPlaylistId, positions, allIds);
 }
 
+// The library's internal columns (which have no title to show) and the
+// playlist's own track id.
 bool PlaylistTableModel::isColumnInternal(int column) {
-    return isInternalAmong(column, {ColumnCache::Id,
-                 ColumnCache::PlaylistTrackId,
-                 ColumnCache::Played,
-                 ColumnCache::TarvoDeleted,
-                 ColumnCache::BpmLock,
-                 ColumnCache::KeyId,
-                 ColumnCache::FsDeleted,
-                 ColumnCache::CoverArtSource,
-                 ColumnCache::CoverArtType,
-                 ColumnCache::CoverArtLocation,
-                 ColumnCache::CoverArtHash});
+    return isLibraryColumnInternal(column) ||
+            isInternalAmong(column, {ColumnCache::PlaylistTrackId});
 }
 
 bool PlaylistTableModel::isColumnHiddenByDefault(int column) {

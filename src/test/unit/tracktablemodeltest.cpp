@@ -726,3 +726,34 @@ TEST_F(TrackTableModelTest, DelegatesForTheirColumns) {
     EXPECT_EQ(model.index(2, coverColumn), changed[0][0].toModelIndex());
     EXPECT_EQ(model.index(2, coverColumn), changed[0][1].toModelIndex());
 }
+
+// A column the user can show has a title, not its index.
+TEST_F(TrackTableModelTest, EveryColumnTheUserCanShowHasATitle) {
+    const int playlistId = createPlaylist("set", {0, 1});
+    PlaylistTableModel playlist(nullptr, collection(), "tarvo.db.model.playlist");
+    playlist.setTableModel(playlistId);
+    playlist.select();
+    LibraryTableModel library(nullptr, collection(), "tarvo.db.model.library");
+    library.select();
+    const CrateId crateId = createCrate("open", {0}, false);
+    CrateTableModel crate(nullptr, collection());
+    crate.selectCrate(crateId);
+    const QRegularExpression bareNumber(QStringLiteral("^[0-9]+$"));
+    for (BaseSqlTableModel* pModel :
+            std::initializer_list<BaseSqlTableModel*>{&playlist, &library, &crate}) {
+        SCOPED_TRACE(pModel->metaObject()->className());
+        ASSERT_GT(pModel->columnCount(), 0);
+        for (int column = 0; column < pModel->columnCount(); ++column) {
+            if (pModel->isColumnInternal(column)) {
+                continue;
+            }
+            const QString title = pModel->headerData(column, Qt::Horizontal).toString();
+            EXPECT_FALSE(title.isEmpty() || bareNumber.match(title).hasMatch())
+                    << column << " "
+                    << qPrintable(pModel->headerData(column, Qt::Horizontal,
+                                                     TrackModel::kHeaderNameRole)
+                                          .toString())
+                    << " is headed \"" << qPrintable(title) << '"';
+        }
+    }
+}
