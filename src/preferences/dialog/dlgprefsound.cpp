@@ -1,17 +1,21 @@
 #include "preferences/dialog/dlgprefsound.h"
 
 #include <QMessageBox>
+#include <QSignalBlocker>
 
 #include "control/controlobject.h"
 #include "control/controlproxy.h"
 #include "engine/engine.h"
 #include "preferences/dialog/dlgprefsounditem.h"
+#include "soundio/sounddevice.h"
 #include "soundio/devices/soundmanager.h"
+#include "util/logger.h"
 #include "util/scopedwaitcursor.h"
 #include "util/versioninfo.h"
 
 namespace {
 
+const tarvo::Logger kLogger("DlgPrefSound");
 const char kMasterGroup[] = "[Master]";
 const QString kNoneAPI = QStringLiteral("None");
 const QString kJackAPI = QStringLiteral("JACK Audio Connection Kit");
@@ -203,7 +207,10 @@ void DlgPrefSound::slotCancel() {
 }
 
 void DlgPrefSound::slotApply() {
-    if (!m_settingsModified) {
+    // After a lost device Apply tries again even with nothing changed, and
+    // says how that went.
+    if (!m_settingsModified && !m_pSoundManager->needsRestartToReopen() &&
+            !m_pSoundManager->runsOnFallbackClock()) {
         return;
     }
     const int keylockEngine = keylockComboBox->currentIndex();
@@ -225,11 +232,12 @@ void DlgPrefSound::slotApply() {
                 ? tr("The sound devices could not be opened.")
                 : m_pSoundManager->getLastErrorMessage();
         if (m_pSoundManager->needsRestartToReopen()) {
-            // What PortAudio says then is no help on its own.
+            // What PortAudio says then is not the cause (it reports a
+            // failed allocation): the log keeps it, the box says what to do.
+            kLogger.warning() << "Reopening after a lost sound server failed:" << text;
             text = tr("A sound server that stopped while %1 played cannot be reached again "
                       "until %1 restarts: please restart %1.")
-                            .arg(VersionInfo::applicationName()) +
-                    QLatin1Char('\n') + tr("The sound API said: %1").arg(text);
+                            .arg(VersionInfo::applicationName());
         }
         auto* pBox = new QMessageBox(QMessageBox::Warning,
                 tr("Configuration error"),
@@ -374,6 +382,7 @@ void DlgPrefSound::apiChanged(int index) {
     if (index < 0) {
         return;
     }
+    const bool wasJack = m_config.getAPI() == kJackAPI;
     m_config.setAPI(apiComboBox->itemData(index).toString());
     refreshDevices();
     const bool jack = m_config.getAPI() == kJackAPI;
@@ -381,6 +390,14 @@ void DlgPrefSound::apiChanged(int index) {
     sampleRateComboBox->setEnabled(!jack);
     audioBufferComboBox->setEnabled(!jack);
     deviceSyncComboBox->setEnabled(!jack);
+    if (jack != wasJack) {
+        updateAudioBufferSizes(sampleRateComboBox->currentIndex());
+        const int buffer = audioBufferComboBox->findData(m_config.getAudioBufferSizeIndex());
+        if (buffer != -1) {
+            const QSignalBlocker blocker(audioBufferComboBox);
+            audioBufferComboBox->setCurrentIndex(buffer);
+        }
+    }
 }
 
 void DlgPrefSound::updateAPIs() {
@@ -424,9 +441,18 @@ void DlgPrefSound::audioBufferChanged(int index) {
 }
 
 void DlgPrefSound::updateAudioBufferSizes(int sampleRateIndex) {
+    if (m_config.getAPI() == kJackAPI) {
+        showJackBuffer();
+        return;
+    }
     const double sampleRate = sampleRateComboBox->itemData(sampleRateIndex).toDouble();
     if (!(sampleRate > 0)) {
         return;
+    }
+    if (audioBufferComboBox->count() == 1) {
+        // The JACK server's entry: the stored choice comes back with the list.
+        const QSignalBlocker blocker(audioBufferComboBox);
+        audioBufferComboBox->clear();
     }
     int oldIndex = audioBufferComboBox->currentIndex();
     unsigned int framesPerBuffer = 1;
@@ -499,7 +525,27 @@ void DlgPrefSound::bufferUnderflow(double count) {
 
 void DlgPrefSound::masterLatencyChanged(double latency) {
     currentLatency->setText(QStringLiteral("%1 ms").arg(latency));
+    if (m_config.getAPI() == kJackAPI) {
+        showJackBuffer();
+    }
     update();
+}
+
+// The JACK server chooses the buffer: the greyed field shows the one its
+// open stream runs with, and holds the stored size as its data so that the
+// stored choice is kept.
+void DlgPrefSound::showJackBuffer() {
+    const SoundDevicePointer pClock = m_pSoundManager->clockReferenceDevice();
+    const double latency = m_pMasterLatency->get();
+    const bool open = pClock && pClock->isOpen() && pClock->getHostAPI() == kJackAPI &&
+            latency > 0;
+    const QSignalBlocker blocker(audioBufferComboBox);
+    audioBufferComboBox->clear();
+    audioBufferComboBox->addItem(open
+                    ? tr("%1 ms").arg(QString::number(latency, 'g', 3))
+                    : tr("Set by the JACK server"),
+            m_config.getAudioBufferSizeIndex());
+    audioBufferComboBox->setCurrentIndex(0);
 }
 
 void DlgPrefSound::latencyCompensationSpinboxChanged(double value) {

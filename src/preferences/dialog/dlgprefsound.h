@@ -56,6 +56,7 @@ class DlgPrefSound : public DlgPreferencePage, public Ui::DlgPrefSoundDlg {
     void sampleRateChanged(int index);
     void audioBufferChanged(int index);
     void updateAudioBufferSizes(int sampleRateIndex);
+    void showJackBuffer();
     void syncBuffersChanged(int index);
     void engineClockChanged(int index);
     void refreshDevices();

@@ -494,8 +494,58 @@ TEST_F(DlgPrefSoundTest, AnApplyThatCannotReopenAfterALossAsksForARestart) {
     change();
     pPage->slotApply();
     EXPECT_TRUE(boxText().contains(QStringLiteral("please restart"))) << boxText().toStdString();
-    EXPECT_TRUE(boxText().endsWith(QStringLiteral("\nThe sound API said: Fake PortAudio error")))
+    // What PortAudio says after a loss is not the cause.
+    EXPECT_FALSE(boxText().contains(QStringLiteral("Fake PortAudio error")))
             << boxText().toStdString();
+
+    // With nothing changed Apply still tries again, and says so.
+    qDeleteAll(pPage->findChildren<QMessageBox*>());
+    pPage->slotApply();
+    EXPECT_TRUE(boxText().contains(QStringLiteral("please restart"))) << boxText().toStdString();
     // Before the master goes.
     m_pManager->closeDevices();
+}
+
+TEST_F(DlgPrefSoundTest, UnderJackTheBufferFieldShowsTheServersBuffer) {
+    class Silence : public AudioSource {
+      public:
+        const CSAMPLE* buffer(AudioOutput) const override {
+            return m_samples.data();
+        }
+        std::vector<CSAMPLE> m_samples = std::vector<CSAMPLE>(MAX_BUFFER_LEN, 0.0f);
+    };
+    Silence master;
+    m_pManager->registerOutput(AudioOutput(AudioPath::MASTER, 0, 2), &master);
+    // A server of 256 frames at 44.1 kHz; the stored size is far larger.
+    m_backend.m_outputLatency = 256.0 / 44100.0;
+    SoundManagerConfig config = m_pManager->getConfig();
+    config.setAPI(kJack);
+    config.setAudioBufferSizeIndex(7);
+    config.clearOutputs();
+    const QList<SoundDevicePointer> jackDevices = m_pManager->getDeviceList(kJack, true, false);
+    ASSERT_EQ(1, jackDevices.size());
+    config.addOutput(jackDevices.first()->getDeviceId(), AudioOutput(AudioPath::MASTER, 0, 2));
+    ASSERT_EQ(SOUNDDEVICE_ERROR_OK, m_pManager->setConfig(config));
+    ASSERT_FALSE(m_pManager->runsOnFallbackClock());
+    DlgPrefSound* pPage = makePage();
+
+    EXPECT_FALSE(pPage->audioBufferComboBox->isEnabled());
+    EXPECT_EQ(QStringList({"5.8 ms"}), texts(pPage->audioBufferComboBox));
+
+    // Another API lists its sizes again, with the stored one chosen.
+    choose(pPage->apiComboBox, kAlsa);
+    EXPECT_EQ(7, pPage->audioBufferComboBox->count());
+    EXPECT_EQ(7u, pPage->audioBufferComboBox->currentData().toUInt());
+    choose(pPage->apiComboBox, kJack);
+    EXPECT_EQ(QStringList({"5.8 ms"}), texts(pPage->audioBufferComboBox));
+
+    // Applied under JACK, the stored size stays as it was.
+    pPage->keylockComboBox->setCurrentIndex(1 - pPage->keylockComboBox->currentIndex());
+    pPage->slotApply();
+    EXPECT_EQ(7u, m_pManager->getConfig().getAudioBufferSizeIndex());
+    m_pManager->closeDevices();
+
+    // A JACK choice that does not play yet names no size of its own.
+    DlgPrefSound* pClosed = makePage();
+    EXPECT_EQ(QStringList({"Set by the JACK server"}), texts(pClosed->audioBufferComboBox));
 }
