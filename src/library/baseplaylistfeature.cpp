@@ -21,6 +21,7 @@
 #include "library/treeitem.h"
 #include "track/track.h"
 #include "util/logger.h"
+#include "util/existingfolder.h"
 
 namespace {
 
@@ -355,7 +356,7 @@ void BasePlaylistFeature::slotExportPlaylist() {
     QString selectedFilter = tr("M3U Playlist (*.m3u)");
     QString fileName = QFileDialog::getSaveFileName(nullptr,
             tr("Export Playlist"),
-            startDirectory + QLatin1Char('/') + playlistName,
+            tarvo::existingFolderFor(startDirectory) + QLatin1Char('/') + playlistName,
             tr("M3U Playlist (*.m3u);;M3U8 Playlist (*.m3u8);;"
                "PLS Playlist (*.pls);;Text CSV (*.csv);;Readable Text (*.txt)"),
             &selectedFilter);

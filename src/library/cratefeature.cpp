@@ -25,6 +25,7 @@
 #include "track/track.h"
 #include "util/duration.h"
 #include "util/logger.h"
+#include "util/existingfolder.h"
 
 namespace {
 
@@ -459,7 +460,7 @@ void CrateFeature::slotExportPlaylist() {
             QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
     QString fileName = QFileDialog::getSaveFileName(nullptr,
             tr("Export Crate"),
-            startDirectory + QLatin1Char('/') + crate.getName(),
+            tarvo::existingFolderFor(startDirectory) + QLatin1Char('/') + crate.getName(),
             tr("M3U Playlist (*.m3u);;M3U8 Playlist (*.m3u8);;"
                "PLS Playlist (*.pls);;Text CSV (*.csv);;Readable Text (*.txt)"));
     if (fileName.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "library/libraryfeature.h"
+#include "util/existingfolder.h"
 
 #include <QStandardPaths>
 #include <utility>
@@ -22,7 +23,7 @@ QStringList LibraryFeature::choosePlaylistFiles(QFileDialog::FileMode mode) {
             : musicFolder;
     QFileDialog dialog(nullptr,
             tr("Import Playlist"),
-            lastDirectory,
+            tarvo::existingFolderFor(lastDirectory),
             tr("Playlist Files (*.m3u *.m3u8 *.pls *.csv)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(mode);

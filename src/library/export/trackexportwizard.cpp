@@ -5,6 +5,7 @@
 
 #include "library/export/trackexportdlg.h"
 #include "library/export/trackexportworker.h"
+#include "util/existingfolder.h"
 
 TrackExportWizard::TrackExportWizard(
         QWidget* parent, UserSettingsPointer pConfig, const QList<TrackPointer>& tracks)
@@ -32,7 +33,7 @@ bool TrackExportWizard::selectDestinationDirectory() {
             QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
     const QString destDir = QFileDialog::getExistingDirectory(nullptr,
             tr("Export Track Files To"),
-            lastDirectory,
+            tarvo::existingFolderFor(lastDirectory),
             QFileDialog::ShowDirsOnly);
     if (destDir.isEmpty()) {
         return false;

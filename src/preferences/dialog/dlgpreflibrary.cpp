@@ -20,6 +20,7 @@
 #include "library/trackcollection.h"
 #include "util/projectlinks.h"
 #include "widget/wsearchlineedit.h"
+#include "util/existingfolder.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ const ConfigKey kEditMetadataSelectedClickKey(
 constexpr int kDefaultRowHeight = 20;
 
 QString musicLocation() {
-    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return tarvo::existingFolderFor(
+            QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
 }
 
 } // namespace

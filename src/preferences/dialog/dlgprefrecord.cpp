@@ -11,6 +11,7 @@
 #include "encoder/encodersettings.h"
 #include "recording/recordingfolder.h"
 #include "util/sandbox.h"
+#include "util/existingfolder.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ void DlgPrefRecord::slotGroupChanged() {
 void DlgPrefRecord::slotBrowseRecordingsDir() {
     const QString directory = QFileDialog::getExistingDirectory(this,
             tr("Choose recordings directory"),
-            tarvo::recording::recordingFolder(m_pConfig),
+            tarvo::existingFolderFor(tarvo::recording::recordingFolder(m_pConfig)),
             QFileDialog::ShowDirsOnly);
     if (directory.isEmpty()) {
         return;
