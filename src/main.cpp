@@ -41,6 +41,9 @@ void loadStartFiles(const QStringList& files, PlayerManager* pPlayerManager) {
         if (!info.isFile() || !info.isReadable()) {
             kLogger.warning() << "Cannot read the file" << file << "- skipped";
             std::fprintf(stderr, "tarvo: cannot read %s: skipped\n", qPrintable(file));
+            BaseTrackPlayer::showLoadFailedBox(
+                    QObject::tr("The file '%1' could not be read and was not loaded.")
+                            .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
             continue;
         }
         if (deck >= decks) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -47,6 +48,7 @@
 #include "track/track.h"
 #include "util/db/dbconnectionpooled.h"
 #include "util/db/dbconnectionpooler.h"
+#include "util/errordialoghandler.h"
 #include "util/logger.h"
 #include "util/sandbox.h"
 #include "util/screensaverhelper.h"
@@ -148,6 +150,8 @@ TarvoMainWindow::TarvoMainWindow(UserSettingsPointer pConfig, const Seams& seams
     m_pServices->m_previousUrlOpener = PopupManager::instance()->setUrlOpener(
             [pDialogs](const QUrl& url) { return pDialogs->openUrl(url); });
 
+    // Boxes asked for from here on stay above the window.
+    ErrorDialogHandler::instance()->setOwnerWindow(this);
     createManagers(seams);
 
     m_pMenuBar = new WMainMenuBar(this, m_pConfig);
@@ -683,6 +687,15 @@ void TarvoMainWindow::slotNoVinylControlInputConfigured() {
 void TarvoMainWindow::onTimeOut() {
     if (m_pPopupTimer) {
         m_pPopupTimer->stop();
+        // A box that reports a fault is read first: the popup comes once
+        // no box is shown.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* pWindow) {
+                return pWindow->isVisible() && qobject_cast<const QMessageBox*>(pWindow);
+            })) {
+            m_pPopupTimer->start(kPopupRetryMillis);
+            return;
+        }
     }
     QDialog* pPopup = nullptr;
     switch (PopupManager::instance()->nextPopupType()) {

@@ -85,6 +85,8 @@ class TarvoMainWindow : public QMainWindow {
     static constexpr int kScreenSaverWhilePlaying = 2;
     // The start-up popup comes this long after the window is made.
     static constexpr int kPopupDelayMillis = 3000;
+    // While a box is shown, the popup looks again this much later.
+    static constexpr int kPopupRetryMillis = 1000;
 
     explicit TarvoMainWindow(UserSettingsPointer pConfig, const Seams& seams = Seams());
     // Closes the sound devices first, then lets every manager go so that

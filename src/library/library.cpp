@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "library/analysisfeature.h"
@@ -314,8 +315,19 @@ QString Library::notAddedReason(const QString& location) {
 }
 
 void Library::slotFilesNotAdded(QStringList paths) {
+    // Each file is named once a run: a later scan that meets it again
+    // says nothing more of it.
+    paths.erase(std::remove_if(paths.begin(),
+                        paths.end(),
+                        [this](const QString& path) {
+                            return m_reportedNotAdded.contains(path);
+                        }),
+            paths.end());
     if (paths.isEmpty()) {
         return;
+    }
+    for (const QString& path : paths) {
+        m_reportedNotAdded.insert(path);
     }
     QStringList lines;
     for (int i = 0; i < paths.size() && i < kNamedFilesNotAdded; ++i) {

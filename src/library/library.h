@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -179,4 +180,6 @@ class Library : public QObject {
     QFont m_trackTableFont;
     int m_trackTableRowHeight;
     bool m_editMetadataSelectedClick;
+    // Files a scan of this run left out and a box named already.
+    QSet<QString> m_reportedNotAdded;
 };

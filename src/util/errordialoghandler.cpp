@@ -189,6 +189,10 @@ bool ErrorDialogHandler::requestErrorDialog(
     return requestErrorDialog(pProps);
 }
 
+void ErrorDialogHandler::setOwnerWindow(QWidget* pWindow) {
+    m_pOwnerWindow = pWindow;
+}
+
 void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
     if (!pProps) {
         return;
@@ -202,7 +206,7 @@ void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
         return;
     }
 
-    auto* pMsgBox = new QMessageBox();
+    auto* pMsgBox = new QMessageBox(m_pOwnerWindow.data());
     pMsgBox->setIcon(props->m_icon);
     pMsgBox->setWindowTitle(props->m_title);
     pMsgBox->setText(props->m_text);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -51,6 +52,11 @@ class ErrorDialogHandler : public QObject {
         return m_errorCondition;
     }
 
+    // Main thread. The window the boxes belong to, so that the window
+    // manager keeps them above it; null (the default) leaves them on their
+    // own.
+    void setOwnerWindow(QWidget* pWindow);
+
   signals:
     void showErrorDialog(ErrorDialogProperties* pProps);
     void stdButtonClicked(const QString& key, QMessageBox::StandardButton whichStdButton);
@@ -73,6 +79,7 @@ class ErrorDialogHandler : public QObject {
     QHash<QObject*, QString> m_openBoxes; // guarded by m_mutex
     QSignalMapper* m_pSignalMapper;  // child; its table guarded by m_mutex
     QMutex m_mutex;
+    QPointer<QWidget> m_pOwnerWindow; // main thread only
 
     static std::atomic<ErrorDialogHandler*> s_pInstance;
     static std::atomic<bool> s_enabled;

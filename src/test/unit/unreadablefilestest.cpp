@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "control/controlobject.h"
+#include "dialog/rateus.h"
 #include "library/library.h"
 #include "mixer/basetrackplayer.h"
 #include "mixer/playermanager.h"
@@ -164,6 +165,28 @@ TEST_F(UnreadableFileWindowTest, AnM4aLoadedOntoADeckIsNamedWithItsReason) {
     EXPECT_FALSE(SoundSourceProxy::getSupportedFileExtensions().contains(QStringLiteral("m4a")));
 }
 
+// A box asked for while the window is up belongs to it, so the window
+// manager keeps it above the window; the start-up popup waits until no box
+// is shown.
+TEST_F(UnreadableFileWindowTest, BoxesBelongToTheWindowAndThePopupWaitsBehindThem) {
+    TarvoMainWindow* pWindow = makeWindow();
+    ShownBoxes boxes;
+    BaseTrackPlayer::showLoadFailedBox(QStringLiteral("The file 'x.mp3' could not be read."));
+    ASSERT_EQ(kLoadFailedTitle, ShownBoxes::waitFor(kLoadFailedTitle).title);
+    const QList<QMessageBox*> shown = ShownBoxes::visible();
+    ASSERT_EQ(1, shown.size());
+    EXPECT_EQ(pWindow, shown.first()->parentWidget());
+
+    pWindow->popupTimer()->start();
+    pWindow->onTimeOut();
+    EXPECT_TRUE(pWindow->findChildren<RateUS*>().isEmpty());
+    EXPECT_TRUE(pWindow->popupTimer()->isActive());
+
+    ShownBoxes::closeAll();
+    pWindow->onTimeOut();
+    EXPECT_EQ(1, pWindow->findChildren<RateUS*>().size());
+}
+
 // A player widget's side of a drop.
 class DropRecorder : public TrackDropTarget {
   public:
@@ -292,6 +315,33 @@ TEST_F(ScanReportTest, UndecodedFilesAreNamedInOneBoxAtTheEnd) {
     // The report reaches the library before the scan's end does.
     scan(music.path());
     EXPECT_TRUE(ShownBoxes::visible().isEmpty());
+}
+
+// Each file left out is named once a run: a later scan that meets it
+// again names only what is new.
+TEST_F(ScanReportTest, AFileLeftOutIsNamedOnceARun) {
+    QTemporaryDir music;
+    const QDir dir(music.path());
+    ASSERT_TRUE(writeTinyWav(dir.filePath(QStringLiteral("a.wav")), 1));
+    const QString first = dir.filePath(QStringLiteral("b.m4a"));
+    writeM4a(first);
+    ShownBoxes boxes;
+    const QString title = boxTitle(QStringLiteral("Files not added to the library"));
+    scan(music.path());
+    EXPECT_EQ(QStringLiteral("The library scan left 1 file out of the library."),
+            ShownBoxes::waitFor(title).text);
+    ShownBoxes::closeAll();
+
+    scan(music.path());
+    EXPECT_TRUE(ShownBoxes::visible().isEmpty());
+
+    const QString second = dir.filePath(QStringLiteral("c.wma"));
+    writeM4a(second);
+    scan(music.path());
+    const Box box = ShownBoxes::waitFor(title);
+    EXPECT_EQ(QStringLiteral("The library scan left 1 file out of the library."), box.text);
+    EXPECT_TRUE(box.infoText.startsWith(QDir::toNativeSeparators(second))) << box.infoText.toStdString();
+    EXPECT_FALSE(box.infoText.contains(QStringLiteral("b.m4a")));
 }
 
 } // namespace
