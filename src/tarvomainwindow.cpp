@@ -433,6 +433,7 @@ void TarvoMainWindow::rebootTarvoView() {
     if (QWidget* pCentral = centralWidget()) {
         initSize = pCentral->rect().size();
     }
+    const bool wasMaximized = isMaximized();
     m_pMenuBar->onNewSkinAboutToLoad();
     destroySkinView();
 
@@ -470,7 +471,10 @@ void TarvoMainWindow::rebootTarvoView() {
         return;
     }
     setCentralWidget(m_pWidgetParent);
-    adjustSize();
+    // A maximized window keeps its size: the new view fills it.
+    if (!wasMaximized) {
+        adjustSize();
+    }
     // The layout places the view now, so that its size is known before
     // the window is shown.
     layout()->activate();
@@ -478,6 +482,8 @@ void TarvoMainWindow::rebootTarvoView() {
     if (wasFullScreen && !isFullScreen()) {
         showFullScreen();
         emit fullScreenChanged(true);
+    } else if (wasMaximized) {
+        showMaximized();
     } else if (initSize.width() >= 1 && initSize.height() >= 1) {
         const int newWidth = m_pWidgetParent->width();
         const int newHeight = m_pWidgetParent->height();

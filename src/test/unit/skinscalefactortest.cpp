@@ -179,6 +179,25 @@ TEST_F(SkinScaleFactorTest, ThePagesFactorScalesTheSkinOnOkAndAtTheNextStart) {
     }
 }
 
+// A maximized window stays maximized at its size when a new factor
+// reloads the skin: the window manager would otherwise place the shrunk
+// window anew.
+TEST_F(SkinScaleFactorTest, AMaximizedWindowStaysMaximizedAfterANewFactor) {
+    TarvoMainWindow* pWindow = makeWindow();
+    pWindow->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(pWindow->isMaximized());
+    const QRect maximized = pWindow->geometry();
+    for (const double percent : {75.0, 90.0}) {
+        SCOPED_TRACE(percent);
+        chooseOnThePage(pWindow, percent);
+        EXPECT_TRUE(pWindow->isMaximized());
+        // Never smaller than the skin allows (the offscreen screen is small).
+        EXPECT_EQ(maximized.topLeft(), pWindow->geometry().topLeft());
+        EXPECT_EQ(maximized.size().expandedTo(pWindow->minimumSize()), pWindow->size());
+    }
+}
+
 // Which factor the skin gets from the settings.
 TEST_F(SkinScaleFactorTest, TheLoaderReadsTheFactorOrFollowsTheScreen) {
     const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
