@@ -57,6 +57,7 @@
 #include "waveform/waveformwidgetfactory.h"
 #include "widget/shellservices.h"
 #include "widget/wmainmenubar.h"
+#include "util/windowsystem.h"
 
 namespace {
 
@@ -91,6 +92,13 @@ class DesktopShellDialogs : public ShellDialogs {
             const QString& text,
             QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton defaultButton) override {
+        // Nobody can answer without a window system: the log has the text
+        // and the default answers.
+        if (!tarvo::hasWindowSystem()) {
+            kLogger.warning() << title << ":" << text << "(no one to ask: answered"
+                              << defaultButton << ")";
+            return defaultButton;
+        }
         QMessageBox box(icon, title, text, buttons, pParent);
         box.setDefaultButton(defaultButton);
         return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -1,8 +1,7 @@
 #include "library/tarvodb.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +10,7 @@
 #include "library/schemamanager.h"
 #include "util/logger.h"
 #include "util/ownerfiles.h"
+#include "util/windowsystem.h"
 
 namespace {
 
@@ -59,11 +59,7 @@ tarvo::DbConnection::Params makeParams(const UserSettingsPointer& pConfig,
 // the tests) the text only goes to the log instead of blocking forever.
 void showUpgradeFailure(const QString& title, const QString& text) {
     kLogger.warning() << title << ":" << text;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return;
-    }
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    if (!tarvo::hasWindowSystem()) {
         return;
     }
     QMessageBox::warning(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);

@@ -1,7 +1,6 @@
 #include "library/trackcollection.h"
 
-#include <QApplication>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +13,7 @@
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
 #include "util/sandbox.h"
+#include "util/windowsystem.h"
 
 namespace {
 
@@ -34,12 +34,7 @@ bool confirmHidingTracks(const QStringList& playlistNames) {
                                          playlistNames.join(QStringLiteral("\"\n\"")) +
                                          QStringLiteral("\"\n\n"));
     const QString title = QCoreApplication::translate("TrackCollection", "Hiding tracks");
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        kLogger.warning() << title << ":" << text << "(no one to ask: cancelled)";
-        return false;
-    }
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    if (!tarvo::hasWindowSystem()) {
         kLogger.warning() << title << ":" << text << "(no one to ask: cancelled)";
         return false;
     }

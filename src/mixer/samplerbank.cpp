@@ -1,12 +1,10 @@
 #include "mixer/samplerbank.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include "control/controlproxy.h"
 #include "control/controlpushbutton.h"
@@ -19,6 +17,7 @@
 #include "util/logger.h"
 #include "util/savefile.h"
 #include "util/xmlparse.h"
+#include "util/windowsystem.h"
 
 namespace {
 
@@ -28,12 +27,7 @@ const char* const kSamplerBankFilter =
         QT_TRANSLATE_NOOP("SamplerBank", "Tarvo Sampler Banks (*.xml)");
 
 bool canAskUser() {
-    if (!ErrorDialogHandler::isEnabled() ||
-            !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return false;
-    }
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return ErrorDialogHandler::isEnabled() && tarvo::hasWindowSystem();
 }
 
 class DefaultSamplerBankDialogs : public SamplerBankDialogs {
