@@ -479,6 +479,9 @@ void TarvoMainWindow::rebootTarvoView() {
         return;
     }
     setCentralWidget(m_pWidgetParent);
+    // The layout shows a new child only from the event loop; until then
+    // the window's size hint leaves the view out.
+    m_pWidgetParent->show();
     // A maximized window keeps its size: the new view fills it.
     if (!wasMaximized) {
         adjustSize();
