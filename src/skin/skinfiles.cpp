@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <cmath>
+#include <memory>
 
 #include "util/boundedimage.h"
 #include "util/logger.h"
@@ -28,13 +29,13 @@ QImage decode(const QByteArray& bytes, const QString& path, double scaleFactor,
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-    QImageReader reader(&buffer, suffix);
-    reader.setAutoDetectImageFormat(false);
-    if (suffix.isEmpty() || !reader.canRead()) {
+    auto pReader = std::make_unique<QImageReader>(&buffer, suffix);
+    pReader->setAutoDetectImageFormat(false);
+    if (suffix.isEmpty() || !pReader->canRead()) {
         buffer.seek(0);
-        reader.setFormat(QByteArray());
-        reader.setAutoDetectImageFormat(true);
+        pReader = std::make_unique<QImageReader>(&buffer);
     }
+    QImageReader& reader = *pReader;
     if (!checkSvgPicture(&reader)) {
         *pError = QStringLiteral("%1: an SVG that the checks of outside XML refuse").arg(path);
         return QImage();
@@ -71,7 +72,11 @@ QImage decode(const QByteArray& bytes, const QString& path, double scaleFactor,
 } // namespace
 
 void SkinFiles::setFolders(const QString& skinPath, const QString& resourcePath) {
-    s_folders = OutsideFile::canonicalFolders({skinPath, resourcePath});
+    setFolders(QStringList{skinPath, resourcePath});
+}
+
+void SkinFiles::setFolders(const QStringList& folders) {
+    s_folders = OutsideFile::canonicalFolders(folders);
     s_checkedStylePictures.clear();
 }
 

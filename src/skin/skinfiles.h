@@ -16,6 +16,7 @@ class SkinFiles {
     // Set when a skin starts loading; until then only the program's
     // compiled-in resources are read.
     static void setFolders(const QString& skinPath, const QString& resourcePath);
+    static void setFolders(const QStringList& folders);
     static QStringList folders();
 
     // The bytes of a named file, or false with a warning naming the file

@@ -71,7 +71,12 @@ QImage* WImageStore::getImageNoCache(const PixmapSource& source, double scaleFac
 }
 
 bool WImageStore::loadSvg(QSvgRenderer* pRenderer, const PixmapSource& source) {
+    QString error;
     if (!source.getSvgSourceData().isEmpty()) {
+        if (!checkSvgImages(source.getSvgSourceData(), &error)) {
+            kLogger.warning().noquote() << "Inline SVG not drawn:" << error;
+            return false;
+        }
         return pRenderer->load(source.getSvgSourceData());
     }
     if (source.getPath().isEmpty()) {
@@ -89,6 +94,10 @@ bool WImageStore::loadSvg(QSvgRenderer* pRenderer, const PixmapSource& source) {
     if (!OutsideXml::check(bytes, &refusal)) {
         kLogger.warning().noquote()
                 << "SVG file" << source.getPath() << "not read:" << refusal.text();
+        return false;
+    }
+    if (!checkSvgImages(bytes, &error)) {
+        kLogger.warning().noquote() << "SVG file" << source.getPath() << "not read:" << error;
         return false;
     }
     return pRenderer->load(bytes);

@@ -97,8 +97,13 @@ QStringList OutsideFile::canonicalFolders(const QStringList& folders) {
         if (folder.isEmpty()) {
             continue;
         }
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (!canonical.isEmpty() && !result.contains(canonical)) {
+        // A folder made later is taken as named: a link put in its place
+        // then leads its files outside, which the check of each file sees.
+        QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty()) {
+            canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        }
+        if (!result.contains(canonical)) {
             result.append(canonical);
         }
     }

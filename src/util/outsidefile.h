@@ -58,6 +58,7 @@ class OutsideFile {
 
     // Whether path (canonical) lies inside one of folders (canonical).
     static bool isInside(const QString& path, const QStringList& folders);
-    // The canonical forms of the folders that exist.
+    // The canonical forms of the folders (of one not there yet, its clean
+    // absolute path).
     static QStringList canonicalFolders(const QStringList& folders);
 };

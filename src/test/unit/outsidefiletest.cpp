@@ -120,6 +120,15 @@ class Folder {
     QTemporaryDir m_dir;
 };
 
+// SVGs whose <image> the renderer would load itself: a linked file, and an
+// embedded PNG past the pixel cap.
+QByteArray svgWithImage(const QByteArray& href) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
+           "<image width=\"10\" height=\"10\" xlink:href=\"" +
+            href + "\"/></svg>\n";
+}
+
 } // namespace
 
 TEST(OutsideFileTest, NamesResolveToRegularFilesInsideTheirFoldersOnly) {
@@ -239,6 +248,9 @@ class SkinFileGateTest : public PlayerManagerFixture, private PlainImageLoaders 
         m_folder.writeSized(skin + "/big" + suffix, cap + 1);
         m_folder.write(skin + "/entity.svg", entitySvg());
         m_folder.write(skin + "/huge.png", hugePng());
+        m_folder.write(skin + "/linked.svg", svgWithImage("/dev/zero"));
+        m_folder.write(skin + "/embedded.svg",
+                svgWithImage("data:image/png;base64," + hugePng().toBase64()));
         QList<Hostile> files{
                 {"/dev/zero", "/dev/zero", "/dev/zero"},
                 {"FIFO", "skin:fifo" + suffix, "fifo" + suffix},
@@ -253,6 +265,8 @@ class SkinFileGateTest : public PlayerManagerFixture, private PlainImageLoaders 
         }
         if (kind == OutsideFile::Kind::Image) {
             files.append({"huge PNG", "skin:huge.png", "huge.png"});
+            files.append({"SVG linking a file", "skin:linked.svg", "linked.svg"});
+            files.append({"SVG embedding a huge PNG", "skin:embedded.svg", "embedded.svg"});
         }
         return files;
     }
@@ -327,6 +341,9 @@ TEST_F(SkinFileGateTest, ThePreviewIsReadInsideTheSkinFolderOnly) {
             {"FIFO", [&](const QString& p) { folder.fifo(p); }, false},
             {"huge PNG", [&](const QString& p) { folder.write(p, hugePng()); }, false},
             {"entity SVG", [&](const QString& p) { folder.write(p, entitySvg()); }, false},
+            {"SVG linking a file",
+                    [&](const QString& p) { folder.write(p, svgWithImage("/dev/zero")); },
+                    false},
     };
     int i = 0;
     for (const Case& c : cases) {
