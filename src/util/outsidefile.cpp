@@ -262,7 +262,8 @@ bool OutsideFile::read(const QString& path, Kind kind, QByteArray* pBytes, QStri
     bytes.resize(static_cast<int>(size) + 1);
     qint64 done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t got =
+                ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

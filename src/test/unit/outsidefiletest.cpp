@@ -479,7 +479,8 @@ TEST_F(PresetFileGateTest, EveryShippedPresetAndItsScriptsLoad) {
         MessageCapture capture;
         const QString path = shipped.absoluteFilePath(name);
         EXPECT_TRUE(PresetInfo(path).isValid());
-        const ControllerPresetPointer pPreset = ControllerPresetFileHandler::loadPreset(path, QStringList());
+        const ControllerPresetPointer pPreset =
+                ControllerPresetFileHandler::loadPreset(path, QStringList());
         ASSERT_TRUE(pPreset);
         ControllerEngine engine(nullptr);
         engine.loadScriptFiles({m_folder.path("user"), shipped.absolutePath()},
