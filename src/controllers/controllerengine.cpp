@@ -22,6 +22,7 @@
 #include "util/cuttext.h"
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
+#include "util/outsidefile.h"
 #include "util/time.h"
 
 namespace {
@@ -223,37 +224,44 @@ bool ControllerEngine::evaluate(const QString& scriptName, const QList<QString>&
                        << scriptName;
             return false;
         }
-        for (const QString& path : scriptPaths) {
-            filename = QDir(path).absoluteFilePath(scriptName);
-            if (QFile::exists(filename)) {
-                qDebug() << "ControllerEngine: Watching JS File:" << filename;
-                m_scriptFileWatcher.addPath(filename);
-                break;
-            }
+        // The first folder that holds the name; links may lead to another
+        // file inside the preset folders only.
+        QString resolved;
+        QString resolveError;
+        const OutsideFile::Found found =
+                OutsideFile::resolve(scriptName, scriptPaths, &resolved, &resolveError);
+        if (found == OutsideFile::Found::Yes) {
+            filename = resolved;
+            qDebug() << "ControllerEngine: Watching JS File:" << filename;
+            m_scriptFileWatcher.addPath(filename);
+        } else {
+            filename = QDir(scriptPaths.first()).absoluteFilePath(scriptName);
+        }
+        if (found == OutsideFile::Found::Refused) {
+            qWarning().noquote() << "ControllerEngine: Refusing script file" << resolveError;
+            return false;
         }
     }
 
     qDebug() << "ControllerEngine: Loading" << filename;
-    QFile input(filename);
-    if (!input.open(QIODevice::ReadOnly)) {
-        qWarning() << QString("ControllerEngine: Problem opening the script file: %1, error # %2, %3")
-                              .arg(filename, QString::number(input.error()), input.errorString());
+    QByteArray bytes;
+    QString readError;
+    if (!OutsideFile::read(filename, OutsideFile::Kind::Script, &bytes, &readError)) {
+        qWarning().noquote() << "ControllerEngine: Problem opening the script file:" << readError;
         if (m_errorPopups) {
             ErrorDialogProperties* pProps = ErrorDialogHandler::instance()->newDialogProperties();
             pProps->setType(ErrorDialogHandler::DLG_WARNING);
             pProps->setTitle(tr("Controller script file problem"));
             pProps->setText(tr("There was a problem opening the controller script file %1.")
                                     .arg(filename));
-            pProps->setInfoText(input.errorString());
+            pProps->setInfoText(readError);
             ErrorDialogHandler::instance()->requestErrorDialog(pProps);
         }
         return false;
     }
-    const QByteArray bytes = input.readAll();
     QString scriptCode = QString::fromUtf8(bytes.constData(),
             static_cast<int>(qstrnlen(bytes.constData(), bytes.size())));
     scriptCode.append('\n');
-    input.close();
 
     const QScriptSyntaxCheckResult result = QScriptEngine::checkSyntax(scriptCode);
     QString kind;

@@ -14,6 +14,7 @@
 
 #include "library/playlistentryresolver.h"
 #include "util/logger.h"
+#include "util/outsidefile.h"
 
 namespace {
 
@@ -152,10 +153,28 @@ PlaylistEntryResolver* Parser::resolver(const QString& basepath) {
     return m_pResolver.get();
 }
 
+bool Parser::readPlaylistFile(const QString& filename, QByteArray* pBytes) {
+    QString error;
+    if (!OutsideFile::read(filename, OutsideFile::Kind::Playlist, pBytes, &error)) {
+        kLogger.warning().noquote() << "Playlist not read:" << error;
+        return false;
+    }
+    return true;
+}
+
 bool Parser::isBinary(const QString& filename) {
-    QFile file(filename);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray start = file.read(kSniffBytes);
+    QByteArray bytes;
+    QString error;
+    if (!OutsideFile::read(filename, OutsideFile::Kind::Playlist, &bytes, &error)) {
+        kLogger.debug() << "Parser: Error reading from" << filename;
+        return true;
+    }
+    return isBinaryStart(bytes);
+}
+
+bool Parser::isBinaryStart(const QByteArray& bytes) {
+    {
+        const QByteArray start = bytes.left(kSniffBytes);
         const auto* p = reinterpret_cast<const unsigned char*>(start.constData());
         const auto* end = p + start.size();
         while (p < end && isBlank(*p)) {
@@ -178,7 +197,6 @@ bool Parser::isBinary(const QString& filename) {
             }
         }
     }
-    kLogger.debug() << "Parser: Error reading from" << filename;
     return true;
 }
 

@@ -37,6 +37,12 @@ class Parser : public QObject {
     // Leading blanks and line ends, a UTF-8 byte-order mark and accented
     // letters (UTF-8 or windows-1252) count as text.
     bool isBinary(const QString& filename);
+    // The same for the start of a file's bytes.
+    static bool isBinaryStart(const QByteArray& bytes);
+    // The playlist's bytes through OutsideFile: a regular file no larger
+    // than the playlist cap, or false with a warning naming the file and
+    // the limit.
+    static bool readPlaylistFile(const QString& filename, QByteArray* pBytes);
 
     // True when the zero-terminated bytes are UTF-8 text: tab, line ends,
     // printable ASCII and well-formed multi-byte sequences only.

@@ -23,11 +23,11 @@ ParserCsv::~ParserCsv() = default;
 
 QList<QString> ParserCsv::parse(const QString& filename) {
     clearLocations();
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly) || isBinary(filename)) {
+    QByteArray bytes;
+    if (!readPlaylistFile(filename, &bytes) || isBinaryStart(bytes)) {
         return m_sLocations;
     }
-    const QList<QStringList> rows = tokenize(file.readAll(), ',');
+    const QList<QStringList> rows = tokenize(bytes, ',');
     if (rows.isEmpty()) {
         return m_sLocations;
     }

@@ -41,8 +41,8 @@ ParserM3u::~ParserM3u() = default;
 
 QList<QString> ParserM3u::parse(const QString& filename) {
     clearLocations();
-    QFile file(filename);
-    if (isBinary(filename) || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!readPlaylistFile(filename, &bytes) || isBinaryStart(bytes)) {
         kLogger.warning() << "Failed to open playlist file" << filename;
         return m_sLocations;
     }
@@ -50,7 +50,7 @@ QList<QString> ParserM3u::parse(const QString& filename) {
     // with the white space that each line is trimmed of. Comment lines are
     // not decoded, and ASCII lines are decoded without the codec: both
     // codecs read ASCII alike.
-    const QByteArray text = playlistBytes(file.readAll());
+    const QByteArray text = playlistBytes(bytes);
     QTextCodec* pCodec = playlistCodec(text);
     // The codec drops a byte-order mark at the start of the text only.
     QTextCodec::ConverterState inText(QTextCodec::IgnoreHeader);

@@ -21,11 +21,11 @@ ParserPls::~ParserPls() = default;
 
 QList<QString> ParserPls::parse(const QString& filename) {
     clearLocations();
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly) || isBinary(filename)) {
+    QByteArray bytes;
+    if (!readPlaylistFile(filename, &bytes) || isBinaryStart(bytes)) {
         return m_sLocations;
     }
-    QString text = decodePlaylistText(file.readAll());
+    QString text = decodePlaylistText(bytes);
     QTextStream stream(&text, QIODevice::ReadOnly);
     const QString basepath = filename.section('/', 0, -2);
     while (!stream.atEnd()) {

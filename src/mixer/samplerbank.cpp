@@ -16,6 +16,7 @@
 #include "util/errordialogproperties.h"
 #include "util/logger.h"
 #include "util/savefile.h"
+#include "util/outsidefile.h"
 #include "util/xmlparse.h"
 #include "util/windowsystem.h"
 
@@ -176,20 +177,19 @@ bool SamplerBank::loadSamplerBankFromPath(const QString& samplerBankPath) {
         kLogger.warning() << "SamplerBank::loadSamplerBankFromPath called with no PlayerManager";
         return false;
     }
-    QFile file(samplerBankPath);
     QDomDocument doc;
     QString error;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!file.open(QIODevice::ReadOnly) ||
-            !XmlParse::setContent(&doc, &file, &error, &errorLine, &errorColumn) ||
+    QByteArray bytes;
+    if (!OutsideFile::read(samplerBankPath, OutsideFile::Kind::Xml, &bytes, &error) ||
+            !XmlParse::setContent(&doc, bytes, &error, &errorLine, &errorColumn) ||
             doc.documentElement().tagName() != QLatin1String("samplerbank")) {
         kLogger.warning().noquote() << "Could not read sampler bank file" << samplerBankPath
                                     << error << "at line" << errorLine << "column"
                                     << errorColumn;
         return false;
     }
-    file.close();
 
     // The whole file is read before anything changes.
     QList<BankEntry> entries;

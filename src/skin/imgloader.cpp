@@ -1,51 +1,16 @@
 #include "skin/imgloader.h"
 
-#include <QFileInfo>
-#include <QImageReader>
-#include <cmath>
-#include <memory>
-
-#include "util/boundedimage.h"
+#include "skin/skinfiles.h"
 
 namespace {
 
-// The reader of a file: by the format its suffix names when that reader
-// knows the file, else with the format detected from the file. Asking
-// every format plugin whether it reads a file costs more than decoding a
-// small skin image, so the suffix is tried first; a file whose suffix
-// does not tell its format still reads as before.
-std::unique_ptr<QImageReader> openReader(const QString& fileName, QSize* pSize) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (!suffix.isEmpty()) {
-        auto pReader = std::make_unique<QImageReader>(fileName, suffix.toLatin1());
-        pReader->setAutoDetectImageFormat(false);
-        *pSize = checkSvgPicture(pReader.get()) ? pReader->size() : QSize();
-        if (pSize->isValid()) {
-            return pReader;
-        }
-    }
-    auto pReader = std::make_unique<QImageReader>(fileName);
-    *pSize = checkSvgPicture(pReader.get()) ? pReader->size() : QSize();
-    return pReader;
-}
-
-// Reads the file when its header gives a valid size; false when it does
-// not, so that the next candidate is tried.
+// Reads the file through the skin's bounded reader; false when no such
+// file exists, so that the next candidate is tried. A refused file counts
+// as read: its null picture stands, with the warning that named it.
 bool readScaled(const QString& fileName, double factor, QImage* pImage) {
-    QSize size;
-    const std::unique_ptr<QImageReader> pReader = openReader(fileName, &size);
-    QImageReader& reader = *pReader;
-    if (!size.isValid()) {
-        return false;
-    }
-    reader.setScaledSize(QSize(static_cast<int>(std::lround(size.width() * factor)),
-            static_cast<int>(std::lround(size.height() * factor))));
-    // A header that reads but pixels that do not give the null image; a
-    // failed read may have left a partly filled one.
-    if (!reader.read(pImage)) {
-        *pImage = QImage();
-    }
-    return true;
+    OutsideFile::Found found = OutsideFile::Found::No;
+    *pImage = SkinFiles::readImage(fileName, factor, &found);
+    return found != OutsideFile::Found::No;
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 
 #include "script/scriptbudget.h"
 #include "script/scriptprint.h"
-#include "skin/singletonmap.h"
 #include "script/scriptwatchdog.h"
+#include "skin/skinfiles.h"
 #include "skin/singletonmap.h"
 #include "skin/svgparser.h"
 #include "util/cmdlineargs.h"
@@ -254,6 +254,7 @@ QDomElement SkinContext::selectElement(const QDomNode& node, const QString& chil
 void SkinContext::setSkinBasePath(const QString& path) {
     QDir::setSearchPaths(kSkinSearchPath, QStringList{path});
     m_skinBasePath = path;
+    SkinFiles::setFolders(path, m_pConfig ? m_pConfig->getResourcePath() : QString());
 }
 
 void SkinContext::setSkinTemplatePath(const QString& templateDirectory) {

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include "skin/skincontext.h"
+#include "skin/skinfiles.h"
 #include "util/logger.h"
 
 namespace {
@@ -84,14 +85,12 @@ void SvgParser::parseElement(QDomElement* pElement) const {
     } else if (tag == QStringLiteral("script")) {
         if (pElement->hasAttribute(QStringLiteral("src"))) {
             const QString source = pElement->attribute(QStringLiteral("src"));
-            QFile scriptFile(SkinContext::makeSkinPath(source));
-            QString script;
-            if (scriptFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-                script = QTextStream(&scriptFile).readAll();
-            } else {
-                kLogger.debug() << "ERROR: Failed to open script file";
+            QByteArray bytes;
+            // A refused file is named in a warning and runs nothing.
+            if (SkinFiles::read(SkinContext::makeSkinPath(source), OutsideFile::Kind::Script,
+                        &bytes)) {
+                m_pContext->evaluateScript(QString::fromUtf8(bytes), source, 1);
             }
-            m_pContext->evaluateScript(script, source, 1);
         } else {
             m_pContext->evaluateScript(pElement->text(), m_currentFile, pElement->lineNumber());
         }

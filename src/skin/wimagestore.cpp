@@ -8,6 +8,8 @@
 
 #include "skin/imgloader.h"
 #include "skin/skincontext.h"
+#include "skin/skinfiles.h"
+#include "util/boundedimage.h"
 #include "util/logger.h"
 #include "util/outsidexml.h"
 
@@ -54,10 +56,14 @@ QImage* WImageStore::getImageNoCache(const PixmapSource& source, double scaleFac
     if (!loadSvg(&renderer, source)) {
         return nullptr;
     }
-    const QSize defaultSize = renderer.defaultSize();
-    auto* pImage = new QImage(static_cast<int>(std::lround(defaultSize.width() * scaleFactor)),
-            static_cast<int>(std::lround(defaultSize.height() * scaleFactor)),
-            QImage::Format_ARGB32);
+    const QSize size = svgRenderSize(renderer, scaleFactor);
+    if (size.isEmpty()) {
+        kLogger.warning() << "SVG picture" << source.getPath() << "not drawn: its size"
+                          << renderer.defaultSize() << "scaled by" << scaleFactor
+                          << "is empty or more than" << kMaxImagePixels << "pixels";
+        return nullptr;
+    }
+    auto* pImage = new QImage(size, QImage::Format_ARGB32);
     pImage->fill(0);
     QPainter painter(pImage);
     renderer.render(&painter);
@@ -65,17 +71,21 @@ QImage* WImageStore::getImageNoCache(const PixmapSource& source, double scaleFac
 }
 
 bool WImageStore::loadSvg(QSvgRenderer* pRenderer, const PixmapSource& source) {
+    QString error;
     if (!source.getSvgSourceData().isEmpty()) {
+        if (!checkSvgImages(source.getSvgSourceData(), &error)) {
+            kLogger.warning().noquote() << "Inline SVG not drawn:" << error;
+            return false;
+        }
         return pRenderer->load(source.getSvgSourceData());
     }
     if (source.getPath().isEmpty()) {
         return false;
     }
-    QFile file(source.getPath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!SkinFiles::read(source.getPath(), OutsideFile::Kind::Image, &bytes)) {
         return false;
     }
-    const QByteArray bytes = file.readAll();
     if (bytes.startsWith("\x1f\x8b")) {
         kLogger.warning() << "SVG file" << source.getPath() << "not read: it is compressed";
         return false;
@@ -86,7 +96,21 @@ bool WImageStore::loadSvg(QSvgRenderer* pRenderer, const PixmapSource& source) {
                 << "SVG file" << source.getPath() << "not read:" << refusal.text();
         return false;
     }
+    if (!checkSvgImages(bytes, &error)) {
+        kLogger.warning().noquote() << "SVG file" << source.getPath() << "not read:" << error;
+        return false;
+    }
     return pRenderer->load(bytes);
+}
+
+QSize WImageStore::svgRenderSize(const QSvgRenderer& renderer, double scaleFactor) {
+    const QSize defaultSize = renderer.defaultSize();
+    const double width = std::round(defaultSize.width() * scaleFactor);
+    const double height = std::round(defaultSize.height() * scaleFactor);
+    if (!(width >= 1 && height >= 1 && width * height <= double(kMaxImagePixels))) {
+        return QSize();
+    }
+    return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 void WImageStore::setLoader(QSharedPointer<ImgSource> pLoader) {

@@ -28,6 +28,9 @@ class WImageStore {
     // not read). False, with a warning naming the file, when it is not
     // loaded.
     static bool loadSvg(QSvgRenderer* pRenderer, const PixmapSource& source);
+    // The size an SVG is drawn at; empty when that is empty or past the
+    // pixel cap of pictures.
+    static QSize svgRenderSize(const QSvgRenderer& renderer, double scaleFactor);
     // Images still held keep being handed out with the colours they have.
     static void setLoader(QSharedPointer<ImgSource> pLoader);
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QWidget>
 #include <memory>
 
+#include "skin/skinfiles.h"
 #include "tarvoapplication.h"
 #include "test/benchmarkrun.h"
 #include "util/cmdlineargs.h"
@@ -54,6 +56,21 @@ class InputStateReset : public testing::EmptyTestEventListener {
     }
 };
 
+// Widget tests paint pictures they wrote into temporary folders or the
+// test data folder, or the project skin's, with no skin loaded: each test
+// starts with those as the skin's folders, whatever skin an earlier test
+// parsed.
+class SkinFolderReset : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        const QString ownDataDir = qEnvironmentVariable("TARVO_TEST_DATA_DIR");
+        SkinFiles::setFolders(QStringList{QDir::tempPath(),
+                ownDataDir.isEmpty()
+                        ? QDir::current().filePath(QStringLiteral("src/test/test_data"))
+                        : QDir(ownDataDir).absolutePath(),
+                QDir::current().filePath(QStringLiteral("res"))});
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +92,7 @@ int main(int argc, char** argv) {
             benchmark::RunSpecifiedBenchmarks();
         } else {
             testing::UnitTest::GetInstance()->listeners().Append(new InputStateReset);
+            testing::UnitTest::GetInstance()->listeners().Append(new SkinFolderReset);
             result = RUN_ALL_TESTS();
         }
     }

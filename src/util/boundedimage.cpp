@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QXmlStreamReader>
 
 #include "util/logger.h"
 #include "util/outsidexml.h"
@@ -30,6 +31,59 @@ bool checkSvgPicture(QImageReader* pReader) {
     if (!OutsideXml::check(pDevice, &refusal)) {
         kLogger.warning().noquote() << "Refusing an SVG picture:" << refusal.text();
         return false;
+    }
+    const qint64 start = pDevice->pos();
+    const QByteArray svg = pDevice->readAll();
+    pDevice->seek(start);
+    QString error;
+    if (!checkSvgImages(svg, &error)) {
+        kLogger.warning().noquote() << "Refusing an SVG picture:" << error;
+        return false;
+    }
+    return true;
+}
+
+bool checkSvgImages(const QByteArray& svg, QString* pError) {
+    if (!svg.contains("image")) {
+        return true;
+    }
+    QXmlStreamReader reader(svg);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QStringRef name = reader.name();
+        if (name != QLatin1String("image") && !name.endsWith(QLatin1String(":image"))) {
+            continue;
+        }
+        QString href;
+        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+            if (attribute.qualifiedName() == QLatin1String("href") ||
+                    attribute.qualifiedName().endsWith(QLatin1String(":href"))) {
+                href = attribute.value().toString().trimmed();
+            }
+        }
+        const int comma = href.indexOf(QLatin1Char(','));
+        if (!href.startsWith(QLatin1String("data:")) || comma < 0) {
+            *pError = QStringLiteral("an SVG <image> that links to a file, which is not read");
+            return false;
+        }
+        const QByteArray data = href.leftRef(comma).contains(QLatin1String(";base64"))
+                ? QByteArray::fromBase64(href.midRef(comma + 1).toLatin1())
+                : QByteArray::fromPercentEncoding(href.midRef(comma + 1).toLatin1());
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader embedded(&buffer);
+        const QSize size = embedded.size();
+        if (embedded.format() == "svg" || embedded.format() == "svgz" || !size.isValid() ||
+                qint64(size.width()) * size.height() > kMaxImagePixels) {
+            *pError = QStringLiteral("an SVG <image> of no known size, another SVG or more "
+                                     "than %1 pixels")
+                              .arg(kMaxImagePixels);
+            return false;
+        }
     }
     return true;
 }

@@ -18,4 +18,9 @@ QImage readBoundedImage(QImageReader* pReader);
 // which an SVG reader parses the document for.
 bool checkSvgPicture(QImageReader* pReader);
 QImage readBoundedImage(const QString& fileName);
+// False, with the reason, when an SVG document (one that passed the checks
+// of outside XML) holds an <image>: the SVG renderer loads a linked file
+// itself and decodes an embedded picture at any size, past both the file
+// gate and the pixel cap. An embedded picture within the cap passes.
+bool checkSvgImages(const QByteArray& svg, QString* pError);
 QImage readBoundedImage(const QByteArray& bytes, const char* format = nullptr);

@@ -5,6 +5,7 @@
 #include "util/errordialoghandler.h"
 #include "util/errordialogproperties.h"
 #include "util/logger.h"
+#include "util/outsidefile.h"
 #include "util/outsidexml.h"
 
 namespace {
@@ -15,21 +16,22 @@ const tarvo::Logger kLogger("XmlParse");
 
 QDomElement XmlParse::openXMLFile(const QString& path, const QString& name) {
     QDomDocument document(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        kLogger.debug() << "Could not open xml file:" << file.fileName();
+    if (!QFile::exists(path)) {
+        kLogger.debug() << "Could not open xml file:" << path;
         return QDomElement();
     }
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!setContent(&document, &file, &errorMessage, &errorLine, &errorColumn)) {
+    QByteArray bytes;
+    if (!OutsideFile::read(path, OutsideFile::Kind::Xml, &bytes, &errorMessage) ||
+            !setContent(&document, bytes, &errorMessage, &errorLine, &errorColumn)) {
         const QString errorLog = QStringLiteral("%1 at line %2, column %3")
                                          .arg(errorMessage)
                                          .arg(errorLine)
                                          .arg(errorColumn);
         const QString errorText = QStringLiteral("Error parsing XML file %1: %2")
-                                          .arg(file.fileName(), errorLog);
+                                          .arg(path, errorLog);
         kLogger.warning().noquote() << errorText;
 
         ErrorDialogHandler* pHandler = ErrorDialogHandler::instance();
@@ -37,15 +39,12 @@ QDomElement XmlParse::openXMLFile(const QString& path, const QString& name) {
         pProps->setType(ErrorDialogHandler::DLG_WARNING);
         pProps->setTitle(QStringLiteral("Error parsing XML file"));
         pProps->setText(QStringLiteral("There was a problem parsing the XML file %1.")
-                                .arg(file.fileName()));
+                                .arg(path));
         pProps->setDetails(errorLog);
         pProps->setModal(false);
         pHandler->requestErrorDialog(pProps);
-
-        file.close();
         return QDomElement();
     }
-    file.close();
     return document.documentElement();
 }
 
@@ -54,9 +53,32 @@ bool XmlParse::setContent(QDomDocument* pDocument,
         QString* pErrorMessage,
         int* pErrorLine,
         int* pErrorColumn) {
+    const qint64 cap = OutsideFile::maxBytes(OutsideFile::Kind::Xml);
+    const QByteArray document = pDevice->read(cap + 1);
+    if (document.size() > cap) {
+        if (pErrorMessage) {
+            *pErrorMessage =
+                    QStringLiteral("XML document larger than the limit of %1 bytes").arg(cap);
+        }
+        if (pErrorLine) {
+            *pErrorLine = 0;
+        }
+        if (pErrorColumn) {
+            *pErrorColumn = 0;
+        }
+        return false;
+    }
+    return setContent(pDocument, document, pErrorMessage, pErrorLine, pErrorColumn);
+}
+
+bool XmlParse::setContent(QDomDocument* pDocument,
+        const QByteArray& document,
+        QString* pErrorMessage,
+        int* pErrorLine,
+        int* pErrorColumn) {
     QString text;
     OutsideXml::Refusal refusal;
-    if (!OutsideXml::decode(pDevice->readAll(), &text, &refusal)) {
+    if (!OutsideXml::decode(document, &text, &refusal)) {
         if (pErrorMessage) {
             *pErrorMessage = refusal.message;
         }

@@ -11,16 +11,24 @@ class QIODevice;
 class XmlParse {
   public:
     // The document element of the parsed file, or a null element when the
-    // file cannot be opened (debug line) or does not parse (warning line
+    // file cannot be opened (debug line), is refused by OutsideFile (no
+    // regular file, larger than its cap) or does not parse (warning line
     // and a warning box through the error-dialog handler).
     static QDomElement openXMLFile(const QString& path, const QString& name);
 
     // QDomDocument::setContent from the rest of the device once OutsideXml
     // passed it; a refusal comes back as the error message, at the line and
     // column where the limit is met (0 when it has no place). Every DOM
-    // reader of outside XML reads through this.
+    // reader of outside XML reads through this. At most the XML cap of
+    // OutsideFile is read from the device; a longer document is refused.
     static bool setContent(QDomDocument* pDocument,
             QIODevice* pDevice,
+            QString* pErrorMessage = nullptr,
+            int* pErrorLine = nullptr,
+            int* pErrorColumn = nullptr);
+    // The same for bytes read already (through OutsideFile).
+    static bool setContent(QDomDocument* pDocument,
+            const QByteArray& document,
             QString* pErrorMessage = nullptr,
             int* pErrorLine = nullptr,
             int* pErrorColumn = nullptr);

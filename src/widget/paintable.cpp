@@ -34,10 +34,15 @@ Paintable::Paintable(const PixmapSource& source, DrawMode mode, double scaleFact
     }
     // Tiles and fixed images are drawn at one size, and a colour scheme
     // works on pixels: render once.
-    const QSize defaultSize = m_pSvg->defaultSize();
-    QImage image(static_cast<int>(std::lround(defaultSize.width() * scaleFactor)),
-            static_cast<int>(std::lround(defaultSize.height() * scaleFactor)),
-            QImage::Format_ARGB32);
+    const QSize renderSize = WImageStore::svgRenderSize(*m_pSvg, scaleFactor);
+    if (renderSize.isEmpty()) {
+        kLogger.warning() << "SVG picture" << source.getPath() << "not drawn: its size"
+                          << m_pSvg->defaultSize() << "scaled by" << scaleFactor
+                          << "is empty or past the pixel cap";
+        m_pSvg.reset();
+        return;
+    }
+    QImage image(renderSize, QImage::Format_ARGB32);
     image.fill(0);
     {
         QPainter painter(&image);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "skin/skincontext.h"
+#include "skin/skinfiles.h"
 
 WComboBox::WComboBox(QWidget* pParent)
         : QComboBox(pParent),
@@ -32,7 +33,11 @@ void WComboBox::setup(const QDomNode& node, const SkinContext& context) {
         }
         const QString iconPath = context.selectString(state, QStringLiteral("Icon"));
         const QString text = context.selectString(state, QStringLiteral("Text"));
-        addItem(QIcon(iconPath), text, QVariant(number));
+        // A refused picture is named in a warning; the state has no icon.
+        const QIcon icon = iconPath.isEmpty()
+                ? QIcon()
+                : QIcon(QPixmap::fromImage(SkinFiles::readImage(iconPath)));
+        addItem(icon, text, QVariant(number));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "library/dlgcoverartfullsize.h"
 #include "mixer/basetrackplayer.h"
 #include "skin/skincontext.h"
+#include "skin/skinfiles.h"
 #include "skin/wskincolor.h"
 #include "track/coverartutils.h"
 #include "track/track.h"
@@ -81,7 +82,8 @@ void WCoverArt::setup(const QDomNode& node, const SkinContext& context) {
 
     QString defaultCover;
     if (context.hasNodeSelectString(node, QStringLiteral("DefaultCover"), &defaultCover)) {
-        m_defaultCover = QPixmap(defaultCover);
+        // Named in a warning when refused; the program's own cover stands in.
+        m_defaultCover = QPixmap::fromImage(SkinFiles::readImage(defaultCover));
     }
     if (m_defaultCover.isNull()) {
         m_defaultCover = QPixmap(CoverArtUtils::defaultCoverLocation());

@@ -12,6 +12,7 @@
 #include "library/dao/scopedtransaction.h"
 #include "util/lcs.h"
 #include "util/logger.h"
+#include "util/outsidefile.h"
 #include "util/outsidexml.h"
 
 namespace {
@@ -90,8 +91,9 @@ TreeItem* ITunesImporter::importLibrary() {
     m_dbItunesRoot = kLocalhost;
 
     QFile itunesFile(m_dbfile);
-    if (!itunesFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        kLogger.warning() << "Cannot open iTunes music collection";
+    QString error;
+    if (!OutsideFile::open(&itunesFile, OutsideFile::Kind::Library, &error, QIODevice::Text)) {
+        kLogger.warning().noquote() << "Cannot open iTunes music collection" << error;
         return nullptr;
     }
     OutsideXml::Refusal refusal;

@@ -10,6 +10,7 @@
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
+#include "util/outsidefile.h"
 #include "util/outsidexml.h"
 
 namespace {
@@ -52,8 +53,9 @@ RhythmboxImporter::RhythmboxImporter(const QSqlDatabase& database,
 
 TreeItem* RhythmboxImporter::importLibrary() {
     QFile databaseFile(m_databaseFile);
-    if (!databaseFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        kLogger.warning() << "Cannot open Rhythmbox music collection" << m_databaseFile;
+    QString error;
+    if (!OutsideFile::open(&databaseFile, OutsideFile::Kind::Library, &error, QIODevice::Text)) {
+        kLogger.warning().noquote() << "Cannot open Rhythmbox music collection" << error;
         return nullptr;
     }
     OutsideXml::Refusal refusal;
@@ -72,7 +74,9 @@ TreeItem* RhythmboxImporter::importLibrary() {
     }
     auto* pRoot = new TreeItem(m_pFeature, QString(), QVariant());
     QFile playlistsFile(m_playlistsFile);
-    if (!isCancelled() && playlistsFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!isCancelled() &&
+            OutsideFile::open(&playlistsFile, OutsideFile::Kind::Library, &error,
+                    QIODevice::Text)) {
         if (!OutsideXml::check(&playlistsFile, &refusal)) {
             kLogger.warning() << "Cannot read Rhythmbox playlists" << m_playlistsFile << ":"
                               << refusal.text();

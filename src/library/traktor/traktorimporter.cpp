@@ -10,6 +10,7 @@
 #include "library/treeitem.h"
 #include "util/db/sqltransaction.h"
 #include "util/logger.h"
+#include "util/outsidefile.h"
 #include "util/outsidexml.h"
 
 namespace {
@@ -49,8 +50,9 @@ QString TraktorImporter::locationOf(
 TreeItem* TraktorImporter::importLibrary() {
     kLogger.info() << "TraktorFeature::importLibrary() ";
     QFile file(m_nmlFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        kLogger.warning() << "Cannot open Traktor music collection" << m_nmlFile;
+    QString error;
+    if (!OutsideFile::open(&file, OutsideFile::Kind::Library, &error, QIODevice::Text)) {
+        kLogger.warning().noquote() << "Cannot open Traktor music collection" << error;
         return nullptr;
     }
     OutsideXml::Refusal refusal;

@@ -15,6 +15,7 @@
 
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/legacy/skinloader.h"
+#include "util/outsidefile.h"
 
 namespace {
 
@@ -362,10 +363,11 @@ bool DlgPrefInterface::checkSkinResolution(const QString& skin) const {
 // static
 bool DlgPrefInterface::skinFitsScreen(
         const QString& skinXmlPath, const QString& skinName, const QSize& screen) {
-    QFile file(skinXmlPath);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray bytes;
+    QString error;
+    if (OutsideFile::read(skinXmlPath, OutsideFile::Kind::Xml, &bytes, &error)) {
         static const QRegularExpression kMinimumSize(QStringLiteral("<MinimumSize>(\\d+), *(\\d+)<"));
-        QTextStream stream(&file);
+        QTextStream stream(bytes);
         while (!stream.atEnd()) {
             const QRegularExpressionMatch match = kMinimumSize.match(stream.readLine());
             if (match.hasMatch()) {

@@ -17,6 +17,7 @@
 #include "controllers/keyboard/keyboardeventfilter.h"
 #include "controllers/manager/controllermanager.h"
 #include "skin/legacy/colorschemeparser.h"
+#include "skin/skinfiles.h"
 #include "skin/skincontext.h"
 #include "skin/tooltips.h"
 #include "skin/valuetransformer.h"
@@ -53,13 +54,13 @@ constexpr int kMaxWidgets = 10000;
 constexpr int kMaxNodeDepth = OutsideXml::kMaxDepth;
 
 // The file's whole content in the local 8-bit encoding; empty when it
-// cannot be opened.
-QString readStyleFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+// is refused or cannot be read.
+QString readStyleFile(const QString& name) {
+    QByteArray bytes;
+    if (!SkinFiles::read(name, OutsideFile::Kind::Style, &bytes)) {
         return QString();
     }
-    return QString::fromLocal8Bit(file.readAll());
+    return QString::fromLocal8Bit(bytes);
 }
 
 // The parts of "a,b" before and after the first comma; without a comma
@@ -117,17 +118,17 @@ QDomElement LegacySkinParser::openSkin(const QString& skinPath, QString* pError)
         kLogger.debug() << "LegacySkinParser::openSkin - skin dir do not exist:" << skinPath;
         return fail(QStringLiteral("no such skin folder"));
     }
-    QFile skinXmlFile(skinXmlPath);
-    if (!skinXmlFile.open(QIODevice::ReadOnly)) {
-        kLogger.debug() << "LegacySkinParser::openSkin - can't open file:" << skinXmlPath
-                        << "in directory:" << skinDir.path();
-        return fail(skinXmlFile.errorString());
+    QByteArray bytes;
+    QString readError;
+    if (!OutsideFile::read(skinXmlPath, OutsideFile::Kind::Xml, &bytes, &readError)) {
+        kLogger.warning().noquote() << "Skin file not read:" << readError;
+        return fail(readError);
     }
     QDomDocument skin(QStringLiteral("skin"));
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    if (!XmlParse::setContent(&skin, &skinXmlFile, &errorMessage, &errorLine, &errorColumn)) {
+    if (!XmlParse::setContent(&skin, bytes, &errorMessage, &errorLine, &errorColumn)) {
         const QString reason = QStringLiteral("%1 at line %2, column %3")
                                        .arg(errorMessage)
                                        .arg(errorLine)
@@ -135,7 +136,6 @@ QDomElement LegacySkinParser::openSkin(const QString& skinPath, QString* pError)
         kLogger.warning().noquote() << "Skin file" << skinXmlPath << "not read:" << reason;
         return fail(reason);
     }
-    skinXmlFile.close();
     return skin.documentElement();
 }
 
@@ -525,16 +525,16 @@ QDomElement LegacySkinParser::loadTemplate(const QString& path) {
     }
 
     kLogger.debug() << "Reading template file:" << absolutePath;
-    QFile templateFile(absolutePath);
-    if (!templateFile.open(QIODevice::ReadOnly)) {
-        kLogger.warning() << "Could not open template file:" << absolutePath;
+    QByteArray bytes;
+    if (!SkinFiles::read(path, OutsideFile::Kind::Xml, &bytes)) {
+        return QDomElement();
     }
     QDomDocument templateDocument(QStringLiteral("template"));
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
     if (!XmlParse::setContent(
-                &templateDocument, &templateFile, &errorMessage, &errorLine, &errorColumn)) {
+                &templateDocument, bytes, &errorMessage, &errorLine, &errorColumn)) {
         kLogger.warning().noquote()
                 << "LegacySkinParser::loadTemplate - setContent failed see" << absolutePath
                 << "line:" << errorLine << "column:" << errorColumn << "message:" << errorMessage;
@@ -765,7 +765,7 @@ QString LegacySkinParser::getStyleFromNode(const QDomNode& node) {
         style += styleElement.text();
     }
     style.replace(QStringLiteral("QGroupBox"), QStringLiteral("WWidgetGroup"));
-    return style;
+    return SkinFiles::checkStyleUrls(style);
 }
 
 QString LegacySkinParser::getLibraryStyle(const QDomNode& node) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "skin/legacy/legacyskinparser.h"
+#include "skin/skinfiles.h"
 #include "util/errordialoghandler.h"
 #include "util/logger.h"
 #include "util/scopedtimer.h"
@@ -47,7 +48,14 @@ QString SkinLoader::getSkinPath(const QString& skinName) const {
 }
 
 QPixmap SkinLoader::getSkinPreview(const QString& skinName) const {
-    QPixmap preview(getSkinPath(skinName) + QStringLiteral("/preferences_preview_screenshot.png"));
+    // Read inside the skin's own folder only.
+    const QString skinPath = getSkinPath(skinName);
+    QPixmap preview;
+    if (!skinPath.isEmpty()) {
+        OutsideFile::Found found = OutsideFile::Found::No;
+        preview = QPixmap::fromImage(SkinFiles::readImage(
+                QStringLiteral("preferences_preview_screenshot.png"), {skinPath}, 1.0, &found));
+    }
     if (preview.isNull()) {
         preview = QPixmap(QStringLiteral(":/images/skin_preview_placeholder.png"));
     }

@@ -24,6 +24,7 @@
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/pixmapsource.h"
 #include "skin/wimagestore.h"
+#include "skin/skinfiles.h"
 #include "soundio/soundmanagerconfig.h"
 #include "test/unit/filelibrary.h"
 #include "test/unit/messagecapture.h"
@@ -420,6 +421,7 @@ TEST_F(OutsideXmlReaderTest, EveryReaderRefusesHostileXml) {
                     m_dir.filePath("templated/t.xml")},
             {"skin SVG", "svg",
                     [this](const QByteArray& document) {
+                        SkinFiles::setFolders(m_dir.path(), QString());
                         const std::unique_ptr<QImage> pImage(WImageStore::getImageNoCache(
                                 PixmapSource(write("i.svg", document)), 1.0));
                         return pImage != nullptr;
@@ -429,6 +431,7 @@ TEST_F(OutsideXmlReaderTest, EveryReaderRefusesHostileXml) {
                     m_dir.filePath("i.svg")},
             {"skin picture with a bitmap's name", "svg",
                     [this](const QByteArray& document) {
+                        SkinFiles::setFolders(m_dir.path(), QString());
                         const std::unique_ptr<QImage> pImage(WImageStore::getImageNoCache(
                                 PixmapSource(write("p.png", document)), 1.0));
                         return pImage && !pImage->isNull();

@@ -109,7 +109,7 @@ TEST_F(SvgParserTest, ScriptFilesAreFoundThroughTheSkinPath) {
     LogLevelScope debug(3);
     MessageCapture capture;
     expand(QStringLiteral("<svg><script src=\"missing.js\"/><rect expr-width=\"1\"/></svg>"));
-    EXPECT_TRUE(capture.contains(QStringLiteral("ERROR: Failed to open script file")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("skin:missing.js: no such file")));
     QDir::setSearchPaths(QStringLiteral("skin"), QStringList());
 }
 
