@@ -1,6 +1,8 @@
 // The program a DJ starts: the main window on every real manager.
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtGlobal>
@@ -21,6 +23,8 @@
 #include "util/logger.h"
 #include "util/ownerfiles.h"
 #include "util/quitsignals.h"
+#include "util/savefile.h"
+#include "util/settingsfolderlock.h"
 #include "util/versioninfo.h"
 
 namespace {
@@ -30,6 +34,20 @@ const tarvo::Logger kLogger("main");
 const QString kSettingsFileName = QStringLiteral("tarvo.cfg");
 
 constexpr int kUsageError = 2;
+constexpr int kSettingsFolderInUse = 3;
+
+// On stderr, and in a box where there is a window system.
+void tellSettingsFolderInUse(const QString& program, const QString& folder) {
+    const QString text = QObject::tr(
+            "Another %1 is running on the settings folder %2. Quit it first, or "
+            "start this one with --settings-path naming another folder.")
+                                 .arg(VersionInfo::applicationName(), folder);
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        QMessageBox::critical(nullptr, VersionInfo::applicationName(), text);
+    }
+}
 
 // Each readable file onto the next deck, in order; the others are
 // reported and skipped.
@@ -105,7 +123,26 @@ int main(int argc, char** argv) {
                 qPrintable(args.getSettingsPath()));
         return 1;
     }
+    // Before the log is started afresh: a second program on the folder
+    // touches nothing of the first's, whose quit would write back its own
+    // settings over this one's.
+    QString lockError;
+    switch (tarvo::lockSettingsFolder(args.getSettingsPath(), &lockError)) {
+    case tarvo::SettingsFolderLock::Held:
+        break;
+    case tarvo::SettingsFolderLock::InUse:
+        tellSettingsFolderInUse(program, QDir(args.getSettingsPath()).absolutePath());
+        return kSettingsFolderInUse;
+    case tarvo::SettingsFolderLock::Unavailable:
+        std::fprintf(stderr, "%s: cannot lock the settings folder (%s): another start on it "
+                             "is not refused\n",
+                qPrintable(program), qPrintable(lockError));
+        break;
+    }
     application.startUp(args);
+    // What saves killed half-way left in the settings folder; each saved
+    // file in place is the last complete one.
+    tarvo::removeSaveLeftoversIn(args.getSettingsPath());
 
     // From here a request is answered in every event loop, a modal one of
     // the window's construction too; main looks at it between the steps.

@@ -36,5 +36,10 @@ class Encoder {
             const QString& artist, const QString& title, const QString& album) = 0;
     // Encodes what is buffered and writes any trailer.
     virtual void flush() = 0;
+    // Writes the sizes of what was encoded so far into the stream's
+    // header, for a format whose header holds them, so that a file cut
+    // off here (the program killed) still says how long it is.
+    virtual void updateHeader() {
+    }
     virtual void setEncoderSettings(const EncoderSettings& settings) = 0;
 };

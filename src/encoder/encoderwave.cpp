@@ -166,3 +166,11 @@ void EncoderWave::flush() {
         sf_write_sync(m_pSndfile);
     }
 }
+
+void EncoderWave::updateHeader() {
+    // FLAC's header is libFLAC's, written at the end only.
+    const int type = m_sfInfo.format & SF_FORMAT_TYPEMASK;
+    if (m_pSndfile && (type == SF_FORMAT_WAV || type == SF_FORMAT_AIFF)) {
+        sf_command(m_pSndfile, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+}

@@ -7,8 +7,8 @@
 class EncoderCallback;
 
 // WAV and AIFF through libsndfile, on a virtual file that forwards to the
-// callback. The headers are complete only after destruction, when
-// libsndfile rewrites the sizes through seek and write.
+// callback. The headers are complete after destruction, when libsndfile
+// rewrites the sizes through seek and write, and after each updateHeader().
 class EncoderWave : public Encoder {
   public:
     explicit EncoderWave(EncoderCallback* pCallback);
@@ -19,6 +19,7 @@ class EncoderWave : public Encoder {
     void updateMetaData(
             const QString& artist, const QString& title, const QString& album) override;
     void flush() override;
+    void updateHeader() override;
     void setEncoderSettings(const EncoderSettings& settings) override;
 
     // libsndfile's format word (major format | subtype) to be written.

@@ -17,6 +17,9 @@ const tarvo::Logger kLogger("EngineRecord");
 using namespace tarvo::recording;
 
 constexpr int kDefaultSamplerate = 44100;
+// How much audio a killed recording may lose from what its header and the
+// file hold.
+constexpr quint64 kHeaderIntervalSeconds = 2;
 
 // Cue sheet positions: minutes, seconds and frames of 1/75 s.
 QString cueIndex(quint64 frames, int samplerate) {
@@ -55,6 +58,7 @@ EngineRecord::EngineRecord(UserSettingsPointer pConfig)
           m_cueEnabled(false),
           m_samplerate(kDefaultSamplerate),
           m_frames(0),
+          m_headerFrames(0),
           m_lastSeconds(0),
           m_blockBytes(0),
           m_cueTrackNumber(0) {
@@ -111,6 +115,13 @@ void EngineRecord::writeSamples(const float* pSamples, int count) {
     m_blockBytes = 0;
     m_pEncoder->encodeBuffer(pSamples, count);
     m_frames += static_cast<quint64>(count / 2);
+    const quint64 headerInterval = kHeaderIntervalSeconds * static_cast<quint64>(m_samplerate);
+    if (m_frames >= m_headerFrames + headerInterval) {
+        m_headerFrames = m_frames;
+        m_pEncoder->updateHeader();
+        // Past a crash of the program the file holds what its header says.
+        m_file.flush();
+    }
     if (m_blockBytes > 0) {
         emit bytesRecorded(static_cast<int>(m_blockBytes));
     }
@@ -126,6 +137,7 @@ bool EngineRecord::openFiles(const QString& path) {
     const int samplerate = static_cast<int>(m_pSamplerate->get());
     m_samplerate = samplerate > 0 ? samplerate : kDefaultSamplerate;
     m_frames = 0;
+    m_headerFrames = 0;
     m_lastSeconds = 0;
 
     m_file.setFileName(path);

@@ -68,6 +68,7 @@ class EngineRecord : public QObject, public SideChainConsumer, public EncoderCal
     bool m_cueEnabled;
     int m_samplerate;
     quint64 m_frames;           // in the current file
+    quint64 m_headerFrames;     // in the current file when its header was written
     qulonglong m_lastSeconds;
     qint64 m_blockBytes;        // written during the current block
     int m_cueTrackNumber;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -58,6 +59,39 @@ bool isTempSuffix(const QString& suffix) {
     return true;
 }
 
+// With s_activeMutex held. Removes the file at path when it is a regular
+// file that no save holds; true when removed.
+bool removeIfLeftover(const QString& path) {
+    if (s_activeTempFiles.contains(path)) {
+        return false;
+    }
+    struct stat status;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::lstat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // A save of another process holds it. Otherwise it is held while it
+    // is removed, so that its writer, if it just made it, finds it gone
+    // once it has the lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return false;
+    }
+    const bool unlinked = ::unlink(encoded.constData()) == 0;
+    const QString error = unlinked ? QString() : errnoText();
+    ::close(fd);
+    if (unlinked) {
+        kLogger.info() << "Removed a file of an unfinished save:" << path;
+    } else {
+        kLogger.warning() << "Failed to remove a file of an unfinished save:" << path << error;
+    }
+    return unlinked;
+}
+
 // With s_activeMutex held.
 int removeLeftoversLocked(const QString& fileName) {
     const QFileInfo fileInfo(fileName);
@@ -67,41 +101,33 @@ int removeLeftoversLocked(const QString& fileName) {
     const QStringList names = dir.entryList(QStringList{prefix + QLatin1Char('*')},
             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        if (!name.startsWith(prefix) || !isTempSuffix(name.mid(prefix.size()))) {
-            continue;
-        }
-        const QString path = dir.filePath(name);
-        if (s_activeTempFiles.contains(path)) {
-            continue;
-        }
-        struct stat status;
-        const QByteArray encoded = QFile::encodeName(path);
-        if (::lstat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            continue;
-        }
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        // A save of another process holds it. Otherwise it is held while it
-        // is removed, so that its writer, if it just made it, finds it gone
-        // once it has the lock.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(fd);
-            continue;
-        }
-        const bool unlinked = ::unlink(encoded.constData()) == 0;
-        const QString error = unlinked ? QString() : errnoText();
-        ::close(fd);
-        if (unlinked) {
-            kLogger.info() << "Removed a file of an unfinished save:" << path;
+        if (name.startsWith(prefix) && isTempSuffix(name.mid(prefix.size())) &&
+                removeIfLeftover(dir.filePath(name))) {
             ++removed;
-        } else {
-            kLogger.warning() << "Failed to remove a file of an unfinished save:" << path
-                              << error;
         }
     }
     return removed;
+}
+
+// A rename is durable only once its folder is written: until then a power
+// cut may bring back the old file beside the new temporary one, which the
+// next start removes.
+bool syncFolderOf(const QString& fileName, QString* pErrorString) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A file system that cannot sync a folder (EINVAL) writes its renames
+    // by itself.
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
+        setError(pErrorString, errnoText());
+        kLogger.warning() << "Failed to write the folder of" << fileName << errnoText();
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 // A device or pipe has no folder entry that a new file could replace. An
@@ -131,7 +157,8 @@ bool writeInPlace(const QString& fileName,
         setError(pErrorString, file.errorString());
         return false;
     }
-    const bool written = writer(&file) && file.flush();
+    const bool written = writer(&file) && file.flush() &&
+            (::fsync(file.handle()) == 0 || errno == EINVAL);
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         setError(pErrorString, file.errorString());
@@ -278,8 +305,9 @@ bool save(const QString& fileName,
         setError(pErrorString, errnoText());
         return false;
     }
+    const bool synced = syncFolderOf(targetName, pErrorString);
     file.close();
-    return true;
+    return synced;
 }
 
 } // namespace
@@ -314,6 +342,26 @@ bool saveFileWholeOwnerOnly(
 int removeSaveLeftovers(const QString& fileName) {
     std::lock_guard<std::mutex> lock(s_activeMutex);
     return removeLeftoversLocked(resolveLinks(fileName));
+}
+
+int removeSaveLeftoversIn(const QString& folder) {
+    std::lock_guard<std::mutex> lock(s_activeMutex);
+    int removed = 0;
+    // Links are not followed: what they point to is not the folder's.
+    QDirIterator it(folder,
+            QStringList{QLatin1Char('*') + kTempInfix + QLatin1Char('*')},
+            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        const int infix = name.lastIndexOf(kTempInfix);
+        if (infix > 0 && isTempSuffix(name.mid(infix + kTempInfix.size())) &&
+                !it.fileInfo().isSymLink() && removeIfLeftover(path)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace tarvo

@@ -15,8 +15,10 @@ namespace tarvo {
 // than a regular file is written directly. A symbolic link is followed: its
 // target is replaced.
 //
-// The temporary file is named "<file>.tarvo-save-" and six random letters
-// or digits. One that a killed program left behind is removed before the
+// The file and then its folder are synced to the disk before the save
+// returns true, so that a power cut after it keeps the new file and leaves
+// no temporary file of it. The temporary file is named "<file>.tarvo-save-"
+// and six random letters or digits. One that a killed program left behind is removed before the
 // next save of the file (and by removeSaveLeftovers()).
 //
 // The writer gets the open device and returns false when it could not write
@@ -34,6 +36,10 @@ bool saveFileWhole(const QString& fileName,
 // of this program is writing: regular files only, never the file itself.
 // Returns how many were removed.
 int removeSaveLeftovers(const QString& fileName);
+// The same for every saved file in the folder and its subfolders (links
+// not followed): what the program's start does in its settings folder.
+int removeSaveLeftoversIn(const QString& folder);
+
 // The same for a file that holds secrets: only its owner may read or
 // write it, from before the first byte is written.
 bool saveFileWholeOwnerOnly(const QString& fileName,

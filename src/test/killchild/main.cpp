@@ -9,6 +9,11 @@
 //   tarvo-kill-child scan <folder>   scans the library's watched folders,
 //                                    reporting the tracks that another
 //                                    connection sees committed
+//   tarvo-kill-child savefiles <dir> saves the XML files of a settings
+//                                    folder in turn with a growing version
+//   tarvo-kill-child record <file>   records a sine through the recorder
+//                                    into the file, in the format of its
+//                                    extension, reporting the frames fed
 //
 // Each report is a line "<step> <n>" written once step n is complete.
 
@@ -18,16 +23,23 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+#include <QFileInfo>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "control/controlobject.h"
 #include "library/scanner/libraryscanner.h"
 #include "library/tarvodb.h"
 #include "library/trackcollection.h"
 #include "preferences/usersettings.h"
+#include "recording/enginerecord.h"
+#include "recording/recordingstatus.h"
 #include "sources/soundsourceproxy.h"
 #include "tarvoapplication.h"
+#include "util/savefile.h"
 #include "track/cue.h"
 #include "track/globaltrackcache.h"
 #include "track/track.h"
@@ -177,6 +189,67 @@ int scan(const QString& folder) {
     return QCoreApplication::exec();
 }
 
+// The files the program saves in its settings folder besides tarvo.cfg.
+const char* const kSavedFiles[] = {"soundconfig.xml", "effects.xml",
+        "broadcast_profiles/Main.bcp.xml", "controllers/Pad.midi.xml"};
+
+int saveFiles(const QString& folder) {
+    const QDir dir(folder);
+    for (const char* name : kSavedFiles) {
+        if (!dir.mkpath(QFileInfo(dir.filePath(QLatin1String(name))).path())) {
+            return 1;
+        }
+    }
+    for (qint64 version = 1;; ++version) {
+        QByteArray bytes = "<saved>\n";
+        for (int line = 0; line < kSettingsLines; ++line) {
+            bytes += "<line version=\"" + QByteArray::number(version) + "\"/>\n";
+        }
+        bytes += "</saved>\n";
+        for (const char* name : kSavedFiles) {
+            if (!tarvo::saveFileWholeOwnerOnly(dir.filePath(QLatin1String(name)), bytes)) {
+                return 1;
+            }
+        }
+        report("saved", version);
+    }
+}
+
+// Fed as the side chain feeds it, about 20 times faster than it plays.
+int record(const QString& fileName) {
+    constexpr int kRate = 44100;
+    constexpr int kBlockFrames = 1024;
+    constexpr qint64 kReportFrames = kRate / 10;
+    ControlObject samplerate(ConfigKey("[Master]", "samplerate"));
+    samplerate.set(kRate);
+    ControlObject status(ConfigKey(tarvo::recording::kGroup, tarvo::recording::kStatusItem));
+    UserSettingsPointer pConfig(new UserSettings(QString()));
+    pConfig->setValue(ConfigKey(tarvo::recording::kGroup, "Encoding"),
+            QFileInfo(fileName).suffix().toUpper());
+    pConfig->setValue(ConfigKey(tarvo::recording::kGroup, "Path"), fileName);
+    EngineRecord recorder(pConfig);
+    status.set(tarvo::recording::kStatusReady);
+    std::vector<float> block(2 * kBlockFrames);
+    qint64 frames = 0;
+    qint64 reported = 0;
+    for (;;) {
+        for (int i = 0; i < kBlockFrames; ++i) {
+            const float sample = 0.25f *
+                    static_cast<float>(std::sin(2.0 * M_PI * 440.0 *
+                            static_cast<double>(frames + i) / kRate));
+            block[2 * i] = sample;
+            block[2 * i + 1] = sample;
+        }
+        recorder.process(block.data(), static_cast<int>(block.size()));
+        frames += kBlockFrames;
+        if (frames - reported >= kReportFrames) {
+            reported = frames;
+            report("recorded", frames);
+        }
+        QThread::msleep(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -191,7 +264,7 @@ int main(int argc, char** argv) {
             : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: tarvo-kill-child purge|save|edit|scan PATH\n");
+        std::fprintf(stderr, "usage: tarvo-kill-child purge|save|edit|scan|savefiles|record PATH\n");
         return 2;
     }
     const QString& mode = args.at(1);
@@ -206,6 +279,12 @@ int main(int argc, char** argv) {
     }
     if (mode == QLatin1String("scan")) {
         return scan(args.at(2));
+    }
+    if (mode == QLatin1String("savefiles")) {
+        return saveFiles(args.at(2));
+    }
+    if (mode == QLatin1String("record")) {
+        return record(args.at(2));
     }
     std::fprintf(stderr, "unknown mode\n");
     return 2;

@@ -3,16 +3,22 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <thread>
 
 #include "library/scanner/libraryscanner.h"
+#include "sources/soundsourceproxy.h"
 #include "test/unit/filelibrary.h"
 #include "test/unit/scanlibrary.h"
 #include "util/savefile.h"
@@ -579,3 +585,154 @@ TEST(KilledAtRandomTest, ScanKeepsEveryCommittedBatchWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// What soxi says the file holds, in seconds; -1 when it cannot read it.
+double soxiSeconds(const QString& path) {
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), path});
+    if (!soxi.waitForFinished(kChildTimeoutMs) || soxi.exitCode() != 0) {
+        return -1.0;
+    }
+    bool ok = false;
+    const double seconds =
+            QString::fromLocal8Bit(soxi.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? seconds : -1.0;
+}
+
+} // namespace
+
+// A recording killed at any moment says in its header how long it is, to
+// within the few seconds between the recorder's header writes: other
+// programs (sox) play it to there, and the program's tag reader and
+// decoder read it.
+TEST(KilledAtRandomTest, AKilledRecordingSaysHowLongItIs) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soxi")).isEmpty()) {
+        GTEST_SKIP() << "soxi is not installed (tools/install-deps)";
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const unsigned int seed = std::random_device()();
+    std::printf("kill moments from seed %u\n", seed);
+    std::mt19937 random(seed);
+    constexpr double kRate = 44100.0;
+    // The recorder's header interval, and a report's tenth of a second.
+    constexpr double kToleranceSeconds = 2.2;
+    constexpr int kRunsPerFormat = 5;
+    for (const char* extension : {"wav", "aiff"}) {
+        for (int runIndex = 0; runIndex < kRunsPerFormat; ++runIndex) {
+            SCOPED_TRACE(testing::Message() << extension << " run " << runIndex);
+            const QString path = QDir(folder.path())
+                                         .filePath(QStringLiteral("rec%1.%2")
+                                                           .arg(runIndex)
+                                                           .arg(QLatin1String(extension)));
+            // 2.5 to 8 s of audio (the header says nothing before its
+            // first write), killed after a report or between two.
+            const qint64 killAfter = std::uniform_int_distribution<qint64>(25, 80)(random);
+            const auto pause = std::chrono::microseconds(
+                    std::uniform_int_distribution<int>(0, 5000)(random));
+            const KilledRun run = runAndKill({QStringLiteral("record"), path},
+                    killAfter * static_cast<qint64>(kRate / 10), pause);
+            ASSERT_TRUE(run.killed) << run.errors.toStdString();
+            const double recorded = static_cast<double>(run.lastReported) / kRate;
+
+            const double soxSeconds = soxiSeconds(path);
+            EXPECT_GE(soxSeconds, recorded - kToleranceSeconds) << "recorded " << recorded;
+            EXPECT_LE(soxSeconds, recorded + 0.2) << "recorded " << recorded;
+
+            const PreparedTrackImport imported = SoundSourceProxy::prepareTrackImport(path);
+            // A file without tags has none to import (Unavailable); one
+            // that says it holds no audio fails.
+            EXPECT_NE(tarvo::MetadataSource::ImportResult::Failed, imported.importResult);
+            EXPECT_NEAR(soxSeconds,
+                    static_cast<double>(imported.trackMetadata.getDuration()) / 1e9,
+                    0.1);
+            SoundSourceProxy proxy(QUrl::fromLocalFile(path));
+            const tarvo::AudioSourcePointer pSource = proxy.openAudioSource();
+            ASSERT_TRUE(pSource);
+            EXPECT_NEAR(soxSeconds,
+                    static_cast<double>(pSource->frameIndexRange().length()) / kRate,
+                    0.1);
+        }
+    }
+}
+
+namespace {
+
+// Every file of an unfinished save in the folder and below.
+QStringList saveLeftoversIn(const QString& folder) {
+    QStringList leftovers;
+    QDirIterator it(folder, {QStringLiteral("*.tarvo-save-*")},
+            QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        leftovers.append(it.next());
+    }
+    return leftovers;
+}
+
+// The version of a whole file of the child's; -1 when it is not whole or
+// mixes versions.
+qint64 savedVersion(const QString& path) {
+    QFile file(path);
+    QDomDocument doc;
+    if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file)) {
+        return -1;
+    }
+    const QDomNodeList lines = doc.documentElement().elementsByTagName(QStringLiteral("line"));
+    if (lines.size() != kSettingsLines) {
+        return -1;
+    }
+    const QString version = lines.at(0).toElement().attribute(QStringLiteral("version"));
+    for (int i = 1; i < lines.size(); ++i) {
+        if (lines.at(i).toElement().attribute(QStringLiteral("version")) != version) {
+            return -1;
+        }
+    }
+    return version.toLongLong();
+}
+
+} // namespace
+
+// Killed while one of the settings folder's files is being saved (its
+// temporary file there), then started: no temporary is left anywhere in
+// the folder, and each file is whole, the last one saved or the one being
+// saved when it was renamed in time.
+TEST(KilledAtRandomTest, EveryFileKilledAtItsSaveIsWholeAndItsLeftoverGoneAtTheStart) {
+    const char* const files[] = {"soundconfig.xml", "effects.xml",
+            "broadcast_profiles/Main.bcp.xml", "controllers/Pad.midi.xml"};
+    const unsigned int seed = std::random_device()();
+    std::printf("kill moments from seed %u\n", seed);
+    std::mt19937 random(seed);
+    int leftoversSeen = 0;
+    for (int runIndex = 0; runIndex < 8; ++runIndex) {
+        SCOPED_TRACE(testing::Message() << "run " << runIndex);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const qint64 killAfter = std::uniform_int_distribution<qint64>(1, 3)(random);
+        // Which file's temporary the kill waits for.
+        const QString waitedFor = QString::fromLatin1(
+                files[std::uniform_int_distribution<int>(0, 3)(random)]);
+        const QString path = folder.path();
+        const KilledRun run = runAndKill({QStringLiteral("savefiles"), path},
+                killAfter,
+                std::chrono::microseconds(0),
+                [&] {
+                    const QStringList leftovers = saveLeftoversIn(path);
+                    return !leftovers.isEmpty() &&
+                            leftovers.first().contains(QFileInfo(waitedFor).fileName());
+                });
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        leftoversSeen += !saveLeftoversIn(path).isEmpty();
+
+        // The start's sweep of its settings folder.
+        tarvo::removeSaveLeftoversIn(path);
+        EXPECT_EQ(QStringList(), saveLeftoversIn(path));
+        for (const char* name : files) {
+            const qint64 version = savedVersion(QDir(path).filePath(QLatin1String(name)));
+            EXPECT_TRUE(version == run.lastReported || version == run.lastReported + 1)
+                    << name << " holds " << version << " after " << run.lastReported;
+        }
+    }
+    EXPECT_GT(leftoversSeen, 0) << "no kill landed while a save was being written";
+}

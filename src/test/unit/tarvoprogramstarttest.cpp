@@ -346,3 +346,80 @@ TEST_F(TarvoProgramTest, PreferenceConfirmedWithOkSurvivesAKill) {
     quit();
     EXPECT_EQ(4, storedCueMode());
 }
+
+// A second start on a settings folder in use says so (in a box and on
+// stderr) and ends with 3, touching nothing of the first's: its settings
+// stay, and no quit writes them back. The kernel drops the
+// lock with the first program however it ends, so a start after a kill
+// runs. What killed saves left anywhere in the folder is gone once the
+// program has started.
+TEST_F(TarvoProgramTest, ASecondStartOnAFolderInUseIsRefusedAndTheFirstsSettingsStay) {
+    const QString configHome = m_music.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(declinePopups(configHome));
+    const QString leftovers[] = {settingsFile(QStringLiteral("effects.xml.tarvo-save-Ab3dE9")),
+            settingsFile(QStringLiteral("broadcast_profiles/Main.bcp.xml.tarvo-save-zz00ZZ"))};
+    ASSERT_TRUE(QDir().mkpath(settingsFile(QStringLiteral("broadcast_profiles"))));
+    ASSERT_EQ(0,
+            ::chmod(QFile::encodeName(settingsFile(QStringLiteral("broadcast_profiles")))
+                            .constData(),
+                    0700));
+    for (const QString& leftover : leftovers) {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<half");
+    }
+    const ConfigKey marker(QStringLiteral("[Test]"), QStringLiteral("Marker"));
+    {
+        UserSettings settings(settingsFile(QStringLiteral("tarvo.cfg")));
+        settings.setValue(marker, QStringLiteral("first"));
+        ASSERT_TRUE(settings.save());
+    }
+    m_pProgram = launch(m_settings.path(), 022, configHome, {});
+    ASSERT_TRUE(m_pProgram->waitForStarted(kStartMs));
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
+            kStartMs))
+            << output().toStdString();
+    for (const QString& leftover : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+    }
+    const auto contents = [this](const char* name) {
+        QFile file(settingsFile(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray settings = contents("tarvo.cfg");
+    ASSERT_FALSE(settings.isEmpty());
+
+    const std::unique_ptr<QProcess> pSecond = launch(m_settings.path(), 022, configHome, {});
+    ASSERT_TRUE(pSecond->waitForStarted(kStartMs));
+    // Its box, answered; then it ends by itself.
+    const auto secondOutput = [&] { return QString::fromUtf8(pSecond->readAll()); };
+    QString said;
+    EXPECT_TRUE(waitForEvents(
+            [&] {
+                said += secondOutput();
+                return said.contains(QStringLiteral("is running on the settings folder"));
+            },
+            kStartMs))
+            << said.toStdString();
+    ASSERT_TRUE(waitForEvents([&] { return windowShown(kBoxTitle); }, kStartMs));
+    dismissBox();
+    ASSERT_TRUE(pSecond->waitForFinished(kStartMs)) << said.toStdString();
+    EXPECT_EQ(QProcess::NormalExit, pSecond->exitStatus());
+    EXPECT_EQ(3, pSecond->exitCode()) << (said + secondOutput()).toStdString();
+    EXPECT_EQ(settings, contents("tarvo.cfg"));
+    ASSERT_TRUE(running()) << output().toStdString();
+
+    // Killed, the first leaves no lock behind.
+    m_pProgram->kill();
+    ASSERT_TRUE(m_pProgram->waitForFinished(kQuitMs));
+    m_output.clear();
+    m_pProgram = launch(m_settings.path(), 022, configHome, {});
+    ASSERT_TRUE(m_pProgram->waitForStarted(kStartMs));
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
+            kStartMs))
+            << output().toStdString();
+    quit();
+    expectWholeAndPrivate(m_settings.path(), {QStringLiteral("Custom.kbd.cfg")});
+    EXPECT_EQ(QStringLiteral("first"),
+            UserSettings(settingsFile(QStringLiteral("tarvo.cfg"))).getValueString(marker));
+}

@@ -203,6 +203,13 @@ bool DbConnection::initialize() {
                           << result;
         success = false;
     }
+    // The rollback journal is removed at each commit: EXTRA syncs its
+    // folder then, without which a power cut could bring the journal back
+    // and roll the last commit back at the next open.
+    result = sqlite3_exec(pSqlite, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) {
+        kLogger.warning() << "Failed to make commits durable:" << sqlite3_errmsg(pSqlite);
+    }
     // In place of the driver's busy time-out: a wait for another
     // connection's lock asks a scan for a turn.
     DbWriteTurns::installBusyHandler(pSqlite);
