@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "control/control.h"
+#include "control/controlobject.h"
 #include "controllers/manager/controllermanager.h"
 #include "mixer/basetrackplayer.h"
 #include "mixer/playermanager.h"
@@ -21,6 +22,7 @@
 #include "util/logger.h"
 #include "util/ownerfiles.h"
 #include "util/quitsignals.h"
+#include "util/stallguard.h"
 #include "util/versioninfo.h"
 
 namespace {
@@ -63,6 +65,19 @@ void loadStartFiles(const QStringList& files, PlayerManager* pPlayerManager) {
         }
         pPlayerManager->slotLoadToDeck(info.absoluteFilePath(), deck);
     }
+}
+
+// Guard thread: the decks' play controls, read as any thread may.
+bool anyDeckPlays() {
+    const int decks = static_cast<int>(
+            ControlObject::get(ConfigKey(QStringLiteral("[Master]"), QStringLiteral("num_decks"))));
+    for (int i = 0; i < decks; ++i) {
+        if (ControlObject::get(ConfigKey(PlayerManager::deckGroupName(i), QStringLiteral("play"))) >
+                0.0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -115,6 +130,7 @@ int main(int argc, char** argv) {
                 &QSocketNotifier::activated,
                 pQuitNotifier.get(),
                 [&pWindow] {
+                    tarvo::stallguard::quitAnswered();
                     tarvo::quitsignals::drain();
                     kLogger.info() << "Quit signal received";
                     if (pWindow) {
@@ -132,7 +148,21 @@ int main(int argc, char** argv) {
         kLogger.warning() << "Cannot make" << settingsFile;
     }
     UserSettingsPointer pConfig = UserSettingsPointer::create(settingsFile);
+    // From here a script of a skin that never returns, or a quit that the
+    // window cannot take up, ends the program from the guard's thread with
+    // the settings written.
+    tarvo::stallguard::Options guardOptions;
+    guardOptions.anyDeckPlays = anyDeckPlays;
+    guardOptions.quitRequested = tarvo::quitsignals::requested;
+    guardOptions.saveSafely = [pConfig] {
+        if (!pConfig->save()) {
+            kLogger.warning() << "Cannot write" << pConfig->getFileName();
+        }
+        Logging::flushLogFile();
+    };
+    tarvo::stallguard::start(std::move(guardOptions));
     if (tarvo::quitsignals::requested()) {
+        tarvo::stallguard::stop();
         kLogger.info() << "Quit signal received before the window was built";
         return 0;
     }
@@ -156,12 +186,17 @@ int main(int argc, char** argv) {
             // A request that came after the last look is in the pipe.
             QCoreApplication::exec();
         }
+        // Main takes up a request that came while it built the window.
+        if (tarvo::quitsignals::requested()) {
+            tarvo::stallguard::quitAnswered();
+        }
         window.hide();
         tarvo::quitsignals::stopWatching();
         pWindow = nullptr;
     }
     pQuitNotifier.reset();
     tarvo::quitsignals::close();
+    tarvo::stallguard::stop();
     // The window's managers have written their controls into the store.
     if (!pConfig->save()) {
         kLogger.warning() << "Cannot write" << settingsFile;
