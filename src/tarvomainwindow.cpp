@@ -90,7 +90,10 @@ class DesktopShellDialogs : public ShellDialogs {
             const QString& text,
             QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton defaultButton) override {
-        QMessageBox box(icon, title, text, buttons, pParent);
+        QMessageBox box(icon, title, QString(), buttons, pParent);
+        // Names of files, tags and replies from outside: never markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
         box.setDefaultButton(defaultButton);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }

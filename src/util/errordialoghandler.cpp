@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QSignalMapper>
+#include <QTextDocument>
 #include <QThread>
 #include <QtDebug>
 #include <cstdlib>
@@ -205,9 +206,11 @@ void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
     auto* pMsgBox = new QMessageBox();
     pMsgBox->setIcon(props->m_icon);
     pMsgBox->setWindowTitle(props->m_title);
+    // Names of files, tags and replies from outside: never markup.
+    pMsgBox->setTextFormat(Qt::PlainText);
     pMsgBox->setText(props->m_text);
     if (!props->m_infoText.isEmpty()) {
-        pMsgBox->setInformativeText(props->m_infoText);
+        pMsgBox->setInformativeText(Qt::convertFromPlainText(props->m_infoText));
     }
     if (!props->m_details.isEmpty()) {
         pMsgBox->setDetailedText(props->m_details);

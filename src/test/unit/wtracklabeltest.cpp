@@ -5,11 +5,13 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -160,6 +162,32 @@ TYPED_TEST(TrackLabelTest, FollowsLoadUnloadAndChanges) {
         pFirst->setTitle(QStringLiteral("Again"));
         pSecond->setTitle(QStringLiteral("Later"));
         EXPECT_EQ(QString(), pLabel->text());
+    }
+}
+
+// A tag is text, never markup: "<b>x</b>" shows as those characters, as
+// wide as they are, and so does a tool tip that holds it.
+TYPED_TEST(TrackLabelTest, TagsShowAsTheirCharacters) {
+    using Kind = LabelKind<TypeParam>;
+    auto pLabel = this->template makeLabel<TypeParam>(Kind::setupChildren());
+    const QString tag = QStringLiteral("<b>x</b> <img src=\"/etc/passwd\">");
+    TrackPointer pTrack = newTrack(QStringLiteral("/music/tagged.ogg"), tag, tag);
+    pLabel->slotTrackLoaded(pTrack);
+    EXPECT_EQ(Kind::shown(pTrack), pLabel->text());
+    EXPECT_EQ(Qt::PlainText, pLabel->textFormat());
+    // Read as markup the label would be as wide as a bold "x".
+    EXPECT_GE(pLabel->sizeHint().width(),
+            QFontMetrics(pLabel->font()).horizontalAdvance(Kind::shown(pTrack)));
+
+    for (const QString& text : {tag, QStringLiteral("plain"), QStringLiteral("a < b\nc & d")}) {
+        QTextDocument shown;
+        shown.setHtml(WBaseWidget::plainToolTip(text));
+        const QString tip = WBaseWidget::plainToolTip(text);
+        if (Qt::mightBeRichText(tip)) {
+            EXPECT_EQ(text, shown.toPlainText()) << tip.toStdString();
+        } else {
+            EXPECT_EQ(text, tip);
+        }
     }
 }
 
