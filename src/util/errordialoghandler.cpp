@@ -1,10 +1,10 @@
 #include "util/errordialoghandler.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QSignalMapper>
-#include <QTextDocument>
 #include <QThread>
 #include <QtDebug>
 #include <cstdlib>
@@ -210,7 +210,11 @@ void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
     pMsgBox->setTextFormat(Qt::PlainText);
     pMsgBox->setText(props->m_text);
     if (!props->m_infoText.isEmpty()) {
-        pMsgBox->setInformativeText(Qt::convertFromPlainText(props->m_infoText));
+        pMsgBox->setInformativeText(props->m_infoText);
+        if (auto* pLabel = pMsgBox->findChild<QLabel*>(
+                    QStringLiteral("qt_msgbox_informativelabel"))) {
+            pLabel->setTextFormat(Qt::PlainText);
+        }
     }
     if (!props->m_details.isEmpty()) {
         pMsgBox->setDetailedText(props->m_details);

@@ -1,6 +1,5 @@
 #include "widget/wbasewidget.h"
 
-#include <QTextDocument>
 #include <QWidget>
 
 #include "util/cmdlineargs.h"
@@ -152,17 +151,7 @@ void WBaseWidget::setControlParameterRightUp(double parameter) {
 
 void WBaseWidget::setBaseTooltip(const QString& tooltip) {
     m_baseTooltip = tooltip;
-    m_pWidget->setToolTip(plainToolTip(tooltip));
-}
-
-// static
-QString WBaseWidget::plainToolTip(const QString& text) {
-    // A tool tip that looks like markup is shown as markup: outside text
-    // (skins, effect descriptions, track values) goes in escaped.
-    if (!Qt::mightBeRichText(text)) {
-        return text;
-    }
-    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+    m_pWidget->setToolTip(tooltip);
 }
 
 void WBaseWidget::updateTooltip() {
@@ -174,7 +163,7 @@ void WBaseWidget::updateTooltip() {
     if (!m_baseTooltip.isEmpty()) {
         debug.append(QStringLiteral("Tooltip: \"%1\"").arg(m_baseTooltip));
     }
-    m_pWidget->setToolTip(plainToolTip(debug.join(QStringLiteral("\n"))));
+    m_pWidget->setToolTip(debug.join(QStringLiteral("\n")));
 }
 
 void WBaseWidget::fillDebugTooltip(QStringList* pDebug) {

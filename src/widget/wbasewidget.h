@@ -83,8 +83,6 @@ class WBaseWidget {
     void setControlParameterRightUp(double parameter);
 
     void setBaseTooltip(const QString& tooltip);
-    // The text as a tool tip shows it: as it is, never as markup.
-    static QString plainToolTip(const QString& text);
     QString baseTooltip() const {
         return m_baseTooltip;
     }

@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -166,7 +165,7 @@ TYPED_TEST(TrackLabelTest, FollowsLoadUnloadAndChanges) {
 }
 
 // A tag is text, never markup: "<b>x</b>" shows as those characters, as
-// wide as they are, and so does a tool tip that holds it.
+// wide as they are.
 TYPED_TEST(TrackLabelTest, TagsShowAsTheirCharacters) {
     using Kind = LabelKind<TypeParam>;
     auto pLabel = this->template makeLabel<TypeParam>(Kind::setupChildren());
@@ -178,17 +177,6 @@ TYPED_TEST(TrackLabelTest, TagsShowAsTheirCharacters) {
     // Read as markup the label would be as wide as a bold "x".
     EXPECT_GE(pLabel->sizeHint().width(),
             QFontMetrics(pLabel->font()).horizontalAdvance(Kind::shown(pTrack)));
-
-    for (const QString& text : {tag, QStringLiteral("plain"), QStringLiteral("a < b\nc & d")}) {
-        QTextDocument shown;
-        shown.setHtml(WBaseWidget::plainToolTip(text));
-        const QString tip = WBaseWidget::plainToolTip(text);
-        if (Qt::mightBeRichText(tip)) {
-            EXPECT_EQ(text, shown.toPlainText()) << tip.toStdString();
-        } else {
-            EXPECT_EQ(text, tip);
-        }
-    }
 }
 
 TYPED_TEST(TrackLabelTest, KeepsTheShownTrackAlive) {
