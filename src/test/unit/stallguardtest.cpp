@@ -47,10 +47,16 @@ class StallGuardTest : public testing::Test {
         return m_events;
     }
 
-    // Until the guard ended the program or the hang guard's time is up.
+    bool ended() {
+        const std::vector<QString> all = events();
+        return !all.empty() && all.back().startsWith(QStringLiteral("end"));
+    }
+
+    // Until the guard ended the program (its save comes first) or the hang
+    // guard's time is up.
     bool waitForEnd() {
         const auto until = std::chrono::steady_clock::now() + kGenerous;
-        while (events().empty()) {
+        while (!ended()) {
             if (std::chrono::steady_clock::now() > until) {
                 return false;
             }
