@@ -109,6 +109,19 @@ TEST_F(TarvoMainWindowScriptBudgetTest, AControllerScriptThatReachesNoCheckDoesN
     const ConfigKey kept(QStringLiteral("[Test]"), QStringLiteral("kept"));
     config()->set(kept, ConfigValue(QStringLiteral("yes")));
 
+    // A deck that goes while the script is held lets it go and gives it
+    // time to set the decks' controls meanwhile, as a script that returns
+    // from a long call during the quit would.
+    bool releasedEarly = false;
+    const QMetaObject::Connection deckGone = QObject::connect(
+            m_pWindow->playerManager()->getPlayer(QStringLiteral("[Channel1]")),
+            &QObject::destroyed, [&release, &releasedEarly] {
+                if (!releasedEarly) {
+                    releasedEarly = true;
+                    release.set_value();
+                    QThread::msleep(500);
+                }
+            });
     QElapsedTimer timer;
     timer.start();
     m_pWindow.reset();
@@ -120,9 +133,14 @@ TEST_F(TarvoMainWindowScriptBudgetTest, AControllerScriptThatReachesNoCheckDoesN
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << written.fileName().toStdString();
     EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains(QStringLiteral("kept yes")));
 
-    // Let go: the script is stopped at its next check, the controllers go
-    // with the thread's own shut-down and the thread ends.
-    release.set_value();
+    // Let go: the script sets the decks' controls and is stopped at its
+    // next check, the controllers go with the thread's own shut-down and
+    // the thread ends.
+    EXPECT_FALSE(releasedEarly) << "the decks went while the script could still set them";
+    QObject::disconnect(deckGone);
+    if (!releasedEarly) {
+        release.set_value();
+    }
     QElapsedTimer guard;
     guard.start();
     while (!pThread->isFinished() && guard.elapsed() < kGenerousMillis) {
