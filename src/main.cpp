@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "control/control.h"
+#include "control/controlobject.h"
 #include "controllers/manager/controllermanager.h"
 #include "mixer/basetrackplayer.h"
 #include "mixer/playermanager.h"
@@ -25,6 +26,7 @@
 #include "util/quitsignals.h"
 #include "util/savefile.h"
 #include "util/settingsfolderlock.h"
+#include "util/stallguard.h"
 #include "util/versioninfo.h"
 
 namespace {
@@ -84,6 +86,19 @@ void loadStartFiles(const QStringList& files, PlayerManager* pPlayerManager) {
         }
         pPlayerManager->slotLoadToDeck(info.absoluteFilePath(), deck);
     }
+}
+
+// Guard thread: the decks' play controls, read as any thread may.
+bool anyDeckPlays() {
+    const int decks = static_cast<int>(
+            ControlObject::get(ConfigKey(QStringLiteral("[Master]"), QStringLiteral("num_decks"))));
+    for (int i = 0; i < decks; ++i) {
+        if (ControlObject::get(ConfigKey(PlayerManager::deckGroupName(i), QStringLiteral("play"))) >
+                0.0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -155,6 +170,7 @@ int main(int argc, char** argv) {
                 &QSocketNotifier::activated,
                 pQuitNotifier.get(),
                 [&pWindow] {
+                    tarvo::stallguard::quitAnswered();
                     tarvo::quitsignals::drain();
                     kLogger.info() << "Quit signal received";
                     if (pWindow) {
@@ -172,7 +188,21 @@ int main(int argc, char** argv) {
         kLogger.warning() << "Cannot make" << settingsFile;
     }
     UserSettingsPointer pConfig = UserSettingsPointer::create(settingsFile);
+    // From here a script of a skin that never returns, or a quit that the
+    // window cannot take up, ends the program from the guard's thread with
+    // the settings written.
+    tarvo::stallguard::Options guardOptions;
+    guardOptions.anyDeckPlays = anyDeckPlays;
+    guardOptions.quitRequested = tarvo::quitsignals::requested;
+    guardOptions.saveSafely = [pConfig] {
+        if (!pConfig->save()) {
+            kLogger.warning() << "Cannot write" << pConfig->getFileName();
+        }
+        Logging::flushLogFile();
+    };
+    tarvo::stallguard::start(std::move(guardOptions));
     if (tarvo::quitsignals::requested()) {
+        tarvo::stallguard::stop();
         kLogger.info() << "Quit signal received before the window was built";
         return 0;
     }
@@ -196,12 +226,17 @@ int main(int argc, char** argv) {
             // A request that came after the last look is in the pipe.
             QCoreApplication::exec();
         }
+        // Main takes up a request that came while it built the window.
+        if (tarvo::quitsignals::requested()) {
+            tarvo::stallguard::quitAnswered();
+        }
         window.hide();
         tarvo::quitsignals::stopWatching();
         pWindow = nullptr;
     }
     pQuitNotifier.reset();
     tarvo::quitsignals::close();
+    tarvo::stallguard::stop();
     // The window's managers have written their controls into the store.
     if (!pConfig->save()) {
         kLogger.warning() << "Cannot write" << settingsFile;

@@ -40,6 +40,7 @@
 #include "preferences/dialog/dlgpreferences.h"
 #include "preferences/dialog/dlgprefinterface.h"
 #include "preferences/dialog/dlgprefwaveform.h"
+#include "preferences/saferefusals.h"
 #include "recording/recordingmanager.h"
 #include "skin/legacy/skinloader.h"
 #include "soundio/devices/soundmanager.h"
@@ -99,7 +100,10 @@ class DesktopShellDialogs : public ShellDialogs {
                               << defaultButton << ")";
             return defaultButton;
         }
-        QMessageBox box(icon, title, text, buttons, pParent);
+        QMessageBox box(icon, title, QString(), buttons, pParent);
+        // Names of files, tags and replies from outside: never markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
         box.setDefaultButton(defaultButton);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
@@ -160,6 +164,7 @@ TarvoMainWindow::TarvoMainWindow(UserSettingsPointer pConfig, const Seams& seams
 
     // Boxes asked for from here on stay above the window.
     ErrorDialogHandler::instance()->setOwnerWindow(this);
+    checkStart();
     createManagers(seams);
 
     m_pMenuBar = new WMainMenuBar(this, m_pConfig);
@@ -204,6 +209,38 @@ TarvoMainWindow::TarvoMainWindow(UserSettingsPointer pConfig, const Seams& seams
     m_pPopupTimer->setInterval(kPopupDelayMillis);
     connect(m_pPopupTimer, &QTimer::timeout, this, &TarvoMainWindow::onTimeOut);
     m_pPopupTimer->start();
+}
+
+void TarvoMainWindow::checkStart() {
+    QStringList boxes;
+    // The skin's mark becomes a refusal that the skin's box names.
+    saferefusals::takeMark(m_pConfig, saferefusals::Kind::Skin);
+    const QString preset = saferefusals::takeMark(m_pConfig, saferefusals::Kind::Preset);
+    if (!preset.isEmpty()) {
+        boxes.append(tr("The last run ended while it loaded or started the controller preset "
+                        "%1 (a crash, a hang or a kill). Its controller is not opened; enable "
+                        "it again in the controller preferences to take it back.")
+                             .arg(preset));
+    }
+    const QString settingsPath = m_pConfig->getSettingsPath();
+    if (!settingsPath.isEmpty()) {
+        const QFileInfo folder(settingsPath);
+        if (folder.isDir() &&
+                (folder.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))) {
+            kLogger.warning() << "Other users may write the settings folder" << settingsPath;
+            boxes.append(tr("Other users may write the settings folder %1: they could change "
+                            "the settings, and with them the skin and the controller scripts "
+                            "the program runs. Remove their write permission (chmod go-w).")
+                                 .arg(folder.absoluteFilePath()));
+        }
+    }
+    for (const QString& text : qAsConst(boxes)) {
+        kLogger.warning().noquote() << text;
+        QTimer::singleShot(0, this, [this, text] {
+            m_pDialogs->showMessage(this, QMessageBox::Warning, VersionInfo::applicationName(),
+                    text, QMessageBox::Ok, QMessageBox::Ok);
+        });
+    }
 }
 
 void TarvoMainWindow::createManagers(const Seams& seams) {
@@ -393,18 +430,20 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pBroadcastSettings.reset();
     // A hung keychain holds up quitting for a moment only.
     CredentialStore::finishInstance(kCredentialStoreQuitMs);
-    if (!m_pControllerManager->shutDown(kControllerQuitMs)) {
-        // Its thread may still use it: it is left to the end of the
-        // process, which does not wait for the thread either.
+    const bool controllerThreadLeft = !m_pControllerManager->shutDown(kControllerQuitMs);
+    if (controllerThreadLeft) {
+        // Its thread may still use the manager and, through the controls,
+        // the players, the engine and the effects: they are left to the end
+        // of the process, which does not wait for the thread either.
         kLogger.warning() << "A controller script did not stop within" << kControllerQuitMs
                           << "ms; quitting without it";
-        ControllerManager::leaveRunning(std::move(m_pControllerManager));
+    } else {
+        m_pControllerManager.reset();
+        m_pPlayerManager.reset();
+        m_pSoundManager.reset();
+        m_pEngineMaster.reset();
+        m_pEffectsManager.reset();
     }
-    m_pControllerManager.reset();
-    m_pPlayerManager.reset();
-    m_pSoundManager.reset();
-    m_pEngineMaster.reset();
-    m_pEffectsManager.reset();
     // The collection's table cache keeps the track it showed last: it goes
     // back to the cache too. Then the cache saves what it still holds.
     m_pServices->m_pCollection->releaseTrackSource();
@@ -420,6 +459,16 @@ TarvoMainWindow::~TarvoMainWindow() {
         CoverArtCache::destroy();
     }
     PopupManager::instance()->setUrlOpener(m_pServices->m_previousUrlOpener);
+    if (controllerThreadLeft) {
+        // In the order of a normal quit; the channel handles last.
+        ControllerManager::leaveRunning(std::move(m_pControllerManager),
+                {std::shared_ptr<void>(std::move(m_pPlayerManager)),
+                        std::shared_ptr<void>(std::move(m_pSoundManager)),
+                        std::shared_ptr<void>(std::move(m_pEngineMaster)),
+                        std::shared_ptr<void>(std::move(m_pEffectsManager)),
+                        std::shared_ptr<void>(std::move(m_pTouchShift)),
+                        std::shared_ptr<void>(std::move(m_pServices))});
+    }
 }
 
 void TarvoMainWindow::destroySkinView() {

@@ -178,6 +178,10 @@ class TarvoMainWindow : public QMainWindow {
     // box that names it, once per loss.
     void soundDeviceLost(const QString& message);
     void destroySkinView();
+    // Before any skin or preset loads: a preset that an earlier run ended
+    // in and a settings folder that others may write are named in boxes
+    // from the event loop (a refused skin in the skin's box).
+    void checkStart();
 
     UserSettingsPointer m_pConfig;
     std::unique_ptr<ShellDialogs> m_pOwnDialogs;

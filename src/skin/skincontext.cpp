@@ -19,6 +19,7 @@
 #include "util/cmdlineargs.h"
 #include "util/cuttext.h"
 #include "util/logger.h"
+#include "util/stallguard.h"
 
 namespace {
 
@@ -217,11 +218,11 @@ QScriptValue SkinContext::evaluateScript(
     if (run.refused()) {
         return QScriptValue();
     }
+    // A step that no limit ends is seen from outside.
+    const QString what = QStringLiteral("%1:%2").arg(fileName, QString::number(lineNumber));
+    const tarvo::stallguard::Step step(what);
     // A script that evaluates a script stays under the outer limit.
-    return m_pWatchdog->evaluate(expression,
-            fileName,
-            lineNumber,
-            QStringLiteral("%1:%2").arg(fileName, QString::number(lineNumber)));
+    return m_pWatchdog->evaluate(expression, fileName, lineNumber, what);
 }
 
 QString SkinContext::scriptStopMessage() const {

@@ -1,6 +1,7 @@
 #include "util/errordialoghandler.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QSignalMapper>
@@ -209,9 +210,15 @@ void ErrorDialogHandler::errorDialog(ErrorDialogProperties* pProps) {
     auto* pMsgBox = new QMessageBox(m_pOwnerWindow.data());
     pMsgBox->setIcon(props->m_icon);
     pMsgBox->setWindowTitle(props->m_title);
+    // Names of files, tags and replies from outside: never markup.
+    pMsgBox->setTextFormat(Qt::PlainText);
     pMsgBox->setText(props->m_text);
     if (!props->m_infoText.isEmpty()) {
         pMsgBox->setInformativeText(props->m_infoText);
+        if (auto* pLabel = pMsgBox->findChild<QLabel*>(
+                    QStringLiteral("qt_msgbox_informativelabel"))) {
+            pLabel->setTextFormat(Qt::PlainText);
+        }
     }
     if (!props->m_details.isEmpty()) {
         pMsgBox->setDetailedText(props->m_details);

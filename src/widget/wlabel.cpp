@@ -15,6 +15,9 @@ WLabel::WLabel(QWidget* pParent)
           WBaseWidget(this),
           m_elideMode(Qt::ElideNone),
           m_scaleFactor(1.0) {
+    // What the labels show comes from outside (tags, skins, effect and
+    // preset names): never read as markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void WLabel::setup(const QDomNode& node, const SkinContext& context) {

@@ -18,8 +18,10 @@
 #include "controllers/midi/portmidienumerator.h"
 #include "controllers/presetfiles.h"
 #include "controllers/presetinfoenumerator.h"
+#include "preferences/saferefusals.h"
 #include "script/scriptwatchdog.h"
 #include "util/cmdlineargs.h"
+#include "util/loadmark.h"
 #include "util/time.h"
 
 namespace {
@@ -28,9 +30,14 @@ const QString kControllerGroup = QStringLiteral("[Controller]");
 
 // The managers whose threads were left running at a shut-down: reachable
 // to the end of the process. Any thread.
+struct LeftRunning {
+    ControllerManager* pManager;
+    // What the thread's scripts may reach, in the order of its deletion.
+    std::vector<std::shared_ptr<void>> kept;
+};
 std::mutex s_leftRunningMutex;
-std::vector<ControllerManager*>& leftRunning() {
-    static auto* const pManagers = new std::vector<ControllerManager*>(); // never deleted
+std::vector<LeftRunning>& leftRunning() {
+    static auto* const pManagers = new std::vector<LeftRunning>(); // never deleted
     return *pManagers;
 }
 const QString kControllerPresetGroup = QStringLiteral("[ControllerPreset]");
@@ -177,9 +184,34 @@ bool ControllerManager::shutDown(int timeoutMillis) {
 }
 
 // static
-void ControllerManager::leaveRunning(std::unique_ptr<ControllerManager> pManager) {
+void ControllerManager::leaveRunning(
+        std::unique_ptr<ControllerManager> pManager, std::vector<std::shared_ptr<void>> kept) {
     const std::lock_guard<std::mutex> lock(s_leftRunningMutex);
-    leftRunning().push_back(pManager.release());
+    leftRunning().push_back(LeftRunning{pManager.release(), std::move(kept)});
+}
+
+// static
+int ControllerManager::reapFinished() {
+    std::vector<LeftRunning> finished;
+    {
+        const std::lock_guard<std::mutex> lock(s_leftRunningMutex);
+        std::vector<LeftRunning>& managers = leftRunning();
+        for (auto it = managers.begin(); it != managers.end();) {
+            if (it->pManager->m_pThread->isFinished()) {
+                finished.push_back(std::move(*it));
+                it = managers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (LeftRunning& left : finished) {
+        delete left.pManager;
+        for (std::shared_ptr<void>& pKept : left.kept) {
+            pKept.reset();
+        }
+    }
+    return static_cast<int>(finished.size());
 }
 
 // static
@@ -400,13 +432,19 @@ void ControllerManager::slotSetUpDevices() {
             qDebug() << "We are in safe mode -- skipping opening controller.";
             continue;
         }
+        if (saferefusals::isRefused(
+                    m_pConfig, saferefusals::Kind::Preset, pPreset->filePath())) {
+            qWarning() << "Not opening" << name << "- an earlier run ended in its preset"
+                       << pPreset->filePath() << "; enabling it again takes it back";
+            continue;
+        }
         qDebug() << "Opening controller:" << name;
         const int result = pController->open();
         if (result != 0) {
             qWarning() << "There was a problem opening" << name;
             continue;
         }
-        pController->applyPreset(directories, true);
+        applyPresetMarked(pController, directories);
     }
     maybeStartOrStopPolling();
 }
@@ -422,10 +460,15 @@ void ControllerManager::openController(Controller* pController) {
     if (pController->isOpen()) {
         pController->close();
     }
+    // Enabled by the user: a preset left out since a run ended in it is
+    // taken back.
+    if (const ControllerPresetPointer pPreset = pController->getPreset()) {
+        saferefusals::takeBack(m_pConfig, saferefusals::Kind::Preset, pPreset->filePath());
+    }
     const int result = pController->open();
     maybeStartOrStopPolling();
     if (result == 0) {
-        pController->applyPreset(presetDirectories(m_pConfig), true);
+        applyPresetMarked(pController, presetDirectories(m_pConfig));
         m_pConfig->setValue(ConfigKey(kControllerGroup, settingsKey(pController)), 1);
     }
 }
@@ -441,6 +484,21 @@ void ControllerManager::closeController(Controller* pController) {
     pController->close();
     maybeStartOrStopPolling();
     m_pConfig->setValue(ConfigKey(kControllerGroup, settingsKey(pController)), 0);
+}
+
+void ControllerManager::applyPresetMarked(
+        Controller* pController, const QStringList& directories) {
+    const ControllerPresetPointer pPreset = pController->getPreset();
+    const QString path = pPreset ? pPreset->filePath() : QString();
+    if (path.isEmpty()) {
+        pController->applyPreset(directories, true);
+        return;
+    }
+    // A crash, hang or kill in its scripts' load or init leaves the mark:
+    // the next start does not open it.
+    const tarvo::LoadMark mark(m_pConfig->getSettingsPath(), tarvo::LoadMark::Kind::Preset);
+    const tarvo::LoadMark::Scope marked(mark, path);
+    pController->applyPreset(directories, true);
 }
 
 bool ControllerManager::loadPreset(Controller* pController, ControllerPresetPointer preset) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "controllers/controllerpreset.h"
 #include "preferences/usersettings.h"
@@ -72,8 +73,14 @@ class ControllerManager : public QObject {
     // Then the manager must outlive the thread, which may still use it and
     // its controllers: the caller hands it to leaveRunning.
     bool shutDown(int timeoutMillis);
-    // Keeps the manager to the end of the process, never destroyed.
-    static void leaveRunning(std::unique_ptr<ControllerManager> pManager);
+    // Keeps the manager to the end of the process, never destroyed, with
+    // what its thread may still reach (the players and engine whose
+    // controls its scripts set).
+    static void leaveRunning(std::unique_ptr<ControllerManager> pManager,
+            std::vector<std::shared_ptr<void>> kept = {});
+    // Deletes the managers left running whose threads have ended since,
+    // then what was kept with each, in its order. How many went.
+    static int reapFinished();
     // Whether a manager was left running; any thread.
     static bool anyLeftRunning();
 
@@ -115,6 +122,9 @@ class ControllerManager : public QObject {
         QString key;
     };
 
+    // Loads the controller's scripts and runs their init under the load
+    // mark of presets.
+    void applyPresetMarked(Controller* pController, const QStringList& directories);
     // Gives every controller of the list the item of its settings entries.
     void assignSettingsKeys(const QList<Controller*>& controllers);
     // The item of the controller's settings entries, read and written

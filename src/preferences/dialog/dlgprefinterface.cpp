@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "preferences/saferefusals.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/legacy/skinloader.h"
 #include "util/outsidefile.h"
@@ -231,6 +232,10 @@ void DlgPrefInterface::slotApply() {
     // readers' defaults for missing entries.
     if (!m_skin.isEmpty() &&
             m_skin != QFileInfo(m_pSkinLoader->getConfiguredSkinPath()).fileName()) {
+        // Chosen again: a skin left out since a run ended in its load is
+        // taken back.
+        saferefusals::takeBack(
+                m_pConfig, saferefusals::Kind::Skin, m_pSkinLoader->getSkinPath(m_skin));
         m_pConfig->setValue(kSkinKey, m_skin);
     }
     if (ComboBoxSchemeconf->isEnabled()) {

@@ -1,13 +1,16 @@
 #include "skin/legacy/skinloader.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
 
+#include "preferences/saferefusals.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skinfiles.h"
 #include "util/errordialoghandler.h"
+#include "util/loadmark.h"
 #include "util/logger.h"
 #include "util/scopedtimer.h"
 
@@ -63,6 +66,20 @@ QPixmap SkinLoader::getSkinPreview(const QString& skinName) const {
 }
 
 QString SkinLoader::getConfiguredSkinPath() const {
+    const QString skinPath = askedSkinPath();
+    if (isRefused(skinPath)) {
+        return getSkinPath(getDefaultSkinName());
+    }
+    return skinPath;
+}
+
+bool SkinLoader::isRefused(const QString& skinPath) const {
+    return !skinPath.isEmpty() &&
+            saferefusals::isRefused(m_pConfig, saferefusals::Kind::Skin, skinPath) &&
+            QDir(skinPath) != QDir(getSkinPath(getDefaultSkinName()));
+}
+
+QString SkinLoader::askedSkinPath() const {
     QString skinName = m_pConfig->getValueString(
             ConfigKey(QStringLiteral("[Config]"), QStringLiteral("ResizableSkin")));
     if (skinName.isEmpty()) {
@@ -99,10 +116,11 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
     ScopedTimer timer("SkinLoader::loadConfiguredSkin");
     m_lastError.clear();
     m_scriptStopMessage.clear();
-    const QString skinPath = getConfiguredSkinPath();
+    const QString skinPath = askedSkinPath();
     if (skinPath.isEmpty()) {
         return nullptr;
     }
+    const tarvo::LoadMark mark(m_pConfig->getSettingsPath(), tarvo::LoadMark::Kind::Skin);
     const double scaleFactor = getScaleFactor();
     kLogger.debug() << "Skin scale factor:" << scaleFactor;
     const auto parse = [&](const QString& path, QString* pError) {
@@ -115,13 +133,24 @@ QWidget* SkinLoader::loadConfiguredSkin(QWidget* pParent,
                 pEffectsManager,
                 pRecordingManager);
         parser.setScaleFactor(scaleFactor);
+        // A crash, hang or kill during the load leaves the mark: the next
+        // start leaves this skin out.
+        const tarvo::LoadMark::Scope marked(mark, QDir(path).absolutePath());
         QWidget* pSkin = parser.parseSkin(path, pParent);
         *pError = parser.error();
         // The skin shown is the one whose scripts were stopped.
         m_scriptStopMessage = parser.scriptStopMessage();
         return pSkin;
     };
-    QWidget* pSkin = parse(skinPath, &m_lastError);
+    QWidget* pSkin = nullptr;
+    if (isRefused(skinPath)) {
+        m_lastError = QCoreApplication::translate("SkinLoader",
+                "%1: an earlier run ended while loading this skin (a crash, a hang or a "
+                "kill), so it is left out; choose it again in the preferences to take it back")
+                              .arg(QDir(skinPath).filePath(QStringLiteral("skin.xml")));
+    } else {
+        pSkin = parse(skinPath, &m_lastError);
+    }
     if (pSkin) {
         return pSkin;
     }

@@ -43,7 +43,8 @@ class SkinLoader {
     }
 
     // "[Config]" "ResizableSkin", else the skin that replaces "[Config]"
-    // "Skin", else the default; the default when that is not found.
+    // "Skin", else the default; the default when that is not found or is
+    // refused (see saferefusals).
     // Empty when not even the default exists.
     QString getConfiguredSkinPath() const;
     // Why the last loadConfiguredSkin did not build the configured skin;
@@ -73,6 +74,12 @@ class SkinLoader {
     static constexpr double kMaxScaleFactor = 4.0;
 
   private:
+    // What the settings ask for, refused or not.
+    QString askedSkinPath() const;
+    // Left out since an earlier run ended while loading it; never the
+    // default skin.
+    bool isRefused(const QString& skinPath) const;
+
     UserSettingsPointer m_pConfig;
     QString m_lastError;
     QString m_scriptStopMessage;

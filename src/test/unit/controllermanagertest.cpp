@@ -19,6 +19,7 @@
 #include "controllers/hidcontrollerpreset.h"
 #include "controllers/manager/controllermanager.h"
 #include "controllers/midicontrollerpreset.h"
+#include "preferences/saferefusals.h"
 #include "test/tarvotest.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/threadexecutor.h"
@@ -442,6 +443,33 @@ TEST_F(ControllerManagerTest, OpenAndCloseWriteTheEnabledFlag) {
     runWithController("openController", pController);
     EXPECT_EQ(QString("0"), setting("[Controller]", key));
     runWithController("openController", nullptr);
+}
+
+// A preset that an earlier run ended in (its load or init) is loaded but
+// its controller is not opened; the user enabling it takes it back. An
+// open that ends leaves no mark.
+TEST_F(ControllerManagerTest, APresetARunEndedInIsNotOpenedUntilEnabledAgain) {
+    using saferefusals::Kind;
+    writePreset("X.midi.xml");
+    writePreset("Y.midi.xml");
+    setEnabledSetting("1", "1");
+    setEnabledSetting("2", "1");
+    const QString refused = QDir(userDirectory()).filePath(QStringLiteral("X.midi.xml"));
+    const tarvo::LoadMark mark(config()->getSettingsPath(), Kind::Preset);
+    ASSERT_TRUE(mark.set(refused));
+    ASSERT_EQ(refused, saferefusals::takeMark(config(), Kind::Preset));
+    makeManager({{"X", false, false, "1"}, {"Y", false, false, "2"}});
+    run("slotSetUpDevices");
+    EXPECT_EQ(1, controller(0)->presetsLoaded);
+    EXPECT_FALSE(controller(0)->isOpen());
+    EXPECT_TRUE(controller(1)->isOpen());
+    EXPECT_TRUE(mark.found().isEmpty());
+
+    runWithController("openController", controller(0));
+    EXPECT_TRUE(controller(0)->isOpen());
+    EXPECT_FALSE(saferefusals::isRefused(config(), Kind::Preset, refused));
+    EXPECT_EQ(QString("1"), enabledSetting("1"));
+    EXPECT_TRUE(mark.found().isEmpty());
 }
 
 TEST_F(ControllerManagerTest, ControllerListFilter) {

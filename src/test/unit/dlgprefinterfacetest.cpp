@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "preferences/dialog/dlgprefinterface.h"
+#include "preferences/saferefusals.h"
 #include "skin/legacy/skinloader.h"
 #include "test/unit/screenshot.h"
 #include "test/unit/settingsentries.h"
@@ -333,6 +334,29 @@ TEST_F(DlgPrefInterfaceTest, OnlyARealChangeAsksForARebuild) {
     // The applied skin is the one to compare with from now on.
     page.ComboBoxSkinconf->setCurrentText("Quorne");
     EXPECT_TRUE(page.rebootNeeded());
+}
+
+// A skin left out since a run ended in its load shows as the default; the
+// user choosing it again takes it back, and the other refusals stay.
+TEST_F(DlgPrefInterfaceTest, ChoosingARefusedSkinAgainTakesItBack) {
+    using saferefusals::Kind;
+    const QString wide = m_pLoader->getSkinPath(QStringLiteral("Wide"));
+    const QString tiny = m_pLoader->getSkinPath(QStringLiteral("Tiny640x480"));
+    setSetting("ResizableSkin", "Wide");
+    for (const QString& path : {wide, tiny}) {
+        ASSERT_TRUE(tarvo::LoadMark(m_settings.path(), Kind::Skin).set(path));
+        saferefusals::takeMark(m_pConfig, Kind::Skin);
+    }
+    DlgPrefInterface page(nullptr, m_pConfig, m_pLoader.get());
+    page.slotUpdate();
+    EXPECT_EQ(QStringLiteral("Quorne"), page.ComboBoxSkinconf->currentText());
+    QSignalSpy reloads(&page, &DlgPrefInterface::rebootTarvoView);
+    page.ComboBoxSkinconf->setCurrentText(QStringLiteral("Wide"));
+    page.slotApply();
+    EXPECT_EQ(1, reloads.count());
+    EXPECT_FALSE(saferefusals::isRefused(m_pConfig, Kind::Skin, wide));
+    EXPECT_TRUE(saferefusals::isRefused(m_pConfig, Kind::Skin, tiny));
+    EXPECT_EQ(wide, m_pLoader->getConfiguredSkinPath());
 }
 
 TEST_F(DlgPrefInterfaceTest, AutomaticScalingLocksTheSpinBox) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "preferences/saferefusals.h"
 #include "preferences/usersettings.h"
 #include "skin/legacy/skinloader.h"
 #include "test/unit/messagecapture.h"
@@ -160,6 +161,59 @@ TEST_F(SkinLoaderTest, RefusedSkinFallsBackOnTheDefault) {
     setSkins("Tessit", nullptr);
     EXPECT_TRUE(loader.loadConfiguredSkin(
             &otherParent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(loader.lastError().isEmpty());
+}
+
+// A skin whose load an earlier run never finished is left out until it is
+// taken back: the default skin comes, and the reason names the file and
+// the way back. The default skin is never left out; a load that ends
+// leaves no mark.
+TEST_F(SkinLoaderTest, ASkinARunEndedInIsLeftOutUntilTakenBack) {
+    using saferefusals::Kind;
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    m_pConfig = UserSettingsPointer::create(settings.filePath(QStringLiteral("tarvo.cfg")));
+    const tarvo::LoadMark mark(settings.path(), Kind::Skin);
+    setSkins("Lumbra", nullptr);
+    SkinLoader loader(m_pConfig);
+    QWidget parent;
+    ASSERT_TRUE(loader.loadConfiguredSkin(
+            &parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(parent.findChild<QWidget*>(QStringLiteral("skins/Lumbra")));
+    EXPECT_TRUE(mark.found().isEmpty());
+
+    // The run ended while it loaded Lumbra.
+    ASSERT_TRUE(mark.set(skinPath("skins/Lumbra")));
+    ASSERT_EQ(skinPath("skins/Lumbra"), saferefusals::takeMark(m_pConfig, Kind::Skin));
+    EXPECT_EQ(skinPath("skins/Quorne"), loader.getConfiguredSkinPath());
+    QWidget refusedParent;
+    ASSERT_TRUE(loader.loadConfiguredSkin(
+            &refusedParent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(refusedParent.findChild<QWidget*>(QStringLiteral("skins/Quorne")));
+    EXPECT_FALSE(refusedParent.findChild<QWidget*>(QStringLiteral("skins/Lumbra")));
+    EXPECT_TRUE(loader.lastError().startsWith(
+            QDir(skinPath("skins/Lumbra")).filePath(QStringLiteral("skin.xml")) +
+            QStringLiteral(": an earlier run ended while loading this skin")))
+            << loader.lastError().toStdString();
+    EXPECT_TRUE(loader.lastError().contains(QStringLiteral("choose it again")));
+
+    // The default skin refused too: it still loads, with no reason.
+    setSkins("Quorne", nullptr);
+    ASSERT_TRUE(mark.set(skinPath("skins/Quorne")));
+    saferefusals::takeMark(m_pConfig, Kind::Skin);
+    QWidget defaultParent;
+    ASSERT_TRUE(loader.loadConfiguredSkin(
+            &defaultParent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(defaultParent.findChild<QWidget*>(QStringLiteral("skins/Quorne")));
+    EXPECT_TRUE(loader.lastError().isEmpty());
+
+    // Taken back, Lumbra loads again.
+    setSkins("Lumbra", nullptr);
+    EXPECT_TRUE(saferefusals::takeBack(m_pConfig, Kind::Skin, skinPath("skins/Lumbra")));
+    QWidget backParent;
+    ASSERT_TRUE(loader.loadConfiguredSkin(
+            &backParent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(backParent.findChild<QWidget*>(QStringLiteral("skins/Lumbra")));
     EXPECT_TRUE(loader.lastError().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -161,6 +162,21 @@ TYPED_TEST(TrackLabelTest, FollowsLoadUnloadAndChanges) {
         pSecond->setTitle(QStringLiteral("Later"));
         EXPECT_EQ(QString(), pLabel->text());
     }
+}
+
+// A tag is text, never markup: "<b>x</b>" shows as those characters, as
+// wide as they are.
+TYPED_TEST(TrackLabelTest, TagsShowAsTheirCharacters) {
+    using Kind = LabelKind<TypeParam>;
+    auto pLabel = this->template makeLabel<TypeParam>(Kind::setupChildren());
+    const QString tag = QStringLiteral("<b>x</b> <img src=\"/etc/passwd\">");
+    TrackPointer pTrack = newTrack(QStringLiteral("/music/tagged.ogg"), tag, tag);
+    pLabel->slotTrackLoaded(pTrack);
+    EXPECT_EQ(Kind::shown(pTrack), pLabel->text());
+    EXPECT_EQ(Qt::PlainText, pLabel->textFormat());
+    // Read as markup the label would be as wide as a bold "x".
+    EXPECT_GE(pLabel->sizeHint().width(),
+            QFontMetrics(pLabel->font()).horizontalAdvance(Kind::shown(pTrack)));
 }
 
 TYPED_TEST(TrackLabelTest, KeepsTheShownTrackAlive) {

@@ -1,0 +1,149 @@
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "preferences/buildresourcedir.h"
+#include "test/unit/tarvoprogramfixture.h"
+
+namespace {
+
+const QString kSkinBoxTitle = QStringLiteral("^Error in skin file$");
+
+// The program's resources as links, with the project skin under another
+// name whose first deck template sets a variable by the script.
+bool makeResourcesWithSkin(const QString& path, const QString& skinName, const QString& script) {
+    const QDir shipped(QStringLiteral(TARVO_BUILD_RESOURCE_DIR));
+    QDir resources(path);
+    const QString skin = resources.filePath(QStringLiteral("skins/") + skinName);
+    if (!resources.mkpath(skin)) {
+        return false;
+    }
+    for (const QString& entry : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("skins") &&
+                !QFile::link(shipped.filePath(entry), resources.filePath(entry))) {
+            return false;
+        }
+    }
+    const QDir shippedSkins(shipped.filePath(QStringLiteral("skins")));
+    for (const QString& name : shippedSkins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QFile::link(shippedSkins.filePath(name),
+                    resources.filePath(QStringLiteral("skins/") + name))) {
+            return false;
+        }
+    }
+    const QDir quorne(shippedSkins.filePath(QStringLiteral("Quorne")));
+    for (const QString& entry : quorne.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("skin.xml") &&
+                !QFile::link(quorne.filePath(entry), skin + QLatin1Char('/') + entry)) {
+            return false;
+        }
+    }
+    QFile original(quorne.filePath(QStringLiteral("skin.xml")));
+    if (!original.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray xml = original.readAll();
+    const QByteArray deck = "<Template src=\"skin:deck.xml\">";
+    const int at = xml.indexOf(deck);
+    if (at < 0) {
+        return false;
+    }
+    xml.insert(at + deck.size(),
+            "<SetVariable name=\"s\" expression=\"" + script.toHtmlEscaped().toUtf8() + "\"/>");
+    QFile out(skin + QStringLiteral("/skin.xml"));
+    return out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size();
+}
+
+} // namespace
+
+// A skin named in the settings whose script crashes the program (a call
+// with four billion arguments): the first start ends there, the next
+// starts on the default skin, names the file in a box and keeps the skin
+// left out, as the settings say, until it is chosen again.
+TEST_F(TarvoProgramTest, ASkinThatCrashesTheStartIsLeftOutAtTheNext) {
+    const QString resources = m_music.filePath(QStringLiteral("res"));
+    ASSERT_TRUE(makeResourcesWithSkin(resources,
+            QStringLiteral("Crasher"),
+            QStringLiteral("var a = []; a.length = 4294967295; (function () {}).apply(null, a); 1")));
+    {
+        QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Config]\nResizableSkin Crasher\n");
+    }
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    start({QStringLiteral("--resource-path"), resources}, environment);
+    ASSERT_TRUE(m_pProgram->waitForFinished(kStartMs)) << output().toStdString();
+    // Killed by the fault, or ended by a sanitizer's report of it.
+    EXPECT_TRUE(m_pProgram->exitStatus() == QProcess::CrashExit || m_pProgram->exitCode() != 0)
+            << output().toStdString();
+    const QString skinFolder = QDir(resources).filePath(QStringLiteral("skins/Crasher"));
+    {
+        QFile mark(settingsFile(QStringLiteral("loading-skin.mark")));
+        ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+        EXPECT_EQ(skinFolder, QString::fromUtf8(mark.readAll()));
+    }
+
+    m_output.clear();
+    start({QStringLiteral("--resource-path"), resources}, environment);
+    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kSkinBoxTitle); }, kStartMs))
+            << output().toStdString();
+    EXPECT_TRUE(printed(QDir(skinFolder).filePath(QStringLiteral("skin.xml")) +
+            QStringLiteral(": an earlier run ended while loading this skin")))
+            << output().toStdString();
+    sendKeys(kSkinBoxTitle, {QStringLiteral("Return")});
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
+            kStartMs))
+            << output().toStdString();
+    EXPECT_TRUE(windowShown(kMainWindowTitle));
+    quit();
+    EXPECT_FALSE(QFileInfo::exists(settingsFile(QStringLiteral("loading-skin.mark"))));
+    QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("ResizableSkin Crasher"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("RefusedSkins [\"%1\"]").arg(skinFolder)))
+            << written.toStdString();
+}
+
+// What a run that crashed, hung or was killed in a controller preset's
+// load or init leaves (its mark) and a settings folder that others may
+// write: the next start names the preset file and the folder in boxes,
+// keeps the preset left out in the settings, and runs on.
+TEST_F(TarvoProgramTest, APresetARunEndedInAndAnOpenSettingsFolderAreNamedAtStart) {
+    const QString preset = settingsFile(QStringLiteral("controllers/Pad.midi.xml"));
+    {
+        QFile mark(settingsFile(QStringLiteral("loading-preset.mark")));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write(preset.toUtf8());
+    }
+    ASSERT_EQ(0, ::chmod(QFile::encodeName(m_settings.path()).constData(), 0770));
+    start({}, QProcessEnvironment::systemEnvironment());
+    for (const QString& text :
+            {QStringLiteral("The last run ended while it loaded or started the controller "
+                            "preset %1")
+                            .arg(preset),
+                    QStringLiteral("Other users may write the settings folder %1")
+                            .arg(QDir(m_settings.path()).absolutePath())}) {
+        ASSERT_TRUE(waitWhileRunning([&] { return printed(text); }, kStartMs))
+                << output().toStdString();
+    }
+    // The boxes one after the other.
+    for (int box = 0; box < 2; ++box) {
+        ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kBoxTitle); }, kStartMs))
+                << box << output().toStdString();
+        dismissBox();
+    }
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
+            kStartMs))
+            << output().toStdString();
+    EXPECT_TRUE(windowShown(kMainWindowTitle));
+    quit();
+    EXPECT_FALSE(QFileInfo::exists(settingsFile(QStringLiteral("loading-preset.mark"))));
+    QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("RefusedPresets [\"%1\"]").arg(preset)))
+            << written.toStdString();
+}
