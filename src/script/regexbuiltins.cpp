@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "script/regexsteps.h"
+#include "script/scriptchecks.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ class RegexEngineState : public QObject {
             RegexSearch* pSearch) {
         *pSearch = searchRegex(regex, text, start, *pSteps);
         *pSteps -= pSearch->steps;
+        chargeScriptWork(engine, pSearch->steps);
         if (pSearch->result == RegexSearch::Result::PastLimit) {
             stop(name,
                     QObject::tr("of a pattern that backtracks past %1 steps")
@@ -205,6 +207,7 @@ class RegexEngineState : public QObject {
     QScriptEngine* const engine;
     QScriptValue refuse;
     QScriptValue originalConstructor;
+    QScriptValue useCounter; // hands the searches the checks' count down
     const int maxElements;
     const int maxLength;
     const QScriptString source;
@@ -486,7 +489,17 @@ QScriptValue safeLengthFromScript(QScriptContext* pContext, QScriptEngine* pEngi
 // the pattern with its engine RegExp, which no script reaches.
 const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourStatic, safeLength,
         engineRegExp, searchHere, matchArray, steps, open, close, makeEngine, literalText,
-        maxElements, maxLength) {
+        maxElements, maxLength, workPerCall) {
+    // The count down of the engine's checks (see boundBuiltIns), given by
+    // the function returned; each search counts one call and its text.
+    var counter = {n: 4294967295, c: function () {
+        counter.n = 4294967295;
+    }};
+    function charge(length) {
+        if ((counter.n -= 1 + ((length / workPerCall) >>> 0)) <= 0) {
+            counter.c();
+        }
+    }
     var stringProto = String.prototype;
     var objectProto = Object.prototype;
     var objectToString = objectProto.toString;
@@ -716,6 +729,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
             if (!(typeof text === "string" && text.length <= pattern.safe)) {
                 return slowly(self, engine, args, slowSearch);
             }
+            charge(text.length);
             engine.lastIndex = self.lastIndex;
             var found = exec ? engine.exec(text) : engine.test(text);
             self.lastIndex = engine.lastIndex;
@@ -728,6 +742,9 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
             var pattern = this.__tarvoRegExp === lastLink ? lastPattern : patternOfThis(this);
             if (!(typeof text === "string" && text.length <= pattern.safe && pattern.local)) {
                 return other(this, pattern, text, search.arguments);
+            }
+            if ((counter.n -= 1 + ((text.length / workPerCall) >>> 0)) <= 0) {
+                counter.c();
             }
             var found = exec ? pattern.engine.exec(text) : pattern.engine.test(text);
             if (found) {
@@ -800,6 +817,7 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
     function sessioned(name, method) {
         return function (first, second) {
             var text = textOf(this, name);
+            charge(text.length);
             var session = open(text);
             try {
                 return method(text, session, first, second);
@@ -1012,6 +1030,9 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         }
         return result;
     });
+    return function (engineCounter) {
+        counter = engineCounter;
+    };
 }))JS";
 
 } // namespace
@@ -1023,7 +1044,7 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
     auto* const pState = new RegexEngineState(pEngine, refuse, maxElements, maxLength);
     pState->originalConstructor = pEngine->globalObject().property(QStringLiteral("RegExp"));
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kRegexBuiltIns));
-    QScriptValue constructor = install.call(pEngine->globalObject(),
+    pState->useCounter = install.call(pEngine->globalObject(),
             {refuse,
                     pEngine->newFunction(execFromScript, 1),
                     pEngine->newFunction(testFromScript, 1),
@@ -1038,10 +1059,14 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
                     pEngine->newFunction(makeEngineFromScript, 3),
                     pEngine->newFunction(literalTextFromScript, 1),
                     maxElements,
-                    maxLength});
-    constructor.setProperty(QStringLiteral("prototype"),
-            constructor.property(QStringLiteral("prototype")),
-            QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration);
+                    maxLength,
+                    kWorkPerCall});
+}
+
+void countRegexSearchesOn(QScriptEngine* pEngine, const QScriptValue& counter) {
+    if (RegexEngineState* const pState = RegexEngineState::of(pEngine)) {
+        pState->useCounter.call(QScriptValue(), {counter});
+    }
 }
 
 QString regexLiteralExpression(QScriptEngine* pEngine, const QString& body, const QString& flags) {

@@ -32,6 +32,10 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
         int maxElements,
         int maxLength);
 
+// Counts every search from now on towards the engine's next check: a
+// call and its text, the steps of a bounded search (see chargeScriptWork).
+void countRegexSearchesOn(QScriptEngine* pEngine, const QScriptValue& counter);
+
 // What a program run in an engine of boundRegexBuiltIns has in place of a
 // regular expression literal (its text between the slashes, its flags): a
 // call that makes a new object of ours at each evaluation, with the

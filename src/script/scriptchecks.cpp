@@ -1,15 +1,102 @@
 #include "script/scriptchecks.h"
 
+#include <QHash>
+#include <QObject>
+#include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptString>
 #include <QStringView>
+#include <algorithm>
 #include <vector>
 
+#include "script/regexbuiltins.h"
+
 namespace {
+
+// Past these a call is refused as the sizes of BuiltInBounds are: the
+// arguments of Function.prototype.apply, the nesting of JSON.
+constexpr int kMaxArguments = 1 << 16;
+constexpr int kMaxDepth = 512;
+
+class WorkCounter;
+
+QHash<const QScriptEngine*, WorkCounter*>& workCounters() {
+    static thread_local QHash<const QScriptEngine*, WorkCounter*> registry;
+    return registry;
+}
+
+// The count down of an engine's checks, for the work of native steps
+// (see chargeScriptWork); dies with the engine.
+class WorkCounter : public QObject {
+  public:
+    WorkCounter(QScriptEngine* pEngine, const QScriptValue& counter)
+            : QObject(pEngine),
+              m_pEngine(pEngine),
+              m_counter(counter),
+              m_count(pEngine->toStringHandle(QStringLiteral("n"))),
+              m_check(pEngine->toStringHandle(QStringLiteral("c"))) {
+        workCounters().insert(pEngine, this);
+    }
+    ~WorkCounter() override {
+        workCounters().remove(m_pEngine);
+    }
+
+    void charge(qint64 work) {
+        const double left = m_counter.property(m_count).toNumber() - 1 -
+                static_cast<double>(std::min<qint64>(work / kWorkPerCall, qint64{1} << 32));
+        if (left > 0) {
+            m_counter.setProperty(m_count, left);
+            return;
+        }
+        m_counter.property(m_check).call(m_counter);
+    }
+
+  private:
+    QScriptEngine* const m_pEngine;
+    QScriptValue m_counter;
+    const QScriptString m_count;
+    const QScriptString m_check;
+};
+
+// jsonShape(text): [depth, containers, values] of a JSON text, read past
+// its strings without parsing it: how deep its arrays and objects nest,
+// how many there are, and how many values it holds at most.
+QScriptValue jsonShapeFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    const QString text = pContext->argument(0).toString();
+    qint64 depth = 0;
+    qint64 deepest = 0;
+    qint64 containers = 0;
+    qint64 values = 1;
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c == '"') {
+            for (++i; i < size && text.at(i) != QLatin1Char('"'); ++i) {
+                if (text.at(i) == QLatin1Char('\\')) {
+                    ++i;
+                }
+            }
+        } else if (c == '[' || c == '{') {
+            ++containers;
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',') {
+            ++values;
+        }
+    }
+    QScriptValue shape = pEngine->newArray(3);
+    shape.setProperty(0, static_cast<double>(deepest));
+    shape.setProperty(1, static_cast<double>(containers));
+    shape.setProperty(2, static_cast<double>(values + containers));
+    return shape;
+}
 
 // Wraps the built-ins whose single call could run long or grow without
 // bound: each checks the sizes it is given before the original runs.
 const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval, evalText, check,
-        checkName, checkStatement, maxElements, maxLength, maxNames, callsPerCheck) {
+        checkName, checkStatement, jsonShape, maxElements, maxLength, maxNames, callsPerCheck,
+        workPerCall, maxArguments, maxProgramLength, maxDepth) {
     var arrayProto = Array.prototype;
     var stringProto = String.prototype;
     var join = arrayProto.join;
@@ -36,11 +123,14 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     var textSlice = stringProto.slice;
     var splice = arrayProto.splice;
     var functionToString = Function.prototype.toString;
+    var booleanValueOf = Boolean.prototype.valueOf;
+    var isFiniteNumber = isFinite;
+    var typeError = TypeError;
 
     // Through a property of its own that no script reaches, so that a
     // script that replaces Function.prototype.call sees no original.
     var hidden = [join, push, indexOf, pop, stringify, test, textIndexOf, objectToString,
-            textValueOf, textSlice, splice, functionToString];
+            textValueOf, textSlice, splice, functionToString, apply, booleanValueOf];
     function hide(original) {
         defineProperty(original, "invoke", {value: apply});
         return original;
@@ -50,6 +140,36 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     }
     function call(original, self, args) {
         return original.invoke(self, args);
+    }
+    // A function of the script's, called as the engine's built-ins do.
+    function callScript(f, self, args) {
+        return apply.invoke(f, [self, args]);
+    }
+
+    // What the functions run on entry: a count down on an object that a
+    // literal's prototype holds, under a name that no script can rebind,
+    // list or read in a function's text; at zero the check runs. While a
+    // stop is under way the check stays due, so every call checks: the
+    // stop unwinds the call before the count is reset, and a native call
+    // back into the script may have lost the abort. The built-ins count
+    // their work on it too (see charge).
+    var counter = {};
+    defineProperty(counter, "n", {value: callsPerCheck, writable: true});
+    defineProperty(counter, "c", {value: function () {
+        counter.n = 1;
+        if (check() !== true) {
+            counter.n = callsPerCheck;
+        }
+    }});
+    // A built-in's call counts as a function call and one more for each
+    // workPerCall elements, characters or values it works on, so the check
+    // comes in time whatever a loop calls. The count stays a whole number.
+    var maxUnits = 4294967295;
+    function charge(work) {
+        var units = work < maxUnits * workPerCall ? (work / workPerCall) >>> 0 : maxUnits;
+        if ((counter.n -= 1 + units) <= 0) {
+            counter.c();
+        }
     }
     function isText(value) {
         return typeof value === "string" || call(objectToString, value, []) === "[object String]";
@@ -82,6 +202,7 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         if (length > maxElements) {
             refuse(name + " on " + length + " elements (more than " + maxElements + ")");
         }
+        charge(length);
         return length;
     }
     function checkLength(length, name) {
@@ -90,14 +211,18 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         }
     }
     function checkStrings(self, args, name) {
+        var work = 0;
         if (isText(self)) {
             checkLength(self.length, name);
+            work = self.length;
         }
         for (var i = 0; i < args.length; ++i) {
             if (typeof args[i] === "string") {
                 checkLength(args[i].length, name);
+                work += args[i].length;
             }
         }
+        charge(work);
     }
 
     // Each element converted once, the result bounded before it is made.
@@ -124,6 +249,7 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
                 checkLength(total, name);
                 parts[i] = text;
             }
+            charge(total);
             return call(join, parts, [glue]);
         } finally {
             call(pop, joining, []);
@@ -159,8 +285,12 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
                 }
                 hide(original);
                 var name = "Array.prototype." + key;
+                var sort = key === "sort";
                 arrayProto[key] = function () {
-                    elementsOf(this, name);
+                    var length = elementsOf(this, name);
+                    if (sort) {
+                        charge(20 * length);
+                    }
                     return call(original, this, arguments);
                 };
             });
@@ -188,6 +318,7 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
                     checkLength(total, name);
                 }
                 checkLength(total, name);
+                charge(total);
                 return call(original, self, texts);
             };
         },
@@ -226,69 +357,174 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     });
     boundStrings(JSON, "parse", "JSON.parse");
 
-    // What the text would take, counted before it is made: every value
-    // as often as it is reached, keys, and the indentation of each line.
-    function stringifiedLength(value, space) {
-        var gap = 0;
-        if (typeof space === "number" || call(objectToString, space, []) === "[object Number]") {
-            gap = max(0, min(10, floor(+space)));
-        } else if (isText(space)) {
-            gap = min(10, textOf(space).length);
+    // JSON.parse: the text's nesting and the values it makes bounded
+    // before the engine parses it (jsonShape gives [depth, containers,
+    // values]); a reviver is a function of the script's, which checks.
+    var parse = hide(JSON.parse);
+    JSON.parse = function (text) {
+        var name = "JSON.parse";
+        checkStrings(undefined, arguments, name);
+        if (typeof text === "string") {
+            var shape = jsonShape(text);
+            if (shape[0] > maxDepth) {
+                refuse(name + " of values nested deeper than " + maxDepth + " levels");
+            }
+            if (shape[1] > maxNames) {
+                refuse(name + " of more than " + maxNames + " arrays and objects");
+            }
+            if (shape[2] > maxElements) {
+                refuse(name + " of more than " + maxElements + " values");
+            }
         }
-        var pending = [value, 0];
-        var path = [];
-        var total = 0;
-        var nodes = 0;
-        while (pending.length > 0) {
-            var depth = call(pop, pending, []);
-            var item = call(pop, pending, []);
-            if (item === path) {
-                call(pop, path, []);
-                continue;
+        return call(parse, this, arguments);
+    };
+
+    // JSON.stringify, as the language has it: each value read once (its
+    // getters, toJSON and the replacer called once), and the text made of
+    // what was read, measured as it grows; the engine's own only quotes
+    // strings.
+    JSON.stringify = function (value, replacer, space) {
+        var name = "JSON.stringify";
+        var gap = "";
+        if (typeof space === "number" || call(objectToString, space, []) === "[object Number]") {
+            for (var g = min(10, floor(+space)); g > 0; --g) {
+                gap += " ";
             }
-            if (++nodes > maxElements) {
-                refuse("JSON.stringify of more than " + maxElements + " values");
-            }
-            total += 4 + gap * depth;
-            if (isText(item)) {
-                var text = textOf(item);
-                checkLength(text.length, "JSON.stringify");
-                total += (call(test, escapes, [text]) ? 6 : 1) * text.length;
-            } else if (item !== null && typeof item === "object") {
-                if (call(indexOf, path, [item]) >= 0) {
-                    return total;  // a cycle, which JSON.stringify refuses itself
+        } else if (isText(space)) {
+            gap = call(textSlice, textOf(space), [0, 10]);
+        }
+        var replacerFunction = typeof replacer === "function" ? replacer : undefined;
+        var allowed;
+        if (!replacerFunction && replacer !== null && typeof replacer === "object" &&
+                isArray(replacer)) {
+            allowed = [];
+            for (var r = 0, count = elementsOf(replacer, name); r < count; ++r) {
+                var item = replacer[r];
+                var kind = call(objectToString, item, []);
+                if (kind === "[object String]" || kind === "[object Number]") {
+                    item = toText(item);
+                    if (call(indexOf, allowed, [item]) < 0) {
+                        call(push, allowed, [item]);
+                    }
                 }
-                call(push, path, [item]);
-                call(push, pending, [path, depth]);
-                if (isArray(item)) {
-                    for (var i = elementsOf(item, "JSON.stringify") - 1; i >= 0; --i) {
-                        call(push, pending, [item[i], depth + 1]);
-                    }
-                } else {
-                    var names = keys(item);
-                    for (var k = names.length - 1; k >= 0; --k) {
-                        total += 6 * names[k].length;
-                        call(push, pending, [item[names[k]], depth + 1]);
-                    }
+            }
+        }
+        var total = 0;
+        var values = 0;
+        var work = 0;
+        var open = [];
+        function grow(length) {
+            total += length;
+            checkLength(total, name);
+            work += length;
+            if (work > 65536) {
+                charge(work);
+                work = 0;
+            }
+        }
+        function text(holder, key, indent) {
+            var item = holder[key];
+            if (++values > maxElements) {
+                refuse(name + " of more than " + maxElements + " values");
+            }
+            if (item !== null && (typeof item === "object" || typeof item === "function")) {
+                var toJSON = item.toJSON;
+                if (typeof toJSON === "function") {
+                    item = callScript(toJSON, item, [key]);
+                }
+            }
+            if (replacerFunction) {
+                item = callScript(replacerFunction, holder, [key, item]);
+            }
+            if (item !== null && typeof item === "object") {
+                var kind = call(objectToString, item, []);
+                if (kind === "[object Number]") {
+                    item = +item;
+                } else if (kind === "[object String]") {
+                    item = toText(item);
+                } else if (kind === "[object Boolean]") {
+                    item = call(booleanValueOf, item, []);
+                }
+            }
+            if (item === null) {
+                grow(4);
+                return "null";
+            }
+            if (item === true || item === false) {
+                grow(5);
+                return item ? "true" : "false";
+            }
+            if (typeof item === "string") {
+                checkLength(item.length, name);
+                var quoted = call(stringify, undefined, [item]);
+                grow(quoted.length);
+                return quoted;
+            }
+            if (typeof item === "number") {
+                grow(24);
+                return isFiniteNumber(item) ? toText(item) : "null";
+            }
+            if (typeof item !== "object") {
+                return undefined;
+            }
+            if (call(indexOf, open, [item]) >= 0) {
+                throw new typeError("JSON.stringify cannot serialize cyclic structures.");
+            }
+            if (open.length >= maxDepth) {
+                refuse(name + " of values nested deeper than " + maxDepth + " levels");
+            }
+            call(push, open, [item]);
+            var inner = indent + gap;
+            var parts = [];
+            var array = isArray(item);
+            if (array) {
+                for (var i = 0, length = elementsOf(item, name); i < length; ++i) {
+                    var element = text(item, toText(i), inner);
+                    parts[i] = element === undefined ? "null" : element;
+                    grow(inner.length + 2);
                 }
             } else {
-                total += 24;
+                var names = allowed || keys(item);
+                for (var k = 0; k < names.length; ++k) {
+                    var member = text(item, names[k], inner);
+                    if (member !== undefined) {
+                        var quotedName = call(stringify, undefined, [names[k]]);
+                        call(push, parts, [quotedName + (gap ? ": " : ":") + member]);
+                        grow(quotedName.length + inner.length + 4);
+                    }
+                }
             }
-            checkLength(total, "JSON.stringify");
+            call(pop, open, []);
+            grow(indent.length + 3);
+            var brackets = array ? "[]" : "{}";
+            if (parts.length === 0) {
+                return brackets;
+            }
+            var first = call(textSlice, brackets, [0, 1]);
+            var last = call(textSlice, brackets, [1]);
+            if (!gap) {
+                return first + call(join, parts, [","]) + last;
+            }
+            return first + "\n" + inner + call(join, parts, [",\n" + inner]) + "\n" + indent +
+                    last;
         }
-        return total;
-    }
-    JSON.stringify = function (value, replacer, space) {
-        stringifiedLength(value, space);
-        return call(stringify, this, arguments);
+        var result = text({"": value}, "", "");
+        charge(work);
+        return result;
     };
     // Functions made from text check as those of the program do.
     var makeFunction = hide(Function);
     var boundedFunction = function () {
         var texts = [];
+        var total = 0;
         for (var i = 0; i < arguments.length; ++i) {
             texts[i] = textOf(arguments[i]);
+            total += texts[i].length;
+            if (total > maxProgramLength) {
+                refuse("Function of more than " + maxProgramLength + " characters");
+            }
         }
+        charge(total);
         if (texts.length === 0) {
             texts[0] = "";
         }
@@ -298,6 +534,21 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     boundedFunction.prototype = makeFunction.prototype;
     makeFunction.prototype.constructor = boundedFunction;
     global.Function = boundedFunction;
+    // An argument list is copied onto the engine's stack whole: past some
+    // 2^31 elements the engine crashes.
+    var functionProto = Function.prototype;
+    var boundedApply = function (self, args) {
+        if (args !== null && args !== undefined && typeof args === "object") {
+            var length = args.length >>> 0;
+            if (length > maxArguments) {
+                refuse("Function.prototype.apply of more than " + maxArguments + " arguments");
+            }
+            charge(length);
+        }
+        return call(apply, this, arguments);
+    };
+    defineProperty(functionProto, "apply", {value: boundedApply, writable: true,
+            configurable: true, enumerable: false});
     // So is the text that eval runs, however eval is reached: the global
     // eval checks its text, and a call of it by its name runs in the
     // caller's scope as before (see boundBuiltIns).
@@ -318,6 +569,7 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     Object.getOwnPropertyNames = function (object) {
         checkNames(object, "Object.getOwnPropertyNames");
         var names = getOwnPropertyNames(object);
+        charge(names.length);
         var at = object === stringProto ? call(indexOf, names, [checkName]) : -1;
         if (at >= 0) {
             call(splice, names, [at, 1]);
@@ -326,7 +578,9 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     };
     Object.keys = function (object) {
         checkNames(object, "Object.keys");
-        return keys(object);
+        var names = keys(object);
+        charge(names.length);
+        return names;
     };
     var defineProperties = Object.defineProperties;
     Object.defineProperties = function (object, properties) {
@@ -339,23 +593,12 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         return arguments.length > 1 ? create(prototype, properties) : create(prototype);
     };
     defineProperty(stringProto, "__tarvoScriptNames", {value: function (object) {
-        return checkNames(object, "for...in");
+        checkNames(object, "for...in");
+        charge(object !== null && object !== undefined && (isText(object) || isArray(object)) ?
+                object.length : 0);
+        return object;
     }});
 
-    // What the functions run on entry: a count down on an object that a
-    // literal's prototype holds, under a name that no script can rebind,
-    // list or read in a function's text; at zero the check runs. While a
-    // stop is under way the check stays due, so every call checks: the
-    // stop unwinds the call before the count is reset, and a native call
-    // back into the script may have lost the abort.
-    var counter = {};
-    defineProperty(counter, "n", {value: callsPerCheck, writable: true});
-    defineProperty(counter, "c", {value: function () {
-        counter.n = 1;
-        if (check() !== true) {
-            counter.n = callsPerCheck;
-        }
-    }});
     defineProperty(stringProto, checkName, {value: counter});
     defineProperty(Function.prototype, "toString", {value: function () {
         var text = call(functionToString, this, []);
@@ -367,6 +610,7 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         }
         return shown + call(textSlice, text, [from]);
     }, writable: true, configurable: true, enumerable: false});
+    return counter;
 }))JS";
 
 bool isLineEnd(QChar c) {
@@ -548,8 +792,10 @@ class Scanner {
         m_afterDot = false;
     }
 
+    // The innermost open bracket; outside all of them the program's own
+    // level, which counts its "?" as a bracket does.
     Opened* innermost() {
-        return m_open.empty() ? nullptr : &m_open.back();
+        return m_open.empty() ? &m_topLevel : &m_open.back();
     }
 
     bool atPropertyName() {
@@ -976,6 +1222,7 @@ class Scanner {
     Function m_function = Function::None;
     bool m_functionExpression = false;
     std::vector<Opened> m_open;
+    Opened m_topLevel{Open::Block};
     bool m_evalCall = false; // the next "(" calls eval
     QString m_result;
     int m_copied = 0; // of the text, into the result
@@ -1002,7 +1249,7 @@ void boundBuiltIns(QScriptEngine* pEngine,
         const QString& checkName,
         const BuiltInBounds& bounds) {
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kBoundedBuiltIns));
-    install.call(pEngine->globalObject(),
+    const QScriptValue counter = install.call(pEngine->globalObject(),
             {refuse,
                     instrument,
                     checkedEval,
@@ -1010,8 +1257,22 @@ void boundBuiltIns(QScriptEngine* pEngine,
                     check,
                     checkName,
                     scriptCheckStatement(checkName),
+                    pEngine->newFunction(jsonShapeFromScript, 1),
                     bounds.maxElements,
                     bounds.maxLength,
                     bounds.maxNames,
-                    bounds.callsPerCheck});
+                    bounds.callsPerCheck,
+                    kWorkPerCall,
+                    kMaxArguments,
+                    kMaxScriptProgramLength,
+                    kMaxDepth});
+    new WorkCounter(pEngine, counter);
+    countRegexSearchesOn(pEngine, counter);
 }
+
+void chargeScriptWork(QScriptEngine* pEngine, qint64 work) {
+    if (WorkCounter* pCounter = workCounters().value(pEngine, nullptr)) {
+        pCounter->charge(work);
+    }
+}
+

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 class QScriptEngine;
@@ -31,9 +32,14 @@ struct BuiltInBounds {
 
 // Replaces the engine's built-ins that a single call could keep busy or
 // grow without bound (joins, sorts and scans of arrays, string methods,
-// JSON.stringify, listings of property names, the Function constructor)
-// by ones that first check the sizes: past the bounds they call
-// refuse(what) and stop. instrument(text) is insertScriptChecks for the
+// JSON, listings of property names, the Function constructor, the
+// argument lists of Function.prototype.apply) by ones that first check
+// the sizes: past the bounds they call refuse(what) and stop. Each call
+// counts towards the next check as a function call does, and more for
+// the work it is given (see chargeScriptWork). JSON.stringify reads each
+// value once and makes its text of what it read, measuring it as it
+// grows; JSON.parse is refused a text that nests too deep or would make
+// too many values. instrument(text) is insertScriptChecks for the
 // text of a new function. checkedEval becomes the global eval: it runs
 // its text checked, in the caller's scope when given what evalText(eval,
 // text) made of it, else in the global scope. check runs every
@@ -54,3 +60,18 @@ void boundBuiltIns(QScriptEngine* pEngine,
 
 // What a function runs on entry in an engine given checkName.
 QString scriptCheckStatement(const QString& checkName);
+
+// The longest text that eval or the Function constructor compiles: some
+// 0.1 s and 30 MB; past it the call is refused.
+constexpr int kMaxScriptProgramLength = 1 << 18;
+
+// Work (elements, characters, steps of a search) that counts as one
+// function call towards the next check.
+constexpr int kWorkPerCall = 512;
+
+// Counts the work of a native step towards the next check of an engine of
+// boundBuiltIns, as the bounded built-ins count theirs: every call counts
+// one, and the check runs once callsPerCheck of them add up, so the clock
+// and the memory are read within their interval whatever a loop's body
+// calls. Nothing in another engine.
+void chargeScriptWork(QScriptEngine* pEngine, qint64 work);

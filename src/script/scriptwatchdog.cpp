@@ -239,6 +239,15 @@ QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     if (refuseDeepRegex(text, pEngine)) {
         return QScriptValue();
     }
+    if (text.size() > kMaxScriptProgramLength) {
+        const QString what = QStringLiteral("eval of more than %1 characters")
+                                     .arg(kMaxScriptProgramLength);
+        if (ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine)) {
+            pWatchdog->stop(ScriptWatchdog::tr("at %1").arg(what));
+            return QScriptValue();
+        }
+        return pContext->throwError(QScriptContext::RangeError, what);
+    }
     bool misread = false;
     const QString program =
             withChecks(text, pEngine, pContext->callee().data().toString(), &misread);
@@ -268,7 +277,11 @@ QScriptValue evalFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
         pContext->setActivationObject(pEngine->globalObject());
         pContext->setThisObject(pEngine->globalObject());
     }
-    return pEngine->evaluate(program);
+    const QScriptValue result = pEngine->evaluate(program);
+    // After it: a stop asked for before would end only the evaluation of
+    // the text, which starts afresh.
+    chargeScriptWork(pEngine, text.size());
+    return result;
 }
 
 } // namespace

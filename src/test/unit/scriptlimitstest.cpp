@@ -517,6 +517,10 @@ TEST(ScriptChecksTest, ChecksGoAtTheStartOfEveryFunctionBodyOnly) {
             {"functions(); myfunction() {}; a.function = 1;",
                     "functions(); myfunction() {}; a.function = 1;"},
             {"x = 1e+5 / 2; function\nf\n(\n)\n{\n}", "x = 1e+5 / 2; function\nf\n(\n)\n{C;\n}"},
+            // An object after a "?" at the program's own level, as inside one.
+            {"var p = a ? 0 : { get x() { return 1; } }; b ? {set y(v) {}} : c;",
+                    "var p = a ? 0 : { get x() {C; return 1; } }; b ? {set y(v) {C;}} : c;"},
+            {"l: { get(); } q = r ? s : t; { get(); }", "l: { get(); } q = r ? s : t; { get(); }"},
             // Only the text that eval runs, wherever eval is called.
             {"eval(s); eval(); eval /* c */ (f(a, b), [c, d], {e: 1}, g) + eval(eval(s));",
                     "eval(\"\".__tarvoScriptEvalText(eval, s)); eval(\"\".__tarvoScriptEvalText(eval));"
