@@ -1,5 +1,6 @@
 #include "control/controlobjectscript.h"
 
+#include <QMultiHash>
 #include <QPointer>
 #include <QtDebug>
 #include <algorithm>
@@ -9,12 +10,31 @@
 
 #include "util/controllerdebug.h"
 
+namespace {
+
+// The handles of this thread that have connections, by control: a change
+// that one engine's script makes runs the others' callbacks too.
+QMultiHash<const ControlDoublePrivate*, ControlObjectScript*>& connectedHandles() {
+    static thread_local QMultiHash<const ControlDoublePrivate*, ControlObjectScript*> handles;
+    return handles;
+}
+
+} // namespace
+
 ControlObjectScript::ControlObjectScript(const ConfigKey& key, QObject* pParent)
         : ControlProxy(key, pParent) {
 }
 
+ControlObjectScript::~ControlObjectScript() {
+    if (m_pConnectedControl) {
+        connectedHandles().remove(m_pConnectedControl, this);
+    }
+}
+
 void ControlObjectScript::connectTriggers() {
     if (m_pControl) {
+        m_pConnectedControl = m_pControl.data();
+        connectedHandles().insert(m_pConnectedControl, this);
         connect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
@@ -30,6 +50,10 @@ void ControlObjectScript::connectTriggers() {
 }
 
 void ControlObjectScript::disconnectTriggers() {
+    if (m_pConnectedControl) {
+        connectedHandles().remove(m_pConnectedControl, this);
+        m_pConnectedControl = nullptr;
+    }
     if (m_pControl) {
         disconnect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
@@ -87,18 +111,22 @@ quint64 ControlObjectScript::sequence() const {
     return m_pControl ? m_pControl->latestChange().sequence : 0;
 }
 
-int ControlObjectScript::nextChainLink() const {
-    if (m_scriptConnections.isEmpty()) {
-        return 0;
-    }
-    const ScriptBudget* pBudget = ScriptBudget::of(m_scriptConnections.first().callback.engine());
-    return pBudget && pBudget->isRunning() ? pBudget->chain() + 1 : 0;
+int ControlObjectScript::nextChainLink() {
+    const int chain = ScriptBudget::threadChain();
+    return chain < 0 ? 0 : chain + 1;
 }
 
 void ControlObjectScript::noteScriptChange(quint64 sequenceBefore) {
     // A value set again unchanged runs nothing.
-    if (sequence() != sequenceBefore) {
-        m_pendingChain = std::max(m_pendingChain, nextChainLink());
+    if (sequence() == sequenceBefore || !m_pControl) {
+        return;
+    }
+    const int link = nextChainLink();
+    const auto& handles = connectedHandles();
+    for (auto it = handles.constFind(m_pControl.data());
+            it != handles.constEnd() && it.key() == m_pControl.data();
+            ++it) {
+        it.value()->m_pendingChain = std::max(it.value()->m_pendingChain, link);
     }
 }
 

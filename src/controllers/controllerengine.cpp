@@ -183,7 +183,7 @@ void ControllerEngine::callFunctionOnObjects(const QStringList& prefixes,
             continue;
         }
         controllerDebug("ControllerEngine: Executing" << prefix << "." << function);
-        callScript(init, prefixObject, args, describe(prefix + QLatin1Char('.') + function));
+        callScript(init, prefixObject, args, whatOf(prefix + QLatin1Char('.') + function));
     }
 }
 
@@ -282,7 +282,7 @@ bool ControllerEngine::evaluate(const QString& scriptName, const QList<QString>&
         return false;
     }
 
-    evaluateScript(scriptCode, filename, describe(filename));
+    evaluateScript(scriptCode, filename, whatOf(filename));
     return !m_pWatchdog->isStopped() && !handleUncaughtException();
 }
 
@@ -390,7 +390,8 @@ void ControllerEngine::scriptHasChanged(const QString& path) {
 bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
         QScriptValue functionObject,
         const QScriptValueList& args,
-        const QString& what) {
+        const QString& code,
+        const QString& group) {
     if (!m_pScriptEngine) {
         qDebug() << "ControllerEngine::execute: No script engine exists!";
         return false;
@@ -407,7 +408,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
     const QScriptValue result = callScript(functionObject,
             thisObject,
             args,
-            describe(what.isEmpty() ? codeOf(functionObject) : what));
+            ScriptWhat(&ControllerEngine::describeWhat, this, functionObject, code, group));
     if (!result.isValid()) {
         qDebug() << "QScriptValue is not a function or ...";
         return false;
@@ -422,7 +423,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject, const QSt
     if (!checkSyntax(scriptCode)) {
         return false;
     }
-    const QScriptValue scriptFunction = evaluateScript(scriptCode, QString(), describe(scriptCode));
+    const QScriptValue scriptFunction = evaluateScript(scriptCode, QString(), whatOf(scriptCode));
     if (handleUncaughtException()) {
         qDebug() << "Exception evaluating:" << tarvo::cutText(scriptCode);
         return false;
@@ -466,26 +467,25 @@ bool ControllerEngine::execute(QScriptValue function,
     if (!m_pScriptEngine) {
         return false;
     }
+    m_pWatchdog->claimMemory();
     QScriptValueList args;
     args << QScriptValue(channel);
     args << QScriptValue(control);
     args << QScriptValue(value);
     args << QScriptValue(status);
     args << QScriptValue(group);
-    return internalExecute(m_pScriptEngine->globalObject(),
-            function,
-            args,
-            QStringLiteral("%1 for %2").arg(codeOf(function), group));
+    return internalExecute(m_pScriptEngine->globalObject(), function, args, QString(), group);
 }
 
 bool ControllerEngine::execute(QScriptValue function, const QByteArray& data, tarvo::Duration) {
     if (!m_pScriptEngine || !m_pByteArrayClass) {
         return false;
     }
+    m_pWatchdog->claimMemory();
     QScriptValueList args;
     args << m_pByteArrayClass->createInstance(data);
     args << QScriptValue(data.size());
-    return internalExecute(m_pScriptEngine->globalObject(), function, args, QString());
+    return internalExecute(m_pScriptEngine->globalObject(), function, args);
 }
 
 QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCount) {
@@ -503,7 +503,7 @@ QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCo
     const QString argList = args.join(",");
     const QString wrapped =
             "(function (" + argList + ") { (" + code + ")(" + argList + "); })";
-    QScriptValue function = evaluateScript(wrapped, QString(), describe(code));
+    QScriptValue function = evaluateScript(wrapped, QString(), whatOf(code));
     handleUncaughtException();
     // Names the code when a call of it is stopped.
     function.setData(QScriptValue(code));
@@ -512,7 +512,7 @@ QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCo
 }
 
 QScriptValue ControllerEngine::evaluateScript(
-        const QString& code, const QString& fileName, const QString& what) {
+        const QString& code, const QString& fileName, const ScriptWhat& what) {
     const ScriptBudget::Run run(m_pBudget);
     if (run.refused()) {
         return QScriptValue();
@@ -523,7 +523,7 @@ QScriptValue ControllerEngine::evaluateScript(
 QScriptValue ControllerEngine::callScript(QScriptValue function,
         const QScriptValue& thisObject,
         const QScriptValueList& args,
-        const QString& what) {
+        const ScriptWhat& what) {
     const ScriptBudget::Run run(m_pBudget);
     if (run.refused()) {
         return QScriptValue();
@@ -548,6 +548,18 @@ QString ControllerEngine::describe(const QString& what) const {
     const QString controller = m_pController ? m_pController->getName() : QString();
     const QString code = tarvo::cutText(what);
     return controller.isEmpty() ? code : QStringLiteral("%1: %2").arg(controller, code);
+}
+
+ScriptWhat ControllerEngine::whatOf(const QString& text) const {
+    return ScriptWhat(&ControllerEngine::describeWhat, this, QScriptValue(), text);
+}
+
+// static
+QString ControllerEngine::describeWhat(const ScriptWhat& what) {
+    const auto* pEngine = static_cast<const ControllerEngine*>(what.owner());
+    const QString code = what.text().isEmpty() ? codeOf(what.function()) : what.text();
+    return pEngine->describe(
+            what.detail().isEmpty() ? code : QStringLiteral("%1 for %2").arg(code, what.detail()));
 }
 
 // static
@@ -775,7 +787,7 @@ QScriptValue ControllerEngine::connectControl(
             return QScriptValue(false);
         }
         const QString code = passedCallback.toString();
-        function = evaluateScript(code, QString(), describe(code));
+        function = evaluateScript(code, QString(), whatOf(code));
         if (handleUncaughtException() || !function.isFunction()) {
             qWarning() << "Could not evaluate callback function:" << code;
             return QScriptValue(false);
@@ -929,7 +941,7 @@ void ControllerEngine::runTimer(const ScriptTimer& timer) {
     if (timer.callback.isString()) {
         internalExecute(timer.thisObject, timer.callback.toString());
     } else if (timer.callback.isFunction()) {
-        internalExecute(timer.thisObject, timer.callback, QScriptValueList(), QString());
+        internalExecute(timer.thisObject, timer.callback, QScriptValueList());
     }
 }
 
