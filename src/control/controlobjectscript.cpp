@@ -12,11 +12,32 @@
 
 namespace {
 
+using Handles = QMultiHash<const ControlDoublePrivate*, ControlObjectScript*>;
+
+// Null once the thread's table is gone (a handle may outlive it).
+thread_local Handles* t_pHandles = nullptr;
+
+struct HandlesOwner {
+    HandlesOwner() {
+        t_pHandles = &handles;
+    }
+    ~HandlesOwner() {
+        t_pHandles = nullptr;
+    }
+    Handles handles;
+};
+
 // The handles of this thread that have connections, by control: a change
 // that one engine's script makes runs the others' callbacks too.
-QMultiHash<const ControlDoublePrivate*, ControlObjectScript*>& connectedHandles() {
-    static thread_local QMultiHash<const ControlDoublePrivate*, ControlObjectScript*> handles;
-    return handles;
+Handles* connectedHandles() {
+    static thread_local HandlesOwner owner;
+    return t_pHandles;
+}
+
+void forgetHandle(const ControlDoublePrivate* pControl, ControlObjectScript* pHandle) {
+    if (Handles* pHandles = connectedHandles()) {
+        pHandles->remove(pControl, pHandle);
+    }
 }
 
 } // namespace
@@ -27,14 +48,16 @@ ControlObjectScript::ControlObjectScript(const ConfigKey& key, QObject* pParent)
 
 ControlObjectScript::~ControlObjectScript() {
     if (m_pConnectedControl) {
-        connectedHandles().remove(m_pConnectedControl, this);
+        forgetHandle(m_pConnectedControl, this);
     }
 }
 
 void ControlObjectScript::connectTriggers() {
     if (m_pControl) {
-        m_pConnectedControl = m_pControl.data();
-        connectedHandles().insert(m_pConnectedControl, this);
+        if (Handles* pHandles = connectedHandles()) {
+            m_pConnectedControl = m_pControl.data();
+            pHandles->insert(m_pConnectedControl, this);
+        }
         connect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
@@ -51,7 +74,7 @@ void ControlObjectScript::connectTriggers() {
 
 void ControlObjectScript::disconnectTriggers() {
     if (m_pConnectedControl) {
-        connectedHandles().remove(m_pConnectedControl, this);
+        forgetHandle(m_pConnectedControl, this);
         m_pConnectedControl = nullptr;
     }
     if (m_pControl) {
@@ -118,13 +141,13 @@ int ControlObjectScript::nextChainLink() {
 
 void ControlObjectScript::noteScriptChange(quint64 sequenceBefore) {
     // A value set again unchanged runs nothing.
-    if (sequence() == sequenceBefore || !m_pControl) {
+    const Handles* pHandles = connectedHandles();
+    if (sequence() == sequenceBefore || !m_pControl || !pHandles) {
         return;
     }
     const int link = nextChainLink();
-    const auto& handles = connectedHandles();
-    for (auto it = handles.constFind(m_pControl.data());
-            it != handles.constEnd() && it.key() == m_pControl.data();
+    for (auto it = pHandles->constFind(m_pControl.data());
+            it != pHandles->constEnd() && it.key() == m_pControl.data();
             ++it) {
         it.value()->m_pendingChain = std::max(it.value()->m_pendingChain, link);
     }

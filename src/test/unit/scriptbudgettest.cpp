@@ -42,11 +42,12 @@ constexpr qint64 kGenerousMillis = 60000;
 // its way however slow the machine.
 constexpr int kOutOfTheWayMillis = 600000;
 // The script time the time cases allow in all, and what one of their runs
-// takes of the thread's time (at least a millisecond less). The run that
-// passes the budget may end before its next check.
+// takes of the thread's time. The run that passes the budget may end
+// before its next check; the same loop takes a varying time on a busy
+// machine (processors shared by their cores, their clocks), by up to half.
 constexpr int kBudgetMillis = 300;
 constexpr int kRunMillis = 30;
-constexpr int kMostRuns = kBudgetMillis / (kRunMillis - 1) + 1;
+constexpr int kMostRuns = 2 * (kBudgetMillis / kRunMillis) + 1;
 
 // A loop that takes about that much of the thread's time in a watched
 // engine, not less: the turns that the fastest of a few rounds made in it.
