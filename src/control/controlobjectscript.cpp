@@ -1,5 +1,6 @@
 #include "control/controlobjectscript.h"
 
+#include <QMultiHash>
 #include <QPointer>
 #include <QtDebug>
 #include <algorithm>
@@ -9,12 +10,54 @@
 
 #include "util/controllerdebug.h"
 
+namespace {
+
+using Handles = QMultiHash<const ControlDoublePrivate*, ControlObjectScript*>;
+
+// Null once the thread's table is gone (a handle may outlive it).
+thread_local Handles* t_pHandles = nullptr;
+
+struct HandlesOwner {
+    HandlesOwner() {
+        t_pHandles = &handles;
+    }
+    ~HandlesOwner() {
+        t_pHandles = nullptr;
+    }
+    Handles handles;
+};
+
+// The handles of this thread that have connections, by control: a change
+// that one engine's script makes runs the others' callbacks too.
+Handles* connectedHandles() {
+    static thread_local HandlesOwner owner;
+    return t_pHandles;
+}
+
+void forgetHandle(const ControlDoublePrivate* pControl, ControlObjectScript* pHandle) {
+    if (Handles* pHandles = connectedHandles()) {
+        pHandles->remove(pControl, pHandle);
+    }
+}
+
+} // namespace
+
 ControlObjectScript::ControlObjectScript(const ConfigKey& key, QObject* pParent)
         : ControlProxy(key, pParent) {
 }
 
+ControlObjectScript::~ControlObjectScript() {
+    if (m_pConnectedControl) {
+        forgetHandle(m_pConnectedControl, this);
+    }
+}
+
 void ControlObjectScript::connectTriggers() {
     if (m_pControl) {
+        if (Handles* pHandles = connectedHandles()) {
+            m_pConnectedControl = m_pControl.data();
+            pHandles->insert(m_pConnectedControl, this);
+        }
         connect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
                 this,
@@ -30,6 +73,10 @@ void ControlObjectScript::connectTriggers() {
 }
 
 void ControlObjectScript::disconnectTriggers() {
+    if (m_pConnectedControl) {
+        forgetHandle(m_pConnectedControl, this);
+        m_pConnectedControl = nullptr;
+    }
     if (m_pControl) {
         disconnect(m_pControl.data(),
                 &ControlDoublePrivate::valueChangedOffRealtime,
@@ -87,18 +134,22 @@ quint64 ControlObjectScript::sequence() const {
     return m_pControl ? m_pControl->latestChange().sequence : 0;
 }
 
-int ControlObjectScript::nextChainLink() const {
-    if (m_scriptConnections.isEmpty()) {
-        return 0;
-    }
-    const ScriptBudget* pBudget = ScriptBudget::of(m_scriptConnections.first().callback.engine());
-    return pBudget && pBudget->isRunning() ? pBudget->chain() + 1 : 0;
+int ControlObjectScript::nextChainLink() {
+    const int chain = ScriptBudget::threadChain();
+    return chain < 0 ? 0 : chain + 1;
 }
 
 void ControlObjectScript::noteScriptChange(quint64 sequenceBefore) {
     // A value set again unchanged runs nothing.
-    if (sequence() != sequenceBefore) {
-        m_pendingChain = std::max(m_pendingChain, nextChainLink());
+    const Handles* pHandles = connectedHandles();
+    if (sequence() == sequenceBefore || !m_pControl || !pHandles) {
+        return;
+    }
+    const int link = nextChainLink();
+    for (auto it = pHandles->constFind(m_pControl.data());
+            it != pHandles->constEnd() && it.key() == m_pControl.data();
+            ++it) {
+        it.value()->m_pendingChain = std::max(it.value()->m_pendingChain, link);
     }
 }
 

@@ -14,6 +14,7 @@ class ControlObjectScript : public ControlProxy {
     Q_OBJECT
   public:
     explicit ControlObjectScript(const ConfigKey& key, QObject* pParent = nullptr);
+    ~ControlObjectScript() override;
 
     // False (with a warning) when a connection with the same id is there.
     bool addScriptConnection(const ScriptConnection& conn);
@@ -29,9 +30,10 @@ class ControlObjectScript : public ControlProxy {
         return m_scriptConnections.first();
     }
 
-    // Changes by the script that runs in the engine of the connections:
-    // the connections that such a change runs are the next link of the
-    // running entry's chain of callbacks (see ScriptBudget).
+    // Changes by a script: the connections that such a change runs, on
+    // this handle and on other engines' handles of the control, are the
+    // next link of the running entry's chain of callbacks (see
+    // ScriptBudget).
     void setByScript(double value);
     void setParameterByScript(double parameter);
     void resetByScript();
@@ -59,12 +61,15 @@ class ControlObjectScript : public ControlProxy {
     // After a change by a script: when it changed the value, the next
     // callbacks are the next link of the running script's chain.
     void noteScriptChange(quint64 sequenceBefore);
-    // The link that callbacks run now would be; 0 when no script runs.
-    int nextChainLink() const;
+    // The link that callbacks run now would be: the next of the running
+    // script's, of whichever engine on this thread; 0 when none runs.
+    static int nextChainLink();
 
     QList<ScriptConnection> m_scriptConnections;
     // The number of the last change the connections ran for; script thread.
     quint64 m_scriptSequence = 0;
     // The chain link of the callbacks that the pending change runs.
     int m_pendingChain = 0;
+    // The control it listens to while it has connections.
+    const ControlDoublePrivate* m_pConnectedControl = nullptr;
 };

@@ -8,24 +8,35 @@
 #include "script/scriptwatchdog.h"
 #include "util/cuttext.h"
 
+namespace {
+
+QString describeConnection(const ScriptWhat& what) {
+    return QStringLiteral("connection to (%1, %2)").arg(what.text(), what.detail());
+}
+
+} // namespace
+
 void ScriptConnection::executeCallback(double value, int chain) const {
+    QScriptEngine* pEngine = callback.engine();
+    ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
+    if (pWatchdog) {
+        pWatchdog->claimMemory();
+    }
     QScriptValueList args;
     args << QScriptValue(value);
     args << QScriptValue(key.group);
     args << QScriptValue(key.item);
     // call() is not const in Qt; the copy shares the function.
     QScriptValue function = callback;
-    QScriptEngine* pEngine = function.engine();
     const ScriptBudget::Run run(ScriptBudget::of(pEngine), chain);
     if (run.refused()) {
         return;
     }
-    ScriptWatchdog* pWatchdog = ScriptWatchdog::of(pEngine);
     const QScriptValue result = pWatchdog
             ? pWatchdog->call(function,
                       thisObject,
                       args,
-                      QStringLiteral("connection to (%1, %2)").arg(key.group, key.item))
+                      ScriptWhat(&describeConnection, nullptr, QScriptValue(), key.group, key.item))
             : function.call(thisObject, args);
     // A thrown value that is no Error object is an uncaught exception too.
     const bool thrown = pEngine && pEngine->hasUncaughtException();

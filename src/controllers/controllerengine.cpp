@@ -184,7 +184,7 @@ void ControllerEngine::callFunctionOnObjects(const QStringList& prefixes,
             continue;
         }
         controllerDebug("ControllerEngine: Executing" << prefix << "." << function);
-        callScript(init, prefixObject, args, describe(prefix + QLatin1Char('.') + function));
+        callScript(init, prefixObject, args, whatOf(prefix + QLatin1Char('.') + function));
     }
 }
 
@@ -290,7 +290,7 @@ bool ControllerEngine::evaluate(const QString& scriptName, const QList<QString>&
         return false;
     }
 
-    evaluateScript(scriptCode, filename, describe(filename));
+    evaluateScript(scriptCode, filename, whatOf(filename));
     return !m_pWatchdog->isStopped() && !handleUncaughtException();
 }
 
@@ -398,7 +398,8 @@ void ControllerEngine::scriptHasChanged(const QString& path) {
 bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
         QScriptValue functionObject,
         const QScriptValueList& args,
-        const QString& what) {
+        const QString& code,
+        const QString& group) {
     if (!m_pScriptEngine) {
         qDebug() << "ControllerEngine::execute: No script engine exists!";
         return false;
@@ -415,7 +416,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject,
     const QScriptValue result = callScript(functionObject,
             thisObject,
             args,
-            describe(what.isEmpty() ? codeOf(functionObject) : what));
+            ScriptWhat(&ControllerEngine::describeWhat, this, functionObject, code, group));
     if (!result.isValid()) {
         qDebug() << "QScriptValue is not a function or ...";
         return false;
@@ -430,7 +431,7 @@ bool ControllerEngine::internalExecute(const QScriptValue& thisObject, const QSt
     if (!checkSyntax(scriptCode)) {
         return false;
     }
-    const QScriptValue scriptFunction = evaluateScript(scriptCode, QString(), describe(scriptCode));
+    const QScriptValue scriptFunction = evaluateScript(scriptCode, QString(), whatOf(scriptCode));
     if (handleUncaughtException()) {
         qDebug() << "Exception evaluating:" << tarvo::cutText(scriptCode);
         return false;
@@ -474,26 +475,25 @@ bool ControllerEngine::execute(QScriptValue function,
     if (!m_pScriptEngine) {
         return false;
     }
+    m_pWatchdog->claimMemory();
     QScriptValueList args;
     args << QScriptValue(channel);
     args << QScriptValue(control);
     args << QScriptValue(value);
     args << QScriptValue(status);
     args << QScriptValue(group);
-    return internalExecute(m_pScriptEngine->globalObject(),
-            function,
-            args,
-            QStringLiteral("%1 for %2").arg(codeOf(function), group));
+    return internalExecute(m_pScriptEngine->globalObject(), function, args, QString(), group);
 }
 
 bool ControllerEngine::execute(QScriptValue function, const QByteArray& data, tarvo::Duration) {
     if (!m_pScriptEngine || !m_pByteArrayClass) {
         return false;
     }
+    m_pWatchdog->claimMemory();
     QScriptValueList args;
     args << m_pByteArrayClass->createInstance(data);
     args << QScriptValue(data.size());
-    return internalExecute(m_pScriptEngine->globalObject(), function, args, QString());
+    return internalExecute(m_pScriptEngine->globalObject(), function, args);
 }
 
 QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCount) {
@@ -511,7 +511,7 @@ QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCo
     const QString argList = args.join(",");
     const QString wrapped =
             "(function (" + argList + ") { (" + code + ")(" + argList + "); })";
-    QScriptValue function = evaluateScript(wrapped, QString(), describe(code));
+    QScriptValue function = evaluateScript(wrapped, QString(), whatOf(code));
     handleUncaughtException();
     // Names the code when a call of it is stopped.
     function.setData(QScriptValue(code));
@@ -520,7 +520,7 @@ QScriptValue ControllerEngine::wrapCodeInFunction(const QString& code, int argCo
 }
 
 QScriptValue ControllerEngine::evaluateScript(
-        const QString& code, const QString& fileName, const QString& what) {
+        const QString& code, const QString& fileName, const ScriptWhat& what) {
     const ScriptBudget::Run run(m_pBudget);
     if (run.refused()) {
         return QScriptValue();
@@ -531,7 +531,7 @@ QScriptValue ControllerEngine::evaluateScript(
 QScriptValue ControllerEngine::callScript(QScriptValue function,
         const QScriptValue& thisObject,
         const QScriptValueList& args,
-        const QString& what) {
+        const ScriptWhat& what) {
     const ScriptBudget::Run run(m_pBudget);
     if (run.refused()) {
         return QScriptValue();
@@ -556,6 +556,18 @@ QString ControllerEngine::describe(const QString& what) const {
     const QString controller = m_pController ? m_pController->getName() : QString();
     const QString code = tarvo::cutText(what);
     return controller.isEmpty() ? code : QStringLiteral("%1: %2").arg(controller, code);
+}
+
+ScriptWhat ControllerEngine::whatOf(const QString& text) const {
+    return ScriptWhat(&ControllerEngine::describeWhat, this, QScriptValue(), text);
+}
+
+// static
+QString ControllerEngine::describeWhat(const ScriptWhat& what) {
+    const auto* pEngine = static_cast<const ControllerEngine*>(what.owner());
+    const QString code = what.text().isEmpty() ? codeOf(what.function()) : what.text();
+    return pEngine->describe(
+            what.detail().isEmpty() ? code : QStringLiteral("%1 for %2").arg(code, what.detail()));
 }
 
 // static
@@ -783,7 +795,7 @@ QScriptValue ControllerEngine::connectControl(
             return QScriptValue(false);
         }
         const QString code = passedCallback.toString();
-        function = evaluateScript(code, QString(), describe(code));
+        function = evaluateScript(code, QString(), whatOf(code));
         if (handleUncaughtException() || !function.isFunction()) {
             qWarning() << "Could not evaluate callback function:" << code;
             return QScriptValue(false);
@@ -937,7 +949,7 @@ void ControllerEngine::runTimer(const ScriptTimer& timer) {
     if (timer.callback.isString()) {
         internalExecute(timer.thisObject, timer.callback.toString());
     } else if (timer.callback.isFunction()) {
-        internalExecute(timer.thisObject, timer.callback, QScriptValueList(), QString());
+        internalExecute(timer.thisObject, timer.callback, QScriptValueList());
     }
 }
 

@@ -25,6 +25,7 @@ class Controller;
 class ControlObjectScript;
 class ScriptBudget;
 class ScriptWatchdog;
+class ScriptWhat;
 
 // A timer that a script started.
 struct ScriptTimer {
@@ -142,11 +143,12 @@ class ControllerEngine : public QObject {
     void initializeScriptEngine();
     // Every entry into the scripts: within the budget, else nothing runs
     // and the result is invalid.
-    QScriptValue evaluateScript(const QString& code, const QString& fileName, const QString& what);
+    QScriptValue evaluateScript(
+            const QString& code, const QString& fileName, const ScriptWhat& what);
     QScriptValue callScript(QScriptValue function,
             const QScriptValue& thisObject,
             const QScriptValueList& args,
-            const QString& what);
+            const ScriptWhat& what);
     // "the preset <file>", as the messages of stopped scripts name it.
     QString scriptOwner() const;
     // The script object of an object that scripts may use: only the
@@ -155,11 +157,13 @@ class ControllerEngine : public QObject {
     void callFunctionOnObjects(const QStringList& prefixes,
             const QString& function,
             const QScriptValueList& args = QScriptValueList());
-    // What names the script when it is stopped; by default its code.
+    // What names the script when it is stopped: the code, by default the
+    // function's, and the group it was called for.
     bool internalExecute(const QScriptValue& thisObject,
             QScriptValue functionObject,
             const QScriptValueList& args,
-            const QString& what = QString());
+            const QString& code = QString(),
+            const QString& group = QString());
     bool internalExecute(const QScriptValue& thisObject, const QString& scriptCode);
     bool checkSyntax(const QString& code);
     bool handleUncaughtException();
@@ -167,6 +171,9 @@ class ControllerEngine : public QObject {
     QScriptValue callerThisObject();
     // "<controller>: <what>", for the messages of stopped scripts.
     QString describe(const QString& what) const;
+    // What describes the text when a stop needs it.
+    ScriptWhat whatOf(const QString& text) const;
+    static QString describeWhat(const ScriptWhat& what);
     // The code a wrapped function was made of, else "passed code".
     static QString codeOf(const QScriptValue& function);
 

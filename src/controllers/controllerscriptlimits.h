@@ -12,9 +12,11 @@ struct ControllerScriptLimits {
     // All runs within any window of that length.
     qint64 windowScriptMillis = 4000;
     qint64 windowMillis = 10000;
-    // Timers that run at once, calls nested in one another (a callback
-    // that runs callbacks) and callbacks that cause one another in a row
-    // (a callback that changes a control it is connected to).
+    // Times are of the controller thread's processor time. Timers that
+    // run at once, calls nested in one another (a callback that runs
+    // callbacks) and callbacks that cause one another in a row (a callback
+    // that changes a control it or another preset's callback is connected
+    // to).
     int maxTimers = 500;
     int maxDepth = 50;
     int maxChain = 1000;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 
+#include "script/scriptclock.h"
 #include "script/scriptwatchdog.h"
 
 namespace {
@@ -14,6 +15,21 @@ QHash<const QScriptEngine*, ScriptBudget*>& budgets() {
 }
 
 constexpr qint64 kNanosPerMilli = 1000 * 1000;
+
+// The runs of this thread's engines: the processor's share that the
+// sampled ones got (their processor time over their precise time, of
+// about the last half second), when the last one started, and the chain
+// link of the innermost run.
+struct ThreadRuns {
+    qint64 sampledCpuNanos = 0;
+    qint64 sampledWallNanos = 0;
+    qint64 lastSampleNanos = -1;
+    int chain = -1;
+};
+
+thread_local ThreadRuns t_runs;
+
+constexpr qint64 kShareSpanNanos = 500 * kNanosPerMilli;
 
 } // namespace
 
@@ -27,7 +43,6 @@ ScriptBudget::ScriptBudget(ScriptWatchdog* pWatchdog,
           m_pEngine(pEngine),
           m_limits(limits),
           m_owner(owner) {
-    m_clock.start();
     m_timeTimer.setSingleShot(true);
     connect(&m_timeTimer, &QTimer::timeout, this, &ScriptBudget::checkTime);
     budgets().insert(m_pEngine, this);
@@ -45,9 +60,29 @@ ScriptBudget* ScriptBudget::of(const QScriptEngine* pEngine) {
     return budgets().value(pEngine, nullptr);
 }
 
+// static
+int ScriptBudget::threadChain() {
+    return t_runs.chain;
+}
+
+// static
+qint64 ScriptBudget::nowNanos() {
+    return scriptclock::coarseNanos();
+}
+
+// static
+qint64 ScriptBudget::chargeOf(qint64 wallNanos) {
+    const ThreadRuns& runs = t_runs;
+    if (runs.sampledWallNanos <= 0 || runs.sampledCpuNanos >= runs.sampledWallNanos) {
+        return wallNanos;
+    }
+    return static_cast<qint64>(static_cast<long double>(wallNanos) * runs.sampledCpuNanos /
+            runs.sampledWallNanos);
+}
+
 qint64 ScriptBudget::spentNanos() const {
     const qint64 now = nowNanos();
-    return spentBefore(now) + (m_depth > 0 ? now - m_runStartNanos : 0);
+    return spentBefore(now) + (m_depth > 0 ? chargeOf(now - m_runStartNanos) : 0);
 }
 
 qint64 ScriptBudget::spentBefore(qint64 nowNanos) const {
@@ -115,13 +150,23 @@ ScriptBudget::Run::Run(ScriptBudget* pBudget, int chain)
     ScriptBudget& budget = *m_pBudget;
     m_outerChain = budget.m_chain;
     budget.m_chain = std::max(budget.m_chain, chain);
+    m_outerThreadChain = t_runs.chain;
+    t_runs.chain = budget.m_chain;
     if (budget.m_pWatchdog->isStopped()) {
         m_refused = true;
         ++budget.m_depth;
         return;
     }
     if (budget.m_depth++ == 0) {
-        budget.m_runStartNanos = budget.nowNanos();
+        budget.m_runStartNanos = nowNanos();
+        ThreadRuns& runs = t_runs;
+        if (runs.lastSampleNanos < 0 ||
+                budget.m_runStartNanos - runs.lastSampleNanos >= kSampleMillis * kNanosPerMilli) {
+            runs.lastSampleNanos = budget.m_runStartNanos;
+            m_sampled = true;
+            m_cpuStartNanos = scriptclock::threadCpuNanos();
+            m_preciseStartNanos = scriptclock::preciseNanos();
+        }
         const qint64 left =
                 budget.m_limits.timeMillis * kNanosPerMilli - budget.spentBefore(budget.m_runStartNanos);
         if (left <= 0) {
@@ -152,6 +197,7 @@ ScriptBudget::Run::~Run() {
     }
     ScriptBudget& budget = *m_pBudget;
     budget.m_chain = m_outerChain;
+    t_runs.chain = m_outerThreadChain;
     if (--budget.m_depth > 0) {
         return;
     }
@@ -159,8 +205,21 @@ ScriptBudget::Run::~Run() {
     if (m_refused) {
         return;
     }
-    const qint64 end = budget.nowNanos();
-    budget.add(end, end - budget.m_runStartNanos);
+    const qint64 end = nowNanos();
+    qint64 charge = 0;
+    if (m_sampled) {
+        charge = scriptclock::threadCpuNanos() - m_cpuStartNanos;
+        ThreadRuns& runs = t_runs;
+        if (runs.sampledWallNanos > kShareSpanNanos) {
+            runs.sampledCpuNanos /= 2;
+            runs.sampledWallNanos /= 2;
+        }
+        runs.sampledCpuNanos += charge;
+        runs.sampledWallNanos += scriptclock::preciseNanos() - m_preciseStartNanos;
+    } else {
+        charge = chargeOf(end - budget.m_runStartNanos);
+    }
+    budget.add(end, charge);
     if (!budget.m_pWatchdog->isStopped() &&
             budget.spentBefore(end) >= budget.m_limits.timeMillis * kNanosPerMilli) {
         budget.stop(budget.timeReason());

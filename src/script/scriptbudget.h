@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -20,6 +19,19 @@ class ScriptWatchdog;
 // Every entry of outside code into the engine is bracketed by a Run; a
 // Run nested in another counts with it. Lives and runs on the engine's
 // thread; the watchdog must outlive it.
+//
+// The time is the thread's processor time: what a busy machine keeps the
+// thread waiting is not charged. Read at every run it would cost more than
+// a short run itself, so a run is timed by the coarse clock, scaled by the
+// share of the processor that the thread's runs got: the first run after
+// every kSampleMillis is timed by the thread's processor time and a
+// precise clock both, and gives the share (runs that far apart, as a
+// timer's, are charged their processor time exactly).
+//
+// The chain follows changes across engines: a callback of one engine that
+// changes a control whose callbacks are another engine's on the same
+// thread makes them its next link (see chain()), so a chain of two
+// engines' callbacks that cause one another is bounded as one.
 class ScriptBudget : public QObject {
     Q_OBJECT
   public:
@@ -66,8 +78,20 @@ class ScriptBudget : public QObject {
       private:
         ScriptBudget* const m_pBudget;
         int m_outerChain = 0;
+        int m_outerThreadChain = -1;
         bool m_refused = false;
+        // Of the outermost run: timed by the thread's processor time.
+        bool m_sampled = false;
+        qint64 m_cpuStartNanos = 0;
+        qint64 m_preciseStartNanos = 0;
     };
+
+    static constexpr int kSampleMillis = 20;
+
+    // The chain link of the innermost run on this thread, of any engine;
+    // -1 when none runs. A change that it makes runs callbacks as the next
+    // link.
+    static int threadChain();
 
     bool isRunning() const {
         return m_depth > 0;
@@ -89,9 +113,10 @@ class ScriptBudget : public QObject {
     void stop(const QString& reason);
 
   private:
-    qint64 nowNanos() const {
-        return m_clock.nsecsElapsed();
-    }
+    // Of the coarse clock.
+    static qint64 nowNanos();
+    // What a run that took that long by the coarse clock is charged.
+    static qint64 chargeOf(qint64 wallNanos);
     void add(qint64 endNanos, qint64 nanos);
     qint64 spentBefore(qint64 nowNanos) const;
     void checkTime();
@@ -103,7 +128,6 @@ class ScriptBudget : public QObject {
     QScriptEngine* const m_pEngine;
     const Limits m_limits;
     const QString m_owner;
-    QElapsedTimer m_clock;
     QTimer m_timeTimer;
     int m_depth = 0;
     int m_chain = 0;

@@ -7,18 +7,16 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <fcntl.h>
-#include <malloc.h>
 #include <mutex>
 #include <time.h>
-#include <unistd.h>
 
 #include "script/regexbuiltins.h"
 #include "script/regexsteps.h"
 #include "script/scriptchecks.h"
+#include "script/scriptclock.h"
+#include "script/scriptmemory.h"
 #include "util/logger.h"
 
 namespace {
@@ -53,8 +51,6 @@ QString newCheckName() {
 // Function calls check every kCallsPerCheck calls.
 constexpr BuiltInBounds kBounds{1 << 20, 1 << 24, 1 << 16, ScriptWatchdog::kCallsPerCheck};
 
-std::atomic<qint64> s_memoryReadings{0};
-
 // Read twice a call: the coarse clock costs no system call and little
 // time, and ticks often enough for limits of tens of milliseconds.
 qint64 coarseMillis() {
@@ -63,23 +59,17 @@ qint64 coarseMillis() {
     return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-// 0 when unknown. Through a descriptor kept open.
-qint64 residentBytes() {
-    s_memoryReadings.fetch_add(1, std::memory_order_relaxed);
-    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    static const long pageSize = sysconf(_SC_PAGESIZE);
-    char buffer[128];
-    const ssize_t size = fd < 0 ? -1 : ::pread(fd, buffer, sizeof(buffer) - 1, 0);
-    if (size <= 0) {
-        return 0;
-    }
-    buffer[size] = '\0';
-    const char* pField = std::find(buffer, buffer + size, ' ');
-    if (pField == buffer + size) {
-        return 0;
-    }
-    return std::strtoll(pField + 1, nullptr, 10) * pageSize;
-}
+// Who the script library's memory on this thread is charged to: the
+// engine whose run is the innermost, between runs the last one's for what
+// the library gives back (a collection of its garbage), none for what it
+// takes (a new engine's start).
+struct MemoryOwner {
+    ScriptWatchdog* pOwner = nullptr;
+    bool inRun = false;
+    qint64 settledBytes = 0; // the thread's count at the last settling
+};
+
+thread_local MemoryOwner t_memoryOwner;
 
 // Far below the engine's own limit: near that, a script that catches its
 // overflows keeps the engine busy for minutes between two calls. The
@@ -315,6 +305,30 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
 
 ScriptWatchdog::~ScriptWatchdog() {
     watchdogs().remove(m_pEngine);
+    if (t_memoryOwner.pOwner == this) {
+        settleMemory();
+        t_memoryOwner.pOwner = nullptr;
+        t_memoryOwner.inRun = false;
+    }
+}
+
+// static
+void ScriptWatchdog::settleMemory() {
+    MemoryOwner& owner = t_memoryOwner;
+    const qint64 bytes = scriptmemory::threadBytes();
+    const qint64 grown = bytes - owner.settledBytes;
+    owner.settledBytes = bytes;
+    if (owner.pOwner && (owner.inRun || grown < 0)) {
+        owner.pOwner->m_grownBytes = std::max<qint64>(0, owner.pOwner->m_grownBytes + grown);
+    }
+}
+
+void ScriptWatchdog::claimMemory() {
+    if (t_memoryOwner.inRun || t_memoryOwner.pOwner == this) {
+        return;
+    }
+    settleMemory();
+    t_memoryOwner.pOwner = this;
 }
 
 // static
@@ -356,7 +370,7 @@ void ScriptWatchdog::quitDone(const QThread* pThread) {
 QScriptValue ScriptWatchdog::evaluate(const QString& program,
         const QString& fileName,
         int lineNumber,
-        const QString& what) {
+        const ScriptWhat& what) {
     if (isStopped() || refuseDeepRegex(program, m_pEngine)) {
         return QScriptValue();
     }
@@ -373,7 +387,7 @@ QScriptValue ScriptWatchdog::evaluate(const QString& program,
 QScriptValue ScriptWatchdog::call(QScriptValue function,
         const QScriptValue& thisObject,
         const QScriptValueList& args,
-        const QString& what) {
+        const ScriptWhat& what) {
     if (isStopped()) {
         return QScriptValue();
     }
@@ -433,52 +447,44 @@ void ScriptWatchdog::check() {
         abort(tr("as the program quits"));
         return;
     }
-    if (runMillis() > m_limits.timeMillis) {
+    if (ranMillis() > m_limits.timeMillis) {
         abort(tr("after %1 ms").arg(m_limits.timeMillis));
         return;
     }
-    sampleMemory();
+    settleMemory();
     if (m_grownBytes > m_limits.memoryBytes) {
         abort(memoryReason());
     }
-}
-
-// static
-qint64 ScriptWatchdog::memoryReadings() {
-    return s_memoryReadings.load(std::memory_order_relaxed);
 }
 
 qint64 ScriptWatchdog::runMillis() const {
     return coarseMillis() - m_runStartMillis;
 }
 
-void ScriptWatchdog::sampleMemory() {
-    const qint64 resident = residentBytes();
-    m_grownBytes = std::max<qint64>(0, m_grownBytes + resident - m_sampleBytes);
-    m_sampleBytes = resident;
-    m_sampleMillis = coarseMillis();
+qint64 ScriptWatchdog::ranMillis() {
+    // Up to the first check by the clock, from there by the thread's time.
+    const qint64 cpuNanos = scriptclock::threadCpuNanos();
+    if (m_runCpuStartNanos < 0) {
+        m_runCpuStartNanos = cpuNanos;
+        m_runCpuStartMillis = runMillis();
+    }
+    return m_runCpuStartMillis + (cpuNanos - m_runCpuStartNanos) / 1000000;
 }
 
 QString ScriptWatchdog::memoryReason() const {
-    return tr("after growing the program's memory by more than %1 MB")
+    return tr("after growing its memory by more than %1 MB")
             .arg(m_limits.memoryBytes / (1024 * 1024));
 }
 
 void ScriptWatchdog::addRunGrowth() {
-    const qint64 now = coarseMillis();
-    if (m_readAtEnd || now - m_sampleMillis >= kCheckMillis) {
-        sampleMemory();
-    }
-    m_lastRunEndMillis = now;
+    // Still the run's: what the collection gives back is its own.
+    settleMemory();
     if (m_grownBytes <= m_limits.memoryBytes || !m_abortReason.isEmpty()) {
         return;
     }
     // What the engine would give back does not count.
-    const qint64 before = residentBytes();
     m_pEngine->collectGarbage();
-    malloc_trim(0);
-    m_sampleBytes = residentBytes();
-    m_grownBytes -= std::max<qint64>(0, before - m_sampleBytes);
+    settleMemory();
     if (m_grownBytes > m_limits.memoryBytes) {
         m_abortReason = memoryReason();
     }
@@ -506,23 +512,19 @@ void ScriptWatchdog::abortEngine() {
     m_pEngine->popContext();
 }
 
-ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const QString& what)
+ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const ScriptWhat& what)
         : m_pWatchdog(pWatchdog) {
     if (m_pWatchdog->m_depth++ > 0) {
         return;
     }
-    pWatchdog->m_what = what;
-    const qint64 now = coarseMillis();
-    pWatchdog->m_runStartMillis = now;
-    // The memory is read at most every kCheckMillis over a burst of runs
-    // that follow each other closely, and at both ends of one that
-    // follows none.
-    pWatchdog->m_readAtEnd = pWatchdog->m_lastRunEndMillis < 0 ||
-            now - pWatchdog->m_lastRunEndMillis > kCheckMillis;
-    if (pWatchdog->m_readAtEnd) {
-        pWatchdog->m_sampleBytes = residentBytes();
-        pWatchdog->m_sampleMillis = now;
-    }
+    pWatchdog->m_pWhat = &what;
+    pWatchdog->m_runStartMillis = coarseMillis();
+    pWatchdog->m_runCpuStartNanos = -1;
+    settleMemory();
+    m_pOuterOwner = t_memoryOwner.pOwner;
+    m_outerInRun = t_memoryOwner.inRun;
+    t_memoryOwner.pOwner = pWatchdog;
+    t_memoryOwner.inRun = true;
     pWatchdog->m_nextCheckMillis = kCheckMillis;
     pWatchdog->m_overflows = 0;
     if (!pWatchdog->m_checkTimer.isActive()) {
@@ -540,11 +542,16 @@ ScriptWatchdog::Entry::~Entry() {
         return;
     }
     pWatchdog->addRunGrowth();
+    if (m_outerInRun) {
+        t_memoryOwner.pOwner = m_pOuterOwner;
+    } else {
+        t_memoryOwner.inRun = false;
+    }
     if (pWatchdog->m_abortReason.isEmpty()) {
         return;
     }
     pWatchdog->m_message = tr("Script stopped %1: %2; its engine runs no more scripts.")
-                                   .arg(pWatchdog->m_abortReason, pWatchdog->m_what);
+                                   .arg(pWatchdog->m_abortReason, pWatchdog->m_pWhat->describe());
     pWatchdog->m_abortReason.clear();
     kLogger.warning().noquote() << pWatchdog->m_message;
     emit pWatchdog->stopped(pWatchdog->m_message);

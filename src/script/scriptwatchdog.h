@@ -11,6 +11,56 @@
 class QScriptEngine;
 class QThread;
 
+// What names a script in the message of its stop: a text, or what a text
+// is made of, made only when a stop needs it (most runs are not stopped).
+class ScriptWhat {
+  public:
+    using Make = QString (*)(const ScriptWhat& what);
+
+    ScriptWhat() = default;
+    ScriptWhat(const QString& text) // NOLINT(google-explicit-constructor)
+            : m_text(text) {
+    }
+    ScriptWhat(const char* pText) // NOLINT(google-explicit-constructor)
+            : m_text(QString::fromUtf8(pText)) {
+    }
+    // make() gets this back: its owner, function, text and detail.
+    ScriptWhat(Make make,
+            const void* pOwner,
+            const QScriptValue& function,
+            const QString& text,
+            const QString& detail = QString())
+            : m_make(make),
+              m_pOwner(pOwner),
+              m_function(function),
+              m_text(text),
+              m_detail(detail) {
+    }
+
+    QString describe() const {
+        return m_make ? m_make(*this) : m_text;
+    }
+    const void* owner() const {
+        return m_pOwner;
+    }
+    const QScriptValue& function() const {
+        return m_function;
+    }
+    const QString& text() const {
+        return m_text;
+    }
+    const QString& detail() const {
+        return m_detail;
+    }
+
+  private:
+    Make m_make = nullptr;
+    const void* m_pOwner = nullptr;
+    QScriptValue m_function;
+    QString m_text;
+    QString m_detail;
+};
+
 // Runs the scripts of one engine under a time and a memory limit. Every
 // entry of outside code into the engine goes through evaluate() or call();
 // the outermost entry starts the clock and the ones nested in it (a script
@@ -20,6 +70,10 @@ class QThread;
 // engine runs nothing more: isStopped() is true, stopped() is emitted once
 // the outermost entry has returned. Lives and runs on the engine's thread;
 // the engine must outlive it.
+//
+// The time is the thread's processor time, from the run's first check on
+// (the clock's before it): a busy machine that keeps the thread waiting
+// does not bring a script closer to its limit.
 //
 // The engine checks every kCheckMillis of running script in its loops; the
 // checks handle the thread's events, so a slot that would destroy a
@@ -49,15 +103,15 @@ class QThread;
 // bounded: a string that grew by "+" alone is flattened in one step by the
 // first operator that reads it.
 //
-// Memory: the engine's heap has no size that Qt Script reports, so the
-// limit is on the growth of the process's resident memory during the
-// engine's runs, added up over all of them (many short runs that each keep
-// a little reach it too), read at every check, at both ends of a run that
-// follows no other closely, and over runs that follow each other closely
-// at most every kCheckMillis (no system call per call).
-// Memory that the program or an earlier engine had freed and a script
-// takes again is no growth: the engine's allocator keeps what its engines
-// free for the whole process, and tells nobody how much of it is in use.
+// Memory: the limit is on what the script library takes on the engine's
+// thread while the engine's scripts run (see scriptmemory.h), less what it
+// gives back there, added up over all runs (many short runs that each keep
+// a little reach it too); also what it gives back between runs, when the
+// engine's garbage collection runs outside them. Other threads' memory,
+// and the program's own, count for nothing. A run inside another engine's
+// run on the same thread counts for the inner one alone. What the
+// library's pool holds already (left by engines that went) is handed out
+// unseen: a script that takes it is stopped past its limit plus that.
 class ScriptWatchdog : public QObject {
     Q_OBJECT
   public:
@@ -109,11 +163,11 @@ class ScriptWatchdog : public QObject {
     QScriptValue evaluate(const QString& program,
             const QString& fileName,
             int lineNumber,
-            const QString& what);
+            const ScriptWhat& what);
     QScriptValue call(QScriptValue function,
             const QScriptValue& thisObject,
             const QScriptValueList& args,
-            const QString& what);
+            const ScriptWhat& what);
 
     bool isRunning() const {
         return m_depth > 0;
@@ -135,8 +189,14 @@ class ScriptWatchdog : public QObject {
     // A call went too deep; whether the script is being stopped for it.
     bool overflowed();
 
-    // How often the process's memory was read, over all watchdogs.
-    static qint64 memoryReadings();
+    // What the engine's scripts hold by the count, in bytes.
+    qint64 grownBytes() const {
+        return m_grownBytes;
+    }
+    // Memory that the script library gives back on this thread from now on,
+    // outside any run, is the engine's (its garbage collected while the
+    // program makes the arguments of a call).
+    void claimMemory();
 
   signals:
     void stopped(const QString& message);
@@ -145,21 +205,29 @@ class ScriptWatchdog : public QObject {
     // One entry into the engine.
     class Entry {
       public:
-        Entry(ScriptWatchdog* pWatchdog, const QString& what);
+        Entry(ScriptWatchdog* pWatchdog, const ScriptWhat& what);
         ~Entry();
 
       private:
         ScriptWatchdog* m_pWatchdog;
+        // The thread's memory owner before the outermost entry.
+        ScriptWatchdog* m_pOuterOwner = nullptr;
+        bool m_outerInRun = false;
     };
+
+    // Adds what the script library took or gave back on this thread since
+    // the last settling to the thread's memory owner.
+    static void settleMemory();
 
     void check();
     void abort(const QString& reason);
     // Aborts what the engine runs now, also a call that entered it bare.
     void abortEngine();
     QString memoryReason() const;
+    // By the coarse clock.
     qint64 runMillis() const;
-    // Reads the memory; what it grew by since the last reading is added.
-    void sampleMemory();
+    // What the run took of the thread's processor time (see check()).
+    qint64 ranMillis();
     // At the end of the outermost entry; over the limit, the engine stops.
     void addRunGrowth();
 
@@ -171,14 +239,13 @@ class ScriptWatchdog : public QObject {
     int m_depth = 0;
     // Of a monotonic clock.
     qint64 m_runStartMillis = 0;
-    qint64 m_lastRunEndMillis = -1;
-    qint64 m_sampleBytes = 0; // resident at the last reading
-    qint64 m_sampleMillis = 0;
-    bool m_readAtEnd = false; // of the outermost entry
-    qint64 m_grownBytes = 0;  // over all runs
+    // The thread's time at the run's first check, and the run's time then.
+    qint64 m_runCpuStartNanos = -1;
+    qint64 m_runCpuStartMillis = 0;
+    qint64 m_grownBytes = 0; // over all runs
     qint64 m_nextCheckMillis = 0;
     int m_overflows = 0;  // of the outermost entry
-    QString m_what;          // of the outermost entry
+    const ScriptWhat* m_pWhat = nullptr; // of the outermost entry, while it runs
     QString m_abortReason;   // set while an abort is under way
     QString m_message;       // set once stopped
 };

@@ -8,9 +8,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+#include <QScriptEngine>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "control/controlobject.h"
 #include "controllers/controllerengine.h"
@@ -24,6 +31,7 @@
 #include "test/unit/messagecapture.h"
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/recordingcontroller.h"
+#include "test/unit/threadcputime.h"
 #include "widget/wlabel.h"
 
 namespace {
@@ -34,13 +42,34 @@ constexpr qint64 kGenerousMillis = 60000;
 // its way however slow the machine.
 constexpr int kOutOfTheWayMillis = 600000;
 // The script time the time cases allow in all, and what one of their runs
-// takes (by the millisecond clock, so at least a millisecond less). The
-// run that passes the budget may end before its next check.
+// takes of the thread's time. The run that passes the budget may end
+// before its next check; the same loop takes a varying time on a busy
+// machine (processors shared by their cores, their clocks), by up to half.
 constexpr int kBudgetMillis = 300;
 constexpr int kRunMillis = 30;
-constexpr int kMostRuns = kBudgetMillis / (kRunMillis - 1) + 1;
-const QString kBusy = QStringLiteral(
-        "var t0 = Date.now(); while (Date.now() - t0 < %1) {} ").arg(kRunMillis);
+constexpr int kMostRuns = 2 * (kBudgetMillis / kRunMillis) + 1;
+
+// A loop that takes about that much of the thread's time in a watched
+// engine, not less: the turns that the fastest of a few rounds made in it.
+QString busyFor(int millis) {
+    static const double turnsPerMilli = [] {
+        QScriptEngine engine;
+        ScriptWatchdog watchdog(&engine, {kOutOfTheWayMillis, qint64{1} << 40});
+        const QScriptValue loop = watchdog.evaluate(
+                "(function (n) { for (var i = 0; i < n; ++i) {} })", QString(), 1, "loop");
+        constexpr int kTurns = 1 << 20;
+        qint64 least = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 5; ++round) {
+            const qint64 before = threadCpuNanos();
+            watchdog.call(loop, QScriptValue(), {QScriptValue(kTurns)}, "loop");
+            least = std::min(least, threadCpuNanos() - before);
+        }
+        return kTurns * 1e6 / static_cast<double>(std::max<qint64>(least, 1));
+    }();
+    return QStringLiteral("(function () { for (var i = 0; i < %1; ++i) {} })(); ")
+            .arg(static_cast<qint64>(turnsPerMilli * millis));
+}
+
 
 bool waitFor(const std::function<bool()>& condition) {
     return waitForEvents(condition, static_cast<int>(kGenerousMillis));
@@ -91,7 +120,7 @@ TEST_F(SkinBudgetTest, ManyRunsPastTheSkinsTotalAreStoppedAndTheSkinLoads) {
         QString skin;
         QString templateFile; // t.xml, when the case has one
     };
-    QString busy = kBusy;
+    QString busy = busyFor(kRunMillis);
     busy.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     const QString ran = busy + QStringLiteral("'ran'");
     const Case cases[] = {
@@ -277,7 +306,7 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
                     defaults.maxDepth + ScriptWatchdog::kCallsPerCheck},
             {"timer callbacks each within the run's limit",
                     count + "var P = { init: function () { engine.beginTimer(20, function () {" +
-                            kBusy + "more(); }, false); } };",
+                            busyFor(kRunMillis) + "more(); }, false); } };",
                     timeOnly(),
                     QStringLiteral("after the scripts of %1 took %2 ms within %3 s")
                             .arg(QStringLiteral("the preset ") + presetFile("Spinner"))
@@ -287,7 +316,7 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
             {"connection callbacks each within the run's limit",
                     count + "var P = { init: function () {"
                             " engine.makeConnection('[Test]', 'knob', function (v) {" +
-                            kBusy +
+                            busyFor(kRunMillis) +
                             "more(); engine.setValue('[Test]', 'knob', v + 1); });"
                             " engine.setValue('[Test]', 'knob', 1); } };",
                     timeOnly(),
@@ -297,7 +326,7 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
                             .arg(kOutOfTheWayMillis / 1000),
                     kMostRuns},
             {"a script that the preset names many times",
-                    count + kBusy + "more(); var P = { init: function () {} };", timeOnly(),
+                    count + busyFor(kRunMillis) + "more(); var P = { init: function () {} };", timeOnly(),
                     QStringLiteral("after the scripts of %1 took %2 ms within %3 s")
                             .arg(QStringLiteral("the preset ") + presetFile("Spinner"))
                             .arg(kBudgetMillis)
@@ -349,6 +378,149 @@ TEST_F(ControllerBudgetTest, HostileCallPatternsDisableTheirControllerOnly) {
                 2, 3, 0x90, QStringLiteral("[Channel1]"), tarvo::Duration()));
         other.close();
     }
+}
+
+TEST_F(ControllerBudgetTest, APingPongAcrossTwoControllersIsStoppedByTheChainBound) {
+    const ControllerScriptLimits defaults;
+    OpeningController ping;
+    OpeningController pong;
+    ping.setScriptLimits(countsOnly());
+    pong.setScriptLimits(countsOnly());
+    setUp(&ping,
+            QStringLiteral("Ping"),
+            "var P = { init: function () {"
+            " engine.makeConnection('[Test]', 'knob', function (v) {"
+            " engine.setValue('[Test]', 'count', engine.getValue('[Test]', 'count') + 1);"
+            " engine.setValue('[Test]', 'other', v + 1); });"
+            " engine.setValue('[Test]', 'knob', 1); } };");
+    setUp(&pong,
+            QStringLiteral("Pong"),
+            "var P = { init: function () {"
+            " engine.makeConnection('[Test]', 'other', function (v) {"
+            " engine.setValue('[Test]', 'knob', v + 1); }); } };");
+    pong.open();
+    ping.open();
+    QSignalSpy pingStopped(ping.getEngine(), &ControllerEngine::scriptsStopped);
+    QSignalSpy pongStopped(pong.getEngine(), &ControllerEngine::scriptsStopped);
+    pong.applyPreset({m_dir.path()}, true);
+    ping.applyPreset({m_dir.path()}, true);
+    ASSERT_TRUE(waitFor([&] { return ping.closes + pong.closes > 0; }));
+    // The chain alternates: one link in two is ping's.
+    EXPECT_LE(m_count.get(), defaults.maxChain / 2 + 1);
+    EXPECT_GE(m_count.get(), defaults.maxChain / 2 - 1);
+    ASSERT_EQ(1, pingStopped.count() + pongStopped.count());
+    const bool pingWasStopped = pingStopped.count() == 1;
+    const QString message = (pingWasStopped ? pingStopped : pongStopped).at(0).at(0).toString();
+    const QString name = pingWasStopped ? QStringLiteral("Ping") : QStringLiteral("Pong");
+    EXPECT_TRUE(message.contains(
+            QStringLiteral("after the callbacks of the preset %1 caused one another %2 times "
+                           "in a row")
+                    .arg(presetFile(name))
+                    .arg(defaults.maxChain)))
+            << message.toStdString();
+    // The other goes on; nothing of the stopped one runs any more.
+    OpeningController& other = pingWasStopped ? pong : ping;
+    EXPECT_TRUE(other.isOpen());
+    EXPECT_EQ(0, other.closes);
+    const double countAtStop = m_count.get();
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_LE(m_count.get(), countAtStop + 1);
+    other.close();
+}
+
+TEST_F(ControllerBudgetTest, AGoodPresetGoesOnWhileAnotherThreadGrowsTheProcess) {
+    constexpr qint64 kLimitBytes = qint64{32} << 20;
+    constexpr int kBlockBytes = 1 << 20;
+    ControllerScriptLimits limits;
+    limits.memoryBytes = kLimitBytes;
+    OpeningController controller;
+    controller.setScriptLimits(limits);
+    // A meter's timer, as short as a preset may ask.
+    setUp(&controller,
+            QStringLiteral("Meter"),
+            "var P = { init: function () { engine.beginTimer(5, function () {"
+            " engine.setValue('[Test]', 'count', engine.getValue('[Test]', 'count') + 1);"
+            " }, false); } };");
+    controller.open();
+    QSignalSpy stopped(controller.getEngine(), &ControllerEngine::scriptsStopped);
+    controller.applyPreset({m_dir.path()}, true);
+    // Twice the limit, a block at a time while the timer runs; every page
+    // touched, so it is resident.
+    std::atomic<int> blocks{0};
+    std::atomic<bool> release{false};
+    std::thread grower([&] {
+        std::vector<std::unique_ptr<char[]>> held;
+        while (held.size() < 2 * kLimitBytes / kBlockBytes && !release) {
+            held.push_back(std::make_unique<char[]>(kBlockBytes));
+            std::memset(held.back().get(), static_cast<int>(held.size()), kBlockBytes);
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const double ticksBefore = m_count.get();
+    const bool grown = waitFor([&] {
+        return blocks == 2 * kLimitBytes / kBlockBytes && m_count.get() >= ticksBefore + 20;
+    });
+    release = true;
+    grower.join();
+    ASSERT_TRUE(grown) << blocks << " blocks, " << m_count.get() - ticksBefore << " ticks";
+    EXPECT_EQ(0, stopped.count()) << stopped.value(0).value(0).toString().toStdString();
+    EXPECT_TRUE(controller.isOpen());
+    // Its timer runs on.
+    const double ticksAfter = m_count.get();
+    EXPECT_TRUE(waitFor([&] { return m_count.get() >= ticksAfter + 3; }));
+    controller.close();
+}
+
+TEST_F(ControllerBudgetTest, APresetUsingAQuarterOfACoreGoesOnOnABusyMachine) {
+    // 40% of the thread's time within a 2 s window; the preset takes 5 ms
+    // of it every 20 ms, a quarter at most.
+    ControllerScriptLimits limits;
+    limits.windowMillis = 2000;
+    limits.windowScriptMillis = 800;
+    OpeningController controller;
+    controller.setScriptLimits(limits);
+    setUp(&controller,
+            QStringLiteral("Quarter"),
+            "var P = { init: function () { engine.beginTimer(20, function () {" + busyFor(5) +
+                    " engine.setValue('[Test]', 'count', engine.getValue('[Test]', 'count') + 1);"
+                    " }, false); } };");
+    // Threads that keep every processor busy until the test ends them
+    // (or a minute has passed).
+    std::atomic<bool> done{false};
+    std::vector<std::thread> spinners;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < 3 * processors; ++i) {
+        spinners.emplace_back([&done] {
+            const qint64 end = threadCpuNanos() + qint64{60} * 1000 * 1000 * 1000;
+            volatile unsigned sink = 0;
+            while (!done && threadCpuNanos() < end) {
+                for (int turn = 0; turn < 100000; ++turn) {
+                    sink = sink + static_cast<unsigned>(turn);
+                }
+            }
+        });
+    }
+    controller.open();
+    QSignalSpy stopped(controller.getEngine(), &ControllerEngine::scriptsStopped);
+    controller.applyPreset({m_dir.path()}, true);
+    // 600 ms of the thread's time in callbacks, past what the window allows
+    // were the waiting charged.
+    const double ticksBefore = m_count.get();
+    const bool ran = waitFor([&] { return !stopped.isEmpty() || m_count.get() >= ticksBefore + 120; });
+    done = true;
+    for (std::thread& spinner : spinners) {
+        spinner.join();
+    }
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(0, stopped.count()) << stopped.value(0).value(0).toString().toStdString();
+    EXPECT_TRUE(controller.isOpen());
+    controller.close();
 }
 
 TEST_F(ControllerBudgetTest, APresetThatUsesTimersConnectionsAndTriggersWithinTheLimitsRuns) {

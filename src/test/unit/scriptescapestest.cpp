@@ -9,13 +9,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controllers/controllerengine.h"
 #include "script/scriptchecks.h"
+#include "script/scriptmemory.h"
 #include "script/scriptwatchdog.h"
 #include "skin/legacy/legacyskinparser.h"
 #include "skin/skincontext.h"
@@ -297,25 +300,32 @@ TEST(ScriptEscapesTest, ListingTheNamesOfAHugeStringIsStopped) {
     EXPECT_FALSE(watchdog.isStopped());
 }
 
-TEST(ScriptEscapesTest, CallsReadTheMemoryEveryFewMillisecondsOnly) {
+TEST(ScriptEscapesTest, CallsThatKeepNothingAreChargedNothingWhileAnotherThreadGrows) {
+    ASSERT_TRUE(scriptmemory::isCounting());
     QScriptEngine engine;
     ScriptWatchdog watchdog(&engine, {kOutOfTheWayMillis, kOutOfTheWayBytes});
-    const QScriptValue function =
-            watchdog.evaluate("(function (v) { return v + 1; })", QString(), 1, "f");
+    const QScriptValue function = watchdog.evaluate(
+            "(function (v) { var t = new Array(101).join('x' + v + 'y'); return t.length; })",
+            QString(),
+            1,
+            "f");
+    // Another thread takes 64 MB meanwhile, every page touched.
+    constexpr int kBlocks = 64;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::thread grower([&blocks] {
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(std::make_unique<char[]>(1 << 20));
+            std::memset(blocks.back().get(), i, 1 << 20);
+        }
+    });
     constexpr int kCalls = 20000;
-    const qint64 before = ScriptWatchdog::memoryReadings();
-    QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < kCalls; ++i) {
         watchdog.call(function, QScriptValue(), {QScriptValue(i)}, QStringLiteral("call"));
     }
-    const qint64 elapsed = timer.elapsed();
-    const qint64 readings = ScriptWatchdog::memoryReadings() - before;
-    // Calls that follow each other read it once every kCheckMillis (the
-    // clock is coarse: twice), the first at both ends; no system call
-    // per call, however slow the machine.
-    EXPECT_LE(readings, 4 + 2 * elapsed / ScriptWatchdog::kCheckMillis)
-            << readings << " readings over " << kCalls << " calls in " << elapsed << " ms";
+    grower.join();
+    // What the calls drop is taken again after the engine's collections;
+    // the other thread's memory is not the script's.
+    EXPECT_LT(watchdog.grownBytes(), qint64{4} << 20) << watchdog.grownBytes();
     EXPECT_FALSE(watchdog.isStopped());
 }
 

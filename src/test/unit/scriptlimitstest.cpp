@@ -827,7 +827,7 @@ TEST_F(ControllerScriptLimitsTest, MemoryKeptOverManyShortCallbacksDisablesItsCo
     ASSERT_EQ(1, stopped.count()) << calls;
     EXPECT_LT(calls, kMaxCalls);
     const QString message = stopped.at(0).at(0).toString();
-    EXPECT_TRUE(message.startsWith("Script stopped after growing the program's memory by more "
+    EXPECT_TRUE(message.startsWith("Script stopped after growing its memory by more "
                                    "than 256 MB: Hoarder: Hoard.input for [Channel1]"))
             << message.toStdString();
     ASSERT_TRUE(waitFor([&] { return hoarder.closes > 0; }));

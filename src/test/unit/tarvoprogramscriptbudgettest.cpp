@@ -82,7 +82,7 @@ TEST_F(TarvoProgramTest, ASkinWhoseScriptsTakeTooLongInAllIsStoppedAndNamed) {
     // The sanitizers' own memory grows the program's while the scripts run,
     // so there the memory limit may stop them first.
     const QString byMemory = QStringLiteral(
-            "Script stopped after growing the program's memory by more than 256 MB: skin:t.xml");
+            "Script stopped after growing its memory by more than 256 MB: skin:t.xml");
 #else
     const QString byMemory = byBudget;
 #endif
