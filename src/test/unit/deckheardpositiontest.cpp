@@ -879,3 +879,69 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) 
 }
 
 } // namespace
+
+// Without keylock and with the key shifted, a jump of the rate to 1 moves
+// the library's time ratio and pitch scale together: the deck plays at the
+// speed it shows from the first callback after it, and is heard there.
+TEST_F(DeckHeardPositionTest, AJumpToTheTrackSpeedWithTheKeyShiftedSkipsNothing) {
+    set("[Master]", "keylock_engine", 1.0);
+    for (const SINT bufferFrames : {256, 1024}) {
+        for (const double semitones : {-3.0, -2.0, -1.0, 1.0, 2.0, 3.0}) {
+            for (const auto& [rate, rate2] : {std::pair{0.5, 1.0}, std::pair{1.0, 0.5}}) {
+                SCOPED_TRACE(testing::Message() << "frames " << bufferFrames << " semitones "
+                                                << semitones << " rate " << rate << " -> " << rate2);
+                m_bufferFrames = bufferFrames;
+                std::vector<double> changes;
+                size_t changed = 0;
+                // After 12 s of play at 1/2, or 6 s at 1.
+                const double changeAt = 6.0 * kSampleRate;
+                auto onChange = [&](double heard, long endFrame) {
+                    if (changed == 0 && heard >= changeAt) {
+                        setRate(rate2);
+                        changes.push_back(endFrame);
+                        changed = m_heard.size() - 1;
+                    }
+                };
+                const std::vector<CSAMPLE> output = play(false, rate, semitones, onChange);
+                ASSERT_GT(changed, 0u);
+                // Each callback after the change, bar the one that takes
+                // up the new speed's lag, advances by the speed, give or
+                // take what the measured lag moves by in one (under 1.5 ms).
+                double worst = 0.0;
+                for (size_t k = changed + 2; k < m_heard.size(); ++k) {
+                    const double advance = m_heard[k] - m_heard[k - 1];
+                    const double off = advance - rate2 * static_cast<double>(bufferFrames);
+                    worst = std::fabs(off) > std::fabs(worst) ? off : worst;
+                }
+                const double seconds =
+                        static_cast<double>(m_heard.size() - 1 - changed) * bufferFrames / kSampleRate;
+                const double track = (m_heard.back() - m_heard[changed]) / kSampleRate;
+                const Measured m = measure(output, changes, std::min(rate, rate2), kClicks);
+                std::vector<double> after;
+                for (const auto& click : m.after) {
+                    after.push_back(click.second);
+                }
+                std::printf("frames %4d key %+2.0f rate %3.1f -> %3.1f: %5.2f s of track in %5.2f s, "
+                            "worst advance %+7.2f frames, after the change median %+6.2f ms over "
+                            "%zu clicks, missing %d\n",
+                        static_cast<int>(bufferFrames),
+                        semitones,
+                        rate,
+                        rate2,
+                        track,
+                        seconds,
+                        worst,
+                        after.empty() ? NAN : median(after) / kMs,
+                        after.size(),
+                        m.missing);
+                EXPECT_LE(std::fabs(worst), 2.0 * kMs);
+                EXPECT_NEAR(track, rate2 * seconds, 0.1);
+                // The clicks after the change: all of those the heard
+                // position passed, where it says.
+                ASSERT_GE(after.size(), static_cast<size_t>(kClicks / 3));
+                EXPECT_EQ(0, m.missing);
+                EXPECT_LE(std::fabs(median(after)), kMaxMedian);
+            }
+        }
+    }
+}
