@@ -182,6 +182,13 @@ void EngineBufferScaleRubberBand::recordShift(SINT frames) {
     // its state lies off by up to a hop: its distance from the line's
     // place is taken as the median over more output than that, as its
     // measured offset is the median over its play.
+    // A callback that ends with it empty, asking for a whole block, finds
+    // its state a block ahead of what it makes next: it says nothing of
+    // the lag.
+    if (m_pRubberBand->available() <= 0 &&
+            m_pRubberBand->getSamplesRequired() >= static_cast<size_t>(2 * kMaxProcessFrames)) {
+        return;
+    }
     const double byState = m_processedSinceClear +
             static_cast<double>(m_pRubberBand->getSamplesRequired()) -
             speed * std::max(0, m_pRubberBand->available()) - m_stateFrames;
@@ -202,10 +209,11 @@ void EngineBufferScaleRubberBand::recordShift(SINT frames) {
         covered += static_cast<double>(m_shiftLengths[i]);
         ++count;
     }
+    // One of the figures, never a mean of two.
     double* const pFirst = m_sortedShifts;
     double* const pHalf = m_sortedShifts + count / 2;
     std::nth_element(pFirst, pHalf, pFirst + count);
-    m_shift = count % 2 ? *pHalf : (*std::max_element(pFirst, pHalf) + *pHalf) / 2.0;
+    m_shift = *pHalf;
 }
 
 void EngineBufferScaleRubberBand::clear() {
