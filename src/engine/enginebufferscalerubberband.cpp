@@ -24,6 +24,16 @@ constexpr double kMinSpeed = 1.0 / 128;
 // Buffers in which output was missing (the source ran dry).
 tarvo::RealtimeStatCounter s_underflow("EngineBufferScaleRubberBand::getScaled underflow");
 
+// The library's time ratio for a speed. Shifted in pitch, the library
+// takes a time ratio of exactly 1 apart: a jump to it together with the
+// pitch scale has it read up to 3.4 times its input for seconds, a jump
+// from it half of it. A ratio a billionth off it plays as the speed
+// (a sixth of a frame an hour).
+double timeRatioFor(double speed, double pitchScale) {
+    const double timeRatio = 1.0 / speed;
+    return timeRatio == 1.0 && pitchScale != 1.0 ? 1.0 - 1e-9 : timeRatio;
+}
+
 } // namespace
 
 EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pReadAheadManager)
@@ -119,7 +129,7 @@ void EngineBufferScaleRubberBand::setScaleParameters(
     }
     double ratio = speedAbs * baseRate;
     if (ratio > 0.0) {
-        m_pRubberBand->setTimeRatio(1.0 / ratio);
+        m_pRubberBand->setTimeRatio(timeRatioFor(ratio, m_dPitchScale));
         if (m_pRubberBand->getInputIncrement() == 0) {
             kLogger.warning() << "EngineBufferScaleRubberBand inputIncrement is 0."
                               << "On RubberBand <=1.8.1 a SIGFPE is imminent despite"
@@ -127,7 +137,7 @@ void EngineBufferScaleRubberBand::setScaleParameters(
                               << "Please report this message to the developers' mailing list.";
             while (m_pRubberBand->getInputIncrement() == 0) {
                 ratio += 0.001;
-                m_pRubberBand->setTimeRatio(1.0 / ratio);
+                m_pRubberBand->setTimeRatio(timeRatioFor(ratio, m_dPitchScale));
             }
             speedAbs = ratio / baseRate;
             *pTempoRatio = m_bBackwards ? -speedAbs : speedAbs;
@@ -172,6 +182,13 @@ void EngineBufferScaleRubberBand::recordShift(SINT frames) {
     // its state lies off by up to a hop: its distance from the line's
     // place is taken as the median over more output than that, as its
     // measured offset is the median over its play.
+    // A callback that ends with it empty, asking for a whole block, finds
+    // its state a block ahead of what it makes next: it says nothing of
+    // the lag.
+    if (m_pRubberBand->available() <= 0 &&
+            m_pRubberBand->getSamplesRequired() >= static_cast<size_t>(2 * kMaxProcessFrames)) {
+        return;
+    }
     const double byState = m_processedSinceClear +
             static_cast<double>(m_pRubberBand->getSamplesRequired()) -
             speed * std::max(0, m_pRubberBand->available()) - m_stateFrames;
@@ -192,10 +209,11 @@ void EngineBufferScaleRubberBand::recordShift(SINT frames) {
         covered += static_cast<double>(m_shiftLengths[i]);
         ++count;
     }
+    // One of the figures, never a mean of two.
     double* const pFirst = m_sortedShifts;
     double* const pHalf = m_sortedShifts + count / 2;
     std::nth_element(pFirst, pHalf, pFirst + count);
-    m_shift = count % 2 ? *pHalf : (*std::max_element(pFirst, pHalf) + *pHalf) / 2.0;
+    m_shift = *pHalf;
 }
 
 void EngineBufferScaleRubberBand::clear() {

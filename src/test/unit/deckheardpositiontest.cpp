@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QRegularExpression>
 #include <SoundTouch.h>
 #include <gtest/gtest.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -672,7 +673,7 @@ struct RateChangeRow {
 // through it (from 0.5x, Rubber Band from 0.25x), with and without keylock, with key
 // shifts, at 256- and 1024-frame callbacks; after some changes a seek or
 // a loop jump. The rate changes at a drawn place between two clicks.
-std::vector<RateChangeRow> rateChangeRows() {
+std::vector<RateChangeRow> drawnRateChangeRows(unsigned seed) {
     std::vector<RateChangeRow> rows;
     struct Range {
         Scaler scaler;
@@ -685,10 +686,10 @@ std::vector<RateChangeRow> rateChangeRows() {
     // Rubber Band's range, 0.25x to 2.8x, is reached in full with a track
     // at twice the mixer's rate (the deck plays through a stretcher up to
     // 1.9x).
-    for (const Range& range : {Range{Scaler::SoundTouch, 20270102, 6, 0.5, 1.9, 1.0},
-                 Range{Scaler::RubberBand, 20270103, 5, 0.25, 1.9, 1.0},
-                 Range{Scaler::RubberBand, 20270105, 3, 0.5, 1.4, 2.0},
-                 Range{Scaler::Linear, 20270104, 3, 0.5, 2.0, 1.0}}) {
+    for (const Range& range : {Range{Scaler::SoundTouch, seed, 6, 0.5, 1.9, 1.0},
+                 Range{Scaler::RubberBand, seed + 1, 5, 0.25, 1.9, 1.0},
+                 Range{Scaler::RubberBand, seed + 3, 3, 0.5, 1.4, 2.0},
+                 Range{Scaler::Linear, seed + 2, 3, 0.5, 2.0, 1.0}}) {
         Draws draws(range.seed);
         for (const SINT bufferFrames : {256, 1024}) {
             for (int i = 0; i < range.count; ++i) {
@@ -728,6 +729,45 @@ std::vector<RateChangeRow> rateChangeRows() {
             }
         }
     }
+    return rows;
+}
+
+// The seeds of the drawn rows: those in TARVO_HEARD_SEEDS, separated by
+// spaces or commas, where "random" is one drawn afresh; unset, the first
+// seed they were drawn from.
+std::vector<unsigned> heardSeeds() {
+    std::vector<unsigned> seeds;
+    const QString list = qEnvironmentVariable("TARVO_HEARD_SEEDS");
+    const QStringList words = list.isEmpty()
+            ? QStringList{QStringLiteral("20270102")}
+            : list.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    for (const QString& word : words) {
+        if (word == QLatin1String("random")) {
+            seeds.push_back(std::random_device()());
+            continue;
+        }
+        bool ok = false;
+        const unsigned seed = word.toUInt(&ok);
+        EXPECT_TRUE(ok) << "TARVO_HEARD_SEEDS: " << word.toStdString();
+        if (ok) {
+            seeds.push_back(seed);
+        }
+    }
+    return seeds;
+}
+
+std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
+    std::vector<RateChangeRow> rows;
+    for (const unsigned seed : seeds) {
+        std::printf("Drawn rows of seed %u (TARVO_HEARD_SEEDS=%u repeats them)\n", seed, seed);
+        const std::vector<RateChangeRow> drawn = drawnRateChangeRows(seed);
+        rows.insert(rows.end(), drawn.begin(), drawn.end());
+    }
+    // A keylock deck back at the track's speed, with the callbacks that
+    // leave the stretcher empty in a fixed pattern among the rest.
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 256, true, 0.4, 1.0, 0.0, 131817.0, Change::None});
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 256, true, 0.92, 1.0, 0.0,
+            clickFrame(9) + kSpacing / 3, Change::None});
     // Rubber Band slowed down to 1/2 and below, where its state moves
     // furthest after each click, and back up: with 1024-frame callbacks a
     // median over 16 of them saw little of that move, with 256-frame ones
@@ -756,7 +796,7 @@ std::vector<RateChangeRow> rateChangeRows() {
 
 TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) {
     double loadedBaseRate = 1.0;
-    for (const RateChangeRow& row : rateChangeRows()) {
+    for (const RateChangeRow& row : rateChangeRows(heardSeeds())) {
         if (row.baseRate != loadedBaseRate) {
             // The same clicks at another sample rate.
             const int sampleRate = static_cast<int>(row.baseRate * kSampleRate);
@@ -879,3 +919,69 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) 
 }
 
 } // namespace
+
+// Without keylock and with the key shifted, a jump of the rate to 1 moves
+// the library's time ratio and pitch scale together: the deck plays at the
+// speed it shows from the first callback after it, and is heard there.
+TEST_F(DeckHeardPositionTest, AJumpToTheTrackSpeedWithTheKeyShiftedSkipsNothing) {
+    set("[Master]", "keylock_engine", 1.0);
+    for (const SINT bufferFrames : {256, 1024}) {
+        for (const double semitones : {-3.0, -2.0, -1.0, 1.0, 2.0, 3.0}) {
+            for (const auto& [rate, rate2] : {std::pair{0.5, 1.0}, std::pair{1.0, 0.5}}) {
+                SCOPED_TRACE(testing::Message() << "frames " << bufferFrames << " semitones "
+                                                << semitones << " rate " << rate << " -> " << rate2);
+                m_bufferFrames = bufferFrames;
+                std::vector<double> changes;
+                size_t changed = 0;
+                // After 12 s of play at 1/2, or 6 s at 1.
+                const double changeAt = 6.0 * kSampleRate;
+                auto onChange = [&](double heard, long endFrame) {
+                    if (changed == 0 && heard >= changeAt) {
+                        setRate(rate2);
+                        changes.push_back(endFrame);
+                        changed = m_heard.size() - 1;
+                    }
+                };
+                const std::vector<CSAMPLE> output = play(false, rate, semitones, onChange);
+                ASSERT_GT(changed, 0u);
+                // Each callback after the change, bar the one that takes
+                // up the new speed's lag, advances by the speed, give or
+                // take what the measured lag moves by in one (under 1.5 ms).
+                double worst = 0.0;
+                for (size_t k = changed + 2; k < m_heard.size(); ++k) {
+                    const double advance = m_heard[k] - m_heard[k - 1];
+                    const double off = advance - rate2 * static_cast<double>(bufferFrames);
+                    worst = std::fabs(off) > std::fabs(worst) ? off : worst;
+                }
+                const double seconds =
+                        static_cast<double>(m_heard.size() - 1 - changed) * bufferFrames / kSampleRate;
+                const double track = (m_heard.back() - m_heard[changed]) / kSampleRate;
+                const Measured m = measure(output, changes, std::min(rate, rate2), kClicks);
+                std::vector<double> after;
+                for (const auto& click : m.after) {
+                    after.push_back(click.second);
+                }
+                std::printf("frames %4d key %+2.0f rate %3.1f -> %3.1f: %5.2f s of track in %5.2f s, "
+                            "worst advance %+7.2f frames, after the change median %+6.2f ms over "
+                            "%zu clicks, missing %d\n",
+                        static_cast<int>(bufferFrames),
+                        semitones,
+                        rate,
+                        rate2,
+                        track,
+                        seconds,
+                        worst,
+                        after.empty() ? NAN : median(after) / kMs,
+                        after.size(),
+                        m.missing);
+                EXPECT_LE(std::fabs(worst), 2.0 * kMs);
+                EXPECT_NEAR(track, rate2 * seconds, 0.1);
+                // The clicks after the change: all of those the heard
+                // position passed, where it says.
+                ASSERT_GE(after.size(), static_cast<size_t>(kClicks / 3));
+                EXPECT_EQ(0, m.missing);
+                EXPECT_LE(std::fabs(median(after)), kMaxMedian);
+            }
+        }
+    }
+}
