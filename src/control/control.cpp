@@ -240,6 +240,7 @@ void ControlDoublePrivate::setAndConfirm(double value, QObject* pSender) {
         // (which the GUI thread holds while it connects other handles), and
         // a queued one allocates too.
         m_realtimeSequence.store(sequence, std::memory_order_release);
+        m_changeMark.raise();
     } else {
         emit valueChangedOffRealtime(value, pSender, sequence);
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "control/controlchangemark.h"
 #include "control/midiopcode.h"
 #include "preferences/configkey.h"
 #include "preferences/usersettings.h"
@@ -100,6 +101,11 @@ class ControlDoublePrivate : public QObject {
     quint64 realtimeSequence() const {
         return m_realtimeSequence.load(std::memory_order_acquire);
     }
+    // The slot that a change on the real-time thread marks, after it has
+    // raised realtimeSequence.
+    quint32 changeSlot() const {
+        return m_changeMark.slot();
+    }
     // set() of the default value, with no sender.
     void reset();
 
@@ -188,6 +194,7 @@ class ControlDoublePrivate : public QObject {
     std::atomic<QObject*> m_pLastSetter{nullptr};
     std::atomic<quint64> m_sequence{0};
     std::atomic<quint64> m_realtimeSequence{0}; // written on the real-time thread
+    const ControlChangeMark m_changeMark;
     // Read lock-free by any thread; replaced by setBehavior (GUI thread).
     std::atomic<ControlNumericBehavior*> m_pBehavior{nullptr};
     QMutex m_behaviorsMutex; // guards m_behaviors, never taken by readers

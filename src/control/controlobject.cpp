@@ -149,7 +149,7 @@ void ControlObject::connectNotify(const QMetaMethod& signal) {
 }
 
 void ControlObject::slotWatchRealtimeChanges() {
-    ControlNotifier::watch(this, &ControlObject::announceRealtimeChanges);
+    ControlNotifier::watch(this, m_pControl, &ControlObject::announceRealtimeChanges);
 }
 
 // static

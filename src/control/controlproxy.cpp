@@ -84,7 +84,7 @@ void ControlProxy::watchRealtimeChanges() {
 }
 
 void ControlProxy::slotWatchRealtimeChanges() {
-    ControlNotifier::watch(this, &ControlProxy::announceRealtimeChangesOf);
+    ControlNotifier::watch(this, m_pControl, &ControlProxy::announceRealtimeChangesOf);
 }
 
 // static

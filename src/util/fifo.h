@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <type_traits>
 
 #include "util/types.h"
@@ -20,7 +21,8 @@
 // The storage is zeroed, and its pages are touched when the FIFO is made,
 // so that neither side faults them in later (the engine writes to rings
 // in its callback). Pages::Lazy leaves them to the first write instead,
-// for a ring that may be far larger than what it will hold.
+// for a ring that may be far larger than what it will hold: its storage is
+// a mapping of its own, never memory the allocator had already touched.
 template<class DataType>
 class FIFO {
     static_assert(std::is_trivially_copyable<DataType>::value,
@@ -42,7 +44,11 @@ class FIFO {
               m_writeIndex(0),
               m_readIndex(0) {
         const SINT capacity = roundUpCapacity(requestedSize);
-        if (capacity > 0) {
+        if (capacity > 0 && pages == Pages::Lazy &&
+                std::is_trivially_default_constructible<DataType>::value) {
+            m_pData = mapZeroed(capacity);
+            m_mapped = m_pData != nullptr;
+        } else if (capacity > 0) {
             m_pData = allocateZeroed(capacity);
         }
         if (m_pData && pages == Pages::Touched) {
@@ -59,6 +65,10 @@ class FIFO {
     FIFO& operator=(const FIFO&) = delete;
 
     virtual ~FIFO() {
+        if (m_mapped) {
+            munmap(m_pData, sizeof(DataType) * static_cast<std::size_t>(m_capacity));
+            return;
+        }
         if constexpr (std::is_trivially_default_constructible<DataType>::value) {
             std::free(m_pData);
         } else {
@@ -180,6 +190,18 @@ class FIFO {
         }
     }
 
+    // Zeroed pages the kernel maps on their first use; null when there is
+    // no memory.
+    static DataType* mapZeroed(SINT capacity) {
+        void* pData = mmap(nullptr,
+                sizeof(DataType) * static_cast<std::size_t>(capacity),
+                PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS,
+                -1,
+                0);
+        return pData == MAP_FAILED ? nullptr : static_cast<DataType*>(pData);
+    }
+
     // Writes a zero into every page of the storage (calloc's fresh pages
     // are mapped on their first write). Through a volatile pointer: a plain
     // zero written to calloc's memory may be left out by the compiler.
@@ -231,6 +253,7 @@ class FIFO {
     }
 
     DataType* m_pData; // owned; null without storage
+    bool m_mapped = false; // m_pData is a mapping of its own (Pages::Lazy)
     SINT m_capacity;
     SINT m_smallMask;
     SINT m_bigMask;

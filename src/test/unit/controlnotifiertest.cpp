@@ -7,9 +7,13 @@
 #include <QUuid>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <thread>
+#include <vector>
 
+#include "control/controlnotifier.h"
 #include "control/controlobject.h"
 #include "control/controlobjectscript.h"
 #include "control/controlproxy.h"
@@ -289,6 +293,197 @@ TEST_F(ControlNotifierTest, ProxiesMayGoWhileTheyAreWatched) {
     EXPECT_EQ(0, goneRecorder.count());
     EXPECT_EQ(0, victimRecorder.count());
     EXPECT_EQ(kWrites, killerRecorder.last());
+}
+
+// Many controls with two proxies each, a few or all of them changed on the
+// real-time thread between two polls: the poll lets the handles of the
+// changed controls announce and no others, whatever their number, and each
+// of those hears its new value.
+TEST_F(ControlNotifierTest, APollVisitsTheHandlesOfTheChangedControlsOnly) {
+    constexpr int kControls = 3000;
+    constexpr int kProxiesPerControl = 2;
+    std::vector<std::unique_ptr<ControlObject>> controls;
+    std::vector<std::unique_ptr<ValueRecorder>> recorders;
+    std::vector<std::unique_ptr<ControlProxy>> proxies;
+    for (int i = 0; i < kControls; ++i) {
+        const ConfigKey key("[NotifierCount]", QStringLiteral("c%1").arg(i));
+        controls.push_back(std::make_unique<ControlObject>(key));
+        for (int j = 0; j < kProxiesPerControl; ++j) {
+            recorders.push_back(std::make_unique<ValueRecorder>());
+            proxies.push_back(std::make_unique<ControlProxy>(key));
+            ASSERT_TRUE(proxies.back()->connectValueChanged(
+                    recorders.back().get(), &ValueRecorder::record));
+        }
+    }
+    // The first poll lets every new handle announce once.
+    ControlNotifier::pollThisThread();
+
+    double value = 0.0;
+    for (const int changes : {0, 1, 7, 300, kControls}) {
+        SCOPED_TRACE(changes);
+        value += 1.0;
+        std::vector<bool> changed(kControls, false);
+        {
+            const tarvo::ScopedRealtimeThread realtime;
+            for (int j = 0; j < changes; ++j) {
+                const int i = j * (kControls / changes);
+                controls[i]->set(value);
+                changed[i] = true;
+            }
+        }
+        std::vector<int> countsBefore;
+        for (const auto& pRecorder : recorders) {
+            countsBefore.push_back(pRecorder->count());
+        }
+        const quint64 visitedBefore = ControlNotifier::handlesVisitedByThisThread();
+        ControlNotifier::pollThisThread();
+        EXPECT_EQ(static_cast<quint64>(kProxiesPerControl * changes),
+                ControlNotifier::handlesVisitedByThisThread() - visitedBefore);
+        for (size_t r = 0; r < recorders.size(); ++r) {
+            const bool due = changed[r / kProxiesPerControl];
+            EXPECT_EQ(countsBefore[r] + (due ? 1 : 0), recorders[r]->count()) << r;
+            if (due) {
+                EXPECT_EQ(value, recorders[r]->last()) << r;
+            }
+        }
+    }
+    // A poll with nothing changed visits nothing.
+    const quint64 visitedBefore = ControlNotifier::handlesVisitedByThisThread();
+    ControlNotifier::pollThisThread();
+    EXPECT_EQ(0u, ControlNotifier::handlesVisitedByThisThread() - visitedBefore);
+}
+
+// Steps drawn at random: controls changed on the real-time thread, on other
+// threads and on this one, several between two polls; proxies made and
+// destroyed between polls; short-lived controls made, changed and destroyed
+// with their proxies, so that their cells' slots are taken again. At each
+// poll every proxy has heard, in order, the last value of its control when
+// that changed since the proxy was made.
+TEST_F(ControlNotifierTest, EveryChangeIsHeardWhateverCameBetweenThePolls) {
+    const unsigned int seed = std::random_device()();
+    std::printf("seed %u\n", seed);
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto below = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned int>(n));
+    };
+
+    constexpr int kControls = 300; // several blocks of slots
+    constexpr int kSteps = 3000;
+    constexpr int kMaxListeners = 400;
+    auto keyOf = [](const char* group, int i) {
+        return ConfigKey(QString::fromLatin1(group), QStringLiteral("c%1").arg(i));
+    };
+    std::vector<std::unique_ptr<ControlObject>> controls;
+    std::vector<int> changedAtStep(kControls, -1);
+    for (int i = 0; i < kControls; ++i) {
+        controls.push_back(std::make_unique<ControlObject>(keyOf("[NotifierMix]", i)));
+    }
+    struct Listener {
+        std::unique_ptr<ValueRecorder> pRecorder;
+        std::unique_ptr<ControlProxy> pProxy;
+        int control;
+        int madeAtStep;
+    };
+    std::vector<Listener> listeners;
+    double value = 0.0;
+    int checks = 0;
+
+    auto checkAll = [&](int step) {
+        QCoreApplication::processEvents();
+        ControlNotifier::pollThisThread();
+        QCoreApplication::processEvents();
+        ++checks;
+        for (const Listener& listener : listeners) {
+            EXPECT_FALSE(listener.pRecorder->outOfOrder()) << step;
+            EXPECT_FALSE(listener.pRecorder->wrongThread()) << step;
+            if (changedAtStep[listener.control] >= listener.madeAtStep) {
+                ASSERT_EQ(controls[listener.control]->get(), listener.pRecorder->last())
+                        << "step " << step << ", control " << listener.control;
+            }
+        }
+    };
+
+    for (int step = 0; step < kSteps; ++step) {
+        switch (below(8)) {
+        case 0:
+        case 1: { // a few changes on the real-time thread
+            std::vector<int> changed;
+            for (int n = 1 + below(5); n > 0; --n) {
+                changed.push_back(below(kControls));
+            }
+            const double first = value + 1.0;
+            value += static_cast<double>(changed.size());
+            std::thread([&] {
+                const tarvo::ScopedRealtimeThread realtime;
+                double next = first;
+                for (const int i : changed) {
+                    controls[i]->set(next++);
+                }
+            }).join();
+            for (const int i : changed) {
+                changedAtStep[i] = step;
+            }
+            break;
+        }
+        case 2: { // a change on another thread
+            const int i = below(kControls);
+            value += 1.0;
+            std::thread([&] { controls[i]->set(value); }).join();
+            changedAtStep[i] = step;
+            break;
+        }
+        case 3: { // a change on this thread
+            const int i = below(kControls);
+            value += 1.0;
+            controls[i]->set(value);
+            changedAtStep[i] = step;
+            break;
+        }
+        case 4: { // a new proxy
+            if (listeners.size() >= kMaxListeners) {
+                break;
+            }
+            Listener listener{std::make_unique<ValueRecorder>(), nullptr, below(kControls), step};
+            listener.pProxy = std::make_unique<ControlProxy>(keyOf("[NotifierMix]", listener.control));
+            const auto mode = below(2) == 0 ? Qt::AutoConnection : Qt::QueuedConnection;
+            ASSERT_TRUE(listener.pProxy->connectValueChanged(
+                    listener.pRecorder.get(), &ValueRecorder::record, mode));
+            listeners.push_back(std::move(listener));
+            break;
+        }
+        case 5: { // a proxy goes
+            if (!listeners.empty()) {
+                listeners.erase(listeners.begin() + below(static_cast<int>(listeners.size())));
+            }
+            break;
+        }
+        case 6: { // a short-lived control, changed on the real-time thread
+            const ConfigKey key = keyOf("[NotifierBrief]", step);
+            auto pControl = std::make_unique<ControlObject>(key);
+            ValueRecorder recorder;
+            auto pProxy = std::make_unique<ControlProxy>(key);
+            ASSERT_TRUE(pProxy->connectValueChanged(&recorder, &ValueRecorder::record));
+            std::thread([&] {
+                const tarvo::ScopedRealtimeThread realtime;
+                pControl->set(1.0);
+            }).join();
+            if (below(2) == 0) {
+                ControlNotifier::pollThisThread();
+                EXPECT_EQ(1.0, recorder.last());
+            }
+            break;
+        }
+        default:
+            checkAll(step);
+            break;
+        }
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    checkAll(kSteps);
+    EXPECT_GT(checks, 0);
 }
 
 } // namespace

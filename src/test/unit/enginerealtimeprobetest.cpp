@@ -221,6 +221,11 @@ TEST_F(EngineRealtimeProbeTest, PlayersAddedWhileTheEngineRunsCostItNothing) {
     }
     if (kPageFaultsAreTheProgramsOwn) {
         std::printf("%d of %d rounds judged for page faults\n", judgedFaults, kRounds);
+        // The kernel moved pages in every attempt: nothing shows that the
+        // engine thread faults none.
+        if (!HasFailure()) {
+            EXPECT_GT(judgedFaults, 0) << "no round was judged for page faults";
+        }
     }
 }
 

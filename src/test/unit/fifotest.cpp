@@ -166,9 +166,10 @@ TEST(FifoTest, WithoutStorageReportsNothingAndTouchesNothing) {
 
 // The first lap of a ring: with its pages touched when it was made
 // neither side faults one in; left lazy, the writer faults in each (which
-// shows that the count sees them). The ring is larger than any that the
-// allocator hands out again from freed memory, so it always comes fresh.
-// The kernel may move a few pages meanwhile, which then fault again.
+// shows that the count sees them). The lazy ring is a mapping of its
+// own, so its pages come fresh whatever earlier tests left in the
+// allocator. The kernel may move a few pages meanwhile, which then fault
+// again.
 TEST(FifoTest, TouchedPagesFaultNeitherSideOnTheFirstLap) {
     constexpr SINT kSize = SINT(1) << 24; // 64 MB of samples
     constexpr SINT kBlock = 4096;

@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int kHangGuardMs = 120000;
+// Far above a save's own short limit (and a busy machine's late wake-ups),
+// far below the lock's time-out, which a save must never wait.
+constexpr auto kShortWait = DbWriteTurns::kLockTimeout / 10;
 
 // The program's saver: every save goes to the collection. Counts the timed
 // saves.
@@ -99,16 +102,15 @@ TEST_F(TimedSaveTest, SaveRefusedByAnotherWriterLandsOnItsRetry) {
         QSqlQuery lock(other);
         ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
-        const std::chrono::nanoseconds waitedBefore = DbWriteTurns::lockWaitTimeOfThisThread();
+        DbWriteTurns::resetLockWaitsOfThisThread();
         setHotCue(pTrack, 1);
         // Two refused tries: the first and its retry.
         ASSERT_TRUE(waitForEvents([&] { return library.timedSaves() >= 2; }, kHangGuardMs));
         EXPECT_TRUE(pTrack->isDirty());
         EXPECT_EQ(0, library.storedHotCues(pTrack->getId()));
         // Each refused try waited a moment, not the lock's time-out.
-        const auto waited = DbWriteTurns::lockWaitTimeOfThisThread() - waitedBefore;
-        EXPECT_LT(waited, std::chrono::milliseconds(100) * library.timedSaves());
-        EXPECT_LT(DbWriteTurns::longestLockWaitOfThisThread(), std::chrono::milliseconds(100));
+        EXPECT_LT(DbWriteTurns::lockWaitTimeOfThisThread(), kShortWait * library.timedSaves());
+        EXPECT_LT(DbWriteTurns::longestLockWaitOfThisThread(), kShortWait);
 
         ASSERT_TRUE(lock.exec(QStringLiteral("COMMIT")));
         ASSERT_TRUE(waitForEvents([&] { return !pTrack->isDirty(); }, kHangGuardMs));
@@ -170,7 +172,7 @@ TEST_F(TimedSaveTest, HotCueSetDuringALargeScanIsSavedWhileItRuns) {
     bool finished = false;
     QObject::connect(library.scanner(), &LibraryScanner::scanFinished, &tick,
             [&] { finished = true; }, Qt::QueuedConnection);
-    const std::chrono::nanoseconds waitedBefore = DbWriteTurns::lockWaitTimeOfThisThread();
+    DbWriteTurns::resetLockWaitsOfThisThread();
     QElapsedTimer scanTime;
     scanTime.start();
     sinceTick.start();
@@ -206,8 +208,8 @@ TEST_F(TimedSaveTest, HotCueSetDuringALargeScanIsSavedWhileItRuns) {
     EXPECT_EQ(kFolders + 1, library.queryInt("SELECT COUNT(*) FROM LibraryHashes"));
     // The window's thread waited for no lock of the scan beyond the short
     // tries of its saves.
-    const auto waited = DbWriteTurns::lockWaitTimeOfThisThread() - waitedBefore;
-    EXPECT_LT(DbWriteTurns::longestLockWaitOfThisThread(), std::chrono::milliseconds(100));
+    const auto waited = DbWriteTurns::lockWaitTimeOfThisThread();
+    EXPECT_LT(DbWriteTurns::longestLockWaitOfThisThread(), kShortWait);
     std::printf("Scan of %d files: %lld ms; the hot cue saved after %lld ms with %d tracks "
                 "stored; the window's thread waited %lld ms for locks in all, the longest "
                 "gap of its event loop was %lld ms\n",

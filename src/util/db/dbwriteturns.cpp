@@ -119,6 +119,11 @@ std::chrono::nanoseconds DbWriteTurns::longestLockWaitOfThisThread() {
     return t_longestWait;
 }
 
+void DbWriteTurns::resetLockWaitsOfThisThread() {
+    t_totalWait = std::chrono::nanoseconds(0);
+    t_longestWait = std::chrono::nanoseconds(0);
+}
+
 DbLockWaitLimit::DbLockWaitLimit(std::chrono::milliseconds limit)
         : m_pOuter(t_pLimit),
           m_limit(limit) {

@@ -50,9 +50,10 @@ class DbWriteTurns {
     static void waitForTurn();
 
     // What this thread waited for locks in busy handlers, in total and at
-    // most in one wait.
+    // most in one wait, since the thread began or the last reset.
     static std::chrono::nanoseconds lockWaitTimeOfThisThread();
     static std::chrono::nanoseconds longestLockWaitOfThisThread();
+    static void resetLockWaitsOfThisThread();
 
   private:
     // SQLite's busy handler; count is 0 at the start of each wait.
