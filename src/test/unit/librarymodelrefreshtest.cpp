@@ -157,6 +157,7 @@ TEST_F(LibraryModelRefreshTest, RescansOfALargeLibraryNeverHoldTheWindow) {
         EXPECT_EQ(0, moved.count());
         EXPECT_EQ(0, tracksChanged.count());
         EXPECT_EQ(0, resets.count());
+        std::printf("Nothing new: the longest turn took %.1f ms\n", longest.count() / 1e6);
         EXPECT_LT(longest, kLongestTurn) << longest.count() << " ns";
         EXPECT_EQ(m_tracks, model.rowCount());
     }
@@ -179,6 +180,7 @@ TEST_F(LibraryModelRefreshTest, RescansOfALargeLibraryNeverHoldTheWindow) {
         ASSERT_FALSE(timedOut);
         EXPECT_EQ(1, changed.count());
         EXPECT_EQ(1, inserted.count());
+        std::printf("New files: the longest turn took %.1f ms\n", longest.count() / 1e6);
         EXPECT_LT(longest, kLongestTurn) << longest.count() << " ns";
     }
     // The generated rows of the changed folder have no files: they are

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "library/dao/playlistdao.h"
 #include "library/library.h"
@@ -122,6 +123,9 @@ TEST_F(SetlogLockedDatabaseTest, PlaysWhileAnotherProcessHoldsTheLockLandAfterIt
     ASSERT_TRUE(landed);
     EXPECT_EQ((QList<TrackId>{m_tracks.at(0)->getId(), m_tracks.at(1)->getId()}),
             entries(playlistId));
+    std::printf("The longest turn took %.1f ms, its lock wait %.1f ms\n",
+            longestTurn.count() / 1e6,
+            longestLockWait.count() / 1e6);
     EXPECT_LT(longestLockWait, std::chrono::milliseconds(1000)) << longestLockWait.count()
                                                                 << " ns";
     EXPECT_LT(longestTurn, std::chrono::milliseconds(50)) << longestTurn.count() << " ns";
