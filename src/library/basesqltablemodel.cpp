@@ -501,7 +501,13 @@ void BaseSqlTableModel::runBackgroundSelect(BackgroundSelect* pSelect) {
 
 void BaseSqlTableModel::applyBackgroundSelect(BackgroundSelect* pSelect, quint64 generation) {
     if (generation != m_selectGeneration) {
-        // A later select holds.
+        // A later select holds; what this one read is freed on the worker.
+        auto pDropped = std::make_shared<BackgroundSelect>();
+        pDropped->rowInfo.swap(pSelect->rowInfo);
+        pDropped->trackIdToRows.swap(pSelect->trackIdToRows);
+        pDropped->trackSortOrder.swap(pSelect->trackSortOrder);
+        pDropped->records.swap(pSelect->records);
+        m_selectPool.start([pDropped = std::move(pDropped)]() mutable { pDropped.reset(); });
         return;
     }
     if (!pSelect->ok) {
