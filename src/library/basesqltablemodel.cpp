@@ -6,11 +6,13 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 
 #include "library/bpmdelegate.h"
 #include "library/coverartdelegate.h"
@@ -85,7 +87,29 @@ bool isTrue(const QVariant& value) {
     return value.toBool();
 }
 
+std::atomic<int> s_backgroundSelectCount{0};
+
 } // namespace
+
+// Filled on the GUI thread, run on the worker, applied on the GUI thread.
+struct BaseSqlTableModel::BackgroundSelect {
+    tarvo::DbConnection::Params params;
+    QString connectionName;
+    // The GUI connection's temporary views, in the order they were made.
+    QStringList views;
+    QString tableStatement;
+    QString idColumn;
+    int numTableColumns = 0;
+    bool hasSource = false;
+    bool sourceSorts = false;
+    BaseTrackCache::Selection selection;
+
+    bool ok = false;
+    QVector<RowInfo> rowInfo;
+    QHash<TrackId, QList<int>> trackIdToRows;
+    QHash<TrackId, int> trackSortOrder;
+    BaseTrackCache::Records records;
+};
 
 BaseSqlTableModel::BaseSqlTableModel(
         QObject* pParent, TrackCollection* pTrackCollection, const char* settingsNamespace)
@@ -95,6 +119,7 @@ BaseSqlTableModel::BaseSqlTableModel(
           m_database(pTrackCollection->database()),
           m_previewDeckGroup(PlayerManager::previewDeckGroupName(0)),
           m_bInitialized(false) {
+    m_selectPool.setMaxThreadCount(1);
     connect(&PlayerInfo::instance(),
             &PlayerInfo::trackLoaded,
             this,
@@ -106,7 +131,10 @@ BaseSqlTableModel::BaseSqlTableModel(
     trackLoaded(m_previewDeckGroup, PlayerInfo::instance().getTrackInfo(m_previewDeckGroup));
 }
 
-BaseSqlTableModel::~BaseSqlTableModel() = default;
+BaseSqlTableModel::~BaseSqlTableModel() {
+    // The worker posts to this model: it ends first.
+    m_selectPool.waitForDone();
+}
 
 void BaseSqlTableModel::initHeaderData() {
     m_headerInfo.clear();
@@ -130,6 +158,7 @@ void BaseSqlTableModel::setTable(const QString& tableName,
         const QString& idColumn,
         const QStringList& tableColumns,
         std::shared_ptr<BaseTrackCache> trackSource) {
+    ++m_selectGeneration;
     m_tableName = tableName;
     m_idColumn = idColumn;
     m_tableColumns = tableColumns;
@@ -213,6 +242,7 @@ void BaseSqlTableModel::select() {
     if (!m_bInitialized) {
         return;
     }
+    ++m_selectGeneration;
     QElapsedTimer timer;
     timer.start();
 
@@ -305,6 +335,217 @@ void BaseSqlTableModel::select() {
         endInsertRows();
     }
     kLogger.debug() << "select() took" << timer.elapsed() << "ms" << m_rowInfo.size();
+}
+
+void BaseSqlTableModel::selectInBackground() {
+    if (!m_bInitialized) {
+        return;
+    }
+    const QString filePath = m_database.databaseName();
+    if (filePath.isEmpty() || filePath.contains(QLatin1String(":memory:")) ||
+            m_database.driverName() != QLatin1String("QSQLITE")) {
+        select();
+        emit backgroundSelectDone();
+        return;
+    }
+    const quint64 generation = ++m_selectGeneration;
+    auto pSelect = std::make_shared<BackgroundSelect>();
+    pSelect->params.type = m_database.driverName();
+    pSelect->params.hostName = m_database.hostName();
+    pSelect->params.filePath = filePath;
+    pSelect->params.userName = m_database.userName();
+    pSelect->params.password = m_database.password();
+    pSelect->connectionName =
+            QStringLiteral("BaseSqlTableModel-select-%1").arg(++s_backgroundSelectCount);
+    {
+        QSqlQuery query(m_database);
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral(
+                    "SELECT sql FROM sqlite_temp_master WHERE type='view' ORDER BY rowid"))) {
+            const QString create = QStringLiteral("CREATE VIEW ");
+            while (query.next()) {
+                const QString sql = query.value(0).toString();
+                if (sql.startsWith(create, Qt::CaseInsensitive)) {
+                    pSelect->views.append(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS ") +
+                            sql.mid(create.size()));
+                }
+            }
+        }
+    }
+    pSelect->tableStatement = QStringLiteral("SELECT %1 FROM %2 %3")
+                                      .arg(m_tableColumns.join(QLatin1Char(',')),
+                                              m_tableName,
+                                              m_tableOrderQuery);
+    pSelect->idColumn = m_idColumn;
+    pSelect->numTableColumns = m_tableColumns.size();
+    if (m_trackSource) {
+        pSelect->hasSource = true;
+        pSelect->sourceSorts = !m_trackSourceOrderBy.isEmpty();
+        pSelect->selection = m_trackSource->prepareSelection(
+                m_currentSearch, m_currentSearchFilter, m_trackSourceOrderBy);
+    }
+    m_selectPool.start([this, pSelect, generation] {
+        runBackgroundSelect(pSelect.get());
+        // The source's records are shared with its thread: let go of them
+        // here, so that its next change copies nothing.
+        pSelect->selection.held = QHash<TrackId, QVector<QVariant>>();
+        QMetaObject::invokeMethod(
+                this,
+                [this, pSelect, generation] {
+                    applyBackgroundSelect(pSelect.get(), generation);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void BaseSqlTableModel::refresh() {
+    if (m_rowInfo.size() >= kBackgroundSelectRows) {
+        selectInBackground();
+    } else {
+        select();
+    }
+}
+
+// static
+void BaseSqlTableModel::runBackgroundSelect(BackgroundSelect* pSelect) {
+    tarvo::DbConnection connection(pSelect->params, pSelect->connectionName);
+    if (!connection.open()) {
+        kLogger.warning() << "No connection for a background select";
+        return;
+    }
+    const QSqlDatabase database = connection;
+    {
+        QSqlQuery query(database);
+        for (const QString& view : qAsConst(pSelect->views)) {
+            // A view over a temporary table of the other connection is not
+            // made here; a select that needs it fails below.
+            if (!query.exec(view)) {
+                kLogger.debug() << "Temporary view not made for a background select:"
+                                << query.lastError().text();
+            }
+        }
+    }
+    QVector<TrackId> rowIds;
+    QVector<QVariant> values;
+    QSet<TrackId> trackIds;
+    const int numTableColumns = pSelect->numTableColumns;
+    {
+        SqliteStatement query(database, pSelect->tableStatement);
+        if (!query.isValid()) {
+            kLogger.debug() << "Background select refused [" << pSelect->tableStatement << "]"
+                            << query.errorText();
+            return;
+        }
+        int idColumn = -1;
+        while (query.next()) {
+            if (idColumn < 0) {
+                idColumn = query.columnIndex(pSelect->idColumn);
+                if (idColumn < 0) {
+                    return;
+                }
+            }
+            const TrackId trackId(query.int64Value(idColumn));
+            trackIds.insert(trackId);
+            rowIds.append(trackId);
+            for (int i = 0; i < numTableColumns; ++i) {
+                values.append(query.value(i));
+            }
+        }
+        if (!query.errorText().isEmpty()) {
+            kLogger.warning() << "FAILED QUERY [" << pSelect->tableStatement << "]"
+                              << query.errorText();
+            return;
+        }
+    }
+
+    QVector<RowInfo>& rowInfo = pSelect->rowInfo;
+    const auto appendRow = [&](int resultRow, int order) {
+        RowInfo row;
+        row.trackId = rowIds.at(resultRow);
+        row.order = order;
+        row.metadata = values.mid(resultRow * numTableColumns, numTableColumns);
+        rowInfo.append(std::move(row));
+    };
+    if (pSelect->hasSource) {
+        const bool ran = BaseTrackCache::runSelection(pSelect->selection,
+                database,
+                trackIds,
+                &pSelect->trackSortOrder,
+                &pSelect->records);
+        if (!ran) {
+            return;
+        }
+        rowInfo.reserve(pSelect->trackSortOrder.size());
+        for (int i = 0; i < rowIds.size(); ++i) {
+            const auto it = pSelect->trackSortOrder.constFind(rowIds.at(i));
+            if (it != pSelect->trackSortOrder.constEnd()) {
+                appendRow(i, pSelect->sourceSorts ? it.value() : 0);
+            }
+        }
+        std::stable_sort(rowInfo.begin(), rowInfo.end());
+    } else {
+        rowInfo.reserve(rowIds.size());
+        for (int i = 0; i < rowIds.size(); ++i) {
+            appendRow(i, i);
+        }
+    }
+    for (int i = 0; i < rowInfo.size(); ++i) {
+        if (rowInfo[i].order == -1) {
+            rowInfo.resize(i);
+            break;
+        }
+        pSelect->trackIdToRows[rowInfo[i].trackId].append(i);
+    }
+    pSelect->ok = true;
+}
+
+void BaseSqlTableModel::applyBackgroundSelect(BackgroundSelect* pSelect, quint64 generation) {
+    if (generation != m_selectGeneration) {
+        // A later select holds; what this one read is freed on the worker.
+        auto pDropped = std::make_shared<BackgroundSelect>();
+        pDropped->rowInfo.swap(pSelect->rowInfo);
+        pDropped->trackIdToRows.swap(pSelect->trackIdToRows);
+        pDropped->trackSortOrder.swap(pSelect->trackSortOrder);
+        pDropped->records.swap(pSelect->records);
+        m_selectPool.start([pDropped = std::move(pDropped)]() mutable { pDropped.reset(); });
+        return;
+    }
+    if (!pSelect->ok) {
+        select();
+        emit backgroundSelectDone();
+        return;
+    }
+    if (m_trackSource) {
+        m_trackSource->takeRecords(&pSelect->records);
+    }
+    swapRows(&pSelect->rowInfo, &pSelect->trackIdToRows, &pSelect->trackSortOrder);
+    emit backgroundSelectDone();
+}
+
+void BaseSqlTableModel::swapRows(QVector<RowInfo>* pRowInfo,
+        QHash<TrackId, QList<int>>* pTrackIdToRows,
+        QHash<TrackId, int>* pTrackSortOrder) {
+    struct Rows {
+        QVector<RowInfo> rowInfo;
+        QHash<TrackId, QList<int>> trackIdToRows;
+        QHash<TrackId, int> trackSortOrder;
+    };
+    auto pOld = std::make_shared<Rows>();
+    if (!m_rowInfo.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, m_rowInfo.size() - 1);
+        pOld->rowInfo.swap(m_rowInfo);
+        pOld->trackIdToRows.swap(m_trackIdToRows);
+        endRemoveRows();
+    }
+    pOld->trackSortOrder.swap(m_trackSortOrder);
+    m_trackSortOrder.swap(*pTrackSortOrder);
+    if (!pRowInfo->isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, pRowInfo->size() - 1);
+        m_rowInfo.swap(*pRowInfo);
+        m_trackIdToRows.swap(*pTrackIdToRows);
+        endInsertRows();
+    }
+    m_selectPool.start([pOld = std::move(pOld)]() mutable { pOld.reset(); });
 }
 
 void BaseSqlTableModel::setSearch(const QString& searchText, const QString& extraFilter) {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVector>
 #include <initializer_list>
 
@@ -74,6 +75,21 @@ class BaseSqlTableModel : public QAbstractTableModel, public TrackModel {
         return m_sortColumns;
     }
 
+    // Runs the select's queries and sorting on a worker, on a database
+    // connection of its own, and swaps the rows in on this thread when they
+    // are ready, so the window goes on meanwhile; then emits
+    // backgroundSelectDone. A later select supersedes it. A table that the
+    // worker cannot read (an in-memory database, a temporary table) is
+    // selected at once instead.
+    void selectInBackground();
+    // Selects again: a table that shows kBackgroundSelectRows rows or more
+    // in the background, a smaller one at once.
+    void refresh();
+    static constexpr int kBackgroundSelectRows = 5000;
+
+  signals:
+    void backgroundSelectDone();
+
   public slots:
     void select() override;
     virtual void tracksChanged(QSet<TrackId> trackIds);
@@ -121,6 +137,14 @@ class BaseSqlTableModel : public QAbstractTableModel, public TrackModel {
         }
     };
 
+    struct BackgroundSelect;
+    static void runBackgroundSelect(BackgroundSelect* pSelect);
+    void applyBackgroundSelect(BackgroundSelect* pSelect, quint64 generation);
+    // Hands the rows to the views; the replaced ones are freed on the worker.
+    void swapRows(QVector<RowInfo>* pRowInfo,
+            QHash<TrackId, QList<int>>* pTrackIdToRows,
+            QHash<TrackId, int>* pTrackSortOrder);
+
     QVariant getBaseValue(const QModelIndex& index, int role) const;
     void setTrackValueForColumn(const TrackPointer& pTrack, int column, const QVariant& value);
     void clearRows();
@@ -140,4 +164,9 @@ class BaseSqlTableModel : public QAbstractTableModel, public TrackModel {
     QString m_currentSearchFilter;
     QVector<QHash<int, QVariant>> m_headerInfo;
     QString m_trackSourceOrderBy;
+    // Counts the selects begun; a background select whose number is no
+    // longer the last is dropped. GUI thread.
+    quint64 m_selectGeneration = 0;
+    // One thread at most; waited for before the model goes.
+    QThreadPool m_selectPool;
 };

@@ -283,18 +283,25 @@ bool BaseTrackCache::updateIndexWithQuery(const QString& queryText) {
     return true;
 }
 
-void BaseTrackCache::readRecord(
-        const SqliteStatement& query, int numColumns, QVector<QVariant>* pValues) const {
-    if (pValues->size() != m_columns.size()) {
-        pValues->resize(m_columns.size());
+namespace {
+
+// The query's current row into the record: its first columns in order,
+// the location with native separators. Values that did not change stay as
+// they are held.
+void readRecordValues(const SqliteStatement& query,
+        int numColumns,
+        int recordSize,
+        int locationColumnIndex,
+        QVector<QVariant>* pValues) {
+    if (pValues->size() != recordSize) {
+        pValues->resize(recordSize);
     }
-    // Values that did not change stay as they are held.
     QVariant* const pValue = pValues->data();
     for (int i = 0; i < numColumns; ++i) {
         query.readValue(i, &pValue[i]);
     }
-    if (m_locationColumnIndex >= 0 && m_locationColumnIndex < numColumns) {
-        QVariant* const pLocation = &pValue[m_locationColumnIndex];
+    if (locationColumnIndex >= 0 && locationColumnIndex < numColumns) {
+        QVariant* const pLocation = &pValue[locationColumnIndex];
         const QString location = pLocation->toString();
         const QString native = QDir::toNativeSeparators(location);
         if (pLocation->userType() != QMetaType::QString ||
@@ -302,6 +309,13 @@ void BaseTrackCache::readRecord(
             *pLocation = QVariant(native);
         }
     }
+}
+
+} // namespace
+
+void BaseTrackCache::readRecord(
+        const SqliteStatement& query, int numColumns, QVector<QVariant>* pValues) const {
+    readRecordValues(query, numColumns, m_columns.size(), m_locationColumnIndex, pValues);
 }
 
 bool BaseTrackCache::buildIndex() {
@@ -482,6 +496,107 @@ void BaseTrackCache::filterAndSort(const QSet<TrackId>& trackIds,
     }
     kLogger.debug() << "filterAndSort took" << timer.elapsed() << "ms for"
                     << pTrackIdToIndex->size() << "of" << trackIds.size() << "tracks";
+}
+
+BaseTrackCache::Selection BaseTrackCache::prepareSelection(const QString& searchQuery,
+        const QString& extraFilter,
+        const QString& orderByClause) {
+    Selection selection;
+    const std::unique_ptr<QueryNode> pQuery =
+            m_pQueryParser->parseQuery(searchQuery, m_searchColumns, extraFilter);
+    selection.statement = QStringLiteral("SELECT %1 FROM %2").arg(m_columnsJoined, m_tableName);
+    const QString condition = pQuery->toSql();
+    if (!condition.isEmpty()) {
+        selection.statement += QStringLiteral(" WHERE ") + condition;
+    }
+    if (!orderByClause.isEmpty()) {
+        selection.statement += QLatin1Char(' ') + orderByClause;
+    }
+    selection.ordered = !orderByClause.isEmpty();
+    selection.numColumns = m_columns.size();
+    selection.idColumnIndex = m_idColumnIndex;
+    selection.locationColumnIndex = m_locationColumnIndex;
+    if (m_bIsCaching) {
+        resetRecentTrack();
+    }
+    for (const TrackId& trackId : qAsConst(m_dirtyTracks)) {
+        const TrackPointer pTrack = liveTrack(trackId);
+        if (!pTrack) {
+            continue;
+        }
+        const bool matches = pQuery->match(pTrack);
+        selection.dirtyMatches.insert(trackId, matches);
+        if (matches && !m_trackInfo.contains(trackId)) {
+            updateTrackInIndex(pTrack);
+        }
+    }
+    selection.held = m_trackInfo;
+    return selection;
+}
+
+// static
+bool BaseTrackCache::runSelection(const Selection& selection,
+        const QSqlDatabase& database,
+        const QSet<TrackId>& trackIds,
+        QHash<TrackId, int>* pTrackIdToIndex,
+        Records* pRecords) {
+    pTrackIdToIndex->clear();
+    if (trackIds.isEmpty()) {
+        return true;
+    }
+    SqliteStatement query(database, selection.statement);
+    if (!query.isValid()) {
+        kLogger.warning() << "FAILED QUERY [" << selection.statement << "]"
+                          << query.errorText();
+        return false;
+    }
+    const int numColumns = std::min(query.columnCount(), selection.numColumns);
+    int position = 0;
+    pTrackIdToIndex->reserve(trackIds.size());
+    while (query.next()) {
+        const TrackId trackId(query.int64Value(selection.idColumnIndex));
+        if (!trackIds.contains(trackId)) {
+            continue;
+        }
+        const auto dirty = selection.dirtyMatches.constFind(trackId);
+        if (dirty != selection.dirtyMatches.constEnd()) {
+            // Its live object decides, below.
+            if (dirty.value()) {
+                pTrackIdToIndex->insert(trackId, selection.ordered ? position++ : 0);
+            }
+            continue;
+        }
+        pTrackIdToIndex->insert(trackId, selection.ordered ? position++ : 0);
+        if (!selection.held.contains(trackId)) {
+            QVector<QVariant> values;
+            readRecordValues(query, numColumns, selection.numColumns,
+                    selection.locationColumnIndex, &values);
+            pRecords->append(qMakePair(trackId, std::move(values)));
+        }
+    }
+    if (!query.errorText().isEmpty()) {
+        kLogger.warning() << "FAILED QUERY [" << selection.statement << "]"
+                          << query.errorText();
+        return false;
+    }
+    // A dirty track that matches only by its live object goes after the
+    // others.
+    for (auto it = selection.dirtyMatches.constBegin(); it != selection.dirtyMatches.constEnd();
+            ++it) {
+        if (it.value() && trackIds.contains(it.key()) && !pTrackIdToIndex->contains(it.key())) {
+            pTrackIdToIndex->insert(it.key(), selection.ordered ? position++ : 0);
+        }
+    }
+    return true;
+}
+
+void BaseTrackCache::takeRecords(Records* pRecords) {
+    for (auto& record : *pRecords) {
+        if (!m_trackInfo.contains(record.first) && !m_dirtyTracks.contains(record.first)) {
+            m_trackInfo.insert(record.first, std::move(record.second));
+        }
+    }
+    pRecords->clear();
 }
 
 void BaseTrackCache::slotTracksAdded(QSet<TrackId> trackIds) {

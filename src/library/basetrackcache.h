@@ -73,6 +73,34 @@ class BaseTrackCache : public QObject {
             const QList<SortColumn>& sortColumns,
             int columnOffset,
             QHash<TrackId, int>* pTrackIdToIndex);
+    // What a select on a worker needs of this source, taken on this
+    // source's thread: the statement of the search and order, the records
+    // held (a shared copy the worker only reads) and, for each dirty track,
+    // whether its live object matches the search.
+    struct Selection {
+        QString statement;
+        bool ordered = false;
+        int numColumns = 0;
+        int idColumnIndex = 0;
+        int locationColumnIndex = -1;
+        QHash<TrackId, QVector<QVariant>> held;
+        QHash<TrackId, bool> dirtyMatches;
+    };
+    using Records = QVector<QPair<TrackId, QVector<QVariant>>>;
+    Selection prepareSelection(const QString& searchQuery,
+            const QString& extraFilter,
+            const QString& orderByClause);
+    // The worker, on a connection of its own that sees the source's table:
+    // filterAndSort's result, and the records of the matching tracks that
+    // the source did not hold. False when the statement fails.
+    static bool runSelection(const Selection& selection,
+            const QSqlDatabase& database,
+            const QSet<TrackId>& trackIds,
+            QHash<TrackId, int>* pTrackIdToIndex,
+            Records* pRecords);
+    // Keeps the records read by a worker, except those the source came to
+    // hold meanwhile.
+    void takeRecords(Records* pRecords);
     virtual bool isCached(TrackId trackId) const;
     // Reads the records of those tracks that are not held yet, in one query.
     virtual void ensureCached(const QSet<TrackId>& trackIds);

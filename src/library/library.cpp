@@ -73,11 +73,16 @@ Library::Library(QObject* pParent,
     connect(m_pScanner.get(), &LibraryScanner::scanStarted, this, &Library::scanStarted);
     connect(m_pScanner.get(), &LibraryScanner::scanFinished, this, &Library::scanFinished);
     connect(m_pScanner.get(), &LibraryScanner::filesNotAdded, this, &Library::slotFilesNotAdded);
-    // A finished scan may have added tracks to every table.
-    connect(m_pScanner.get(),
-            &LibraryScanner::scanFinished,
-            this,
-            &Library::slotRefreshLibraryModels);
+    // A scan that changed the library may have added tracks to every
+    // table; the main one, when large, is selected on a worker.
+    connect(m_pScanner.get(), &LibraryScanner::libraryChanged, this, [this] {
+        if (m_pMainFeature) {
+            m_pMainFeature->refreshLibraryModelsInBackground();
+        }
+        if (m_pAnalysisFeature) {
+            m_pAnalysisFeature->reloadAnalysisView();
+        }
+    });
 
     m_pMainFeature = new TarvoLibraryFeature(this, m_pConfig, m_pTrackCollection);
     addFeature(m_pMainFeature);

@@ -12,10 +12,11 @@ LibraryTableModel::LibraryTableModel(
         QObject* pParent, TrackCollection* pTrackCollection, const char* settingsNamespace)
         : BaseSqlTableModel(pParent, pTrackCollection, settingsNamespace) {
     setTableModel();
+    // A large library is selected again in the background.
     connect(&pTrackCollection->getTrackDAO(),
             &TrackDAO::tracksAdded,
             this,
-            &LibraryTableModel::select);
+            &LibraryTableModel::refresh);
 }
 
 LibraryTableModel::~LibraryTableModel() = default;

@@ -10,7 +10,9 @@
 #include "library/trackcollection.h"
 #include "library/treeitem.h"
 #include "mixer/playerinfo.h"
+#include "track/globaltrackcache.h"
 #include "track/track.h"
+#include "util/db/dbwriteturns.h"
 #include "util/logger.h"
 #include "widget/wlibrary.h"
 #include "widget/wtracktableview.h"
@@ -49,11 +51,24 @@ SetlogFeature::SetlogFeature(
             &PlayerInfo::currentPlayingTrackChanged,
             this,
             &SetlogFeature::slotPlayingTrackChanged);
+    m_historyRetryTimer.setSingleShot(true);
+    connect(&m_historyRetryTimer,
+            &QTimer::timeout,
+            this,
+            &SetlogFeature::slotWritePendingHistory);
     rebuildChildModel(PlaylistDAO::PLHT_SETLOG);
     slotGetNewPlaylist();
 }
 
-SetlogFeature::~SetlogFeature() = default;
+SetlogFeature::~SetlogFeature() {
+    // The last chance of what is still waiting: with the connection's
+    // whole wait.
+    for (const HistoryEntry& entry : m_pendingHistory) {
+        if (!m_playlistDao.appendTrackToPlaylist(entry.trackId, entry.playlistId)) {
+            kLogger.warning() << "A history entry could not be written";
+        }
+    }
+}
 
 QVariant SetlogFeature::title() {
     return tr("History");
@@ -108,19 +123,52 @@ void SetlogFeature::slotPlayingTrackChanged(TrackPointer currentPlayingTrack) {
     if (m_playlistId == -1) {
         return;
     }
-    if (m_pPlaylistTableModel && m_pPlaylistTableModel->getPlaylist() == m_playlistId) {
+    m_pendingHistory.push_back(HistoryEntry{m_playlistId, trackId});
+    // Behind entries that wait for their retry, in order.
+    if (!m_historyRetryTimer.isActive()) {
+        slotWritePendingHistory();
+    }
+}
+
+void SetlogFeature::slotWritePendingHistory() {
+    while (!m_pendingHistory.empty()) {
+        bool written = false;
+        bool refusedByLock = false;
+        {
+            const DbLockWaitLimit lockWaitLimit(kHistoryLockWait);
+            written = appendToHistory(m_pendingHistory.front());
+            refusedByLock = lockWaitLimit.refusals() > 0;
+        }
+        if (!written) {
+            ++m_failedHistoryWrites;
+            const std::chrono::milliseconds delay =
+                    GlobalTrackCache::retryDelay(m_failedHistoryWrites, refusedByLock);
+            if (!refusedByLock) {
+                kLogger.warning() << "Writing a history entry failed" << m_failedHistoryWrites
+                                  << "times in a row: trying again in" << delay.count() << "ms";
+            }
+            m_historyRetryTimer.start(static_cast<int>(delay.count()));
+            return;
+        }
+        m_failedHistoryWrites = 0;
+        m_pendingHistory.pop_front();
+    }
+}
+
+bool SetlogFeature::appendToHistory(const HistoryEntry& entry) {
+    if (m_pPlaylistTableModel && m_pPlaylistTableModel->getPlaylist() == entry.playlistId) {
         auto* pView = m_pLibraryWidget
                 ? dynamic_cast<WTrackTableView*>(m_pLibraryWidget->getActiveView())
                 : nullptr;
         // The user's selection survives the refresh of the visible history.
         const QList<TrackId> selected = pView ? pView->getSelectedTrackIds() : QList<TrackId>();
-        m_pPlaylistTableModel->appendTrack(trackId);
+        const bool appended = m_pPlaylistTableModel->appendTrack(entry.trackId);
         if (pView) {
             pView->setSelectedTracks(selected);
         }
-    } else {
-        m_playlistDao.appendTrackToPlaylist(trackId, m_playlistId);
+        return appended;
     }
+    return m_playlistDao.appendTrackToPlaylist(entry.trackId, entry.playlistId);
 }
 
 void SetlogFeature::slotJoinWithPrevious() {
@@ -166,8 +214,14 @@ void SetlogFeature::slotJoinWithPrevious() {
         return;
     }
     if (joiningCurrent) {
-        // Only now that the tracks were copied do later plays go there.
+        // Only now that the tracks were copied do later plays go there,
+        // and so do those still waiting to be written.
         m_playlistId = previousId;
+        for (HistoryEntry& entry : m_pendingHistory) {
+            if (entry.playlistId == playlistId) {
+                entry.playlistId = previousId;
+            }
+        }
     }
     m_playlistDao.deletePlaylist(playlistId);
     slotPlaylistTableChanged(previousId);

@@ -111,6 +111,18 @@ void TarvoLibraryFeature::activate() {
     emit enableCoverArtDisplay(true);
 }
 
+void TarvoLibraryFeature::refreshLibraryModelsInBackground() {
+    if (m_pLibraryTableModel) {
+        m_pLibraryTableModel->refresh();
+    }
+    if (m_pFirstPage) {
+        m_pFirstPage->activateView();
+    }
+    if (m_pSecondPage) {
+        m_pSecondPage->activateView();
+    }
+}
+
 void TarvoLibraryFeature::refreshLibraryModels() {
     if (m_pLibraryTableModel) {
         m_pLibraryTableModel->select();

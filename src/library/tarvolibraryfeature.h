@@ -49,6 +49,9 @@ class TarvoLibraryFeature : public LibraryFeature {
     // Shows the page of the child.
     void activateChild(const QModelIndex& index) override;
     void refreshLibraryModels();
+    // As refreshLibraryModels, with a large main table selected on a
+    // worker.
+    void refreshLibraryModelsInBackground();
 
   private:
     TrackCollection* const m_pTrackCollection;

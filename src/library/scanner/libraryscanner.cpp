@@ -253,6 +253,7 @@ void LibraryScanner::slotStartScan() {
         return;
     }
     changeScannerState(SCANNING);
+    m_batchCommitted = false;
 
     // Read first: another connection's commit after it shows at the end.
     const int dataVersion = queryDataVersion();
@@ -339,6 +340,7 @@ void LibraryScanner::endBatch() {
     m_batchOpen = false;
     DbWriteTurns::backgroundBatchEnded();
     if (committed) {
+        m_batchCommitted = true;
         m_tracksAddedWithoutEmbeddedCover += withoutEmbeddedCover;
     } else {
         kLogger.warning() << "A batch of the scan could not be committed: the scan stops";
@@ -566,8 +568,12 @@ void LibraryScanner::slotFinishUnhashedScan() {
     }
     m_tracksAddedWithoutEmbeddedCover.clear();
     if (cleanUp) {
-        emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
-        emit tracksChanged(coverArtTracksChanged);
+        if (!tracksMovedSetOld.isEmpty() || !tracksMovedSetNew.isEmpty()) {
+            emit tracksMoved(tracksMovedSetOld, tracksMovedSetNew);
+        }
+        if (!coverArtTracksChanged.isEmpty()) {
+            emit tracksChanged(coverArtTracksChanged);
+        }
         kLogger.debug() << "Scan finished cleanly";
     } else {
         kLogger.debug() << "Scan cancelled";
@@ -591,6 +597,9 @@ void LibraryScanner::slotFinishUnhashedScan() {
     if (!cancelled && !filesNotAdded.isEmpty()) {
         filesNotAdded.sort();
         emit this->filesNotAdded(filesNotAdded);
+    }
+    if (m_batchCommitted) {
+        emit libraryChanged();
     }
     emit scanFinished();
 }

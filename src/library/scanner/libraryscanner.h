@@ -85,6 +85,10 @@ class LibraryScanner : public QThread {
     // Just before scanFinished, when the scan left files of the watched
     // folders out of the library: their paths, sorted.
     void filesNotAdded(QStringList paths);
+    // Just before scanFinished, when the scan committed anything; a scan
+    // that found nothing new commits nothing and sends neither this nor
+    // tracksMoved or tracksChanged.
+    void libraryChanged();
     // Internal: carries scan() over to the scanner thread.
     void startScan();
 
@@ -182,6 +186,8 @@ class LibraryScanner : public QThread {
     // The open batch; scanner thread only.
     bool m_batchOpen = false;
     int m_batchTracks = 0;
+    // Whether a batch of the scan under way committed.
+    bool m_batchCommitted = false;
     PerformanceTimer m_batchTimer;
     // Of the committed batches of the scan under way.
     QSet<TrackId> m_tracksAddedWithoutEmbeddedCover;
