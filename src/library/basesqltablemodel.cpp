@@ -78,6 +78,32 @@ const HeaderColumn kHeaderColumns[] = {
         {ColumnCache::ReplayGain, QT_TRANSLATE_NOOP("BaseSqlTableModel", "ReplayGain"), 50},
 };
 
+// Reads every row of the table's statement: each row's id, and its table
+// columns' values into one buffer. False when the id column is missing.
+bool readTableRows(SqliteStatement* pQuery,
+        const QString& idColumnName,
+        int numTableColumns,
+        QVector<TrackId>* pRowIds,
+        QVector<QVariant>* pValues,
+        QSet<TrackId>* pTrackIds) {
+    int idColumn = -1;
+    while (pQuery->next()) {
+        if (idColumn < 0) {
+            idColumn = pQuery->columnIndex(idColumnName);
+            if (idColumn < 0) {
+                return false;
+            }
+        }
+        const TrackId trackId(pQuery->int64Value(idColumn));
+        pTrackIds->insert(trackId);
+        pRowIds->append(trackId);
+        for (int i = 0; i < numTableColumns; ++i) {
+            pValues->append(pQuery->value(i));
+        }
+    }
+    return true;
+}
+
 bool isTrue(const QVariant& value) {
     // Stored as 0/1, or written by an edit as "true"/"false".
     if (value.type() == QVariant::String) {
@@ -263,23 +289,11 @@ void BaseSqlTableModel::select() {
     QVector<TrackId> rowIds;
     QVector<QVariant> values;
     QSet<TrackId> trackIds;
-    int idColumn = -1;
     const int numTableColumns = m_tableColumns.size();
-    while (query.next()) {
-        if (idColumn < 0) {
-            idColumn = query.columnIndex(m_idColumn);
-            if (idColumn < 0) {
-                kLogger.warning() << "ID column not available in database query results:"
-                                  << m_idColumn;
-                return;
-            }
-        }
-        const TrackId trackId(query.int64Value(idColumn));
-        trackIds.insert(trackId);
-        rowIds.append(trackId);
-        for (int i = 0; i < numTableColumns; ++i) {
-            values.append(query.value(i));
-        }
+    if (!readTableRows(&query, m_idColumn, numTableColumns, &rowIds, &values, &trackIds)) {
+        kLogger.warning() << "ID column not available in database query results:"
+                          << m_idColumn;
+        return;
     }
     if (!query.errorText().isEmpty()) {
         kLogger.warning() << "FAILED QUERY [" << queryString << "]" << query.errorText();
@@ -436,20 +450,9 @@ void BaseSqlTableModel::runBackgroundSelect(BackgroundSelect* pSelect) {
                             << query.errorText();
             return;
         }
-        int idColumn = -1;
-        while (query.next()) {
-            if (idColumn < 0) {
-                idColumn = query.columnIndex(pSelect->idColumn);
-                if (idColumn < 0) {
-                    return;
-                }
-            }
-            const TrackId trackId(query.int64Value(idColumn));
-            trackIds.insert(trackId);
-            rowIds.append(trackId);
-            for (int i = 0; i < numTableColumns; ++i) {
-                values.append(query.value(i));
-            }
+        if (!readTableRows(&query, pSelect->idColumn, numTableColumns, &rowIds, &values,
+                    &trackIds)) {
+            return;
         }
         if (!query.errorText().isEmpty()) {
             kLogger.warning() << "FAILED QUERY [" << pSelect->tableStatement << "]"

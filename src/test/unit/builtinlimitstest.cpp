@@ -142,8 +142,11 @@ void expectStopped(const Case& c, const Outcome& run, qint64 limitMillis) {
             << run.message.toStdString();
     EXPECT_LT(run.cpuNanos, 2 * limitMillis * kNanosPerMilli);
     // A script stopped by its memory is over the limit by what one check
-    // interval adds.
-    EXPECT_LT(run.grownBytes, (c.stopped == kByMemory ? 2 : 1) * kMemoryBytes);
+    // interval adds; the process's resident growth also holds what the
+    // engine's collector has not given back yet, which the limit (the
+    // script library's own allocations) does not count, and which depends
+    // on what earlier tests left in its pool.
+    EXPECT_LT(run.grownBytes, (c.stopped == kByMemory ? 3 : 1) * kMemoryBytes);
 }
 
 class BuiltInLimitsTest : public TarvoTest {

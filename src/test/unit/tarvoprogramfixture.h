@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -31,6 +32,30 @@
 // keyboard mapping of the settings folder, as a user would.
 namespace programtest {
 
+
+// Copies a skin's files (its folders too) into another skin's folder,
+// leaving out the names given. A copy, not links: the program reads a
+// skin's files only from inside the skin's own folder.
+inline bool copySkinFiles(const QDir& from, const QString& to, const QStringList& except) {
+    if (!QDir().mkpath(to)) {
+        return false;
+    }
+    for (const QFileInfo& entry :
+            from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (except.contains(entry.fileName())) {
+            continue;
+        }
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            if (!copySkinFiles(QDir(entry.absoluteFilePath()), target, {})) {
+                return false;
+            }
+        } else if (!QFile::copy(entry.absoluteFilePath(), target)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 inline const QString kJackApi = QStringLiteral("JACK Audio Connection Kit");
 inline const QString kProgramOut[2] = {

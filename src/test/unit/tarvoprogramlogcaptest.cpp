@@ -50,7 +50,7 @@ bool makeLoudResources(const QString& folder) {
     const QDir skins(target.filePath(QStringLiteral("skins")));
     const QDir quorne(source.filePath(QStringLiteral("skins/Quorne")));
     if (!QFile::link(quorne.absolutePath(), skins.filePath(QStringLiteral("Quorne"))) ||
-            !linkEntries(quorne, QDir(skins.filePath(QStringLiteral("Loud"))),
+            !copySkinFiles(quorne, skins.filePath(QStringLiteral("Loud")),
                     {QStringLiteral("skin.xml")})) {
         return false;
     }

@@ -34,11 +34,8 @@ bool makeResourcesWithSkin(const QString& path, const QString& skinName, const Q
         }
     }
     const QDir quorne(shippedSkins.filePath(QStringLiteral("Quorne")));
-    for (const QString& entry : quorne.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry != QLatin1String("skin.xml") &&
-                !QFile::link(quorne.filePath(entry), skin + QLatin1Char('/') + entry)) {
-            return false;
-        }
+    if (!programtest::copySkinFiles(quorne, skin, {QStringLiteral("skin.xml")})) {
+        return false;
     }
     QFile original(quorne.filePath(QStringLiteral("skin.xml")));
     if (!original.open(QIODevice::ReadOnly)) {

@@ -33,11 +33,8 @@ bool makeResourcesWithHostileSkin(const QString& root) {
         }
     }
     const QDir quorne(skins.filePath(QStringLiteral("Quorne")));
-    for (const QFileInfo& entry : quorne.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() != QLatin1String("skin.xml") &&
-                !QFile::link(entry.absoluteFilePath(), hostile + "/" + entry.fileName())) {
-            return false;
-        }
+    if (!programtest::copySkinFiles(quorne, hostile, {QStringLiteral("skin.xml")})) {
+        return false;
     }
     QFile original(quorne.filePath(QStringLiteral("skin.xml")));
     if (!original.open(QIODevice::ReadOnly)) {
