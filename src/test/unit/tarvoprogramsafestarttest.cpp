@@ -55,15 +55,15 @@ bool makeResourcesWithSkin(const QString& path, const QString& skinName, const Q
 
 } // namespace
 
-// A skin named in the settings whose script crashes the program (a call
-// with four billion arguments): the first start ends there, the next
-// starts on the default skin, names the file in a box and keeps the skin
-// left out, as the settings say, until it is chosen again.
+// A skin named in the settings whose start crashes (the kernel ends the
+// program while a slow but allowed script of the skin runs): the next
+// start comes up on the default skin, names the file in a box and keeps
+// the skin left out, as the settings say, until it is chosen again.
 TEST_F(TarvoProgramTest, ASkinThatCrashesTheStartIsLeftOutAtTheNext) {
     const QString resources = m_music.filePath(QStringLiteral("res"));
     ASSERT_TRUE(makeResourcesWithSkin(resources,
             QStringLiteral("Crasher"),
-            QStringLiteral("var a = []; a.length = 4294967295; (function () {}).apply(null, a); 1")));
+            QStringLiteral("var t = Date.now(); while (Date.now() - t < 800) {} 1")));
     {
         QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -71,13 +71,15 @@ TEST_F(TarvoProgramTest, ASkinThatCrashesTheStartIsLeftOutAtTheNext) {
     }
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     start({QStringLiteral("--resource-path"), resources}, environment);
-    ASSERT_TRUE(m_pProgram->waitForFinished(kStartMs)) << output().toStdString();
-    // Killed by the fault, or ended by a sanitizer's report of it.
-    EXPECT_TRUE(m_pProgram->exitStatus() == QProcess::CrashExit || m_pProgram->exitCode() != 0)
+    const QString markFile = settingsFile(QStringLiteral("loading-skin.mark"));
+    ASSERT_TRUE(waitWhileRunning([&] { return QFileInfo::exists(markFile); }, kStartMs))
             << output().toStdString();
+    m_pProgram->kill();
+    ASSERT_TRUE(m_pProgram->waitForFinished(kStartMs)) << output().toStdString();
+    EXPECT_EQ(QProcess::CrashExit, m_pProgram->exitStatus());
     const QString skinFolder = QDir(resources).filePath(QStringLiteral("skins/Crasher"));
     {
-        QFile mark(settingsFile(QStringLiteral("loading-skin.mark")));
+        QFile mark(markFile);
         ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
         EXPECT_EQ(skinFolder, QString::fromUtf8(mark.readAll()));
     }
