@@ -41,6 +41,15 @@ class CursorNotingBackend : public FakePortAudioBackend {
     QList<Qt::CursorShape> m_cursors;
 };
 
+// A master that the devices play from: silence.
+class Silence : public AudioSource {
+  public:
+    const CSAMPLE* buffer(AudioOutput) const override {
+        return m_samples.data();
+    }
+    std::vector<CSAMPLE> m_samples = std::vector<CSAMPLE>(MAX_BUFFER_LEN, 0.0f);
+};
+
 class DlgPrefSoundTest : public TarvoTest {
   protected:
     DlgPrefSoundTest() {
@@ -448,15 +457,7 @@ TEST_F(DlgPrefSoundTest, TheDialogShowsTheSoundPageFromItsTreeAndOnRequest) {
 // After a device was lost in this run, an Apply whose devices do not open
 // says that the program must restart.
 TEST_F(DlgPrefSoundTest, AnApplyThatCannotReopenAfterALossAsksForARestart) {
-    // A master that the devices play from, and that the network clock
-    // takes over.
-    class Silence : public AudioSource {
-      public:
-        const CSAMPLE* buffer(AudioOutput) const override {
-            return m_samples.data();
-        }
-        std::vector<CSAMPLE> m_samples = std::vector<CSAMPLE>(MAX_BUFFER_LEN, 0.0f);
-    };
+    // The network clock takes the master over.
     Silence master;
     m_pManager->registerOutput(AudioOutput(AudioPath::MASTER, 0, 2), &master);
     SoundManagerConfig config = m_pManager->getConfig();
@@ -507,13 +508,6 @@ TEST_F(DlgPrefSoundTest, AnApplyThatCannotReopenAfterALossAsksForARestart) {
 }
 
 TEST_F(DlgPrefSoundTest, UnderJackTheBufferFieldShowsTheServersBuffer) {
-    class Silence : public AudioSource {
-      public:
-        const CSAMPLE* buffer(AudioOutput) const override {
-            return m_samples.data();
-        }
-        std::vector<CSAMPLE> m_samples = std::vector<CSAMPLE>(MAX_BUFFER_LEN, 0.0f);
-    };
     Silence master;
     m_pManager->registerOutput(AudioOutput(AudioPath::MASTER, 0, 2), &master);
     // A server of 256 frames at 44.1 kHz; the stored size is far larger.

@@ -23,6 +23,7 @@
 #include <random>
 #include <vector>
 
+#include "preferences/buildresourcedir.h"
 #include "test/unit/eventwait.h"
 #include "test/unit/jackserver.h"
 
@@ -55,6 +56,59 @@ inline bool copySkinFiles(const QDir& from, const QString& to, const QStringList
         }
     }
     return true;
+}
+
+// A resource folder for the program: links to each of its shipped entries
+// and shipped skins, with an empty folder "skins/<skinName>" for a skin of
+// the test's own.
+inline bool linkShippedResources(const QString& path, const QString& skinName) {
+    const QDir shipped(QStringLiteral(TARVO_BUILD_RESOURCE_DIR));
+    const QDir resources(path);
+    if (!resources.mkpath(QStringLiteral("skins/") + skinName)) {
+        return false;
+    }
+    for (const QString& entry : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("skins") &&
+                !QFile::link(shipped.filePath(entry), resources.filePath(entry))) {
+            return false;
+        }
+    }
+    const QDir shippedSkins(shipped.filePath(QStringLiteral("skins")));
+    for (const QString& skin : shippedSkins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QFile::link(shippedSkins.filePath(skin),
+                    resources.filePath(QStringLiteral("skins/") + skin))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The program's resources with the project skin copied as skinName, its
+// first deck template followed by a variable that the script sets.
+inline bool makeResourcesWithProjectSkin(
+        const QString& path, const QString& skinName, const QString& script) {
+    if (!linkShippedResources(path, skinName)) {
+        return false;
+    }
+    const QDir quorne(QStringLiteral(TARVO_BUILD_RESOURCE_DIR "/skins/Quorne"));
+    const QString skin = QDir(path).filePath(QStringLiteral("skins/") + skinName);
+    if (!copySkinFiles(quorne, skin, {QStringLiteral("skin.xml")})) {
+        return false;
+    }
+    QFile original(quorne.filePath(QStringLiteral("skin.xml")));
+    if (!original.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray xml = original.readAll();
+    const QByteArray deck = "<Template src=\"skin:deck.xml\">";
+    const int at = xml.indexOf(deck);
+    if (at < 0) {
+        return false;
+    }
+    xml.insert(at + deck.size(),
+            "<SetVariable name=\"s\" expression=\"" + script.toHtmlEscaped().toUtf8() + "\"/>");
+    QFile out(skin + QStringLiteral("/skin.xml"));
+    return out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size();
 }
 
 inline const QString kJackApi = QStringLiteral("JACK Audio Connection Kit");

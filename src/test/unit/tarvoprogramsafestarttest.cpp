@@ -4,54 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "preferences/buildresourcedir.h"
 #include "test/unit/tarvoprogramfixture.h"
 
 namespace {
 
 const QString kSkinBoxTitle = QStringLiteral("^Error in skin file$");
-
-// The program's resources as links, with the project skin under another
-// name whose first deck template sets a variable by the script.
-bool makeResourcesWithSkin(const QString& path, const QString& skinName, const QString& script) {
-    const QDir shipped(QStringLiteral(TARVO_BUILD_RESOURCE_DIR));
-    QDir resources(path);
-    const QString skin = resources.filePath(QStringLiteral("skins/") + skinName);
-    if (!resources.mkpath(skin)) {
-        return false;
-    }
-    for (const QString& entry : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry != QLatin1String("skins") &&
-                !QFile::link(shipped.filePath(entry), resources.filePath(entry))) {
-            return false;
-        }
-    }
-    const QDir shippedSkins(shipped.filePath(QStringLiteral("skins")));
-    for (const QString& name : shippedSkins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!QFile::link(shippedSkins.filePath(name),
-                    resources.filePath(QStringLiteral("skins/") + name))) {
-            return false;
-        }
-    }
-    const QDir quorne(shippedSkins.filePath(QStringLiteral("Quorne")));
-    if (!programtest::copySkinFiles(quorne, skin, {QStringLiteral("skin.xml")})) {
-        return false;
-    }
-    QFile original(quorne.filePath(QStringLiteral("skin.xml")));
-    if (!original.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QByteArray xml = original.readAll();
-    const QByteArray deck = "<Template src=\"skin:deck.xml\">";
-    const int at = xml.indexOf(deck);
-    if (at < 0) {
-        return false;
-    }
-    xml.insert(at + deck.size(),
-            "<SetVariable name=\"s\" expression=\"" + script.toHtmlEscaped().toUtf8() + "\"/>");
-    QFile out(skin + QStringLiteral("/skin.xml"));
-    return out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size();
-}
 
 } // namespace
 
@@ -61,7 +18,7 @@ bool makeResourcesWithSkin(const QString& path, const QString& skinName, const Q
 // the skin left out, as the settings say, until it is chosen again.
 TEST_F(TarvoProgramTest, ASkinThatCrashesTheStartIsLeftOutAtTheNext) {
     const QString resources = m_music.filePath(QStringLiteral("res"));
-    ASSERT_TRUE(makeResourcesWithSkin(resources,
+    ASSERT_TRUE(programtest::makeResourcesWithProjectSkin(resources,
             QStringLiteral("Crasher"),
             QStringLiteral("var t = Date.now(); while (Date.now() - t < 800) {} 1")));
     {

@@ -1,6 +1,5 @@
 #include <QDirIterator>
 
-#include "preferences/buildresourcedir.h"
 #include "test/unit/tarvoprogramfixture.h"
 
 namespace {
@@ -15,24 +14,10 @@ constexpr int kTemplates = 100;
 // the shipped ones.
 bool makeResources(const QString& path, const QString& skinName, const QString& skinXml,
         const QString& templateXml) {
-    const QDir shipped(QStringLiteral(TARVO_BUILD_RESOURCE_DIR));
-    QDir resources(path);
-    if (!resources.mkpath(QStringLiteral("skins/") + skinName)) {
+    if (!programtest::linkShippedResources(path, skinName)) {
         return false;
     }
-    for (const QString& entry : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry != QLatin1String("skins") &&
-                !QFile::link(shipped.filePath(entry), resources.filePath(entry))) {
-            return false;
-        }
-    }
-    const QDir shippedSkins(shipped.filePath(QStringLiteral("skins")));
-    for (const QString& skin : shippedSkins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!QFile::link(shippedSkins.filePath(skin),
-                    resources.filePath(QStringLiteral("skins/") + skin))) {
-            return false;
-        }
-    }
+    const QDir resources(path);
     const QDir skin(resources.filePath(QStringLiteral("skins/") + skinName));
     for (const auto& file : {qMakePair(QStringLiteral("skin.xml"), skinXml),
                  qMakePair(QStringLiteral("t.xml"), templateXml)}) {

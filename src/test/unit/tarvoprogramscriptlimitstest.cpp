@@ -7,61 +7,18 @@
 #include "preferences/usersettings.h"
 #include "test/unit/tarvoprogramfixture.h"
 
-namespace {
-
-// The program's resources with one more skin: each entry links to the
-// program's own, and the skin "Hostile" is the project skin whose first
-// deck template sets a variable by a script that recurses through a
-// getter, catching its own overflows.
-bool makeResourcesWithHostileSkin(const QString& root) {
-    const QDir resources(QDir::current().absoluteFilePath(QStringLiteral("res")));
-    for (const QFileInfo& entry :
-            resources.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() != QLatin1String("skins") &&
-                !QFile::link(entry.absoluteFilePath(), root + "/" + entry.fileName())) {
-            return false;
-        }
-    }
-    const QDir skins(resources.filePath(QStringLiteral("skins")));
-    const QString hostile = root + QStringLiteral("/skins/Hostile");
-    if (!QDir().mkpath(hostile)) {
-        return false;
-    }
-    for (const QFileInfo& skin : skins.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!QFile::link(skin.absoluteFilePath(), root + "/skins/" + skin.fileName())) {
-            return false;
-        }
-    }
-    const QDir quorne(skins.filePath(QStringLiteral("Quorne")));
-    if (!programtest::copySkinFiles(quorne, hostile, {QStringLiteral("skin.xml")})) {
-        return false;
-    }
-    QFile original(quorne.filePath(QStringLiteral("skin.xml")));
-    if (!original.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QByteArray xml = original.readAll();
-    const QByteArray deck = "<Template src=\"skin:deck.xml\">";
-    const int at = xml.indexOf(deck);
-    if (at < 0) {
-        return false;
-    }
-    xml.insert(at + deck.size(),
-            "<SetVariable name=\"hostile\" expression=\"var o = { get x() { try { return this.x; }"
-            " catch (e) { return this.x; } } }; o.x;\"/>");
-    QFile skin(hostile + QStringLiteral("/skin.xml"));
-    return skin.open(QIODevice::WriteOnly) && skin.write(xml) == xml.size();
-}
-
-} // namespace
-
 // A skin named in the settings whose script would keep the program busy
 // before the window: the script's limit stops it, the log says which file
 // and why, and the window comes with the rest of the skin.
 TEST_F(TarvoProgramTest, ASkinScriptThatRecursesIsStoppedAndTheWindowComes) {
     QTemporaryDir resources;
     ASSERT_TRUE(resources.isValid());
-    ASSERT_TRUE(makeResourcesWithHostileSkin(resources.path()));
+    ASSERT_TRUE(programtest::makeResourcesWithProjectSkin(resources.path(),
+            QStringLiteral("Hostile"),
+            // A script that recurses through a getter, catching its own
+            // overflows.
+            QStringLiteral("var o = { get x() { try { return this.x; } catch (e) { return "
+                           "this.x; } } }; o.x;")));
     {
         UserSettings settings(settingsFile(QStringLiteral("tarvo.cfg")));
         settings.setValue(ConfigKey(QStringLiteral("[Config]"), QStringLiteral("ResizableSkin")),
