@@ -13,6 +13,7 @@
 #include "controllers/controllerengine.h"
 #include "controllers/midi/midicontroller.h"
 #include "controllers/midicontrollerpreset.h"
+#include "test/unit/devicelessmidicontroller.h"
 #include "test/unit/threadcputime.h"
 
 namespace {
@@ -86,34 +87,6 @@ class EngineCalls {
     QScriptValue m_function;
 };
 
-// A controller that opens no device; its engine runs the preset's script.
-class MessageController : public MidiController {
-  public:
-    MessageController() {
-        setDeviceName(QStringLiteral("Bench"));
-    }
-    using MidiController::receive;
-    int open() override {
-        setOpen(true);
-        startEngine();
-        return 0;
-    }
-    int close() override {
-        if (getEngine()) {
-            stopEngine();
-        }
-        MidiController::close();
-        setOpen(false);
-        return 0;
-    }
-
-  protected:
-    void send(const QByteArray&) override {
-    }
-    void sendShortMsg(unsigned char, unsigned char, unsigned char) override {
-    }
-};
-
 // Whole messages: the controller's mapping, the engine's call, the limits.
 class MessageCalls {
   public:
@@ -139,11 +112,11 @@ class MessageCalls {
     }
     void run() {
         for (int i = 0; i < kMessagesPerRun; ++i) {
-            m_controller.receive(kStatus, kControl, 1, tarvo::Duration());
+            m_controller.feed(kStatus, kControl, 1);
         }
     }
   private:
-    MessageController m_controller;
+    DevicelessMidiController m_controller{QStringLiteral("Bench")};
 };
 
 template <typename Calls>
