@@ -90,9 +90,13 @@ EngineBufferScaleST::EngineBufferScaleST(ReadAheadManager* pReadAheadManager)
           m_stretchedFrames(0),
           m_position(0.0),
           m_bFlushed(false),
-          m_takenSinceClear(0.0),
-          m_putSinceClear(0.0),
-          m_offsetFrames(0.0) {
+          m_primedLeft(0.0),
+          m_offsetFrames(0.0),
+          m_made(),
+          m_madeFirst(0),
+          m_madeSize(0),
+          m_madeFrames(0.0),
+          m_consumedSince(0.0) {
     kernelTable();
     m_pSoundTouch->setChannels(m_outputSignal.channelCount());
     m_pSoundTouch->setSampleRate(m_outputSignal.sampleRate());
@@ -164,14 +168,17 @@ void EngineBufferScaleST::clear() {
     m_pSoundTouch->clear();
     // Silence in front, so that the next output starts at once.
     SampleUtil::clear(m_pBuffer, 2 * kBackBufferFrames);
-    m_pSoundTouch->putSamples(m_pBuffer, kBackBufferFrames);
-    m_putSinceClear = kBackBufferFrames;
+    m_madeFirst = 0;
+    m_madeSize = 0;
+    m_madeFrames = 0.0;
+    m_consumedSince = 0.0;
+    putIntoStretcher(m_pBuffer, kBackBufferFrames);
+    m_primedLeft = kBackBufferFrames;
     // Silence as the history the kernel reaches back to.
     SampleUtil::clear(m_pStretched, 2 * kMaxReach);
     m_stretchedFrames = kMaxReach;
     m_position = kMaxReach;
     m_bFlushed = false;
-    m_takenSinceClear = 0.0;
 }
 
 double EngineBufferScaleST::getLatencyFrames() const {
@@ -179,17 +186,71 @@ double EngineBufferScaleST::getLatencyFrames() const {
         // Stopped, it holds nothing.
         return 0.0;
     }
-    // Where what comes out next lies in SoundTouch's input: behind what
-    // was put in by what it has not processed and, along its tempo, by
-    // what it made that is not out yet (the resampler after it is
-    // symmetric and adds none); then by a measured offset of its pieces.
+    // What comes out next stands for the input just after what was let
+    // out (the resampler is symmetric and adds nothing), moved by the
+    // measured offset of SoundTouch's pieces at the tempo that made it.
     // The primed silence is input before the source's first frame.
-    const double held = static_cast<double>(m_pSoundTouch->numSamples()) +
-            (static_cast<double>(m_stretchedFrames) - m_position);
-    const double heardInput = m_putSinceClear -
-            static_cast<double>(m_pSoundTouch->numUnprocessedSamples()) -
-            held * m_dStretchTempo + m_offsetFrames;
-    return m_takenSinceClear - (heardInput - kBackBufferFrames);
+    const double offset = m_madeSize > 0 ? m_made[m_madeFirst].offset : m_offsetFrames;
+    return m_primedLeft - offset;
+}
+
+void EngineBufferScaleST::putIntoStretcher(const CSAMPLE* pFrames, SINT frames) {
+    const double madeBefore = m_pSoundTouch->numSamples();
+    const double unprocessedBefore = m_pSoundTouch->numUnprocessedSamples();
+    if (pFrames) {
+        m_pSoundTouch->putSamples(pFrames, static_cast<unsigned>(frames));
+    } else {
+        m_pSoundTouch->flush();
+    }
+    // A flush consumes all that was unprocessed.
+    m_consumedSince += static_cast<double>(frames) + unprocessedBefore -
+            m_pSoundTouch->numUnprocessedSamples();
+    addMade(m_pSoundTouch->numSamples() - madeBefore, m_consumedSince);
+}
+
+void EngineBufferScaleST::addMade(double frames, double source) {
+    if (frames <= 0.0) {
+        return;
+    }
+    m_consumedSince -= source;
+    m_madeFrames += frames;
+    if (m_madeSize > 0) {
+        Made& last = m_made[(m_madeFirst + m_madeSize - 1) % kMadeCapacity];
+        // Within a tempo the stretches run on as one (silence padded after
+        // a flush apart); a full ring takes the newest into the one before.
+        if ((last.offset == m_offsetFrames && (last.source > 0.0) == (source > 0.0)) ||
+                m_madeSize == kMadeCapacity) {
+            last.frames += frames;
+            last.source += source;
+            last.offset = m_offsetFrames;
+            return;
+        }
+    }
+    m_made[(m_madeFirst + m_madeSize) % kMadeCapacity] = Made{frames, source, m_offsetFrames};
+    ++m_madeSize;
+}
+
+double EngineBufferScaleST::takeMade(double frames) {
+    double source = 0.0;
+    while (frames > 0.0 && m_madeSize > 0) {
+        Made& first = m_made[m_madeFirst];
+        if (frames < first.frames) {
+            const double part = first.source * (frames / first.frames);
+            first.frames -= frames;
+            first.source -= part;
+            m_madeFrames -= frames;
+            return source + part;
+        }
+        source += first.source;
+        frames -= first.frames;
+        m_madeFrames -= first.frames;
+        m_madeFirst = (m_madeFirst + 1) % kMadeCapacity;
+        --m_madeSize;
+    }
+    if (m_madeSize == 0) {
+        m_madeFrames = 0.0;
+    }
+    return source;
 }
 
 void EngineBufferScaleST::compactStretched() {
@@ -229,6 +290,7 @@ bool EngineBufferScaleST::fillStretched(SINT lastFrameNeeded) {
             // The next call tries the source again.
             SampleUtil::clear(stretchedFrame(m_stretchedFrames), channels * space);
             m_stretchedFrames += space;
+            addMade(space, 0.0);
             m_bFlushed = false;
             return false;
         }
@@ -240,12 +302,11 @@ bool EngineBufferScaleST::fillStretched(SINT lastFrameNeeded) {
         if (framesRead > 0) {
             emptyReads = 0;
             m_bFlushed = false;
-            m_pSoundTouch->putSamples(m_pBuffer, static_cast<unsigned>(framesRead));
-            m_putSinceClear += framesRead;
+            putIntoStretcher(m_pBuffer, framesRead);
         } else if (++emptyReads >= 2) {
             // The source has nothing more: let SoundTouch give what it
             // holds.
-            m_pSoundTouch->flush();
+            putIntoStretcher(nullptr, 0);
             m_bFlushed = true;
         }
     }
@@ -324,7 +385,11 @@ double EngineBufferScaleST::getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) 
     }
     SampleUtil::clear(pOutput + framesProduced * channels,
             (framesWanted - framesProduced) * channels);
-    const double taken = m_dBaseRate * std::fabs(m_dTempoRatio) * framesProduced;
-    m_takenSinceClear += taken;
-    return taken;
+    // What was let out is what SoundTouch made less what it still holds.
+    const double held = static_cast<double>(m_pSoundTouch->numSamples()) +
+            (static_cast<double>(m_stretchedFrames) - m_position);
+    double taken = takeMade(m_madeFrames - held);
+    const double primed = std::min(m_primedLeft, taken);
+    m_primedLeft -= primed;
+    return taken - primed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "engine/enginebufferscale.h"
@@ -30,7 +31,8 @@ class EngineBufferScaleST : public EngineBufferScale {
     double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override;
 
     // Source frames between the frames counted as taken and what comes
-    // out next, from what SoundTouch holds.
+    // out next: the measured offset of the tempo that made it, and the
+    // primed silence not yet out.
     double getLatencyFrames() const override;
 
   private:
@@ -45,6 +47,13 @@ class EngineBufferScaleST : public EngineBufferScale {
     // m_position; false when the source ran dry twice.
     bool fillStretched(SINT lastFrameNeeded);
     void compactStretched();
+    // Puts frames into SoundTouch (or flushes it with nullptr) and notes
+    // what it made of them.
+    void putIntoStretcher(const CSAMPLE* pFrames, SINT frames);
+    void addMade(double frames, double source);
+    // Takes what was let out from the oldest made stretches; returns the
+    // source frames it stands for.
+    double takeMade(double frames);
     CSAMPLE* stretchedFrame(SINT frame) {
         return m_pStretched + 2 * frame;
     }
@@ -62,7 +71,24 @@ class EngineBufferScaleST : public EngineBufferScale {
     SINT m_stretchedFrames; // frames held
     double m_position;      // in m_pStretched, of the next output frame
     bool m_bFlushed;        // SoundTouch was flushed: pad with silence
-    double m_takenSinceClear; // source frames reported as taken
-    double m_putSinceClear;   // frames put into SoundTouch, primed ones too
+    double m_primedLeft;      // primed silence not let out yet, in frames
     double m_offsetFrames;    // SoundTouch's measured offset at its tempo
+
+    // What SoundTouch made and the resampler has not let out yet (in its
+    // output buffer and in m_pStretched), oldest first. A frame let out
+    // counts as the input SoundTouch consumed to make it, at the tempo of
+    // that time: output made before a change of tempo and let out after it
+    // takes what it took, so the frames counted as taken never pass the
+    // frames read.
+    struct Made {
+        double frames; // stretched frames
+        double source; // input frames consumed for them
+        double offset; // m_offsetFrames when they were made
+    };
+    static constexpr int kMadeCapacity = 64;
+    std::array<Made, kMadeCapacity> m_made;
+    int m_madeFirst;
+    int m_madeSize;
+    double m_madeFrames;    // frames of m_made
+    double m_consumedSince; // input consumed since the last stretch was noted
 };

@@ -35,14 +35,20 @@ class ReadAheadManager {
     virtual void notifySeek(double seekPosition);
     virtual void hintReader(double dRate, HintVector* pHintList);
     // The new file play position after the scaler consumed numConsumedSamples.
-    // A scaler may count more as taken than it has read yet (a stretcher
-    // that speeds up lets out what it made at the slower tempo): past the
-    // log's end the position runs on from where the next read starts, and
-    // the next reads pay for it, so no consumed sample is lost.
+    // A scaler that counts its output at the rate of the moment may count
+    // more as taken than it has read yet (after a speed-up it lets out
+    // what it made at the slower rate): past the log's end the position
+    // runs on from where the next read starts, and the next reads pay for
+    // it, so no consumed sample is lost. The SoundTouch scaler counts each
+    // frame at the tempo that made it and never takes more than it read.
     virtual double getFilePlaypositionFromLog(
             double currentFilePlayposition, double numConsumedSamples);
     virtual void setReader(CachingReader* pReader) {
         m_pReader = pReader;
+    }
+    // Samples consumed past the log's end that no read has paid for yet.
+    double owedSamples() const {
+        return m_owedSamples;
     }
 
   private:

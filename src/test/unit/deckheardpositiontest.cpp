@@ -779,9 +779,8 @@ std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
                     clickFrame(9) + kSpacing / 3, Change::None});
         }
     }
-    // A SoundTouch keylock deck that speeds up lets out what it made at
-    // the slower tempo while it counts the faster one: it takes more
-    // than it has read. At drawn places of the change.
+    // A SoundTouch keylock deck that speeds up still lets out what it made
+    // at the slower tempo for a while. At drawn places of the change.
     Draws draws(20270106);
     for (const auto& [rate, rate2] : {std::pair{0.8, 1.25}, std::pair{0.6, 1.2}, std::pair{0.7, 1.4}}) {
         for (const SINT bufferFrames : {256, 1024}) {
@@ -790,6 +789,21 @@ std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
                         clickFrame(8) + draws.uniform(0.0, 3.0) * kSpacing, Change::None});
             }
         }
+    }
+    // SoundTouch through changes that used to leave the read log owing
+    // samples in every callback after them, up and down.
+    for (const auto& [rate, rate2] : {std::pair{1.0, 1.9}, std::pair{0.7, 1.4}, std::pair{1.4, 0.7},
+                 std::pair{0.55, 1.85}}) {
+        for (const SINT bufferFrames : {256, 1024}) {
+            rows.push_back(RateChangeRow{Scaler::SoundTouch, 1.0, bufferFrames, true, rate, rate2, 0.0,
+                    clickFrame(9) + kSpacing / 3, Change::None});
+        }
+    }
+    // SoundTouch without keylock, the key shifted, sped up, then a loop:
+    // a draw that was off by 1.09 ms.
+    for (const SINT bufferFrames : {256, 1024}) {
+        rows.push_back(RateChangeRow{Scaler::SoundTouch, 1.0, bufferFrames, false, 0.76, 1.44, -1.06,
+                clickFrame(9) + kSpacing / 3, Change::Loop});
     }
     return rows;
 }
@@ -983,5 +997,40 @@ TEST_F(DeckHeardPositionTest, AJumpToTheTrackSpeedWithTheKeyShiftedSkipsNothing)
                 EXPECT_LE(std::fabs(median(after)), kMaxMedian);
             }
         }
+    }
+}
+
+// A SoundTouch keylock deck whose rate is switched 19 times, a few clicks
+// apart, up and down by up to 3.4 times: heard where it says after each.
+TEST_F(DeckHeardPositionTest, SoundTouchIsHeardWhereItSaysThroughManySwitches) {
+    set("[Master]", "keylock_engine", 0.0);
+    constexpr double kRates[] = {1.0, 1.9, 0.7, 1.4, 0.55, 1.85};
+    constexpr int kSwitches = 19;
+    constexpr int kClicksApart = 5;
+    for (const SINT bufferFrames : {256, 1024}) {
+        SCOPED_TRACE(testing::Message() << "frames " << bufferFrames);
+        m_bufferFrames = bufferFrames;
+        std::vector<double> changes;
+        auto onChange = [&](double heard, long endFrame) {
+            const int done = static_cast<int>(changes.size());
+            if (done < kSwitches && heard >= clickFrame(kClicksApart * (done + 1)) + kSpacing / 3) {
+                setRate(kRates[(done + 1) % std::size(kRates)]);
+                changes.push_back(endFrame);
+            }
+        };
+        const std::vector<CSAMPLE> output = play(true, kRates[0], 0.0, onChange);
+        ASSERT_EQ(static_cast<size_t>(kSwitches), changes.size());
+        const Measured m = measure(output, changes, 0.55, kClicks, 1.9);
+        std::printf("frames %4d, %d switches: median %+6.2f ms over %d clicks, missing %d, "
+                    "transient %d worst %+6.2f ms\n",
+                static_cast<int>(bufferFrames),
+                kSwitches,
+                m.median / kMs,
+                m.clicks,
+                m.missing,
+                m.transients,
+                m.worstTransient / kMs);
+        ASSERT_GE(m.clicks, kClicks / 2);
+        EXPECT_LE(std::fabs(m.median), kMaxMedian);
     }
 }
