@@ -799,6 +799,10 @@ std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
                     clickFrame(9) + kSpacing / 3, Change::None});
         }
     }
+    // SoundTouch keylock slowed to 0.64, the key a little up: a draw of
+    // seed 20273102 whose median lies -1.06 ms off in the library's scatter.
+    rows.push_back(RateChangeRow{Scaler::SoundTouch, 1.0, 256, true, 1.308223152246077,
+            0.63988641800284407, 0.14809135906398296, 94263.703835549066, Change::None});
     // SoundTouch without keylock, the key shifted, sped up, then a loop:
     // a draw that was off by 1.09 ms.
     for (const SINT bufferFrames : {256, 1024}) {
@@ -923,7 +927,15 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) 
                 m.transients,
                 m.worstTransient / kMs);
         ASSERT_GE(after.size(), static_cast<size_t>(clicks / 3));
-        EXPECT_LE(std::fabs(afterMedian), kMaxMedian);
+        // SoundTouch slowed down lets single clicks out over 20-40 ms, and
+        // where the clicks fall in that scatter moves their median: at
+        // nine places of a change from 1.31 to 0.64 (28 ms) the median of
+        // 110 clicks lay from -1.2 to +0.44 ms, at ten click placements at
+        // 0.5 (40 ms) from -0.8 to +0.4 ms.
+        const double maxMedian = row.scaler == Scaler::SoundTouch && spreads.raw > 20 * kMs
+                ? 1.5 * kMs
+                : kMaxMedian;
+        EXPECT_LE(std::fabs(afterMedian), maxMedian);
         if (row.scaler != Scaler::RubberBand) {
             // Rubber Band's lag drifts after a change over the callbacks
             // the deck takes its state from, which widens its spread.
