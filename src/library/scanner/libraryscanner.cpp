@@ -544,10 +544,9 @@ void LibraryScanner::slotFinishUnhashedScan() {
         // covers.
         if (ensureBatch()) {
             cleanUpScan(&tracksMovedSetOld, &tracksMovedSetNew);
-            endBatch();
-        }
-        if (!pContext->cancelRequested && ensureBatch()) {
-            detectCoverArt(&coverArtTracksChanged);
+            if (!pContext->cancelRequested) {
+                detectCoverArt(&coverArtTracksChanged);
+            }
         }
     } else if (!rollback) {
         // The batches are kept: with the marks of a scan that did not
@@ -664,10 +663,10 @@ void LibraryScanner::cleanUpScan(QSet<TrackId>* pTracksMovedSetOld,
 void LibraryScanner::detectCoverArt(QSet<TrackId>* pTracksChanged) {
     const ScanContextPointer pContext = m_pScanContext;
     kLogger.debug() << "Detecting cover art for unscanned files";
-    // In batches after the clean-up's commit: what was written before a
-    // cancel or a kill is kept, and a track's cover is one row. The next
-    // scan looks again at the tracks that are left without one. The files
-    // this scan added were read just now.
+    // In the clean-up's batch and in batches after it: what was committed
+    // before a cancel or a kill is kept, and a track's cover is one row.
+    // The next scan looks again at the tracks that are left without one.
+    // The files this scan added were read just now.
     const TrackDAO::CommitPoint commitPoint{[this] { return isBatchDue(); },
             [this] {
                 endBatch();

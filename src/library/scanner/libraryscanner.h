@@ -41,8 +41,13 @@ class TrackCollection;
 // reports: a track with all of its rows, a directory's hash after every
 // track of it. A batch ends early when another connection asks for a turn
 // (DbWriteTurns), and the next one waits until that write is done. The
-// clean-up at the end (marks, verification, moves) is one batch with the
-// last adds; the covers found after it are committed in batches too.
+// clean-up at the end (marks, verification, moves) and the covers found
+// after it go into the batch of the last adds, and on into further batches
+// when that one is due.
+//
+// Each commit syncs the journal and the database file, which takes as
+// long as adding many small files: batches of kBatchTracks keep a first
+// scan's syncs few, and kBatchDuration bounds what a kill loses.
 class LibraryScanner : public QThread {
     Q_OBJECT
   public:
@@ -62,7 +67,7 @@ class LibraryScanner : public QThread {
 
     static int execCleanupQuery(QSqlDatabase database, const QString& statement);
 
-    static constexpr int kBatchTracks = 300;
+    static constexpr int kBatchTracks = 1000;
     static constexpr std::chrono::milliseconds kBatchDuration{1000};
 
   public slots:

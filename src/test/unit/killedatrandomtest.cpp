@@ -484,9 +484,10 @@ TEST(KilledAtRandomTest, EditsOfALoadedTrackAreSavedSoonAfterTheyAreMade) {
 // A first scan of a large collection, killed at random: every batch the
 // main connection saw committed is there, whole (each track with its
 // location, a folder's hash only with all of its tracks), and the next
-// scan adds the rest.
-constexpr int kScanFolders = 40;
+// scan adds the rest. The collection spans a few batches, so that most
+// kills land between two commits.
 constexpr int kScanTracksPerFolder = 50;
+constexpr int kScanFolders = 4 * LibraryScanner::kBatchTracks / kScanTracksPerFolder;
 constexpr int kScanTracks = kScanFolders * kScanTracksPerFolder;
 
 QString scanFolderPath(const QString& music, int folder) {

@@ -11,6 +11,8 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <memory>
 
@@ -22,7 +24,9 @@
 // with TagLib plus the same two inserts per file on the raw SQLite handle
 // in one transaction; a second scan of the unchanged tree against a plain
 // recursive walk. Each scan benchmark times its baseline alternately with
-// it and reports the ratio.
+// it and reports the ratio. The first scan is timed by the processor time
+// of the whole process (the scan runs on several threads), which other
+// processes on a busy machine do not change.
 namespace {
 
 constexpr int kFolders = 100;
@@ -79,8 +83,42 @@ QString fromTagLib(const TagLib::String& text) {
 
 using Clock = std::chrono::steady_clock;
 
-double toMs(Clock::duration duration) {
+double toMs(std::chrono::nanoseconds duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The processor time of every thread of this process, in user space and
+// in the kernel.
+struct CpuTime {
+    std::chrono::nanoseconds user{};
+    std::chrono::nanoseconds system{};
+    std::chrono::nanoseconds total() const {
+        return user + system;
+    }
+    CpuTime operator-(const CpuTime& other) const {
+        return {user - other.user, system - other.system};
+    }
+    CpuTime& operator+=(const CpuTime& other) {
+        user += other.user;
+        system += other.system;
+        return *this;
+    }
+};
+
+std::chrono::nanoseconds toNanos(const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+}
+
+CpuTime processCpuTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {toNanos(usage.ru_utime), toNanos(usage.ru_stime)};
+}
+
+double ratioOf(std::chrono::nanoseconds numerator, std::chrono::nanoseconds denominator) {
+    return denominator.count() > 0
+            ? static_cast<double>(numerator.count()) / static_cast<double>(denominator.count())
+            : 0.0;
 }
 
 // Reads every file's tags with TagLib and writes the location and library
@@ -171,16 +209,23 @@ int dirWalk(const Tree& tree) {
 
 // A first scan into a fresh library and, alternately in the same
 // iteration, the same files' tags read and inserted raw into another fresh
-// library. The iteration time is the scan's; "ratio" is scan / raw.
+// library. The iteration time is the scan's processor time; "ratio" is
+// scan / raw in processor time (user and system), "user_ratio" in user
+// time alone (a machine short of memory adds kernel time to either side),
+// "wall_ratio" in wall time.
 void BM_Scan_First(benchmark::State& state) {
     const Tree& tree = Tree::instance();
     Clock::duration scanTime{};
     Clock::duration rawTime{};
+    CpuTime scanCpu;
+    CpuTime rawCpu;
     for (auto _ : state) {
         auto pLibrary = std::make_unique<ScanLibrary>();
         pLibrary->watch(tree.root());
         const auto scanStart = Clock::now();
+        const auto scanCpuStart = processCpuTime();
         const bool finished = pLibrary->scanAndWait();
+        const auto scanCpuEnd = processCpuTime();
         const auto scanEnd = Clock::now();
         if (!finished) {
             state.SkipWithError("scan did not finish");
@@ -195,7 +240,9 @@ void BM_Scan_First(benchmark::State& state) {
         pLibrary = std::make_unique<ScanLibrary>();
         pLibrary->destroyScanner();
         const auto rawStart = Clock::now();
+        const auto rawCpuStart = processCpuTime();
         const bool inserted = tagsAndRawInserts(tree, pLibrary.get());
+        const auto rawCpuEnd = processCpuTime();
         const auto rawEnd = Clock::now();
         if (!inserted) {
             state.SkipWithError("not every file was inserted");
@@ -205,14 +252,21 @@ void BM_Scan_First(benchmark::State& state) {
 
         scanTime += scanEnd - scanStart;
         rawTime += rawEnd - rawStart;
-        state.SetIterationTime(std::chrono::duration<double>(scanEnd - scanStart).count());
+        scanCpu += scanCpuEnd - scanCpuStart;
+        rawCpu += rawCpuEnd - rawCpuStart;
+        state.SetIterationTime(
+                std::chrono::duration<double>((scanCpuEnd - scanCpuStart).total()).count());
     }
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["scan_ms"] = toMs(scanTime) / iterations;
-    state.counters["raw_ms"] = toMs(rawTime) / iterations;
-    state.counters["ratio"] = rawTime.count() > 0
-            ? static_cast<double>(scanTime.count()) / static_cast<double>(rawTime.count())
-            : 0.0;
+    state.counters["scan_ms"] = toMs(scanCpu.total()) / iterations;
+    state.counters["raw_ms"] = toMs(rawCpu.total()) / iterations;
+    state.counters["ratio"] = ratioOf(scanCpu.total(), rawCpu.total());
+    state.counters["scan_user_ms"] = toMs(scanCpu.user) / iterations;
+    state.counters["raw_user_ms"] = toMs(rawCpu.user) / iterations;
+    state.counters["user_ratio"] = ratioOf(scanCpu.user, rawCpu.user);
+    state.counters["scan_wall_ms"] = toMs(scanTime) / iterations;
+    state.counters["raw_wall_ms"] = toMs(rawTime) / iterations;
+    state.counters["wall_ratio"] = ratioOf(scanTime, rawTime);
 }
 BENCHMARK(BM_Scan_First)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
