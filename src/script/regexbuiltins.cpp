@@ -13,6 +13,7 @@
 
 #include "script/regexsteps.h"
 #include "script/scriptchecks.h"
+#include "script/textsearch.h"
 
 namespace {
 
@@ -360,6 +361,21 @@ QScriptValue closeFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     return QScriptValue();
 }
 
+// findIn(session, pattern, from): findText in the session's text.
+QScriptValue findInFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+    RegexEngineState* const pState = RegexEngineState::of(pEngine);
+    if (!pState) {
+        return noState(pContext);
+    }
+    const int session = pContext->argument(0).toInt32();
+    if (session < 0 || session >= static_cast<int>(pState->texts.size())) {
+        return -1;
+    }
+    return findText(pState->texts[static_cast<size_t>(session)],
+            pContext->argument(1).toString(),
+            pContext->argument(2).toInt32());
+}
+
 // maxSteps(length): the steps of one string method's searches.
 QScriptValue stepsFromScript(QScriptContext* pContext, QScriptEngine*) {
     return static_cast<double>(maxSteps(pContext->argument(0).toInt32()));
@@ -459,26 +475,35 @@ QScriptValue staticFromScript(QScriptContext* pContext, QScriptEngine* pEngine) 
     return pState->staticValue(which);
 }
 
-// safeLength(source): see regexEngineSafeLength; -1 for what cannot be
-// compiled here.
-QScriptValue safeLengthFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
+// engineCost(source): [safe length, coefficient, degree, instructions - 1]
+// of regexEngineSafeLength and regexEngineSteps; a safe length of -1 for
+// what is not left to the engine or cannot be compiled here.
+QScriptValue engineCostFromScript(QScriptContext* pContext, QScriptEngine* pEngine) {
     RegexEngineState* const pState = RegexEngineState::of(pEngine);
     if (!pState) {
         return noState(pContext);
     }
     const QString source = pContext->argument(0).toString();
-    if (regexNesting(source) > kMaxRegexNesting) {
-        return -1;
+    std::shared_ptr<const CompiledRegex> pRegex;
+    if (regexNesting(source) <= kMaxRegexNesting) {
+        QString key = source;
+        key.append(QLatin1Char('0'));
+        auto it = pState->cache.constFind(key);
+        if (it != pState->cache.constEnd()) {
+            pRegex = it.value();
+        } else {
+            RegexError error = RegexError::None;
+            pRegex = compileRegex(source, false, false, &error);
+        }
     }
-    QString key = source;
-    key.append(QLatin1Char('0'));
-    auto it = pState->cache.constFind(key);
-    if (it != pState->cache.constEnd()) {
-        return regexEngineSafeLength(*it.value());
-    }
-    RegexError error = RegexError::None;
-    const std::shared_ptr<const CompiledRegex> pRegex = compileRegex(source, false, false, &error);
-    return pRegex ? regexEngineSafeLength(*pRegex) : -1;
+    QScriptValue cost = pEngine->newArray(4);
+    const int safe = pRegex ? regexEngineSafeLength(*pRegex) : -1;
+    const RegexEngineSteps steps = safe >= 0 ? regexEngineSteps(*pRegex) : RegexEngineSteps();
+    cost.setProperty(0, safe);
+    cost.setProperty(1, steps.coefficient);
+    cost.setProperty(2, steps.degree);
+    cost.setProperty(3, steps.instructions - 1);
+    return cost;
 }
 
 // The RegExp objects that scripts see, and the string methods that
@@ -487,9 +512,9 @@ QScriptValue safeLengthFromScript(QScriptContext* pContext, QScriptEngine* pEngi
 // holds the read-only source and flags, lastIndex 0 until the object has
 // its own, and a link that hands the built-ins here (and nothing else)
 // the pattern with its engine RegExp, which no script reaches.
-const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourStatic, safeLength,
+const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourStatic, engineCost,
         engineRegExp, searchHere, matchArray, steps, open, close, makeEngine, literalText,
-        maxElements, maxLength, workPerCall) {
+        maxElements, maxLength, workPerCall, findIn, enginePatternLength) {
     // The count down of the engine's checks (see boundBuiltIns), given by
     // the function returned; each search counts one call and its text.
     var counter = {n: 4294967295, c: function () {
@@ -587,8 +612,9 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
             makers = {};
             makerCount = 1;
         }
-        var pattern = {engine: engine, safe: safeLength(engine.source), local: !engine.global,
-                make: undefined};
+        var cost = engineCost(engine.source);
+        var pattern = {engine: engine, safe: cost[0], local: !engine.global, make: undefined,
+                k: cost[1], d: cost[2], e: cost[3]};
         var prototype = create(regExpProto);
         defineProperty(prototype, "source", readOnly(engine.source));
         defineProperty(prototype, "global", readOnly(engine.global));
@@ -723,13 +749,21 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
     }
     // exec or test: inline, the engine's search of a short text with a
     // pattern that is not global.
+    var pow = Math.pow;
+    function chargeSteps(pattern, length) {
+        var m = length + 1;
+        var steps = pattern.k * m * (m + pattern.e) * pow(m, pattern.d);
+        if ((counter.n -= 1 + ((steps / workPerCall) >>> 0)) <= 0) {
+            counter.c();
+        }
+    }
     function searchMethod(exec, slowSearch) {
         function other(self, pattern, text, args) {
             var engine = pattern.engine;
             if (!(typeof text === "string" && text.length <= pattern.safe)) {
                 return slowly(self, engine, args, slowSearch);
             }
-            charge(text.length);
+            chargeSteps(pattern, text.length);
             engine.lastIndex = self.lastIndex;
             var found = exec ? engine.exec(text) : engine.test(text);
             self.lastIndex = engine.lastIndex;
@@ -743,7 +777,14 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
             if (!(typeof text === "string" && text.length <= pattern.safe && pattern.local)) {
                 return other(this, pattern, text, search.arguments);
             }
-            if ((counter.n -= 1 + ((text.length / workPerCall) >>> 0)) <= 0) {
+            // The most steps the engine's search of this text may take
+            // (see regexEngineSteps), some million at the safe length.
+            var m = text.length + 1;
+            var steps = pattern.k * m * (m + pattern.e);
+            if (pattern.d) {
+                steps *= pow(m, pattern.d);
+            }
+            if ((counter.n -= 1 + ((steps / workPerCall) >>> 0)) <= 0) {
                 counter.c();
             }
             var found = exec ? pattern.engine.exec(text) : pattern.engine.test(text);
@@ -925,6 +966,19 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         var re = patternOf(pattern);
         if (re === undefined) {
             var literal = textOf(pattern, name);
+            charge(literal.length);
+            if (literal.length > enginePatternLength) {
+                // Found here in linear time, replaced as the engine does.
+                var at = findIn(session, literal, 0);
+                if (at < 0) {
+                    return text;
+                }
+                var made = callback
+                        ? textOf(apply.invoke(replacement, [undefined, [literal, at, text]]), name)
+                        : substitute(replacement, text, [at, at + literal.length]);
+                checkLength(text.length + made.length, name);
+                return part(text, 0, at) + made + part(text, at + literal.length);
+            }
             if (callback) {
                 var user = replacement;
                 replacement = function () {
@@ -990,7 +1044,29 @@ const char kRegexBuiltIns[] = R"JS((function (refuse, slowExec, slowTest, ourSta
         var re = patternOf(separator);
         if (re === undefined) {
             var wanted = limit === undefined ? 4294967295 : limit >>> 0;
-            var parts = originals.split.invoke(text, [separator, wanted < maxElements + 1 ? wanted : maxElements + 1]);
+            var cap = wanted < maxElements + 1 ? wanted : maxElements + 1;
+            var parts;
+            if (separator === undefined) {
+                parts = originals.split.invoke(text, [separator, cap]);
+            } else {
+                // A long separator is found here in linear time.
+                var glue = textOf(separator, name);
+                charge(glue.length);
+                if (glue.length <= enginePatternLength) {
+                    parts = originals.split.invoke(text, [glue, cap]);
+                } else {
+                    parts = [];
+                    var count = 0;
+                    var from = 0;
+                    for (var at; count < cap && (at = findIn(session, glue, from)) >= 0;
+                            from = at + glue.length) {
+                        parts[count++] = part(text, from, at);
+                    }
+                    if (count < cap) {
+                        parts[count] = part(text, from);
+                    }
+                }
+            }
             if (parts.length > maxElements) {
                 refuse(name + " into more than " + maxElements + " parts");
             }
@@ -1049,7 +1125,7 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
                     pEngine->newFunction(execFromScript, 1),
                     pEngine->newFunction(testFromScript, 1),
                     pEngine->newFunction(staticFromScript, 2),
-                    pEngine->newFunction(safeLengthFromScript, 1),
+                    pEngine->newFunction(engineCostFromScript, 1),
                     pState->originalConstructor,
                     pEngine->newFunction(searchFromScript, 6),
                     pEngine->newFunction(matchArrayFromScript, 2),
@@ -1060,7 +1136,9 @@ void boundRegexBuiltIns(QScriptEngine* pEngine,
                     pEngine->newFunction(literalTextFromScript, 1),
                     maxElements,
                     maxLength,
-                    kWorkPerCall});
+                    kWorkPerCall,
+                    pEngine->newFunction(findInFromScript, 3),
+                    kEngineSearchPatternLength});
 }
 
 void countRegexSearchesOn(QScriptEngine* pEngine, const QScriptValue& counter) {

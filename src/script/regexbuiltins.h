@@ -14,7 +14,10 @@ class QString;
 // maxLength characters or maxElements parts do. exec and test leave a
 // short text to the engine's own matcher where its search certainly ends
 // soon (see regexEngineSafeLength): a call of another matcher would cost
-// more than the engine's whole search.
+// more than the engine's whole search. Such a search is charged the most
+// steps it may take (regexEngineSteps). The string methods search for a
+// string pattern longer than kEngineSearchPatternLength (textsearch.h)
+// in linear time themselves.
 //
 // The engine's RegExp objects can be called as functions (/re/(text)),
 // which runs the engine's matcher that no limit reaches; so no script gets

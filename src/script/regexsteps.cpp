@@ -823,8 +823,8 @@ bool boundPaths(const Node& node, PathBound* pBound) {
 constexpr double kEngineSafeSteps = 1e6;
 constexpr int kMaxEngineSafeLength = 1 << 16;
 
-int engineSafeLength(const Node& root, int instructions) {
-    PathBound bound;
+int engineSafeLength(const Node& root, int instructions, PathBound* pBound) {
+    PathBound& bound = *pBound;
     if (!boundPaths(root, &bound)) {
         return -1;
     }
@@ -860,6 +860,7 @@ struct CompiledRegex {
     bool multiline = false;
     bool memo = false; // none with back references: they depend on captures
     int engineSafeLength = -1;
+    RegexEngineSteps engineSteps; // where engineSafeLength is one
 };
 
 namespace {
@@ -1199,8 +1200,12 @@ std::shared_ptr<const CompiledRegex> compileRegex(const QString& pattern,
     pRegex->ignoreCase = ignoreCase;
     pRegex->multiline = multiline;
     pRegex->memo = !compiler.hasBackReferences();
-    pRegex->engineSafeLength =
-            engineSafeLength(*pRoot, static_cast<int>(pRegex->program.size()));
+    PathBound bound;
+    const int instructions = static_cast<int>(pRegex->program.size());
+    pRegex->engineSafeLength = engineSafeLength(*pRoot, instructions, &bound);
+    if (pRegex->engineSafeLength >= 0) {
+        pRegex->engineSteps = {bound.coefficient, bound.degree, instructions};
+    }
     pRegex->memoPoints = std::move(compiler.memoPoints());
     pRegex->memoIndex.assign(pRegex->program.size(), -1);
     for (size_t i = 0; i < pRegex->memoPoints.size(); ++i) {
@@ -1215,6 +1220,10 @@ int regexGroups(const CompiledRegex& regex) {
 
 int regexEngineSafeLength(const CompiledRegex& regex) {
     return regex.engineSafeLength;
+}
+
+RegexEngineSteps regexEngineSteps(const CompiledRegex& regex) {
+    return regex.engineSteps;
 }
 
 RegexSearch searchRegex(const CompiledRegex& regex,

@@ -36,6 +36,16 @@ int regexGroups(const CompiledRegex& regex);
 // every other pattern.
 int regexEngineSafeLength(const CompiledRegex& regex);
 
+// What bounds the steps of the engine's own search of a text of n units,
+// for a pattern with a safe length: coefficient (n + 1)^(degree + 1)
+// (n + instructions), some million at that length.
+struct RegexEngineSteps {
+    double coefficient = 0;
+    int degree = 0;
+    int instructions = 0;
+};
+RegexEngineSteps regexEngineSteps(const CompiledRegex& regex);
+
 struct RegexSearch {
     enum class Result { NoMatch, Match, PastLimit };
     Result result = Result::NoMatch;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/regexbuiltins.h"
+#include "script/textsearch.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ QScriptValue jsonShapeFromScript(QScriptContext* pContext, QScriptEngine* pEngin
 // bound: each checks the sizes it is given before the original runs.
 const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval, evalText, check,
         checkName, checkStatement, jsonShape, maxElements, maxLength, maxNames, callsPerCheck,
-        workPerCall, maxArguments, maxProgramLength, maxDepth) {
+        workPerCall, maxArguments, maxProgramLength, maxDepth, findText, enginePatternLength,
+        loopTexts) {
     var arrayProto = Array.prototype;
     var stringProto = String.prototype;
     var join = arrayProto.join;
@@ -304,9 +306,31 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
         return call(concat, this, arguments);
     };
 
+    // A search for a long pattern runs here in linear time: the engine's
+    // own compares the pattern at every place. Each operand converted once.
+    function searchText(original, name, last) {
+        return function (search, position) {
+            var text = textOf(this);
+            var pattern = textOf(search);
+            checkLength(text.length, name);
+            checkLength(pattern.length, name);
+            charge(text.length + pattern.length);
+            if (pattern.length <= enginePatternLength) {
+                return call(original, text, [pattern, position]);
+            }
+            return findText(text, pattern, position === undefined ? undefined : +position, last);
+        };
+    }
+
     // String methods: the string and every string argument bounded; what
     // can grow past its input is bounded by what it may grow to.
     var special = {
+        indexOf: function (original, name) {
+            return searchText(original, name, false);
+        },
+        lastIndexOf: function (original, name) {
+            return searchText(original, name, true);
+        },
         concat: function (original, name) {
             return function () {
                 var self = textOf(this);
@@ -600,15 +624,25 @@ const char kBoundedBuiltIns[] = R"JS((function (refuse, instrument, checkedEval,
     }});
 
     defineProperty(stringProto, checkName, {value: counter});
-    defineProperty(Function.prototype, "toString", {value: function () {
-        var text = call(functionToString, this, []);
+    // A function's text without what the checks inserted.
+    var inserted = [checkStatement];
+    for (var l = 0; l < loopTexts.length; ++l) {
+        inserted[inserted.length] = loopTexts[l];
+    }
+    function without(text, part) {
         var shown = "";
         var from = 0;
-        for (var at; (at = call(textIndexOf, text, [checkStatement, from])) >= 0;
-                from = at + checkStatement.length) {
+        for (var at; (at = call(textIndexOf, text, [part, from])) >= 0; from = at + part.length) {
             shown += call(textSlice, text, [from, at]);
         }
         return shown + call(textSlice, text, [from]);
+    }
+    defineProperty(Function.prototype, "toString", {value: function () {
+        var text = call(functionToString, this, []);
+        for (var i = 0; i < inserted.length; ++i) {
+            text = without(text, inserted[i]);
+        }
+        return text;
     }, writable: true, configurable: true, enumerable: false});
     return counter;
 }))JS";
@@ -671,11 +705,13 @@ class Scanner {
   public:
     Scanner(const QString& program,
             const QString& statement,
-            const RegexLiteralExpression& regexLiteral)
+            const RegexLiteralExpression& regexLiteral,
+            const QString& loopCheck)
             : m_text(program),
               m_size(program.size()),
               m_statement(statement),
-              m_regexLiteral(regexLiteral) {
+              m_regexLiteral(regexLiteral),
+              m_loopCheck(loopCheck) {
     }
 
     QString run() {
@@ -1009,6 +1045,10 @@ class Scanner {
                 case Open::ForHead:
                     if (open.forIn) {
                         insert(m_pos - 1, QStringLiteral("))"));
+                        if (!m_loopCheck.isEmpty()) {
+                            insert(nextSignificant(m_pos),
+                                    loopCondition(LoopCondition::BeforeBody, m_loopCheck));
+                        }
                     }
                     nextStatementStart = true;
                     break;
@@ -1057,6 +1097,14 @@ class Scanner {
         } else if (c == QLatin1Char(';')) {
             nextStatementStart = true;
             if (innermost() && innermost()->kind == Open::ForHead) {
+                if (!innermost()->forLoop && !m_loopCheck.isEmpty()) {
+                    const int condition = nextSignificant(m_pos);
+                    const bool empty = at(condition) == QLatin1Char(';');
+                    insert(condition,
+                            loopCondition(empty ? LoopCondition::InsteadOfCondition
+                                                : LoopCondition::BeforeCondition,
+                                    m_loopCheck));
+                }
                 innermost()->forLoop = true;
             }
         } else if (c == QLatin1Char(',')) {
@@ -1109,8 +1157,12 @@ class Scanner {
         }
         if (previousKeyword == QLatin1String("for")) {
             m_open.push_back({Open::ForHead});
+        } else if (previousKeyword == QLatin1String("while")) {
+            m_open.push_back({Open::Condition});
+            if (!m_loopCheck.isEmpty()) {
+                insert(m_pos, loopCondition(LoopCondition::BeforeCondition, m_loopCheck));
+            }
         } else if (previousKeyword == QLatin1String("if") ||
-                previousKeyword == QLatin1String("while") ||
                 previousKeyword == QLatin1String("with") ||
                 previousKeyword == QLatin1String("catch") ||
                 previousKeyword == QLatin1String("switch")) {
@@ -1207,6 +1259,7 @@ class Scanner {
     const int m_size;
     const QString& m_statement;
     const RegexLiteralExpression& m_regexLiteral;
+    const QString& m_loopCheck; // empty: loops are left as they are
     int m_pos = 0;
     int m_regexStart = 0; // of the last literal: its "/"s
     int m_regexEnd = 0;
@@ -1232,12 +1285,32 @@ class Scanner {
 
 QString insertScriptChecks(const QString& program,
         const QString& statement,
-        const RegexLiteralExpression& regexLiteral) {
-    return Scanner(program, statement, regexLiteral).run();
+        const RegexLiteralExpression& regexLiteral,
+        const QString& loopCheck) {
+    return Scanner(program, statement, regexLiteral, loopCheck).run();
 }
 
 QString scriptCheckStatement(const QString& checkName) {
     return QStringLiteral("if (!--\"\".%1.n) \"\".%1.c();").arg(checkName);
+}
+
+QString scriptLoopCheck(const QString& checkName) {
+    return QStringLiteral("((\"\".%1.n -= %2) > 0 || \"\".%1.c())")
+            .arg(checkName)
+            .arg(kCallsPerLoopTurn);
+}
+
+QString loopCondition(LoopCondition where, const QString& loopCheck) {
+    switch (where) {
+    case LoopCondition::BeforeCondition:
+        return loopCheck + QStringLiteral(", ");
+    case LoopCondition::InsteadOfCondition:
+        return loopCheck + QStringLiteral(" || 1");
+    case LoopCondition::BeforeBody:
+        // Whatever the check gives, the body runs.
+        return QStringLiteral("if (") + loopCheck + QStringLiteral(", 0) ; else ");
+    }
+    return QString();
 }
 
 void boundBuiltIns(QScriptEngine* pEngine,
@@ -1249,6 +1322,11 @@ void boundBuiltIns(QScriptEngine* pEngine,
         const QString& checkName,
         const BuiltInBounds& bounds) {
     QScriptValue install = pEngine->evaluate(QString::fromUtf8(kBoundedBuiltIns));
+    const QString loopCheck = scriptLoopCheck(checkName);
+    QScriptValue loopTexts = pEngine->newArray(3);
+    loopTexts.setProperty(0, loopCondition(LoopCondition::BeforeCondition, loopCheck));
+    loopTexts.setProperty(1, loopCondition(LoopCondition::InsteadOfCondition, loopCheck));
+    loopTexts.setProperty(2, loopCondition(LoopCondition::BeforeBody, loopCheck));
     const QScriptValue counter = install.call(pEngine->globalObject(),
             {refuse,
                     instrument,
@@ -1265,7 +1343,10 @@ void boundBuiltIns(QScriptEngine* pEngine,
                     kWorkPerCall,
                     kMaxArguments,
                     kMaxScriptProgramLength,
-                    kMaxDepth});
+                    kMaxDepth,
+                    pEngine->newFunction(findTextFromScript, 4),
+                    kEngineSearchPatternLength,
+                    loopTexts});
     new WorkCounter(pEngine, counter);
     countRegexSearchesOn(pEngine, counter);
 }

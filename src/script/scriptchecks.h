@@ -18,10 +18,18 @@ class QScriptValue;
 // and its flags: an expression that binds as tightly as the literal (a
 // call on a string literal, parenthesised here after "new"). Lines and
 // the text around each insertion stay as they were.
+// Given loopCheck, an expression, every loop evaluates it on each turn
+// too: a while or for loop before its condition, a for-in loop before its
+// body (see loopCondition), so that a loop with no call in it checks.
 using RegexLiteralExpression = std::function<QString(const QString& body, const QString& flags)>;
 QString insertScriptChecks(const QString& program,
         const QString& statement,
-        const RegexLiteralExpression& regexLiteral = RegexLiteralExpression());
+        const RegexLiteralExpression& regexLiteral = RegexLiteralExpression(),
+        const QString& loopCheck = QString());
+
+// Where insertScriptChecks puts a loop's check, and what it puts there.
+enum class LoopCondition { BeforeCondition, InsteadOfCondition, BeforeBody };
+QString loopCondition(LoopCondition where, const QString& loopCheck);
 
 struct BuiltInBounds {
     int maxElements;   // of an array a call works on
@@ -60,6 +68,13 @@ void boundBuiltIns(QScriptEngine* pEngine,
 
 // What a function runs on entry in an engine given checkName.
 QString scriptCheckStatement(const QString& checkName);
+
+// What a loop evaluates on each turn in an engine given checkName: a turn
+// counts as kCallsPerLoopTurn calls towards the next check, so a loop
+// whose turns are slow without a call (operators on long strings) checks
+// within a hundred turns or so. Each turn costs some nanoseconds more.
+constexpr int kCallsPerLoopTurn = 2;
+QString scriptLoopCheck(const QString& checkName);
 
 // The longest text that eval or the Function constructor compiles: some
 // 0.1 s and 30 MB; past it the call is refused.

@@ -153,11 +153,14 @@ QString misreadReason() {
 // The program with its checks, its regular expression literals made ours
 // (see regexLiteralExpression).
 QString insertChecks(const QString& program, QScriptEngine* pEngine, const QString& statement) {
-    return insertScriptChecks(program,
+    const ScriptWatchdog* const pWatchdog = ScriptWatchdog::of(pEngine);
+    return insertScriptChecks(
+            program,
             statement,
             [pEngine](const QString& body, const QString& flags) {
                 return regexLiteralExpression(pEngine, body, flags);
-            });
+            },
+            pWatchdog ? pWatchdog->loopCheck() : QString());
 }
 
 // The body of a function made by the Function constructor. Its data is
@@ -281,7 +284,8 @@ ScriptWatchdog::ScriptWatchdog(QScriptEngine* pEngine, Limits limits, QObject* p
           m_pEngine(pEngine),
           m_limits(limits),
           m_checkName(newCheckName()),
-          m_checkStatement(scriptCheckStatement(m_checkName)) {
+          m_checkStatement(scriptCheckStatement(m_checkName)),
+          m_loopCheck(scriptLoopCheck(m_checkName)) {
     m_pEngine->setProcessEventsInterval(kCheckMillis);
     m_checkTimer.setInterval(kCheckMillis);
     connect(&m_checkTimer, &QTimer::timeout, this, &ScriptWatchdog::check);

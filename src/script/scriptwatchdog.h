@@ -80,9 +80,11 @@ class ScriptWhat {
 // script's objects asks isScriptRunning() first and defers itself. Calls
 // check too: evaluate() adds a check at the start of every function
 // (declared, an expression, a getter or a setter: the program is read as
-// the engine reads it), which stops recursion without loops, also one
-// that catches its own stack overflows (the stop is no error a script can
-// catch); the check counts down and runs every few calls, reached under
+// the engine reads it), and to every loop's turn, counted as
+// kCallsPerLoopTurn calls (so a loop whose turns are slow without a call,
+// operators on long strings, checks within some hundred turns); this stops
+// recursion without loops, also one that catches its own stack overflows
+// (the stop is no error a script can catch); the check counts down and runs every few calls, reached under
 // a name of the engine's own that its scripts can neither learn nor
 // rebind. These checks also end recursion deeper than 5000 calls with a
 // RangeError, far from the engine's own limit, where a script that
@@ -183,6 +185,12 @@ class ScriptWatchdog : public QObject {
     // good when none runs; the reason as for stopRunningScripts.
     void stop(const QString& reason);
 
+    // What the programs it runs evaluate on each turn of a loop (see
+    // insertScriptChecks).
+    const QString& loopCheck() const {
+        return m_loopCheck;
+    }
+
     // The check that the added calls make; for the engine's natives.
     // Whether the script is being stopped.
     bool checkFromScript();
@@ -235,6 +243,7 @@ class ScriptWatchdog : public QObject {
     const Limits m_limits;
     const QString m_checkName;
     const QString m_checkStatement; // what the functions run on entry
+    const QString m_loopCheck;      // what the loops evaluate on each turn
     QTimer m_checkTimer;
     int m_depth = 0;
     // Of a monotonic clock.

@@ -54,6 +54,45 @@ const Case kCases[] = {
                 kByTime},
         {"string method", "var s = Array(1 << 20).join('x'); for (;;) { s.toUpperCase(); }",
                 kByTime},
+        // A long pattern that matches all but its end at every other place:
+        // compared place by place, one call would take seconds.
+        {"indexOf of a long text",
+                "var t = 'ab'; for (var i = 0; i < 22; ++i) { t += t; }"
+                " var p = 'ab'; for (i = 0; i < 15; ++i) { p += p; } p += 'ba';"
+                " for (;;) { t.indexOf(p); }",
+                kByTime},
+        {"lastIndexOf of a long text",
+                "var t = 'ab'; for (var i = 0; i < 22; ++i) { t += t; }"
+                " var p = 'ab'; for (i = 0; i < 15; ++i) { p += p; } p += 'ba';"
+                " for (;;) { t.lastIndexOf(p, 1e9); }",
+                kByTime},
+        {"split by a long text",
+                "var t = 'ab'; for (var i = 0; i < 22; ++i) { t += t; }"
+                " var p = 'ab'; for (i = 0; i < 15; ++i) { p += p; } p += 'ba';"
+                " for (;;) { t.split(p); }",
+                kByTime},
+        {"replace of a long text",
+                "var t = 'ab'; for (var i = 0; i < 22; ++i) { t += t; }"
+                " var p = 'ab'; for (i = 0; i < 15; ++i) { p += p; } p += 'ba';"
+                " for (;;) { t.replace(p, ''); }",
+                kByTime},
+        // The engine's own search, on the longest text it is left.
+        {"regex left to the engine",
+                "var t = Array(900).join('a'); for (;;) { /a*b/.test(t); }", kByTime},
+        // Operators on long strings in loops without a call.
+        {"< on long strings",
+                "var a = 'a'; for (var i = 0; i < 24; ++i) { a += a; } var b = a + 'c'; a += 'b';"
+                " for (;;) { a < b; }",
+                kByTime},
+        {"=== on long strings in do-while",
+                "var a = 'a'; for (var i = 0; i < 24; ++i) { a += a; } var b = a + 'c'; a += 'b';"
+                " do { a === b; a < b; } while (true);",
+                kByTime},
+        {"< on long strings in for-in",
+                "var a = 'a'; for (var i = 0; i < 24; ++i) { a += a; } var b = a + 'c'; a += 'b';"
+                " var o = {}; for (i = 0; i < 5000; ++i) { o['k' + i] = i; }"
+                " for (var k in o) a < b;",
+                kByTime},
         {"sort", "var p = []; for (var i = 0; i < 100000; ++i) { p.push((i * 7919) % 100003); }"
                  " for (;;) { p.slice().sort(); }",
                 kByTime},

@@ -570,6 +570,66 @@ TEST(ScriptChecksTest, RegexLiteralsAreReplacedWhole) {
     }
 }
 
+// Given a loop check, every loop evaluates it on each turn: before the
+// condition of a while or for loop (in place of an empty one), before the
+// body of a for-in loop, where the body stays one statement (an "else"
+// after it still finds its "if").
+TEST(ScriptChecksTest, LoopsCheckOnEveryTurn) {
+    struct Case {
+        const char* program;
+        const char* checked;
+    };
+    const Case cases[] = {
+            {"while (a) b(); do x(); while (c)",
+                    "while (L, a) b(); do x(); while (L, c)"},
+            {"for (;;) {} for (var i = 0, n = 2; i < n; ++i) f(i); for (x; /* c */ ; ) {}",
+                    "for (;L || 1;) {} for (var i = 0, n = 2; L, i < n; ++i) f(i);"
+                    " for (x; /* c */ L || 1; ) {}"},
+            {"if (c) for (k in o) x(k); else y();",
+                    "if (c) for (k in \"\".__tarvoScriptNames((o))) if (L, 0) ; else x(k); else y();"},
+            {"for (var k in f(o)) { for (j in p) {} }",
+                    "for (var k in \"\".__tarvoScriptNames((f(o)))) if (L, 0) ; else"
+                    " { for (j in \"\".__tarvoScriptNames((p))) if (L, 0) ; else {} }"},
+            {"if (a) {} with (o) {} switch (s) {} try {} catch (e) {} x.while = 1; o = {for: 1};",
+                    "if (a) {} with (o) {} switch (s) {} try {} catch (e) {} x.while = 1; o = {for: 1};"},
+            {"function f() { while (a) {} }", "function f() {C; while (L, a) {} }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(QString::fromUtf8(c.checked).toStdString(),
+                insertScriptChecks(QString::fromUtf8(c.program), QStringLiteral("C;"),
+                        RegexLiteralExpression(), QStringLiteral("L"))
+                        .toStdString());
+    }
+}
+
+// Loops with their checks run as before, and a function's text shows
+// none of them.
+TEST(ScriptChecksTest, LoopsWithChecksGiveWhatTheEngineGives) {
+    const char* const cases[] = {
+            "var s = ''; for (var i = 0; i < 3; ++i) { s += i; } for (;;) { if (s.length > 5) break;"
+            " s += '.'; } s",
+            "var n = 0; outer: for (var i = 0; i < 4; ++i) { for (var j = 0; j < 4; ++j) {"
+            " if (j === 2) continue outer; if (i === 3) break outer; ++n; } } n",
+            "var n = 0; do { ++n; } while (n < 5); var m = 0; while (m < 1000) ++m; n + ',' + m",
+            "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) if (o[k] > 1) s += k;"
+            " else s += '-'; s",
+            // Past many checks: no turn is lost or added.
+            "var o = {}; for (var i = 0; i < 5000; ++i) { o['k' + i] = i; } var n = 0; var sum = 0;"
+            " for (var k in o) sum += o[k]; for (i = 0; ; ++i) { if (i >= 3000) break; ++n; }"
+            " var m = 0; do { ++m; } while (m < 4000); sum + ',' + n + ',' + m",
+            "var t = true; var s = ''; if (!t) for (var k in {a: 1}) s += k; else s = 'else'; s",
+            "var s = ''; for (var k in 'xyz') s += k; s",
+            "(function f(o) { for (;;) { break; } while (false) {} do {} while (false);"
+            " for (var i = 0; i < 1; ++i) {} return 1; }).toString()",
+    };
+    WatchedEngine watched({10000, qint64{1} << 40});
+    expectWhatAPlainEngineGives(cases, &watched.engine, [&watched](const QString& program) {
+        return watched.watchdog.evaluate(program, QStringLiteral("loops.js"), 1, "loops.js");
+    });
+    EXPECT_FALSE(watched.watchdog.isStopped());
+}
+
 TEST(ScriptWatchdogTest, AScriptThatGrowsMemoryIsStopped) {
     constexpr qint64 kLimit = qint64{64} << 20;
     WatchedEngine watched({600000, kLimit});
