@@ -33,6 +33,7 @@
 #include "util/db/sqlitestatement.h"
 #include "util/duration.h"
 #include "util/logger.h"
+#include "util/plaintooltip.h"
 
 namespace {
 
@@ -704,6 +705,12 @@ QVariant BaseSqlTableModel::data(const QModelIndex& index, int role) const {
             (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole &&
                     role != Qt::CheckStateRole)) {
         return QVariant();
+    }
+    if (role == Qt::ToolTipRole && index.column() != fieldIndex(ColumnCache::Preview)) {
+        // What the cell shows; tags and locations come from outside.
+        const QVariant shown = data(index, Qt::DisplayRole);
+        return shown.type() == QVariant::String ? QVariant(tarvo::plainToolTip(shown.toString()))
+                                                : shown;
     }
     const int column = index.column();
     const auto is = [this, column](ColumnCache::Column id) {

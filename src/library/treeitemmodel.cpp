@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "library/treeitem.h"
+#include "util/plaintooltip.h"
 
 TreeItemModel::TreeItemModel(QObject* pParent)
         : QAbstractItemModel(pParent) {
@@ -54,8 +55,10 @@ QVariant TreeItemModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return pItem->getLabel();
+    case Qt::ToolTipRole:
+        // Playlist, crate, folder and imported names come from outside.
+        return tarvo::plainToolTip(pItem->getLabel());
     case Qt::DecorationRole:
         return pItem->getIcon();
     case kDataRole:

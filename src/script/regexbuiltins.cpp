@@ -13,6 +13,7 @@
 
 #include "script/regexsteps.h"
 #include "script/scriptchecks.h"
+#include "script/scriptwatchdog.h"
 #include "script/textsearch.h"
 
 namespace {
@@ -110,8 +111,8 @@ class RegexEngineState : public QObject {
         return pRegex;
     }
 
-    // The search, refused past its steps (then no result); the last-match
-    // properties set from a match when asked.
+    // The search, refused past its steps or stopped with the script (then
+    // no result); the last-match properties set from a match when asked.
     bool search(const CompiledRegex& regex,
             const QString& text,
             int start,
@@ -119,9 +120,21 @@ class RegexEngineState : public QObject {
             bool remember,
             qint64* pSteps,
             RegexSearch* pSearch) {
-        *pSearch = searchRegex(regex, text, start, *pSteps);
+        // A long search asks the watchdog's check on the way, so that the
+        // script's time limit and the quit end it in time.
+        RegexLook look;
+        if (ScriptWatchdog* const pWatchdog = ScriptWatchdog::of(engine)) {
+            look = [pWatchdog](qint64) {
+                return !pWatchdog->checkFromScript();
+            };
+        }
+        *pSearch = searchRegex(regex, text, start, *pSteps, look);
         *pSteps -= pSearch->steps;
         chargeScriptWork(engine, pSearch->steps);
+        if (pSearch->result == RegexSearch::Result::Stopped) {
+            // The watchdog is stopping the script.
+            return false;
+        }
         if (pSearch->result == RegexSearch::Result::PastLimit) {
             stop(name,
                     QObject::tr("of a pattern that backtracks past %1 steps")

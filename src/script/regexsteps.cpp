@@ -867,7 +867,10 @@ namespace {
 
 class Machine {
   public:
-    Machine(const CompiledRegex& regex, const QString& text, qint64 maxSteps)
+    Machine(const CompiledRegex& regex,
+            const QString& text,
+            qint64 maxSteps,
+            const RegexLook& look)
             : m_regex(regex),
               m_program(regex.program),
               m_sets(regex.sets),
@@ -876,6 +879,7 @@ class Machine {
               m_ignoreCase(regex.ignoreCase),
               m_multiline(regex.multiline),
               m_maxSteps(maxSteps),
+              m_look(look),
               m_registerBase(2 * regex.groups),
               m_slots(2 * regex.groups + regex.registers, -1) {
     }
@@ -886,8 +890,12 @@ class Machine {
         m_frames.clear();
         return run(0, pos, pEnd);
     }
+    // Past the steps, or stopped by the look.
     bool pastLimit() const {
-        return m_steps > m_maxSteps;
+        return m_steps > m_maxSteps || m_stopped;
+    }
+    bool stopped() const {
+        return m_stopped;
     }
     qint64 steps() const {
         return m_steps;
@@ -908,7 +916,13 @@ class Machine {
     };
 
     bool step() {
-        return ++m_steps <= m_maxSteps;
+        if (++m_steps > m_maxSteps) {
+            return false;
+        }
+        if ((m_steps & (kRegexStepsPerLook - 1)) == 0 && m_look && !m_look(m_steps)) {
+            m_stopped = true;
+        }
+        return !m_stopped;
     }
     bool push(Frame frame) {
         if (m_frames.size() >= kMaxFrames) {
@@ -1164,7 +1178,9 @@ class Machine {
     const bool m_ignoreCase;
     const bool m_multiline;
     const qint64 m_maxSteps;
+    const RegexLook& m_look;
     qint64 m_steps = 0;
+    bool m_stopped = false;
     const int m_registerBase;
     std::vector<int> m_slots; // captures, then the loops' registers
     std::vector<Frame> m_frames;
@@ -1229,14 +1245,16 @@ RegexEngineSteps regexEngineSteps(const CompiledRegex& regex) {
 RegexSearch searchRegex(const CompiledRegex& regex,
         const QString& text,
         int start,
-        qint64 maxSteps) {
+        qint64 maxSteps,
+        const RegexLook& look) {
     RegexSearch search;
-    Machine machine(regex, text, maxSteps);
+    Machine machine(regex, text, maxSteps, look);
     for (int pos = std::max(0, start); pos <= text.size(); ++pos) {
         int end = 0;
         const bool matched = machine.attempt(pos, &end);
         if (machine.pastLimit()) {
-            search.result = RegexSearch::Result::PastLimit;
+            search.result = machine.stopped() ? RegexSearch::Result::Stopped
+                                              : RegexSearch::Result::PastLimit;
             break;
         }
         if (!matched) {

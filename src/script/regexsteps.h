@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,8 @@ struct RegexEngineSteps {
 RegexEngineSteps regexEngineSteps(const CompiledRegex& regex);
 
 struct RegexSearch {
-    enum class Result { NoMatch, Match, PastLimit };
+    // Stopped: the look said no.
+    enum class Result { NoMatch, Match, PastLimit, Stopped };
     Result result = Result::NoMatch;
     qint64 steps = 0;
     // Of a match: start and end of the match, then of each group; -1 for
@@ -55,11 +57,18 @@ struct RegexSearch {
     std::vector<int> captures;
 };
 
+// Asked every kRegexStepsPerLook steps of a search, given the steps so
+// far: whether the search may go on. A search that its caller's time limit
+// would end (a script's) need not run all its steps first.
+using RegexLook = std::function<bool(qint64 steps)>;
+constexpr qint64 kRegexStepsPerLook = qint64{1} << 16;
+
 // The first match at or after start, within maxSteps steps.
 RegexSearch searchRegex(const CompiledRegex& regex,
         const QString& text,
         int start,
-        qint64 maxSteps);
+        qint64 maxSteps,
+        const RegexLook& look = RegexLook());
 
 // How deep the groups of a pattern nest, read without compiling it.
 int regexNesting(const QString& pattern);

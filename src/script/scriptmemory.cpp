@@ -80,12 +80,23 @@ void countedDeleteArray(void* p) noexcept {
 
 void countedDeleteSized(void* p, std::size_t size) noexcept {
     t_bytes -= usableBytes(p);
+#ifdef __cpp_sized_deallocation
     ::operator delete(p, size);
+#else
+    // Clang declares the sized forms only with -fsized-deallocation.
+    static_cast<void>(size);
+    ::operator delete(p);
+#endif
 }
 
 void countedDeleteArraySized(void* p, std::size_t size) noexcept {
     t_bytes -= usableBytes(p);
+#ifdef __cpp_sized_deallocation
     ::operator delete[](p, size);
+#else
+    static_cast<void>(size);
+    ::operator delete[](p);
+#endif
 }
 
 void* countedMmap(void* pAddress, std::size_t length, int protection, int flags, int fd, off_t offset) {

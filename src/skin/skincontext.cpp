@@ -7,8 +7,10 @@
 #include <QScriptEngine>
 #include <QScriptEngineDebugger>
 #include <QScriptValueIterator>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "script/scriptbudget.h"
 #include "script/scriptprint.h"
@@ -34,6 +36,21 @@ const QString kSkinSearchPath = QStringLiteral("skin");
 
 bool containsTrue(const QString& text) {
     return text.contains(QStringLiteral("true"), Qt::CaseInsensitive);
+}
+
+// For the program's tests of a start that hangs, which no script of a skin
+// can do within the limits: with the variable set, the script of exactly
+// its text never returns.
+void hangWhenTestsAsk(const QString& expression, const QString& what) {
+    static const QString hanging = qEnvironmentVariable("TARVO_TEST_HANGING_SKIN_SCRIPT");
+    if (hanging.isEmpty() || expression != hanging) {
+        return;
+    }
+    kLogger.warning().noquote() << "The script of" << what
+                                << "hangs, as TARVO_TEST_HANGING_SKIN_SCRIPT asks";
+    while (true) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
 }
 
 } // anonymous namespace
@@ -221,6 +238,7 @@ QScriptValue SkinContext::evaluateScript(
     // A step that no limit ends is seen from outside.
     const QString what = QStringLiteral("%1:%2").arg(fileName, QString::number(lineNumber));
     const tarvo::stallguard::Step step(what);
+    hangWhenTestsAsk(expression, what);
     // A script that evaluates a script stays under the outer limit.
     return m_pWatchdog->evaluate(expression, fileName, lineNumber, what);
 }

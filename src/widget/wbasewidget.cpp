@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "util/cmdlineargs.h"
+#include "util/plaintooltip.h"
 #include "widget/controlwidgetconnection.h"
 
 namespace {
@@ -151,7 +152,8 @@ void WBaseWidget::setControlParameterRightUp(double parameter) {
 
 void WBaseWidget::setBaseTooltip(const QString& tooltip) {
     m_baseTooltip = tooltip;
-    m_pWidget->setToolTip(tooltip);
+    // A skin's words, effect names, tags: shown as they are.
+    m_pWidget->setToolTip(tarvo::plainToolTip(tooltip));
 }
 
 void WBaseWidget::updateTooltip() {
@@ -163,7 +165,8 @@ void WBaseWidget::updateTooltip() {
     if (!m_baseTooltip.isEmpty()) {
         debug.append(QStringLiteral("Tooltip: \"%1\"").arg(m_baseTooltip));
     }
-    m_pWidget->setToolTip(debug.join(QStringLiteral("\n")));
+    // The skin's words among them; any markup of the base shows as text.
+    m_pWidget->setToolTip(tarvo::plainToolTip(debug.join(QStringLiteral("\n"))));
 }
 
 void WBaseWidget::fillDebugTooltip(QStringList* pDebug) {

@@ -13,6 +13,17 @@
 #include "widget/effectwidgetutils.h"
 #include "widget/fontutils.h"
 
+namespace {
+
+// The list's rich text, the program's own with the effect's words escaped
+// in it, as it is: the base tooltip would show the markup as text.
+void setRichTooltip(WEffectSelector* pSelector, const QString& tooltip) {
+    pSelector->setBaseTooltip(tooltip);
+    pSelector->setToolTip(tooltip);
+}
+
+} // namespace
+
 WEffectSelector::WEffectSelector(QWidget* pParent, EffectsManager* pEffectsManager)
         : QComboBox(pParent),
           WBaseWidget(this),
@@ -54,9 +65,12 @@ void WEffectSelector::populate() {
             const QString elidedName =
                     metrics.elidedText(pManifest->displayName(), Qt::ElideMiddle, width() - 2);
             addItem(elidedName, QVariant(pManifest->id()));
+            // Rich text, which the tooltip wraps; the manifest's words as
+            // they are.
             setItemData(count() - 1,
                     QStringLiteral("<span/>") +
-                            tr("%1: %2").arg(pManifest->name(), pManifest->description()),
+                            tr("%1: %2").arg(pManifest->name().toHtmlEscaped(),
+                                    pManifest->description().toHtmlEscaped()),
                     Qt::ToolTipRole);
         }
     }
@@ -93,7 +107,7 @@ void WEffectSelector::slotEffectUpdated() {
     }
     // Also when the item was current already: a rebuilt list starts at its
     // first item, which may be the loaded effect.
-    setBaseTooltip(itemData(index, Qt::ToolTipRole).toString());
+    setRichTooltip(this, itemData(index, Qt::ToolTipRole).toString());
 }
 
 void WEffectSelector::slotEffectSelected(int newIndex) {
@@ -106,7 +120,7 @@ void WEffectSelector::slotEffectSelected(int newIndex) {
                 m_pEffectSlot->getIndexInChain(),
                 effectId);
     }
-    setBaseTooltip(itemData(newIndex, Qt::ToolTipRole).toString());
+    setRichTooltip(this, itemData(newIndex, Qt::ToolTipRole).toString());
 }
 
 bool WEffectSelector::event(QEvent* pEvent) {

@@ -9,6 +9,7 @@
 #include "sources/soundsourceproxy.h"
 #include "track/track.h"
 #include "util/logger.h"
+#include "util/plaintooltip.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ std::weak_ptr<BrowseThread> s_weakInstanceRef;
 
 QStandardItem* newItem(const QString& text, const QString& toolTip = QString()) {
     auto* pItem = new QStandardItem(text);
-    pItem->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    // File names and tags come from outside.
+    pItem->setToolTip(tarvo::plainToolTip(toolTip.isEmpty() ? text : toolTip));
     pItem->setEditable(false);
     return pItem;
 }

@@ -20,6 +20,7 @@
 #include "mixer/playerinfo.h"
 #include "mixer/playermanager.h"
 #include "test/unit/libraryhubfixture.h"
+#include "test/unit/showntext.h"
 #include "track/track.h"
 
 namespace {
@@ -152,6 +153,24 @@ TEST_F(BrowseFeatureTest, NamesOfPaths) {
                  Case{"/home/", "home"}, Case{"Music/", "Music"}}) {
         EXPECT_EQ(QString(c.name), BrowseFeature::extractNameFromPath(c.path)) << c.path;
     }
+}
+
+// Names on the disk are outside text: the tree's and the table's tooltips
+// show them as they are, the markup neither applied nor followed.
+TEST_F(BrowseFeatureTest, FolderAndFileNamesShowAsTheyAreInTooltips) {
+    const QString folder = QStringLiteral("<img src=cover.png> <b>x");
+    const QString file = QStringLiteral("<i>odd.wav");
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(folder));
+    ASSERT_TRUE(QFile::copy("src/test/sine-30.wav", path(folder + "/" + file)));
+    BrowseTableModel* pModel = m_pFeature->browseModel();
+    show(pModel, folder + "/", 1);
+    const QModelIndex name = pModel->index(0, BrowseTableModel::kFileNameColumn);
+    EXPECT_EQ(file, name.data().toString());
+    EXPECT_EQ(file, shownText(name.data(Qt::ToolTipRole).toString()));
+    const QModelIndex node = folderIndex(folder);
+    ASSERT_TRUE(node.isValid());
+    EXPECT_EQ(folder, node.data().toString());
+    EXPECT_EQ(folder, shownText(node.data(Qt::ToolTipRole).toString()));
 }
 
 TEST_F(BrowseFeatureTest, QuickLinksAreAddedRemovedAndStored) {

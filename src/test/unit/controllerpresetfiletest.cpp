@@ -80,12 +80,14 @@ TEST(ControllerPresetTest, CopiesShareNothingWithTheirSource) {
 }
 
 TEST(ControllerPresetTest, ScriptFileNamesMustStayInsideThePresetFolder) {
-    for (const char* name : {"script.js", "lib/helpers.js", "x..js", "..x.js", ""}) {
+    for (const char* name : {"script.js", "lib/helpers.js", "x..js", "..x.js", "", "./x.js",
+                 "lib\\helpers.js", "a/b../..c/x.js", "1:x.js", "\xc3\xa9:x.js", "lib/x.js:"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(ControllerPreset::isScriptFileNameInsidePresetFolder(name));
     }
     for (const char* name : {"/etc/passwd", "../x.js", "lib/../../x.js", "..", "lib/..",
-                 "..\\x.js", "\\x.js", "C:\\x.js", "c:x.js"}) {
+                 "..\\x.js", "\\x.js", "C:\\x.js", "c:x.js", "Z:", "lib\\..\\..\\x.js",
+                 "lib/..\\x.js", ":/x.js"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(ControllerPreset::isScriptFileNameInsidePresetFolder(name));
     }

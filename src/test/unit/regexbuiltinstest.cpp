@@ -287,6 +287,35 @@ TEST(RegexBuiltInsTest, HostileSearchesStopTheScriptWithTheirLimit) {
     }
 }
 
+// One search whose steps would take seconds ends with the run's time
+// limit, whatever the step limit: the search asks the watchdog on the way.
+// No processor does its quarter of a billion steps in 50 ms.
+TEST(RegexBuiltInsTest, ALongSearchEndsAtTheTimeLimit) {
+    const char* const scripts[] = {
+            "/x*x*x*x*x*y/.exec(s);",
+            "s.replace(/x*x*x*x*x*y/, '');",
+            "s.split(/x*x*x*x*x*y/);",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        WatchedEngine watched(50);
+        watched.engine.globalObject().setProperty(QStringLiteral("s"), QString(16000000, 'x'));
+        QSignalSpy stopped(&watched.watchdog, &ScriptWatchdog::stopped);
+        const qint64 before = threadCpuNanos();
+        watched.run(QString::fromUtf8(script) + " stoppedTooLate = true;");
+        const qint64 spent = threadCpuNanos() - before;
+        ASSERT_EQ(1, stopped.count());
+        const QString message = stopped.at(0).at(0).toString();
+        EXPECT_TRUE(message.contains(QStringLiteral("stopped after 50 ms")))
+                << message.toStdString();
+        EXPECT_FALSE(watched.engine.globalObject()
+                             .property(QStringLiteral("stoppedTooLate"))
+                             .toBool());
+        // A hang guard: the whole search takes a minute under the sanitizers.
+        EXPECT_LT(spent, qint64{20} * 1000 * 1000 * 1000);
+    }
+}
+
 // Both texts, the one counted and the one searched, are one: an operand
 // is converted once.
 TEST(RegexBuiltInsTest, OperandsAreConvertedOnce) {

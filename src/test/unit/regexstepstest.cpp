@@ -7,6 +7,7 @@
 #include "test/unit/threadcputime.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -200,6 +201,51 @@ TEST(RegexStepsTest, BacktrackingPastTheLimitIsReported) {
         EXPECT_EQ(static_cast<int>(c.result), static_cast<int>(result)) << steps;
         EXPECT_GE(steps, -1);
     }
+}
+
+// The look is asked every kRegexStepsPerLook steps with the steps so far;
+// its no ends the search there. A look that lets it go on changes nothing,
+// and a search that ends before its first look never asks.
+TEST(RegexStepsTest, ALookThatSaysNoStopsTheSearchWhereItAsked) {
+    const std::shared_ptr<const CompiledRegex> pRegex = compiled("x*x*x*x*x*y", QString());
+    ASSERT_TRUE(pRegex);
+    const QString text(3000, 'x');
+    for (const int yeses : {0, 1, 5}) {
+        SCOPED_TRACE(yeses);
+        std::vector<qint64> asked;
+        const RegexSearch search =
+                searchRegex(*pRegex, text, 0, qint64{1} << 40, [&](qint64 steps) {
+                    asked.push_back(steps);
+                    return static_cast<int>(asked.size()) <= yeses;
+                });
+        EXPECT_EQ(static_cast<int>(RegexSearch::Result::Stopped),
+                static_cast<int>(search.result));
+        ASSERT_EQ(static_cast<size_t>(yeses + 1), asked.size());
+        for (size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(static_cast<qint64>(i + 1) * kRegexStepsPerLook, asked[i]);
+        }
+        EXPECT_EQ(asked.back(), search.steps);
+        EXPECT_TRUE(search.captures.empty());
+    }
+
+    int looks = 0;
+    const RegexLook yes = [&looks](qint64) {
+        ++looks;
+        return true;
+    };
+    const qint64 maxSteps = 10 * kRegexStepsPerLook + 3;
+    const RegexSearch unlooked = searchRegex(*pRegex, text, 0, maxSteps);
+    const RegexSearch looked = searchRegex(*pRegex, text, 0, maxSteps, yes);
+    EXPECT_EQ(static_cast<int>(RegexSearch::Result::PastLimit),
+            static_cast<int>(unlooked.result));
+    EXPECT_EQ(static_cast<int>(unlooked.result), static_cast<int>(looked.result));
+    EXPECT_EQ(unlooked.steps, looked.steps);
+    EXPECT_EQ(10, looks);
+
+    looks = 0;
+    const RegexSearch found = searchRegex(*pRegex, text + "y", 0, maxSteps, yes);
+    EXPECT_EQ(static_cast<int>(RegexSearch::Result::Match), static_cast<int>(found.result));
+    EXPECT_EQ(0, looks);
 }
 
 // Where the engine's own search is left to run, it ends soon: on its worst

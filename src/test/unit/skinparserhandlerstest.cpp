@@ -13,6 +13,7 @@
 #include "test/unit/plainimageloaders.h"
 #include "test/unit/messagecapture.h"
 #include "test/unit/playermanagerfixture.h"
+#include "test/unit/showntext.h"
 #include "test/unit/waveformfactoryscope.h"
 #include <QKeySequence>
 #include <cstring>
@@ -215,6 +216,26 @@ TEST_F(SkinParserHandlersTest, TrackLabelsFollowTheirPlayer) {
     auto* pAgainText = qobject_cast<WTrackText*>(find("Again"));
     ASSERT_TRUE(pAgainText);
     EXPECT_EQ(pTrack->getInfo(), pAgainText->text());
+}
+
+// A track's tags in a deck label and a skin's words in its tooltip show as
+// they are: neither applied as markup nor followed to an image.
+TEST_F(SkinParserHandlersTest, TagsInLabelsAndSkinWordsInTooltipsShowAsTheyAre) {
+    const QString tooltip = QStringLiteral("<img src=\"picture.png\"> <b>x</b>");
+    std::unique_ptr<QWidget> pRoot(parseElements(
+            "<Text><ObjectName>Subject</ObjectName><Group>[Channel1]</Group>"
+            "<Tooltip>" + tooltip.toHtmlEscaped().toUtf8() + "</Tooltip></Text>"));
+    auto* pText = qobject_cast<WTrackText*>(find("Subject"));
+    ASSERT_TRUE(pText);
+    EXPECT_EQ(tooltip, shownText(pText->toolTip()));
+    const TrackPointer pTrack = loadAndWait(QStringLiteral("[Channel1]"));
+    ASSERT_TRUE(pTrack);
+    for (const QString& title : {QStringLiteral("<b>x</b>"), QStringLiteral("<img src=a.png>")}) {
+        SCOPED_TRACE(title.toStdString());
+        pTrack->setTitle(title);
+        EXPECT_EQ(Qt::PlainText, pText->textFormat());
+        EXPECT_TRUE(pText->text().contains(title)) << pText->text().toStdString();
+    }
 }
 
 TEST_F(SkinParserHandlersTest, CoverArtFollowsItsDeckAndTakesDrops) {

@@ -63,6 +63,71 @@ TEST_F(TarvoProgramTest, ASkinThatCrashesTheStartIsLeftOutAtTheNext) {
             << written.toStdString();
 }
 
+// A skin whose start hangs in a script step that no limit ends (the tests'
+// variable makes its script one): SIGTERM ends the held start with 0 once
+// the window has not taken it up, the settings written; the next start
+// comes up on the default skin, names the file in a box and keeps the skin
+// left out.
+TEST_F(TarvoProgramTest, ASkinWhoseStartHangsEndsBySigtermAndIsLeftOutAtTheNext) {
+    const QString resources = m_music.filePath(QStringLiteral("res"));
+    const QString script = QStringLiteral("'the step that hangs'");
+    ASSERT_TRUE(programtest::makeResourcesWithProjectSkin(
+            resources, QStringLiteral("Hanger"), script));
+    const QByteArray written = "[Config]\nResizableSkin Hanger\n";
+    {
+        QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(written);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARVO_TEST_HANGING_SKIN_SCRIPT"), script);
+    start({QStringLiteral("--resource-path"), resources}, environment);
+    ASSERT_TRUE(waitWhileRunning(
+            [&] { return printed(QStringLiteral("hangs, as TARVO_TEST_HANGING_SKIN_SCRIPT asks")); },
+            kStartMs))
+            << output().toStdString();
+    ::kill(static_cast<pid_t>(m_pProgram->processId()), SIGTERM);
+    // Only a hang guard: the guard ends it some 5 s after the signal.
+    ASSERT_TRUE(m_pProgram->waitForFinished(kQuitMs)) << output().toStdString();
+    EXPECT_EQ(QProcess::NormalExit, m_pProgram->exitStatus());
+    EXPECT_EQ(0, m_pProgram->exitCode()) << output().toStdString();
+    EXPECT_TRUE(printed(QStringLiteral("the window does not answer: quitting")))
+            << output().toStdString();
+    const QString skinFolder = QDir(resources).filePath(QStringLiteral("skins/Hanger"));
+    {
+        QFile mark(settingsFile(QStringLiteral("loading-skin.mark")));
+        ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+        EXPECT_EQ(skinFolder, QString::fromUtf8(mark.readAll()));
+        // Written by the program, not the file the test wrote.
+        QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        const QByteArray saved = settings.readAll();
+        EXPECT_NE(written, saved);
+        EXPECT_TRUE(saved.contains("ResizableSkin Hanger")) << saved.toStdString();
+    }
+
+    m_output.clear();
+    start({QStringLiteral("--resource-path"), resources}, environment);
+    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kSkinBoxTitle); }, kStartMs))
+            << output().toStdString();
+    EXPECT_TRUE(printed(QDir(skinFolder).filePath(QStringLiteral("skin.xml")) +
+            QStringLiteral(": an earlier run ended while loading this skin")))
+            << output().toStdString();
+    sendKeys(kSkinBoxTitle, {QStringLiteral("Return")});
+    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
+            kStartMs))
+            << output().toStdString();
+    EXPECT_TRUE(windowShown(kMainWindowTitle));
+    EXPECT_FALSE(printed(QStringLiteral("hangs, as TARVO_TEST_HANGING_SKIN_SCRIPT asks")));
+    quit();
+    EXPECT_FALSE(QFileInfo::exists(settingsFile(QStringLiteral("loading-skin.mark"))));
+    QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(saved.contains(QStringLiteral("RefusedSkins [\"%1\"]").arg(skinFolder)))
+            << saved.toStdString();
+}
+
 // What a run that crashed, hung or was killed in a controller preset's
 // load or init leaves (its mark) and a settings folder that others may
 // write: the next start names the preset file and the folder in boxes,

@@ -25,6 +25,7 @@
 #include "library/librarytablemodel.h"
 #include "library/playlisttablemodel.h"
 #include "test/librarytest.h"
+#include "test/unit/showntext.h"
 #include "track/track.h"
 #include "util/db/dbconnection.h"
 
@@ -281,6 +282,46 @@ TEST_F(TrackTableModelTest, DisplayFormats) {
     EXPECT_EQ(QString("03:20"), shown(0, ColumnCache::Duration));
     EXPECT_EQ(QString("(0)"), shown(0, ColumnCache::TimesPlayed));
     EXPECT_EQ(QStringLiteral("/library/track3.mp3"), model.getTrackLocation(model.index(0, 0)));
+}
+
+// Tags and locations are outside text: the tooltip shows them as they
+// are, the markup neither applied nor followed; the cell shows the tag.
+TEST_F(TrackTableModelTest, TagsShowAsTheyAreInTooltips) {
+    const QString title = QStringLiteral("<b>x</b>");
+    const QString artist = QStringLiteral("<img src=\"/dev/zero\"> y");
+    const QString album = QStringLiteral("a < b & c");
+    const QString location = QStringLiteral("/library/<i>odd.mp3");
+    TrackDAO& trackDao = collection()->getTrackDAO();
+    trackDao.addTracksPrepare();
+    TrackPointer pTrack = Track::createUncached(QFileInfo(location));
+    pTrack->setTitle(title);
+    pTrack->setArtist(artist);
+    pTrack->setAlbum(album);
+    ASSERT_TRUE(trackDao.addTracksAddTrack(pTrack, false).isValid());
+    trackDao.addTracksFinish();
+
+    LibraryTableModel model(nullptr, collection());
+    model.select();
+    int row = 0;
+    while (row < model.rowCount() && model.getTrackLocation(model.index(row, 0)) != location) {
+        ++row;
+    }
+    ASSERT_LT(row, model.rowCount());
+    struct Case {
+        ColumnCache::Column column;
+        QString text;
+    };
+    for (const Case& c : {Case{ColumnCache::Title, title}, Case{ColumnCache::Artist, artist},
+                 Case{ColumnCache::Album, album}, Case{ColumnCache::Location, location}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QModelIndex index = model.index(row, model.fieldIndex(c.column));
+        EXPECT_EQ(c.text, model.data(index).toString());
+        EXPECT_EQ(c.text, shownText(model.data(index, Qt::ToolTipRole).toString()));
+    }
+    // Text that no tooltip takes for markup stays as it is.
+    EXPECT_EQ(album,
+            model.data(model.index(row, model.fieldIndex(ColumnCache::Album)), Qt::ToolTipRole)
+                    .toString());
 }
 
 TEST_F(TrackTableModelTest, OneUrlPerRow) {

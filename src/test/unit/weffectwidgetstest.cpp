@@ -31,6 +31,7 @@
 #include "test/tarvotest.h"
 #include "test/unit/effectstesthelpers.h"
 #include "test/unit/messagecapture.h"
+#include "test/unit/showntext.h"
 #include "widget/controlwidgetconnection.h"
 #include "widget/weffect.h"
 #include "widget/weffectbuttonparameter.h"
@@ -810,6 +811,23 @@ TEST_F(WEffectSelectorTest, RebuildsTheListWhenTheVisibleEffectsChange) {
     EXPECT_EQ(1, pSelector->currentIndex());
     EXPECT_EQ(0, loads.count());
     EXPECT_EQ(1, m_pBackend->m_made.value(kEchoId));
+}
+
+// An effect's name and description are not the program's own: in the
+// selector's rich tooltips, which wrap, they show as they are.
+TEST_F(WEffectSelectorTest, EffectWordsShowAsTheyAreInItsRichTooltips) {
+    const QString id = QStringLiteral("org.tarvo.test.markup");
+    const QString name = QStringLiteral("<b>Bold</b> <img src=\"x.png\">");
+    m_pBackend->registerLate(id, name);
+    WEffectSelector* pSelector = makeSelector(0, 0);
+    const int index = ids(pSelector).indexOf(id);
+    ASSERT_GE(index, 0);
+    const QString tip = pSelector->itemData(index, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("<span/>"))) << tip.toStdString();
+    EXPECT_EQ(name + QStringLiteral(": Late."), shownText(tip));
+    load(0, 0, id);
+    EXPECT_EQ(index, pSelector->currentIndex());
+    EXPECT_EQ(tip, pSelector->toolTip());
 }
 
 TEST_F(WEffectSelectorTest, AFontChangeElidesTheNamesAnew) {
