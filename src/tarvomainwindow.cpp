@@ -78,6 +78,7 @@ constexpr int kSamplers = 4;
 constexpr int kCredentialStoreQuitMs = 2000;
 // Quitting waits no longer on a controller script that does not stop.
 constexpr int kControllerQuitMs = 1000;
+constexpr int kControllerCheckMs = 1000;
 
 class DesktopShellDialogs : public ShellDialogs {
   public:
@@ -209,6 +210,34 @@ TarvoMainWindow::TarvoMainWindow(UserSettingsPointer pConfig, const Seams& seams
     m_pPopupTimer->setInterval(kPopupDelayMillis);
     connect(m_pPopupTimer, &QTimer::timeout, this, &TarvoMainWindow::onTimeOut);
     m_pPopupTimer->start();
+
+    m_pControllerCheckTimer = new QTimer(this);
+    m_pControllerCheckTimer->setInterval(kControllerCheckMs);
+    connect(m_pControllerCheckTimer, &QTimer::timeout, this,
+            &TarvoMainWindow::checkControllerThread);
+    m_pControllerCheckTimer->start();
+}
+
+void TarvoMainWindow::checkControllerThread() {
+    if (!m_pControllerManager || m_pControllerManager->checkAnswering()) {
+        return;
+    }
+    // What the left thread's scripts reach (players, engine, effects) lives
+    // on with the window; at the quit it is kept to the process's end.
+    QStringList closed;
+    m_pControllerManager =
+            ControllerManager::replaceHeld(std::move(m_pControllerManager), &closed);
+    if (m_pPrefDlg) {
+        m_pPrefDlg->setControllerManager(m_pControllerManager.get());
+    }
+    const QString text = closed.isEmpty()
+            ? tr("The controllers stopped answering; they were opened again.")
+            : tr("%1 stopped answering and was closed; the other controllers go on. "
+                 "Enabling it again in the preferences takes it back.")
+                      .arg(closed.join(QStringLiteral(", ")));
+    kLogger.warning() << text;
+    m_pDialogs->showMessage(this, QMessageBox::Warning, tr("Controller stopped answering"),
+            text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TarvoMainWindow::checkStart() {
@@ -402,6 +431,7 @@ void TarvoMainWindow::connectMenuBar() {
 
 TarvoMainWindow::~TarvoMainWindow() {
     m_pPopupTimer->stop();
+    m_pControllerCheckTimer->stop();
     // The engine stops before anything it plays goes.
     m_pSoundManager->closeDevices();
     // Only what the user chose, and only when a write of it is still due:
@@ -430,7 +460,10 @@ TarvoMainWindow::~TarvoMainWindow() {
     m_pBroadcastSettings.reset();
     // A hung keychain holds up quitting for a moment only.
     CredentialStore::finishInstance(kCredentialStoreQuitMs);
-    const bool controllerThreadLeft = !m_pControllerManager->shutDown(kControllerQuitMs);
+    // A thread left while the program ran may still reach them too.
+    ControllerManager::reapFinished();
+    const bool controllerThreadLeft = !m_pControllerManager->shutDown(kControllerQuitMs) ||
+            ControllerManager::anyLeftRunning();
     if (controllerThreadLeft) {
         // Its thread may still use the manager and, through the controls,
         // the players, the engine and the effects: they are left to the end

@@ -140,6 +140,13 @@ class TarvoMainWindow : public QMainWindow {
     QTimer* popupTimer() const {
         return m_pPopupTimer;
     }
+    ControllerManager* controllerManager() const {
+        return m_pControllerManager.get();
+    }
+    // GUI thread, once a second by its timer: a controller thread that
+    // stopped answering is left, the controllers held on it closed and
+    // named in a box, the others opened again on a new thread.
+    void checkControllerThread();
 
   signals:
     void newSkinLoaded();
@@ -214,6 +221,7 @@ class TarvoMainWindow : public QMainWindow {
     DlgDeveloperTools* m_pDeveloperToolsDlg = nullptr;  // child, deletes itself
     QPointer<DlgAbout> m_pAboutDlg;              // child, deletes itself
     QTimer* m_pPopupTimer = nullptr;             // child
+    QTimer* m_pControllerCheckTimer = nullptr;   // child
     int m_inhibitScreensaver = 0;
     bool m_soundWarningShown = false;
 };

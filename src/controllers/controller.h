@@ -63,6 +63,14 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     bool isLearning() const {
         return m_isLearning;
     }
+    // Whether one of its scripts runs now; any thread.
+    bool isScriptRunning() const {
+        return m_scriptRunning.load(std::memory_order_acquire);
+    }
+    // Its engine's watchdog sets it while a script runs.
+    std::atomic<bool>* scriptRunningFlag() {
+        return &m_scriptRunning;
+    }
 
     virtual bool isPolling() const {
         return false;
@@ -159,6 +167,8 @@ class Controller : public QObject, public ConstControllerPresetVisitor {
     bool m_isInputDevice;
     // Set on the controller thread, read by the preference pages too.
     std::atomic<bool> m_isOpen;
+    // Set on the controller thread, read by the manager from the GUI thread.
+    std::atomic<bool> m_scriptRunning{false};
     bool m_isLearning;
     QElapsedTimer m_userActivityTimer;
 };

@@ -105,6 +105,9 @@ void ControllerEngine::initializeScriptEngine() {
     m_pWatchdog = new ScriptWatchdog(m_pScriptEngine,
             ScriptWatchdog::Limits{m_limits.runMillis, m_limits.memoryBytes},
             m_pScriptEngine);
+    if (m_pController) {
+        m_pWatchdog->setRunningFlag(m_pController->scriptRunningFlag());
+    }
     m_pBudget = new ScriptBudget(m_pWatchdog,
             m_pScriptEngine,
             ScriptBudget::Limits{m_limits.windowScriptMillis,

@@ -522,6 +522,9 @@ ScriptWatchdog::Entry::Entry(ScriptWatchdog* pWatchdog, const ScriptWhat& what)
         return;
     }
     pWatchdog->m_pWhat = &what;
+    if (pWatchdog->m_pRunning) {
+        pWatchdog->m_pRunning->store(true, std::memory_order_release);
+    }
     pWatchdog->m_runStartMillis = coarseMillis();
     pWatchdog->m_runCpuStartNanos = -1;
     settleMemory();
@@ -544,6 +547,9 @@ ScriptWatchdog::Entry::~Entry() {
     }
     if (--pWatchdog->m_depth > 0) {
         return;
+    }
+    if (pWatchdog->m_pRunning) {
+        pWatchdog->m_pRunning->store(false, std::memory_order_release);
     }
     pWatchdog->addRunGrowth();
     if (m_outerInRun) {

@@ -6,6 +6,7 @@
 #include <QScriptValueList>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <utility>
 
 class QScriptEngine;
@@ -174,6 +175,11 @@ class ScriptWatchdog : public QObject {
     bool isRunning() const {
         return m_depth > 0;
     }
+    // Set while a script of the engine runs, for other threads to read;
+    // null for none. It must outlive the watchdog.
+    void setRunningFlag(std::atomic<bool>* pRunning) {
+        m_pRunning = pRunning;
+    }
     bool isStopped() const {
         return !m_message.isEmpty();
     }
@@ -246,6 +252,7 @@ class ScriptWatchdog : public QObject {
     const QString m_loopCheck;      // what the loops evaluate on each turn
     QTimer m_checkTimer;
     int m_depth = 0;
+    std::atomic<bool>* m_pRunning = nullptr;
     // Of a monotonic clock.
     qint64 m_runStartMillis = 0;
     // The thread's time at the run's first check, and the run's time then.

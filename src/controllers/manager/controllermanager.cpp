@@ -116,6 +116,7 @@ ControllerManager::ControllerManager(UserSettingsPointer pConfig,
           m_enumeratorFactory(enumeratorFactory ? enumeratorFactory : makeDeviceEnumerators),
           m_skipPoll(false),
           m_shutDown(false),
+          m_heartbeatTimer(this),
           m_pLearningEventFilter(std::make_unique<ControllerLearningEventFilter>()) {
     qRegisterMetaType<Controller*>("Controller*");
     qRegisterMetaType<ControllerPresetPointer>("ControllerPresetPointer");
@@ -123,6 +124,10 @@ ControllerManager::ControllerManager(UserSettingsPointer pConfig,
 
     m_pollTimer.setInterval(m_pollIntervalMillis);
     connect(&m_pollTimer, &QTimer::timeout, this, &ControllerManager::pollDevices);
+    m_heartbeatTimer.setInterval(kHeartbeatMillis);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] {
+        m_heartbeats.fetch_add(1, std::memory_order_release);
+    });
 
     m_pThread->setObjectName(QStringLiteral("Controller"));
     moveToThread(m_pThread);
@@ -207,6 +212,19 @@ int ControllerManager::reapFinished() {
     }
     for (LeftRunning& left : finished) {
         delete left.pManager;
+    }
+    for (LeftRunning& left : finished) {
+        // What one kept may be reached by another still running: it goes
+        // to that one.
+        const std::lock_guard<std::mutex> lock(s_leftRunningMutex);
+        std::vector<LeftRunning>& managers = leftRunning();
+        if (!managers.empty()) {
+            std::vector<std::shared_ptr<void>>& kept = managers.front().kept;
+            kept.insert(kept.end(), left.kept.begin(), left.kept.end());
+            left.kept.clear();
+        }
+    }
+    for (LeftRunning& left : finished) {
         for (std::shared_ptr<void>& pKept : left.kept) {
             pKept.reset();
         }
@@ -218,6 +236,68 @@ int ControllerManager::reapFinished() {
 bool ControllerManager::anyLeftRunning() {
     const std::lock_guard<std::mutex> lock(s_leftRunningMutex);
     return !leftRunning().empty();
+}
+
+bool ControllerManager::checkAnswering() {
+    const quint64 beats = m_heartbeats.load(std::memory_order_acquire);
+    if (beats != m_checkedHeartbeats) {
+        m_checkedHeartbeats = beats;
+        m_missedChecks = 0;
+        return true;
+    }
+    m_missedChecks = std::min(m_missedChecks + 1, kHeldChecks);
+    return m_missedChecks < kHeldChecks;
+}
+
+// static
+std::unique_ptr<ControllerManager> ControllerManager::replaceHeld(
+        std::unique_ptr<ControllerManager> pHeld, QStringList* pClosed) {
+    QList<Controller*> controllers;
+    QHash<Controller*, SettingsKey> keys;
+    {
+        const std::lock_guard<std::mutex> lock(pHeld->m_mutex);
+        controllers = pHeld->m_controllers;
+        keys = pHeld->m_settingsKeys;
+    }
+    QList<Controller*> held;
+    for (Controller* pController : qAsConst(controllers)) {
+        if (pController->isScriptRunning()) {
+            held.append(pController);
+        }
+    }
+    if (held.isEmpty()) {
+        for (Controller* pController : qAsConst(controllers)) {
+            if (pController->isOpen()) {
+                held.append(pController);
+            }
+        }
+    }
+    const UserSettingsPointer pConfig = pHeld->m_pConfig;
+    for (Controller* pController : qAsConst(held)) {
+        const QString key = keys.value(pController).key;
+        if (key.isEmpty()) {
+            continue;
+        }
+        pConfig->setValue(ConfigKey(kControllerGroup, key), 0);
+        const QString presetPath =
+                pConfig->getValueString(ConfigKey(kControllerPresetGroup, key));
+        pClosed->append(presetPath.isEmpty()
+                        ? pController->getName()
+                        : QStringLiteral("%1 (%2)").arg(
+                                  pController->getName(), QFileInfo(presetPath).fileName()));
+    }
+    qWarning() << "ControllerManager: the controller thread did not answer for"
+               << kHeldChecks << "checks; closed:" << *pClosed;
+    pHeld->m_left.store(true, std::memory_order_release);
+    // Should the step return, its script stops at the next check and the
+    // thread shuts down.
+    emit pHeld->requestShutdown();
+    auto pManager = std::make_unique<ControllerManager>(
+            pConfig, pHeld->m_enumeratorFactory, pHeld->m_pollIntervalMillis);
+    leaveRunning(std::move(pHeld));
+    emit pManager->requestInitialize();
+    emit pManager->requestSetUpDevices();
+    return pManager;
 }
 
 QString ControllerManager::presetFilenameFromName(QString name) {
@@ -253,6 +333,7 @@ void ControllerManager::slotInitialize() {
     auto pPresetEnumerator = QSharedPointer<PresetInfoEnumerator>::create(
             QStringList{userPresetDirectory(m_pConfig), systemPresetDirectory(m_pConfig)});
     const QList<ControllerEnumerator*> enumerators = m_enumeratorFactory();
+    m_heartbeatTimer.start();
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_pMainThreadPresetEnumerator = pPresetEnumerator;
     m_enumerators.append(enumerators);
@@ -312,6 +393,7 @@ void ControllerManager::assignSettingsKeys(const QList<Controller*>& controllers
             keys.insert(pController, {identity, makeUniqueFilename(&used, identity)});
         }
     }
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_settingsKeys = keys;
 }
 
@@ -561,7 +643,11 @@ void ControllerManager::slotShutdown() {
         // The enumerators delete the controllers below.
         m_controllers.clear();
     }
-    m_settingsKeys.clear();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_settingsKeys.clear();
+    }
+    m_heartbeatTimer.stop();
     for (ControllerEnumerator* pEnumerator : qAsConst(enumerators)) {
         delete pEnumerator;
     }
@@ -608,7 +694,7 @@ void ControllerManager::stopPolling() {
 void ControllerManager::pollDevices() {
     // Input read now would run scripts inside the one running; it waits in
     // the devices until that one returned.
-    if (ScriptWatchdog::isScriptRunning()) {
+    if (ScriptWatchdog::isScriptRunning() || m_left.load(std::memory_order_acquire)) {
         return;
     }
     if (m_skipPoll) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <atomic>
 #include <mutex>
 #include <QObject>
 #include <QSet>
@@ -40,6 +41,13 @@ class ControllerManager : public QObject {
     using EnumeratorFactory = std::function<QList<ControllerEnumerator*>()>;
 
     static constexpr qint64 kPollBudgetNanos = 1000000;
+    // The controller thread beats this often while its event loop runs,
+    // also inside a script at its checks; only a step that returns to
+    // neither (a built-in call no limit interrupts) keeps it from beating.
+    static constexpr int kHeartbeatMillis = 250;
+    // Checks in a row (a second apart) that saw no beat before the thread
+    // counts as held: far past any script's limit.
+    static constexpr int kHeldChecks = 15;
 
     explicit ControllerManager(UserSettingsPointer pConfig,
             EnumeratorFactory enumeratorFactory = EnumeratorFactory(),
@@ -83,6 +91,21 @@ class ControllerManager : public QObject {
     static int reapFinished();
     // Whether a manager was left running; any thread.
     static bool anyLeftRunning();
+
+    // GUI thread, about once a second: false from the kHeldChecks-th call
+    // in a row before which the controller thread did not beat.
+    bool checkAnswering();
+    // The beats so far; any thread.
+    quint64 heartbeats() const {
+        return m_heartbeats.load(std::memory_order_acquire);
+    }
+    // For a manager whose thread is held: the controllers running a script
+    // on it (all of its open ones when none does) are closed in the
+    // settings and named in pClosed, the manager is asked to shut down and
+    // left running, and a new manager on a new thread opens the others.
+    // GUI thread.
+    static std::unique_ptr<ControllerManager> replaceHeld(
+            std::unique_ptr<ControllerManager> pHeld, QStringList* pClosed);
 
     // The filter through which skin widgets report clicks to the learning
     // wizard; it lives on the thread that made the manager (the GUI
@@ -151,12 +174,21 @@ class ControllerManager : public QObject {
     std::mutex m_mutex; // a std::mutex, so that the thread sanitizer sees it
     QList<ControllerEnumerator*> m_enumerators; // owned; guarded by m_mutex
     QList<Controller*> m_controllers;           // not owned; guarded by m_mutex
-    QHash<Controller*, SettingsKey> m_settingsKeys; // controller thread
+    // Written by the controller thread under m_mutex; its own reads need
+    // none.
+    QHash<Controller*, SettingsKey> m_settingsKeys;
     QThread* m_pThread;
     EnumeratorFactory m_enumeratorFactory;
     QSharedPointer<PresetInfoEnumerator> m_pMainThreadPresetEnumerator; // guarded by m_mutex
     bool m_skipPoll;
     bool m_shutDown; // guarded by m_mutex
+    QTimer m_heartbeatTimer; // child
+    std::atomic<quint64> m_heartbeats{0}; // counted by the controller thread
+    quint64 m_checkedHeartbeats = 0;      // GUI thread
+    int m_missedChecks = 0;               // GUI thread
+    // Set by the GUI thread once the manager is left: its thread, should
+    // it come back, polls no device.
+    std::atomic<bool> m_left{false};
     // No Qt child: it must stay on the GUI thread with the widgets.
     const std::unique_ptr<ControllerLearningEventFilter> m_pLearningEventFilter;
 };

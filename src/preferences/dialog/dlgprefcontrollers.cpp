@@ -86,6 +86,16 @@ bool DlgPrefControllers::showPageForTreeItem(QTreeWidgetItem* pItem) {
     return false;
 }
 
+void DlgPrefControllers::setControllerManager(ControllerManager* pControllerManager) {
+    disconnect(m_pControllerManager, nullptr, this, nullptr);
+    m_pControllerManager = pControllerManager;
+    connect(m_pControllerManager,
+            &ControllerManager::devicesChanged,
+            this,
+            &DlgPrefControllers::rescanControllers);
+    rescanControllers();
+}
+
 void DlgPrefControllers::rescanControllers() {
     destroyControllerWidgets();
     setupControllerWidgets();

@@ -28,6 +28,8 @@ class DlgPrefControllers : public DlgPreferencePage, public Ui::DlgPrefControlle
     // True when the entry is this page's or one of its controllers'; the
     // matching page is then shown.
     bool showPageForTreeItem(QTreeWidgetItem* pItem);
+    // Pages for that manager's controllers from now on.
+    void setControllerManager(ControllerManager* pControllerManager);
 
   public slots:
     void slotUpdate() override;

@@ -361,3 +361,9 @@ void DlgPreferences::applyPageSizeHint() {
     }
     resize(wanted.expandedTo(size()));
 }
+
+void DlgPreferences::setControllerManager(ControllerManager* pControllerManager) {
+    if (m_pControllersPage) {
+        m_pControllersPage->setControllerManager(pControllerManager);
+    }
+}

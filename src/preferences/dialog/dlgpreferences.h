@@ -74,6 +74,9 @@ class DlgPreferences : public QDialog {
         return m_pageSizeHint;
     }
 
+    // The controllers' page shows that manager's controllers from now on.
+    void setControllerManager(ControllerManager* pControllerManager);
+
     // The pages that ask for the view's reload; null without them.
     DlgPrefWaveform* waveformPage() const {
         return m_pWaveformPage;
