@@ -5,10 +5,13 @@
 namespace {
 
 const QString kStoppedTitle = QStringLiteral("^Skin scripts stopped$");
-// Each template's script takes this long, far within the limit of one
-// run; together they take longer than the skin's scripts may.
-constexpr int kTemplateMillis = 50;
-constexpr int kTemplates = 100;
+// Each template's script does a fixed piece of work (about 60 ms of
+// processor time here), far within the limit of one run; together they
+// take longer than the skin's scripts may, on a machine several times
+// faster too. Work rather than a wait on the clock: the limits count the
+// thread's processor time, which a wait on a busy machine hardly spends.
+constexpr int kTemplateTurns = 2000000;
+constexpr int kTemplates = 400;
 
 // The program's resources as links, with a skin of the test's own beside
 // the shipped ones.
@@ -47,10 +50,10 @@ TEST_F(TarvoProgramTest, ASkinWhoseScriptsTakeTooLongInAllIsStoppedAndNamed) {
             QStringLiteral("<skin><Layout>horizontal</Layout><MinimumSize>640,480</MinimumSize>"
                            "<Children>%1</Children></skin>")
                     .arg(templates),
-            QStringLiteral("<Template><Label><ObjectName><Variable expression=\"var t0 = "
-                           "Date.now(); while (Date.now() - t0 &lt; %1) {} 'spent'\"/>"
+            QStringLiteral("<Template><Label><ObjectName><Variable expression=\"var s = 0; "
+                           "for (var i = 0; i &lt; %1; ++i) { s += i; } 'spent'\"/>"
                            "</ObjectName></Label></Template>")
-                    .arg(kTemplateMillis)));
+                    .arg(kTemplateTurns)));
     {
         QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
