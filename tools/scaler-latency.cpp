@@ -464,6 +464,46 @@ int main() {
         unwrap(rubberBandState.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
     }
     fillGaps(soundTouch.data(), kSoundTouchTempos);
+    // Slowed down far, it lets each click out twice, about 46 ms apart,
+    // the second louder: where the first falls below 0.3 of the second's
+    // peak its onset is the second's, and the lag jumps up by that much.
+    // Each row's ratio of speed to pitch scale there, found within its
+    // cell to 1/1024 of it.
+    static std::vector<double> lags = rubberBand;
+    static std::vector<int> switchCells(kRows, -1);
+    for (int p = 0; p < kRows; ++p) {
+        const double log2Pitch = p < kRubberBandPitches ? kRubberBandPitchFirst + p * kRubberBandStep
+                                                        : kRubberBandEdgePitches[p - kRubberBandPitches];
+        for (int s = 0; s + 1 < kRubberBandSpeeds; ++s) {
+            const double log2Ratio = kRubberBandSpeedFirst + (s + 1) * kRubberBandStep - log2Pitch;
+            const double* pRow = lags.data() + p * kRubberBandSpeeds;
+            if (log2Ratio < -1.0 && pRow[s + 1] < pRow[s] - kSpacing / 40.0) {
+                switchCells[p] = s;
+                break;
+            }
+        }
+    }
+    std::vector<double> switches = measureAll(kRows, [](int p) -> double {
+        const int s = switchCells[p];
+        if (s < 0) {
+            return NAN;
+        }
+        const double log2Pitch = p < kRubberBandPitches ? kRubberBandPitchFirst + p * kRubberBandStep
+                                                        : kRubberBandEdgePitches[p - kRubberBandPitches];
+        const double* pRow = lags.data() + p * kRubberBandSpeeds;
+        double low = kRubberBandSpeedFirst + s * kRubberBandStep;
+        double high = low + kRubberBandStep;
+        for (int step = 0; step < 10; ++step) {
+            const double middle = (low + high) / 2.0;
+            const double lag = rubberBandLatency(std::exp2(middle), std::exp2(log2Pitch)).first;
+            if (std::fabs(lag - pRow[s]) < std::fabs(lag - pRow[s + 1])) {
+                low = middle;
+            } else {
+                high = middle;
+            }
+        }
+        return (low + high) / 2.0 - log2Pitch;
+    });
 
     std::printf("#pragma once\n\n");
     std::printf("// Made by tools/gen-scaler-latency-tables (tools/scaler-latency.cpp says\n");
@@ -494,6 +534,15 @@ int main() {
     std::printf("};\n");
     printRubberBandTable("kRubberBandEdgeFrames", "kRubberBandEdges", rubberBand, kRubberBandPitches, kRubberBandEdges);
     printRubberBandTable("kRubberBandEdgeStateFrames", "kRubberBandEdges", rubberBandState, kRubberBandPitches, kRubberBandEdges);
+    std::printf("// Slowed down far it lets each click out twice, about 46 ms apart, the\n");
+    std::printf("// second louder; below these log2 ratios of speed to pitch scale (the\n");
+    std::printf("// grid's rows, then the edges'; none: -100) the first is under 0.3 of\n");
+    std::printf("// the second's peak, and what is heard first is the second.\n");
+    std::printf("constexpr double kRubberBandSecondCopyBelow[kRubberBandPitches + kRubberBandEdges] = {");
+    for (int p = 0; p < kRows; ++p) {
+        std::printf("%s%s%.5f", p ? "," : "", p % 6 == 0 ? "\n        " : " ", std::isnan(switches[p]) ? -100.0 : switches[p]);
+    }
+    std::printf("};\n\n");
     std::printf("// SoundTouch in milliseconds over log2 tempo, beyond what its buffers\n");
     std::printf("// hold.\n");
     std::printf("constexpr double kSoundTouchTempoFirst = %g;\n", kSoundTouchTempoFirst);

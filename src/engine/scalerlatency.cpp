@@ -23,20 +23,53 @@ Cell cellOf(double log2Value, double first, double step, int count) {
 }
 
 // A row of a Rubber Band table: its figures over log2 speed at a log2
-// pitch scale.
+// pitch scale, less those of another table's row where one is given.
 struct Row {
     double log2Pitch;
     const float* pFigures;
+    const float* pLess;
+    double secondCopyBelow; // log2 ratio of speed to pitch scale
+
+    double at(int i) const {
+        return pLess ? pFigures[i] - pLess[i] : pFigures[i];
+    }
+};
+
+// A row read on one side of a ratio of speed to pitch scale only.
+struct Cut {
+    bool active;
+    double log2Ratio;
 };
 
 // The row's figure at a ratio of speed to pitch scale: the lag follows
-// that ratio closely, so a row is read along its diagonal.
-double alongRow(const Row& row, double log2Ratio) {
-    const Cell s = cellOf(log2Ratio + row.log2Pitch,
-            kRubberBandSpeedFirst,
-            kRubberBandStep,
-            kRubberBandSpeeds);
-    return row.pFigures[s.index] + s.fraction * (row.pFigures[s.index + 1] - row.pFigures[s.index]);
+// that ratio closely, so a row is read along its diagonal. Cut, the cell
+// the cut falls in is left out and the cell beside it on the ratio's side
+// extended over it.
+double alongRow(const Row& row, double log2Ratio, Cut cut) {
+    const double position = (log2Ratio + row.log2Pitch - kRubberBandSpeedFirst) / kRubberBandStep;
+    int first = 0;
+    int last = kRubberBandSpeeds - 1;
+    double low = 0.0;
+    double high = last;
+    if (cut.active) {
+        const int cell = static_cast<int>(std::floor(
+                (cut.log2Ratio + row.log2Pitch - kRubberBandSpeedFirst) / kRubberBandStep + 1e-9));
+        if (cell >= 0 && cell < last) {
+            if (log2Ratio > cut.log2Ratio) {
+                first = cell + 1;
+                low = cell;
+            } else {
+                last = cell;
+                high = cell + 1.0;
+            }
+        }
+    }
+    if (first == last) {
+        return row.at(first);
+    }
+    const double p = std::clamp(position, low, high);
+    const int index = std::clamp(static_cast<int>(std::floor(p)), first, last - 1);
+    return row.at(index) + (p - index) * (row.at(index + 1) - row.at(index));
 }
 
 // The grid rows at pitch scales 1 and 2, where the lag jumps.
@@ -47,18 +80,63 @@ static_assert(kRowOfOne > 0 && kRowOfTwo < kRubberBandPitches && kRowOfOne < kRo
 using Table = float[kRubberBandPitches][kRubberBandSpeeds];
 using EdgeTable = float[kRubberBandEdges][kRubberBandSpeeds];
 
-double rubberBandLookUp(const Table& table, const EdgeTable& edges, double speed, double pitchScale) {
+struct Tables {
+    const Table& figures;
+    const EdgeTable& edges;
+};
+
+const Tables kLag{kRubberBandFrames, kRubberBandEdgeFrames};
+const Tables kState{kRubberBandStateFrames, kRubberBandEdgeStateFrames};
+
+enum class Split {
+    // Where the second copy of a click is heard first.
+    AtSecondCopy,
+    // From a pitch scale of 2 on, at a ratio of 1.
+    FromTwoAtOne,
+};
+
+// The table's figure, less the other's where one is given, read on the
+// ratio's side of the split.
+double rubberBandLookUp(const Tables& tables,
+        const Tables* pLess,
+        double speed,
+        double pitchScale,
+        Split split) {
     if (!(speed > 0.0) || !(pitchScale > 0.0)) {
         return 0.0;
     }
     const double log2Pitch = std::log2(pitchScale);
     const double log2Ratio = std::log2(speed) - log2Pitch;
-    auto gridRow = [&table](int i) {
-        return Row{kRubberBandPitchFirst + i * kRubberBandStep, table[i]};
+    auto gridRow = [&](int i) {
+        return Row{kRubberBandPitchFirst + i * kRubberBandStep,
+                tables.figures[i],
+                pLess ? pLess->figures[i] : nullptr,
+                kRubberBandSecondCopyBelow[i]};
+    };
+    auto edgeRow = [&](int e) {
+        return Row{kRubberBandEdgePitches[e],
+                tables.edges[e],
+                pLess ? pLess->edges[e] : nullptr,
+                kRubberBandSecondCopyBelow[kRubberBandPitches + e]};
+    };
+    // A row without a second copy has none in the table's range.
+    auto hasSecondCopy = [](const Row& row) {
+        return row.secondCopyBelow > -99.0;
+    };
+    auto cutOf = [&](const Row& low, const Row& high, double fraction) {
+        if (split == Split::FromTwoAtOne) {
+            return Cut{log2Pitch >= 1.0, 0.0};
+        }
+        if (hasSecondCopy(low) && hasSecondCopy(high)) {
+            return Cut{true, low.secondCopyBelow + fraction * (high.secondCopyBelow - low.secondCopyBelow)};
+        }
+        const Row& row = hasSecondCopy(low) ? low : high;
+        return Cut{hasSecondCopy(row), row.secondCopyBelow};
     };
     if (pitchScale == 1.0) {
         // It does not resample: a row of its own.
-        return alongRow(gridRow(kRowOfOne), log2Ratio);
+        const Row row = gridRow(kRowOfOne);
+        return alongRow(row, log2Ratio, cutOf(row, row, 0.0));
     }
     // The rows on the pitch scale's side of the edges, low to high; the
     // measured edge rows lie a cent inside.
@@ -68,20 +146,20 @@ double rubberBandLookUp(const Table& table, const EdgeTable& edges, double speed
         for (int i = 0; i < kRowOfOne; ++i) {
             rows[count++] = gridRow(i);
         }
-        rows[count++] = Row{kRubberBandEdgePitches[0], edges[0]};
+        rows[count++] = edgeRow(0);
     } else if (log2Pitch < 1.0) {
-        rows[count++] = Row{kRubberBandEdgePitches[1], edges[1]};
+        rows[count++] = edgeRow(1);
         for (int i = kRowOfOne + 1; i < kRowOfTwo; ++i) {
             rows[count++] = gridRow(i);
         }
-        rows[count++] = Row{kRubberBandEdgePitches[2], edges[2]};
+        rows[count++] = edgeRow(2);
     } else {
         for (int i = kRowOfTwo; i < kRubberBandPitches; ++i) {
             rows[count++] = gridRow(i);
         }
     }
     if (log2Pitch <= rows[0].log2Pitch) {
-        return alongRow(rows[0], log2Ratio);
+        return alongRow(rows[0], log2Ratio, cutOf(rows[0], rows[0], 0.0));
     }
     int upper = 1;
     while (upper < count - 1 && rows[upper].log2Pitch < log2Pitch) {
@@ -91,18 +169,26 @@ double rubberBandLookUp(const Table& table, const EdgeTable& edges, double speed
     const Row& high = rows[upper];
     const double fraction = std::min(1.0,
             (log2Pitch - low.log2Pitch) / (high.log2Pitch - low.log2Pitch));
-    const double atLow = alongRow(low, log2Ratio);
-    return atLow + fraction * (alongRow(high, log2Ratio) - atLow);
+    // Both rows on the same side of the cut between theirs.
+    const Cut cut = cutOf(low, high, fraction);
+    const double atLow = alongRow(low, log2Ratio, cut);
+    return atLow + fraction * (alongRow(high, log2Ratio, cut) - atLow);
 }
 
 } // namespace
 
 double rubberBandFrames(double speed, double pitchScale) {
-    return rubberBandLookUp(kRubberBandFrames, kRubberBandEdgeFrames, speed, pitchScale);
+    return rubberBandLookUp(kLag, nullptr, speed, pitchScale, Split::AtSecondCopy);
 }
 
 double rubberBandStateFrames(double speed, double pitchScale) {
-    return rubberBandLookUp(kRubberBandStateFrames, kRubberBandEdgeStateFrames, speed, pitchScale);
+    // Its state jumps with the lag where the second copy of a click is
+    // heard first, and from a pitch scale of 2 on by about a window where
+    // the speed passes the pitch scale, while its lag only bends there:
+    // the lag plus the state's distance from it, which runs nearly
+    // straight on each side of those places.
+    return rubberBandFrames(speed, pitchScale) +
+            rubberBandLookUp(kState, &kLag, speed, pitchScale, Split::FromTwoAtOne);
 }
 
 double soundTouchMs(double tempo) {

@@ -84,6 +84,17 @@ constexpr float kRubberBandEdgeStateFrames[kRubberBandEdges][kRubberBandSpeeds] 
         {1097.8f, 1231.1f, 1396.6f, 1537.5f, 1719.6f, 1885.7f, 1218.5f, 1256.0f, 1425.1f, 1584.8f, 1752.7f, 1934.6f, 2124.5f, 2336.7f, 2582.8f, 2849.0f, 3136.9f, 3446.8f, 3881.0f, 4319.4f, 4817.3f, 5379.3f},
 };
 
+// Slowed down far it lets each click out twice, about 46 ms apart, the
+// second louder; below these log2 ratios of speed to pitch scale (the
+// grid's rows, then the edges'; none: -100) the first is under 0.3 of
+// the second's peak, and what is heard first is the second.
+constexpr double kRubberBandSecondCopyBelow[kRubberBandPitches + kRubberBandEdges] = {
+        -100.00000, -100.00000, -100.00000, -100.00000, -100.00000, -100.00000,
+        -100.00000, -100.00000, -100.00000, -100.00000, -100.00000, -1.81877,
+        -1.80737, -2.02417, -2.02238, -2.04842, -2.04354, -2.04907,
+        -1.87557, -1.85246, -1.89901, -1.89901, -1.81191, -100.00000,
+        -2.05524};
+
 // SoundTouch in milliseconds over log2 tempo, beyond what its buffers
 // hold.
 constexpr double kSoundTouchTempoFirst = -5;

@@ -62,6 +62,15 @@ constexpr double kMaxMedian = 1.0 * kMs;
 // resamplers keep from the scaler's preparation move an onset by a few:
 // the deck's spread may exceed the library's by that.
 constexpr double kSpreadSlack = 0.1 * kMs;
+// Slowed to about 1/4 of its pitch scale, Rubber Band lets each click out
+// two or three times, 46.4 ms apart, and which of them first reaches 0.3
+// of the loudest changes from click to click: where the library alone
+// lets the clicks out at two places (spread over more than kTwoPlaces),
+// the deck's single clicks scatter over 4 to 9 ms and its median was
+// measured 0.9 to 3.0 ms off, by what the stretcher played before: it
+// is held to kMaxTwoPlacesMedian.
+constexpr double kTwoPlaces = 40.0 * kMs;
+constexpr double kMaxTwoPlacesMedian = 4.0 * kMs;
 
 std::vector<CSAMPLE> clickTrack() {
     std::vector<CSAMPLE> samples(2 * kTrackFrames, 0.0f);
@@ -779,6 +788,24 @@ std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
                     clickFrame(9) + kSpacing / 3, Change::None});
         }
     }
+    // Rubber Band keylock with a track at twice the mixer's rate sped up
+    // past a pitch scale of 2, where its state jumps by a window; slowed
+    // to 0.3, where it lets each click out three times 46 ms apart and
+    // the first reaches 0.3 of the loudest.
+    for (const SINT bufferFrames : {256, 1024}) {
+        rows.push_back(RateChangeRow{Scaler::RubberBand, 2.0, bufferFrames, true, 0.84332108369745429,
+                1.1046316871807316, 0.0, 103748.02964707161, Change::None});
+        rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, bufferFrames, true, 1.0, 0.3, 0.0,
+                clickFrame(9) + kSpacing / 3, Change::None});
+    }
+    // Draws slowed to where it lets the clicks out at two places, one with
+    // a loop after the change.
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 1024, true, 0.34741459528697904,
+            0.26454832910524922, -1.1822018371894956, 101726.90265539964, Change::Loop});
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 256, true, 0.51153029373173065,
+            0.25382865083143302, 0.053782492876052856, 96047.906075505307, Change::None});
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 256, true, 1.1877580070472218,
+            0.275423633731043, -0.0086355116218328476, 85697.16803393513, Change::Loop});
     // A SoundTouch keylock deck that speeds up still lets out what it made
     // at the slower tempo for a while. At drawn places of the change.
     Draws draws(20270106);
@@ -932,7 +959,9 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) 
         // nine places of a change from 1.31 to 0.64 (28 ms) the median of
         // 110 clicks lay from -1.2 to +0.44 ms, at ten click placements at
         // 0.5 (40 ms) from -0.8 to +0.4 ms.
-        const double maxMedian = row.scaler == Scaler::SoundTouch && spreads.raw > 20 * kMs
+        const bool twoPlaces = row.scaler == Scaler::RubberBand && spreadOf(secondRaw) > kTwoPlaces;
+        const double maxMedian = twoPlaces ? kMaxTwoPlacesMedian
+                : row.scaler == Scaler::SoundTouch && spreads.raw > 20 * kMs
                 ? 1.5 * kMs
                 : kMaxMedian;
         EXPECT_LE(std::fabs(afterMedian), maxMedian);
