@@ -83,11 +83,11 @@ class ScriptWhat {
 // (declared, an expression, a getter or a setter: the program is read as
 // the engine reads it), and to every loop's turn, counted as
 // kCallsPerLoopTurn calls (so a loop whose turns are slow without a call,
-// operators on long strings, checks within some hundred turns); this stops
-// recursion without loops, also one that catches its own stack overflows
-// (the stop is no error a script can catch); the check counts down and runs every few calls, reached under
-// a name of the engine's own that its scripts can neither learn nor
-// rebind. These checks also end recursion deeper than 5000 calls with a
+// operators on long strings, checks within some hundred turns); this
+// stops recursion without loops, also one that catches its own stack
+// overflows (the stop is no error a script can catch); the check counts
+// down and runs every few calls, reached under a name of the engine's own
+// that its scripts can neither learn nor rebind. These checks also end recursion deeper than 5000 calls with a
 // RangeError, far from the engine's own limit, where a script that
 // catches its overflows would keep the engine from reaching any check; a
 // run that meets that more than kMaxOverflows times is stopped (such a
