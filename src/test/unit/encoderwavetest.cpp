@@ -198,10 +198,13 @@ TEST_F(EncoderWaveTest, FlacHeaderNamesTheSamplesOfTheFramesWrittenSoFar) {
             std::vector<float> decoded(static_cast<size_t>(2 * (fed + 1)));
             const sf_count_t read = sf_readf_float(pFile, decoded.data(), fed + 1);
             sf_close(pFile);
-            EXPECT_EQ(read, info.frames) << "after " << fed << " frames";
-            EXPECT_LE(info.frames, fed);
-            EXPECT_GT(info.frames, fed - c.block - 2) << "after " << fed << " frames";
-            EXPECT_EQ(0, info.frames % c.block);
+            // Before the first frame the header names no length, which
+            // libsndfile reads as unknown.
+            const sf_count_t named = info.frames == SF_COUNT_MAX ? 0 : info.frames;
+            EXPECT_EQ(read, named) << "after " << fed << " frames";
+            EXPECT_LE(named, fed);
+            EXPECT_GT(named, fed - c.block - 2) << "after " << fed << " frames";
+            EXPECT_EQ(0, named % c.block);
         }
         pEncoder->flush();
         pEncoder.reset();

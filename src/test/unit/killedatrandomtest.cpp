@@ -778,6 +778,10 @@ TEST(KilledAtRandomTest, AnalysisKilledAtItsSaveIsWholeAndItsLeftoverGoneAtTheSt
         ASSERT_TRUE(folder.isValid());
         const QString path = folder.path();
         const QString analysisFolder = QDir(path).filePath(QStringLiteral("analysis"));
+        {
+            FileLibrary library(path);
+            ASSERT_TRUE(library.schemaCreated());
+        }
         const KilledRun run = runAndKill({QStringLiteral("analysis"), path},
                 std::uniform_int_distribution<qint64>(1, 3)(random),
                 std::chrono::microseconds(0),
