@@ -37,8 +37,9 @@ class Encoder {
     // Encodes what is buffered and writes any trailer.
     virtual void flush() = 0;
     // Writes the sizes of what was encoded so far into the stream's
-    // header, for a format whose header holds them, so that a file cut
-    // off here (the program killed) still says how long it is.
+    // header, for a format whose header holds them, or writes out what a
+    // stream without one holds back, so that a file cut off here (the
+    // program killed) still says how long it is.
     virtual void updateHeader() {
     }
     virtual void setEncoderSettings(const EncoderSettings& settings) = 0;

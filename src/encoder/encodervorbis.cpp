@@ -127,6 +127,18 @@ void EncoderVorbis::flush() {
     writePage();
 }
 
+void EncoderVorbis::updateHeader() {
+    if (!m_bStreamInitialized) {
+        return;
+    }
+    while (ogg_stream_flush(&m_oggs, &m_oggpage) != 0) {
+        m_pCallback->write(m_oggpage.header,
+                m_oggpage.body,
+                static_cast<int>(m_oggpage.header_len),
+                static_cast<int>(m_oggpage.body_len));
+    }
+}
+
 void EncoderVorbis::updateMetaData(
         const QString& artist, const QString& title, const QString& album) {
     m_metaDataTitle = title;

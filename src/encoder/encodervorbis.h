@@ -19,6 +19,9 @@ class EncoderVorbis : public Encoder {
     void updateMetaData(
             const QString& artist, const QString& title, const QString& album) override;
     void flush() override;
+    // Ogg has no length in a header: the packets that wait for a full page
+    // go out on a page now, so that a file cut off here holds them.
+    void updateHeader() override;
     void setEncoderSettings(const EncoderSettings& settings) override;
 
     // A stream serial unlike the one handed out last, from any thread.

@@ -12,7 +12,7 @@ namespace {
 const tarvo::Logger kLogger("EncoderWave");
 
 EncoderCallback* callbackOf(void* pUserData) {
-    return static_cast<EncoderCallback*>(pUserData);
+    return static_cast<EncoderWave*>(pUserData)->callback();
 }
 
 sf_count_t sfFileLength(void* pUserData) {
@@ -43,8 +43,9 @@ sf_count_t sfRead(void*, sf_count_t, void*) {
 }
 
 sf_count_t sfWrite(const void* pData, sf_count_t count, void* pUserData) {
-    // libsndfile writes in blocks far below 2 GiB; split anyway.
     const auto* pBytes = static_cast<const unsigned char*>(pData);
+    static_cast<EncoderWave*>(pUserData)->aboutToWrite(pBytes, count);
+    // libsndfile writes in blocks far below 2 GiB; split anyway.
     sf_count_t left = count;
     while (left > 0) {
         const int chunk = static_cast<int>(std::min<sf_count_t>(left, 1 << 30));
@@ -134,7 +135,7 @@ int EncoderWave::initEncoder(int samplerate, QString& errorMessage) {
     m_sfInfo.channels = 2;
     m_sfInfo.sections = 0;
     m_sfInfo.seekable = 0;
-    m_pSndfile = sf_open_virtual(&m_virtualIo, SFM_WRITE, &m_sfInfo, m_pCallback);
+    m_pSndfile = sf_open_virtual(&m_virtualIo, SFM_WRITE, &m_sfInfo, this);
     if (!m_pSndfile) {
         errorMessage = QStringLiteral(
                 "Error initializing Wave recording. sf_open_virtual returned: ") +
@@ -167,8 +168,11 @@ void EncoderWave::flush() {
     }
 }
 
+void EncoderWave::aboutToWrite(const unsigned char*, qint64) {
+}
+
 void EncoderWave::updateHeader() {
-    // FLAC's header is libFLAC's, written at the end only.
+    // libsndfile leaves FLAC's header to libFLAC (EncoderSndfileFlac).
     const int type = m_sfInfo.format & SF_FORMAT_TYPEMASK;
     if (m_pSndfile && (type == SF_FORMAT_WAV || type == SF_FORMAT_AIFF)) {
         sf_command(m_pSndfile, SFC_UPDATE_HEADER_NOW, nullptr, 0);

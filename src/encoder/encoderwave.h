@@ -27,6 +27,12 @@ class EncoderWave : public Encoder {
         return m_sfInfo.format;
     }
 
+    EncoderCallback* callback() const {
+        return m_pCallback;
+    }
+    // libsndfile's bytes, before they go to the callback at its position.
+    virtual void aboutToWrite(const unsigned char* pBytes, qint64 count);
+
   protected:
     // After the file is open: normalisation, clipping and the strings.
     virtual void initStream();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "library/bpmdelegate.h"
 #include "library/coverartdelegate.h"
@@ -38,6 +39,21 @@
 namespace {
 
 const tarvo::Logger kLogger("BaseSqlTableModel");
+
+// Qt's pool runs a task after its start behind futex locks that the
+// thread sanitizer cannot see: this counter shows it the same order, from
+// everything made before the start to the task.
+std::atomic<quint64> s_tasksStarted{0};
+
+void startTask(QThreadPool* pPool, std::function<void()> task) {
+    std::function<void()> ordered = [task = std::move(task)]() mutable {
+        s_tasksStarted.load(std::memory_order_acquire);
+        task();
+        task = nullptr;
+    };
+    s_tasksStarted.fetch_add(1, std::memory_order_release);
+    pPool->start(std::move(ordered));
+}
 
 const QString kColumnsSortingKey = QStringLiteral("ColumnsSorting");
 constexpr int kMaxSortColumns = 3;
@@ -399,7 +415,7 @@ void BaseSqlTableModel::selectInBackground() {
         pSelect->selection = m_trackSource->prepareSelection(
                 m_currentSearch, m_currentSearchFilter, m_trackSourceOrderBy);
     }
-    m_selectPool.start([this, pSelect, generation] {
+    startTask(&m_selectPool, [this, pSelect, generation] {
         runBackgroundSelect(pSelect.get());
         // The source's records are shared with its thread: let go of them
         // here, so that its next change copies nothing.
@@ -511,7 +527,7 @@ void BaseSqlTableModel::applyBackgroundSelect(BackgroundSelect* pSelect, quint64
         pDropped->trackIdToRows.swap(pSelect->trackIdToRows);
         pDropped->trackSortOrder.swap(pSelect->trackSortOrder);
         pDropped->records.swap(pSelect->records);
-        m_selectPool.start([pDropped = std::move(pDropped)]() mutable { pDropped.reset(); });
+        startTask(&m_selectPool, [pDropped = std::move(pDropped)]() mutable { pDropped.reset(); });
         return;
     }
     if (!pSelect->ok) {
@@ -549,7 +565,7 @@ void BaseSqlTableModel::swapRows(QVector<RowInfo>* pRowInfo,
         m_trackIdToRows.swap(*pTrackIdToRows);
         endInsertRows();
     }
-    m_selectPool.start([pOld = std::move(pOld)]() mutable { pOld.reset(); });
+    startTask(&m_selectPool, [pOld = std::move(pOld)]() mutable { pOld.reset(); });
 }
 
 void BaseSqlTableModel::setSearch(const QString& searchText, const QString& extraFilter) {

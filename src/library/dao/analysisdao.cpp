@@ -8,12 +8,11 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <cstdio>
-
 #include "library/dao/queryutil.h"
 #include "util/boundedinflate.h"
 #include "util/logger.h"
 #include "util/ownerfiles.h"
+#include "util/savefile.h"
 
 namespace {
 
@@ -37,16 +36,6 @@ QByteArray uncompress(const QByteArray& compressed) {
         kLogger.warning() << "Refusing analysis data:" << result.error;
     }
     return result.bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!tarvo::openOwnerOnly(&file, QIODevice::WriteOnly)) {
-        return false;
-    }
-    const bool complete = file.write(bytes) == bytes.size();
-    file.close();
-    return complete && file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -82,17 +71,13 @@ QByteArray AnalysisDao::loadDataFromFile(const QString& path) const {
 }
 
 bool AnalysisDao::saveDataToFile(const QString& path, const QByteArray& bytes) const {
-    if (!QFileInfo::exists(path)) {
-        return writeFile(path, bytes);
-    }
-    // The new bytes go to a temporary file first, which then replaces the
-    // old one in a single rename: a complete file is in place at any time.
-    const QString tempPath = path + QStringLiteral(".tmp");
-    if (!writeFile(tempPath, bytes)) {
+    // Whole and synced; what a killed save left goes at the next start.
+    QString error;
+    if (!tarvo::saveFileWholeOwnerOnly(path, bytes, &error)) {
+        kLogger.warning() << "Couldn't write" << path << error;
         return false;
     }
-    return std::rename(QFile::encodeName(tempPath).constData(),
-                   QFile::encodeName(path).constData()) == 0;
+    return true;
 }
 
 QList<AnalysisDao::AnalysisInfo> AnalysisDao::getAnalysesForTrack(TrackId trackId) const {

@@ -14,6 +14,9 @@
 //   tarvo-kill-child record <file>   records a sine through the recorder
 //                                    into the file, in the format of its
 //                                    extension, reporting the frames fed
+//   tarvo-kill-child analysis <dir>  saves a track's analysis in the
+//                                    library of the folder with a growing
+//                                    version
 //
 // Each report is a line "<step> <n>" written once step n is complete.
 
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "control/controlobject.h"
+#include "library/dao/analysisdao.h"
 #include "library/scanner/libraryscanner.h"
 #include "library/tarvodb.h"
 #include "library/trackcollection.h"
@@ -215,6 +219,29 @@ int saveFiles(const QString& folder) {
     }
 }
 
+// Each version's lines name it, and differ from line to line so that the
+// compressed file is not tiny.
+int saveAnalyses(const QString& folder) {
+    Library library(folder);
+    AnalysisDao dao(library.config());
+    dao.initialize(library.database());
+    AnalysisDao::AnalysisInfo info;
+    info.trackId = TrackId(1);
+    info.type = AnalysisDao::AnalysisWaveform;
+    for (qint64 version = 1;; ++version) {
+        QByteArray data;
+        for (quint32 line = 0; line < static_cast<quint32>(kSettingsLines); ++line) {
+            data += "v" + QByteArray::number(version) + " " +
+                    QByteArray::number(line * 2654435761u, 16) + "\n";
+        }
+        info.data = data;
+        if (!dao.saveAnalysis(&info)) {
+            return 1;
+        }
+        report("saved", version);
+    }
+}
+
 // Fed as the side chain feeds it, about 20 times faster than it plays.
 int record(const QString& fileName) {
     constexpr int kRate = 44100;
@@ -264,7 +291,8 @@ int main(int argc, char** argv) {
             : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: tarvo-kill-child purge|save|edit|scan|savefiles|record PATH\n");
+        std::fprintf(stderr,
+                "usage: tarvo-kill-child purge|save|edit|scan|savefiles|record|analysis PATH\n");
         return 2;
     }
     const QString& mode = args.at(1);
@@ -285,6 +313,9 @@ int main(int argc, char** argv) {
     }
     if (mode == QLatin1String("record")) {
         return record(args.at(2));
+    }
+    if (mode == QLatin1String("analysis")) {
+        return saveAnalyses(args.at(2));
     }
     std::fprintf(stderr, "unknown mode\n");
     return 2;

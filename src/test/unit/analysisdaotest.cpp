@@ -68,7 +68,13 @@ TEST_F(AnalysisDaoTest, AnalysisRoundTrip) {
     info.data = "changed";
     ASSERT_TRUE(m_analysisDao.saveAnalysis(&info));
     EXPECT_EQ(analysisId, info.analysisId);
-    EXPECT_FALSE(QFileInfo::exists(filePath(analysisId) + ".tmp"));
+    // Nothing of the save is left beside the file, and only its owner reads it.
+    EXPECT_EQ(QStringList{QString::number(analysisId)},
+            m_analysisDao.getAnalysisStoragePath().entryList(
+                    QDir::Files | QDir::Hidden | QDir::System));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup |
+            QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::Permissions(), QFile::permissions(filePath(analysisId)) & others);
     analyses = m_analysisDao.getAnalysesForTrack(TrackId(7));
     ASSERT_EQ(1, analyses.size());
     EXPECT_EQ(QByteArray("changed"), analyses[0].data);

@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 
 #include "encoder/encoderfactory.h"
 #include "encoder/encoderflacsettings.h"
@@ -151,6 +153,65 @@ TEST_F(EncoderWaveTest, FlacCompressionLevelsAllDecodeAndShrink) {
     const QByteArray pcm = encode("WAV", 0, samples);
     EXPECT_LT(smallest.size(), fastest.size());
     EXPECT_LT(fastest.size(), pcm.size());
+}
+
+// The bytes written up to a header update are what a killed recording
+// leaves: its header names exactly the samples of its frames, which lag
+// what was fed by less than a block (libFLAC holds back the block being
+// filled and one sample more). The finished stream names every sample.
+TEST_F(EncoderWaveTest, FlacHeaderNamesTheSamplesOfTheFramesWrittenSoFar) {
+    const unsigned int seed = std::random_device()();
+    std::printf("feeding block sizes from seed %u\n", seed);
+    std::mt19937 random(seed);
+    const std::vector<float> samples = signal();
+    const QString path = testDataDir().filePath("cut.flac");
+    // Levels 0-2 of libFLAC encode blocks of 1152 samples, 3-8 of 4096.
+    struct Case {
+        int bits;
+        int compression;
+        sf_count_t block;
+    };
+    for (const Case c : {Case{0, 0, 1152}, Case{1, 8, 4096}}) {
+        SCOPED_TRACE(testing::Message() << "bits option " << c.bits << ", level "
+                                        << c.compression);
+        config()->setValue(ConfigKey("[Recording]", "FLAC_BITS"), c.bits);
+        config()->setValue(ConfigKey("[Recording]", "FLAC_COMPRESSION"), c.compression);
+        MemoryCallback callback;
+        auto pEncoder = EncoderFactory::getFactory().getNewEncoder(
+                EncoderFactory::getFactory().getFormatFor("FLAC"), config(), &callback);
+        QString error;
+        ASSERT_EQ(0, pEncoder->initEncoder(kSamplerate, error)) << error.toStdString();
+        sf_count_t fed = 0;
+        while (fed * 2 < static_cast<sf_count_t>(samples.size())) {
+            const int frames = std::min<int>(std::uniform_int_distribution<int>(1, 5000)(random),
+                    static_cast<int>(samples.size() / 2 - fed));
+            pEncoder->encodeBuffer(samples.data() + fed * 2, frames * 2);
+            fed += frames;
+            pEncoder->updateHeader();
+            ASSERT_EQ(callback.bytes().size(), callback.tell()) << "written at the end";
+
+            ASSERT_TRUE(encodertest::writeFile(path, callback.bytes()));
+            SF_INFO info;
+            std::memset(&info, 0, sizeof(info));
+            SNDFILE* pFile = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+            ASSERT_TRUE(pFile) << "after " << fed << " frames";
+            std::vector<float> decoded(static_cast<size_t>(2 * (fed + 1)));
+            const sf_count_t read = sf_readf_float(pFile, decoded.data(), fed + 1);
+            sf_close(pFile);
+            // Before the first frame the header names no length, which
+            // libsndfile reads as unknown.
+            const sf_count_t named = info.frames == SF_COUNT_MAX ? 0 : info.frames;
+            EXPECT_EQ(read, named) << "after " << fed << " frames";
+            EXPECT_LE(named, fed);
+            EXPECT_GT(named, fed - c.block - 2) << "after " << fed << " frames";
+            EXPECT_EQ(0, named % c.block);
+        }
+        pEncoder->flush();
+        pEncoder.reset();
+        ASSERT_TRUE(encodertest::writeFile(path, callback.bytes()));
+        const Decoded finished = encodertest::decodeFile(path);
+        EXPECT_EQ(samples.size(), finished.samples.size());
+    }
 }
 
 TEST_F(EncoderWaveTest, AlbumIsTheAiffCommentAndTheWavAlbum) {

@@ -604,10 +604,11 @@ double soxiSeconds(const QString& path) {
 
 } // namespace
 
-// A recording killed at any moment says in its header how long it is, to
-// within the few seconds between the recorder's header writes: other
-// programs (sox) play it to there, and the program's tag reader and
-// decoder read it.
+// A recording killed at any moment, in each format the program records,
+// opens in other programs (sox) with its length to within the few seconds
+// between the recorder's header writes and flushes, and the program's tag
+// reader and decoder read it. WAV, AIFF and FLAC say it in their headers;
+// Ogg and MP3 streams are read to their last whole page or frame.
 TEST(KilledAtRandomTest, AKilledRecordingSaysHowLongItIs) {
     if (QStandardPaths::findExecutable(QStringLiteral("soxi")).isEmpty()) {
         GTEST_SKIP() << "soxi is not installed (tools/install-deps)";
@@ -621,7 +622,7 @@ TEST(KilledAtRandomTest, AKilledRecordingSaysHowLongItIs) {
     // The recorder's header interval, and a report's tenth of a second.
     constexpr double kToleranceSeconds = 2.2;
     constexpr int kRunsPerFormat = 5;
-    for (const char* extension : {"wav", "aiff"}) {
+    for (const char* extension : {"wav", "aiff", "flac", "ogg", "mp3"}) {
         for (int runIndex = 0; runIndex < kRunsPerFormat; ++runIndex) {
             SCOPED_TRACE(testing::Message() << extension << " run " << runIndex);
             const QString path = QDir(folder.path())
@@ -736,4 +737,67 @@ TEST(KilledAtRandomTest, EveryFileKilledAtItsSaveIsWholeAndItsLeftoverGoneAtTheS
         }
     }
     EXPECT_GT(leftoversSeen, 0) << "no kill landed while a save was being written";
+}
+
+namespace {
+
+// The version of a whole analysis file of the child's; -1 when it is cut,
+// does not inflate or mixes versions.
+qint64 analysisVersion(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> lines = qUncompress(file.readAll()).split('\n');
+    // The text ends with a newline.
+    if (lines.size() != kSettingsLines + 1 || !lines.last().isEmpty()) {
+        return -1;
+    }
+    const QByteArray version = lines.first().split(' ').first();
+    for (int i = 0; i < kSettingsLines; ++i) {
+        if (lines.at(i).split(' ').first() != version) {
+            return -1;
+        }
+    }
+    return version.mid(1).toLongLong();
+}
+
+} // namespace
+
+// Killed while a track's analysis file is being saved (its temporary file
+// in the analysis folder), then started: nothing of the save is left, and
+// the file is whole, the last one saved or the one being saved when it
+// was renamed in time.
+TEST(KilledAtRandomTest, AnalysisKilledAtItsSaveIsWholeAndItsLeftoverGoneAtTheStart) {
+    const unsigned int seed = std::random_device()();
+    std::printf("kill moments from seed %u\n", seed);
+    std::mt19937 random(seed);
+    int leftoversSeen = 0;
+    for (int runIndex = 0; runIndex < 6; ++runIndex) {
+        SCOPED_TRACE(testing::Message() << "run " << runIndex);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.path();
+        const QString analysisFolder = QDir(path).filePath(QStringLiteral("analysis"));
+        {
+            FileLibrary library(path);
+            ASSERT_TRUE(library.schemaCreated());
+        }
+        const KilledRun run = runAndKill({QStringLiteral("analysis"), path},
+                std::uniform_int_distribution<qint64>(1, 3)(random),
+                std::chrono::microseconds(0),
+                [&] { return !saveLeftoversIn(analysisFolder).isEmpty(); });
+        ASSERT_TRUE(run.killed) << run.errors.toStdString();
+        leftoversSeen += !saveLeftoversIn(path).isEmpty();
+
+        // The start's sweep of its settings folder.
+        tarvo::removeSaveLeftoversIn(path);
+        EXPECT_EQ(QStringList(), saveLeftoversIn(path));
+        EXPECT_EQ(QStringList{QStringLiteral("1")},
+                QDir(analysisFolder).entryList(QDir::Files | QDir::Hidden | QDir::System));
+        const qint64 version = analysisVersion(QDir(analysisFolder).filePath(QStringLiteral("1")));
+        EXPECT_TRUE(version == run.lastReported || version == run.lastReported + 1)
+                << "holds " << version << " after " << run.lastReported;
+    }
+    EXPECT_GT(leftoversSeen, 0) << "no kill landed while the analysis was being saved";
 }
