@@ -295,6 +295,33 @@ class TarvoProgramTest : public testing::Test {
         output();
     }
 
+    // A start after a run that ended while loading the skin in skinFolder:
+    // the box names its file, the window comes up (on the default skin) and
+    // the quit removes the mark. *pSaved: the settings written at the quit.
+    void startLeavingTheSkinOut(const QString& resources,
+            const QProcessEnvironment& environment,
+            const QString& skinFolder,
+            QString* pSaved) {
+        m_output.clear();
+        start({QStringLiteral("--resource-path"), resources}, environment);
+        const QString boxTitle = QStringLiteral("^Error in skin file$");
+        ASSERT_TRUE(waitWhileRunning([&] { return windowShown(boxTitle); }, kStartMs))
+                << output().toStdString();
+        EXPECT_TRUE(printed(QDir(skinFolder).filePath(QStringLiteral("skin.xml")) +
+                QStringLiteral(": an earlier run ended while loading this skin")))
+                << output().toStdString();
+        sendKeys(boxTitle, {QStringLiteral("Return")});
+        ASSERT_TRUE(waitWhileRunning(
+                [&] { return printed(QStringLiteral("Window shown")); }, kStartMs))
+                << output().toStdString();
+        EXPECT_TRUE(windowShown(kMainWindowTitle));
+        quit();
+        EXPECT_FALSE(QFileInfo::exists(settingsFile(QStringLiteral("loading-skin.mark"))));
+        QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        *pSaved = QString::fromUtf8(settings.readAll());
+    }
+
     // Both start files are in the library, and deck 1's play count, hot cue
     // and loop (set while it played, just before the quit) are stored.
     void expectLibraryHoldsTheEdits() {

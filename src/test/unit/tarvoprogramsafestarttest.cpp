@@ -6,12 +6,6 @@
 
 #include "test/unit/tarvoprogramfixture.h"
 
-namespace {
-
-const QString kSkinBoxTitle = QStringLiteral("^Error in skin file$");
-
-} // namespace
-
 // A skin named in the settings whose start crashes (the kernel ends the
 // program while a slow but allowed script of the skin runs): the next
 // start comes up on the default skin, names the file in a box and keeps
@@ -41,23 +35,8 @@ TEST_F(TarvoProgramTest, ASkinThatCrashesTheStartIsLeftOutAtTheNext) {
         EXPECT_EQ(skinFolder, QString::fromUtf8(mark.readAll()));
     }
 
-    m_output.clear();
-    start({QStringLiteral("--resource-path"), resources}, environment);
-    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kSkinBoxTitle); }, kStartMs))
-            << output().toStdString();
-    EXPECT_TRUE(printed(QDir(skinFolder).filePath(QStringLiteral("skin.xml")) +
-            QStringLiteral(": an earlier run ended while loading this skin")))
-            << output().toStdString();
-    sendKeys(kSkinBoxTitle, {QStringLiteral("Return")});
-    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
-            kStartMs))
-            << output().toStdString();
-    EXPECT_TRUE(windowShown(kMainWindowTitle));
-    quit();
-    EXPECT_FALSE(QFileInfo::exists(settingsFile(QStringLiteral("loading-skin.mark"))));
-    QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
-    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    const QString written = QString::fromUtf8(settings.readAll());
+    QString written;
+    ASSERT_NO_FATAL_FAILURE(startLeavingTheSkinOut(resources, environment, skinFolder, &written));
     EXPECT_TRUE(written.contains(QStringLiteral("ResizableSkin Crasher"))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("RefusedSkins [\"%1\"]").arg(skinFolder)))
             << written.toStdString();
@@ -106,24 +85,9 @@ TEST_F(TarvoProgramTest, ASkinWhoseStartHangsEndsBySigtermAndIsLeftOutAtTheNext)
         EXPECT_TRUE(saved.contains("ResizableSkin Hanger")) << saved.toStdString();
     }
 
-    m_output.clear();
-    start({QStringLiteral("--resource-path"), resources}, environment);
-    ASSERT_TRUE(waitWhileRunning([&] { return windowShown(kSkinBoxTitle); }, kStartMs))
-            << output().toStdString();
-    EXPECT_TRUE(printed(QDir(skinFolder).filePath(QStringLiteral("skin.xml")) +
-            QStringLiteral(": an earlier run ended while loading this skin")))
-            << output().toStdString();
-    sendKeys(kSkinBoxTitle, {QStringLiteral("Return")});
-    ASSERT_TRUE(waitWhileRunning([&] { return printed(QStringLiteral("Window shown")); },
-            kStartMs))
-            << output().toStdString();
-    EXPECT_TRUE(windowShown(kMainWindowTitle));
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(startLeavingTheSkinOut(resources, environment, skinFolder, &saved));
     EXPECT_FALSE(printed(QStringLiteral("hangs, as TARVO_TEST_HANGING_SKIN_SCRIPT asks")));
-    quit();
-    EXPECT_FALSE(QFileInfo::exists(settingsFile(QStringLiteral("loading-skin.mark"))));
-    QFile settings(settingsFile(QStringLiteral("tarvo.cfg")));
-    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(settings.readAll());
     EXPECT_TRUE(saved.contains(QStringLiteral("RefusedSkins [\"%1\"]").arg(skinFolder)))
             << saved.toStdString();
 }
