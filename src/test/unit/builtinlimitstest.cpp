@@ -173,13 +173,27 @@ Outcome measure(const std::function<QString()>& run) {
     return result;
 }
 
+// The checks come after a count of work (calls, and characters or steps of
+// the built-ins), not of time. The sanitizers slow the program's own code,
+// the built-ins' searches and copies among it, and not the script library,
+// so there a count takes longer and a stop comes later: the long string
+// searches took 2.2-2.3 times the limit under AddressSanitizer and about
+// 10 s under ThreadSanitizer, whatever the limit.
+#if defined(__SANITIZE_THREAD__)
+constexpr qint64 kTimesTheLimit = 12;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kTimesTheLimit = 3;
+#else
+constexpr qint64 kTimesTheLimit = 2;
+#endif
+
 void expectStopped(const Case& c, const Outcome& run, qint64 limitMillis) {
     // Overflows and memory race the time limit.
     const bool byTimeToo = c.stopped == kOverflows || c.stopped == kByMemory;
     EXPECT_TRUE(run.message.startsWith(QLatin1String(c.stopped)) ||
             (byTimeToo && run.message.startsWith(QLatin1String(kByTime))))
             << run.message.toStdString();
-    EXPECT_LT(run.cpuNanos, 2 * limitMillis * kNanosPerMilli);
+    EXPECT_LT(run.cpuNanos, kTimesTheLimit * limitMillis * kNanosPerMilli);
     // A script stopped by its memory is over the limit by what one check
     // interval adds; the process's resident growth also holds what the
     // engine's collector has not given back yet, which the limit (the
