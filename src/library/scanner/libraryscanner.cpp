@@ -101,6 +101,7 @@ void LibraryScanner::run() {
     kLogger.debug() << "Entering thread";
     {
         Trace trace("LibraryScanner");
+        DbWriteTurns::markBackgroundWriterThread();
         const DbConnectionPooler dbConnectionPooler(m_pDbConnectionPool);
         QSqlDatabase dbConnection = DbConnectionPooled(m_pDbConnectionPool);
         if (!dbConnection.isOpen()) {
