@@ -101,6 +101,7 @@ void LibraryScanner::run() {
     kLogger.debug() << "Entering thread";
     {
         Trace trace("LibraryScanner");
+        DbWriteTurns::markBackgroundWriterThread();
         const DbConnectionPooler dbConnectionPooler(m_pDbConnectionPool);
         QSqlDatabase dbConnection = DbConnectionPooled(m_pDbConnectionPool);
         if (!dbConnection.isOpen()) {
@@ -350,18 +351,20 @@ void LibraryScanner::endBatch() {
 
 bool LibraryScanner::isBatchDue() const {
     return m_batchOpen &&
-            (m_batchTracks >= kBatchTracks ||
-                    m_batchTimer.elapsed().toIntegerMillis() >= kBatchDuration.count() ||
+            (m_batchTimer.elapsed().toIntegerMillis() >= kBatchDuration.count() ||
                     DbWriteTurns::isTurnRequested());
 }
 
-void LibraryScanner::endBatchIfDue() {
-    if (!isBatchDue()) {
-        return;
-    }
+void LibraryScanner::endBatchAndGiveTurn() {
     endBatch();
     if (m_pScanContext) {
         DbWriteTurns::yieldWhileTurnRequested(&m_pScanContext->cancelRequested);
+    }
+}
+
+void LibraryScanner::endBatchIfDue() {
+    if (isBatchDue()) {
+        endBatchAndGiveTurn();
     }
 }
 
@@ -469,6 +472,11 @@ void LibraryScanner::slotAddNewTrack(QString trackPath) {
     }
     const std::shared_ptr<const PreparedTrackImport> pPrepared =
             m_pScanContext->takePreparedImport(trackPath);
+    // A full batch is committed only when another track comes: the last
+    // one of a scan takes the clean-up into its commit.
+    if (m_batchOpen && m_batchTracks >= kBatchTracks) {
+        endBatchAndGiveTurn();
+    }
     if (!ensureBatch()) {
         m_pScanContext->dropPreparedImports();
         return;
@@ -669,10 +677,7 @@ void LibraryScanner::detectCoverArt(QSet<TrackId>* pTracksChanged) {
     // The files this scan added were read just now.
     const TrackDAO::CommitPoint commitPoint{[this] { return isBatchDue(); },
             [this] {
-                endBatch();
-                if (m_pScanContext) {
-                    DbWriteTurns::yieldWhileTurnRequested(&m_pScanContext->cancelRequested);
-                }
+                endBatchAndGiveTurn();
                 ensureBatch();
             }};
     m_trackDao.detectCoverArtForTracksWithoutCover(&pContext->cancelRequested, pTracksChanged,

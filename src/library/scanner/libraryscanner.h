@@ -39,14 +39,15 @@ class TrackCollection;
 // What a scan adds is committed in batches (kBatchTracks tracks or
 // kBatchDuration, whichever comes first), each between two of the tasks'
 // reports: a track with all of its rows, a directory's hash after every
-// track of it. A batch ends early when another connection asks for a turn
+// track of it. A full batch is committed when the next track comes, so
+// that the last one also holds the clean-up. A batch ends early when another connection asks for a turn
 // (DbWriteTurns), and the next one waits until that write is done. The
 // clean-up at the end (marks, verification, moves) and the covers found
 // after it go into the batch of the last adds, and on into further batches
 // when that one is due.
 //
-// Each commit syncs the journal and the database file, which takes as
-// long as adding many small files: batches of kBatchTracks keep a first
+// Each commit syncs the journal, its folder and the database file, which
+// takes as long as adding many small files: batches of kBatchTracks keep a first
 // scan's syncs few, and kBatchDuration bounds what a kill loses.
 class LibraryScanner : public QThread {
     Q_OBJECT
@@ -136,10 +137,11 @@ class LibraryScanner : public QThread {
     // so that no later batch stores the hash of a directory whose tracks
     // it lost.
     void endBatch();
-    // Whether the open batch is full, old or asked to end.
+    // Whether the open batch is old or asked to end.
     bool isBatchDue() const;
-    // Between two reports: ends the batch when it is due, and then lets
-    // the turn be taken.
+    // Commits the open batch and then lets a requested turn be taken.
+    void endBatchAndGiveTurn();
+    // Between two reports: ends the batch when it is due.
     void endBatchIfDue();
     // Gives the permit back unless it is free already, so that the
     // semaphore never holds more than one.

@@ -84,6 +84,10 @@ bool DbWriteTurns::isTurnRequested() {
     return lapsesAt != 0 && Clock::now().time_since_epoch().count() < lapsesAt;
 }
 
+void DbWriteTurns::markBackgroundWriterThread() {
+    t_background = true;
+}
+
 void DbWriteTurns::backgroundBatchBegun() {
     t_background = true;
     ++s_backgroundBatches;

@@ -37,6 +37,9 @@ class DbWriteTurns {
     static void turnTaken();
     static bool isTurnRequested();
 
+    // The background writer's thread, from its start: its reads before
+    // its first batch ask for no turn, which it would then give itself.
+    static void markBackgroundWriterThread();
     // The background writer's thread, around each of its write
     // transactions: while it holds one, others' writes wait for it.
     static void backgroundBatchBegun();
