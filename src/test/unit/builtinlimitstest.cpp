@@ -84,8 +84,11 @@ const Case kCases[] = {
                 "var a = 'a'; for (var i = 0; i < 24; ++i) { a += a; } var b = a + 'c'; a += 'b';"
                 " for (;;) { a < b; }",
                 kByTime},
+        // Two comparisons a turn, of strings half as long: the same work a
+        // turn as above. The clock is read every 128 turns, so a turn of
+        // twice that work (about 8 ms) runs about 1 s past the limit.
         {"=== on long strings in do-while",
-                "var a = 'a'; for (var i = 0; i < 24; ++i) { a += a; } var b = a + 'c'; a += 'b';"
+                "var a = 'a'; for (var i = 0; i < 23; ++i) { a += a; } var b = a + 'c'; a += 'b';"
                 " do { a === b; a < b; } while (true);",
                 kByTime},
         {"< on long strings in for-in",
