@@ -21,13 +21,15 @@
 // so the figure is the median of the state over the clicks less the line
 // lag: how far the state lies past what is heard.
 //
-// Rubber Band (real-time, at 44.1 kHz, 256 frames per process call at
-// most, as many as it asks for): over log2 speed and log2 pitch scale in
-// sixths of an octave, 128 clicks 0.2 s + 53 frames apart (an odd
-// spacing, so that they fall at every phase of its windows: with a pitch
-// scale its lag jumps between two values by that phase, and drifts
-// slowly with its hops). Its windows grow with the sample rate; the
-// scaler scales the figures by its start delay at speed 1 over 1024.
+// Rubber Band (real-time, at 44.1 kHz, called as the scaler calls it:
+// callbacks of 1024 frames, each process call handed as many frames as
+// it asks for, the state read at each callback's end): over log2 speed
+// and log2 pitch scale in sixths of an octave, 256 clicks 0.2 to 0.3 s
+// apart at pseudo-random places, so that they fall at every phase of its
+// hops (with a pitch scale its lag jumps between two values by that
+// phase, and drifts slowly with its hops; an even spacing falls into step
+// with the hops at some speeds). Its windows grow with the sample rate;
+// the scaler scales the figures by its start delay at speed 1 over 1024.
 // SoundTouch (quick seek, primed with 519 frames of silence as the
 // scaler primes it, 519 frames per put): over log2 tempo in twelfths of
 // an octave, in milliseconds (its sequences are set in milliseconds),
@@ -52,6 +54,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -61,21 +64,29 @@
 namespace {
 
 constexpr int kSampleRate = 44100;
-constexpr long kFirstClick = kSampleRate * 7 / 20 + 11;
 constexpr long kSpacing = kSampleRate / 5 + 53;
 constexpr int kClickFrames = 4;
 constexpr float kClickLevel = 0.9f;
 
 // Speeds from 1/4 to 2.8 and pitch scales from 1/4 to 2.8 cover keylock
 // (to 1.9x) and key shifts at every sample rate pairing but the most
-// distant; beyond, the scaler takes the edge.
-constexpr double kRubberBandSpeedFirst = -2.0; // log2
-constexpr int kRubberBandSpeeds = 22;          // to +1.5
+// distant; beyond, the scaler takes the edge. It reads a row along the
+// ratio of speed to pitch scale, from the rows a sixth of an octave either
+// side: the speeds reach a sixth further on both ends.
+constexpr int kRubberBandSpeeds = 24; // log2 from -2 - 1/6 to +1.5 + 1/6
 constexpr double kRubberBandPitchFirst = -2.0;
 constexpr int kRubberBandPitches = 22; // to +1.5
-constexpr int kRubberBandClicks = 128;
-constexpr long kRubberBandFrames = kFirstClick + kRubberBandClicks * kSpacing;
+constexpr int kRubberBandClicks = 256;
 constexpr double kRubberBandStep = 1.0 / 6;
+constexpr int kRubberBandSpeedsBefore = 1; // columns before the first pitch scale's
+constexpr double kRubberBandSpeedFirst = kRubberBandPitchFirst - kRubberBandSpeedsBefore * kRubberBandStep;
+
+// Reckoned as the pitch scales are, so that a speed equal to a pitch scale
+// is exactly equal (its lag jumps there from a pitch scale of 2 on).
+double log2SpeedAt(int column) {
+    return kRubberBandPitchFirst + (column - kRubberBandSpeedsBefore) * kRubberBandStep;
+}
+
 // Its lag is not continuous in the pitch scale: at exactly 1 it does not
 // resample, and from 2 on it resamples otherwise than just below. So
 // besides the rows on the grid it is measured a cent inside each side of
@@ -89,18 +100,7 @@ constexpr double kSoundTouchStep = 1.0 / 12;
 constexpr unsigned kSoundTouchPrimed = 519;
 constexpr int kSoundTouchClicks = 12000;
 
-std::vector<float> clickTrack() {
-    std::vector<float> samples(2 * kRubberBandFrames, 0.0f);
-    for (int i = 0; i < kRubberBandClicks; ++i) {
-        const long first = 2 * (kFirstClick + i * kSpacing);
-        std::fill(&samples[first], &samples[first + 2 * kClickFrames], kClickLevel);
-    }
-    return samples;
-}
-
-const std::vector<float> kTrack = clickTrack();
-
-// Source frames of SoundTouch's clicks: each 0.2 s and a pseudo-random
+// Source frames of the clicks: each 0.2 s and a pseudo-random
 // part of 0.1 s after the one before (a fixed sequence).
 std::vector<long> irregularClicks(int count) {
     std::vector<long> clicks;
@@ -115,19 +115,50 @@ std::vector<long> irregularClicks(int count) {
     return clicks;
 }
 
+// Rubber Band's clicks: at such irregular places they fall at every
+// phase of its hops at any speed (an even spacing falls into step with
+// the hops at some, and its median then lies at one end of the spread).
+const std::vector<long> kRubberBandClickFrames = irregularClicks(kRubberBandClicks);
+const long kRubberBandFrames = kRubberBandClickFrames.back() + kSampleRate / 2;
+
+std::vector<float> clickTrack() {
+    std::vector<float> samples(2 * kRubberBandFrames, 0.0f);
+    for (const long click : kRubberBandClickFrames) {
+        std::fill(&samples[2 * click], &samples[2 * (click + kClickFrames)], kClickLevel);
+    }
+    return samples;
+}
+
+const std::vector<float> kTrack = clickTrack();
+
+
 
 // The median lag of the clicks in the output behind the line of the
-// speed, in source frames; NAN when fewer than half are found. Each click
-// is looked for within half a spacing of its place on the line (the lags
-// stay well within that), so that a click a stretcher drops does not
-// shift the others.
+// speed, in source frames; NAN when fewer than half are found. The first
+// sound out is the first click; each later one is looked for within half
+// the least spacing of where the lag of the one before puts it (the lag
+// drifts far less than that from click to click, and a click a
+// stretcher drops does not shift the others).
 double medianLatency(const std::vector<float>& output, double speed, int clicks) {
     std::vector<double> lags;
+    constexpr double kReach = kSampleRate / 10.0;
+    double lag = NAN;
+    for (size_t f = 0; f < output.size() / 2; ++f) {
+        if (std::fabs(double(output[2 * f])) > 0.05) {
+            lag = clickOnset(output, static_cast<double>(f), f + kReach / speed) * speed -
+                    static_cast<double>(kRubberBandClickFrames[0]);
+            break;
+        }
+    }
+    if (std::isnan(lag)) {
+        return NAN;
+    }
     for (int i = 0; i < clicks; ++i) {
-        const double click = static_cast<double>(kFirstClick + i * kSpacing);
-        const double found = clickOnset(output, (click - kSpacing / 2) / speed, (click + kSpacing / 2) / speed);
+        const double click = static_cast<double>(kRubberBandClickFrames[i]) + lag;
+        const double found = clickOnset(output, (click - kReach) / speed, (click + kReach) / speed);
         if (found >= 0.0) {
-            lags.push_back(found * speed - click);
+            lag = found * speed - static_cast<double>(kRubberBandClickFrames[i]);
+            lags.push_back(lag);
         }
     }
     if (lags.size() < static_cast<size_t>(clicks / 2)) {
@@ -149,8 +180,8 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
     stretcher.setTimeRatio(4.0);
     stretcher.setPitchScale(0.5);
     stretcher.setPitchScale(2.0);
-    std::vector<float> left(4096);
-    std::vector<float> right(4096);
+    std::vector<float> left(16384);
+    std::vector<float> right(16384);
     float* channels[2] = {left.data(), right.data()};
     for (const double warmPitch : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
         for (int round = 0; round < 2; ++round) {
@@ -172,38 +203,68 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
     stretcher.setTimeRatio(1.0 / speed);
     std::vector<float> output;
     output.reserve(static_cast<size_t>(2.2 * kRubberBandFrames / speed) + 16384);
-    // After each process call from the first click to the last that made
-    // output: where the state puts the next frame, taken + required -
-    // speed x available, less the line there (speed x frames let out).
-    // Part of a hop handed in does not lower what it requires, so only
-    // after a whole hop does the state hold as the scaler (which hands in
-    // what it requires at once) reads it.
+    // Called as the scaler calls it, for callbacks of 1024 frames: it
+    // lets out what it holds, and while that falls short hands over at
+    // once as many frames as it asks for. At the end of each callback from
+    // the first click to the last, where the state puts the next frame,
+    // taken + required - speed x available, less the line there (speed x
+    // frames let out), as the scaler reads it; it skips a callback that
+    // leaves the stretcher empty and asking for a whole block.
+    constexpr long kCallbackFrames = 1024;
     std::vector<double> states;
-    constexpr long kLastClick = kFirstClick + (kRubberBandClicks - 1) * kSpacing;
+    std::vector<double> emptyStates;
+    const long firstClick = kRubberBandClickFrames.front();
+    const long lastClick = kRubberBandClickFrames.back();
     long position = 0;
-    while (position < kRubberBandFrames) {
-        const long wanted = std::max<long>(1, std::min<long>(256, stretcher.getSamplesRequired()));
-        const long count = std::min(wanted, kRubberBandFrames - position);
-        for (long f = 0; f < count; ++f) {
-            left[f] = kTrack[2 * (position + f)];
-            right[f] = kTrack[2 * (position + f) + 1];
-        }
-        position += count;
-        stretcher.process(channels, static_cast<size_t>(count), position >= kRubberBandFrames);
-        if (position >= kFirstClick && position < kLastClick && stretcher.available() > 0) {
-            states.push_back(
-                    static_cast<double>(position + static_cast<long>(stretcher.getSamplesRequired())) -
-                    speed * (std::max(0, stretcher.available()) + static_cast<double>(output.size() / 2)));
-        }
-        while (stretcher.available() > 0) {
-            const size_t got = stretcher.retrieve(
-                    channels, std::min<size_t>(static_cast<size_t>(stretcher.available()), 4096));
+    auto retrieve = [&](long frames) {
+        long taken = 0;
+        while (taken < frames && stretcher.available() > 0) {
+            const size_t got = stretcher.retrieve(channels,
+                    std::min<size_t>({static_cast<size_t>(stretcher.available()),
+                            static_cast<size_t>(frames - taken), left.size()}));
             for (size_t f = 0; f < got; ++f) {
                 output.push_back(left[f]);
                 output.push_back(right[f]);
             }
+            taken += static_cast<long>(got);
+        }
+        return taken;
+    };
+    while (position < kRubberBandFrames) {
+        long wanted = kCallbackFrames;
+        while (position < kRubberBandFrames) {
+            wanted -= retrieve(wanted);
+            if (wanted <= 0) {
+                break;
+            }
+            long required = static_cast<long>(stretcher.getSamplesRequired());
+            if (required == 0 && stretcher.available() == 0) {
+                required = 256;
+            }
+            const long count = std::min({required, kRubberBandFrames - position,
+                    static_cast<long>(left.size())});
+            for (long f = 0; f < count; ++f) {
+                left[f] = kTrack[2 * (position + f)];
+                right[f] = kTrack[2 * (position + f) + 1];
+            }
+            position += count;
+            stretcher.process(channels, static_cast<size_t>(count), position >= kRubberBandFrames);
+        }
+        if (position >= firstClick && position < lastClick) {
+            const bool empty = stretcher.available() <= 0 && stretcher.getSamplesRequired() >= 512;
+            (empty ? emptyStates : states)
+                    .push_back(static_cast<double>(
+                                       position + static_cast<long>(stretcher.getSamplesRequired())) -
+                            speed * (std::max(0, stretcher.available()) + static_cast<double>(output.size() / 2)));
         }
     }
+    // At the track's speed and pitch it ends every callback so: what it
+    // asks for then is just what it lets out next.
+    if (states.empty()) {
+        states = emptyStates;
+    }
+    // What it holds after the last frame.
+    retrieve(std::numeric_limits<long>::max());
     const double lag = medianLatency(output, speed, kRubberBandClicks);
     if (states.empty()) {
         return {lag, NAN};
@@ -372,7 +433,8 @@ std::vector<double> measureAll(int count, double (*measure)(int)) {
     std::vector<double> results(count);
     std::atomic<int> next{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
+    const unsigned threadCount = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned t = 0; t < threadCount; ++t) {
         threads.emplace_back([&] {
             for (int i = next++; i < count; i = next++) {
                 results[i] = measure(i);
@@ -440,11 +502,16 @@ int main() {
     static std::vector<std::pair<double, double>> cells(kRubberBandSpeeds * kRows);
     measureAll(kRubberBandSpeeds * kRows, [](int cell) {
         const int row = cell / kRubberBandSpeeds;
-        const double speed = std::exp2(kRubberBandSpeedFirst + (cell % kRubberBandSpeeds) * kRubberBandStep);
+        const double speed = std::exp2(log2SpeedAt(cell % kRubberBandSpeeds));
         const double pitch = std::exp2(row < kRubberBandPitches
                         ? kRubberBandPitchFirst + row * kRubberBandStep
                         : kRubberBandEdgePitches[row - kRubberBandPitches]);
-        cells[cell] = rubberBandLatency(speed, pitch);
+        // No deck plays at a ratio of speed to pitch scale beyond these
+        // (where the first sound out need not be the first click): the
+        // cell takes its neighbour's figure.
+        const double log2Ratio = std::log2(speed / pitch);
+        cells[cell] = log2Ratio < -3.0 || log2Ratio > 2.0 ? std::pair<double, double>{NAN, NAN}
+                                                                        : rubberBandLatency(speed, pitch);
         return cells[cell].first;
     });
     std::vector<double> rubberBand;
@@ -475,7 +542,7 @@ int main() {
         const double log2Pitch = p < kRubberBandPitches ? kRubberBandPitchFirst + p * kRubberBandStep
                                                         : kRubberBandEdgePitches[p - kRubberBandPitches];
         for (int s = 0; s + 1 < kRubberBandSpeeds; ++s) {
-            const double log2Ratio = kRubberBandSpeedFirst + (s + 1) * kRubberBandStep - log2Pitch;
+            const double log2Ratio = log2SpeedAt(s + 1) - log2Pitch;
             const double* pRow = lags.data() + p * kRubberBandSpeeds;
             if (log2Ratio < -1.0 && pRow[s + 1] < pRow[s] - kSpacing / 40.0) {
                 switchCells[p] = s;
@@ -491,7 +558,7 @@ int main() {
         const double log2Pitch = p < kRubberBandPitches ? kRubberBandPitchFirst + p * kRubberBandStep
                                                         : kRubberBandEdgePitches[p - kRubberBandPitches];
         const double* pRow = lags.data() + p * kRubberBandSpeeds;
-        double low = kRubberBandSpeedFirst + s * kRubberBandStep;
+        double low = log2SpeedAt(s);
         double high = low + kRubberBandStep;
         for (int step = 0; step < 10; ++step) {
             const double middle = (low + high) / 2.0;
@@ -513,7 +580,7 @@ int main() {
     std::printf("namespace scalerlatency {\n\n");
     std::printf("// Rubber Band at a 2048-frame window (44.1 kHz), rows of log2 pitch\n");
     std::printf("// scale, columns of log2 speed, both from the first in steps.\n");
-    std::printf("constexpr double kRubberBandSpeedFirst = %g;\n", kRubberBandSpeedFirst);
+    std::printf("constexpr double kRubberBandSpeedFirst = %.17g;\n", kRubberBandSpeedFirst);
     std::printf("constexpr int kRubberBandSpeeds = %d;\n", kRubberBandSpeeds);
     std::printf("constexpr double kRubberBandPitchFirst = %g;\n", kRubberBandPitchFirst);
     std::printf("constexpr int kRubberBandPitches = %d;\n", kRubberBandPitches);

@@ -36,9 +36,11 @@ struct Row {
 };
 
 // A row read on one side of a ratio of speed to pitch scale only.
+// Singular, the cut lies on a column whose figure belongs to neither side.
 struct Cut {
     bool active;
     double log2Ratio;
+    bool singular = false;
 };
 
 // The row's figure at a ratio of speed to pitch scale: the lag follows
@@ -58,6 +60,9 @@ double alongRow(const Row& row, double log2Ratio, Cut cut) {
             if (log2Ratio > cut.log2Ratio) {
                 first = cell + 1;
                 low = cell;
+            } else if (cut.singular && cell > 0) {
+                last = cell - 1;
+                high = cell;
             } else {
                 last = cell;
                 high = cell + 1.0;
@@ -91,8 +96,9 @@ const Tables kState{kRubberBandStateFrames, kRubberBandEdgeStateFrames};
 enum class Split {
     // Where the second copy of a click is heard first.
     AtSecondCopy,
-    // From a pitch scale of 2 on, at a ratio of 1.
-    FromTwoAtOne,
+    // Above a pitch scale of 1, at a ratio of 1 (where it stops
+    // stretching: the figure there is neither side's).
+    AboveOneAtOne,
 };
 
 // The table's figure, less the other's where one is given, read on the
@@ -124,8 +130,8 @@ double rubberBandLookUp(const Tables& tables,
         return row.secondCopyBelow > -99.0;
     };
     auto cutOf = [&](const Row& low, const Row& high, double fraction) {
-        if (split == Split::FromTwoAtOne) {
-            return Cut{log2Pitch >= 1.0, 0.0};
+        if (split == Split::AboveOneAtOne) {
+            return Cut{log2Pitch > 0.0, 0.0, true};
         }
         if (hasSecondCopy(low) && hasSecondCopy(high)) {
             return Cut{true, low.secondCopyBelow + fraction * (high.secondCopyBelow - low.secondCopyBelow)};
@@ -183,12 +189,13 @@ double rubberBandFrames(double speed, double pitchScale) {
 
 double rubberBandStateFrames(double speed, double pitchScale) {
     // Its state jumps with the lag where the second copy of a click is
-    // heard first, and from a pitch scale of 2 on by about a window where
-    // the speed passes the pitch scale, while its lag only bends there:
-    // the lag plus the state's distance from it, which runs nearly
-    // straight on each side of those places.
+    // heard first, and above a pitch scale of 1 where the speed passes the
+    // pitch scale (by 15 frames at 1.1, 60 to 130 at 1.5, about a window
+    // from 2 on), while its lag only bends there: the lag plus the state's
+    // distance from it, which runs nearly straight on each side of those
+    // places.
     return rubberBandFrames(speed, pitchScale) +
-            rubberBandLookUp(kState, &kLag, speed, pitchScale, Split::FromTwoAtOne);
+            rubberBandLookUp(kState, &kLag, speed, pitchScale, Split::AboveOneAtOne);
 }
 
 double soundTouchMs(double tempo) {
