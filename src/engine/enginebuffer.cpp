@@ -92,6 +92,7 @@ EngineBuffer::EngineBuffer(const QString& group,
           m_pScaleRB(nullptr),
           m_pPreparedScalers(nullptr),
           m_preparedSampleRate(0),
+          m_pWorkerScheduler(nullptr),
           m_pScale(nullptr),
           m_pScaleVinyl(nullptr),
           m_pScaleKeylock(nullptr),
@@ -320,6 +321,9 @@ void EngineBuffer::prepareKeylockScalers(int sampleRate) {
     }
     m_preparedSampleRate = sampleRate;
     auto* pScalers = new KeylockScalers(m_pReadAheadManager, sampleRate);
+    if (m_pWorkerScheduler) {
+        pScalers->pRB->bindWorker(m_pWorkerScheduler);
+    }
     // The engine has not taken an earlier one: it never will now.
     delete m_pPreparedScalers.exchange(pScalers, std::memory_order_acq_rel);
 }
@@ -431,6 +435,14 @@ void EngineBuffer::requestSyncMode(int mode) {
 
 void EngineBuffer::bindWorkers(EngineWorkerScheduler* pWorkerScheduler) {
     m_pReader->bindWorker(pWorkerScheduler);
+    // Before the engine plays the channel; scalers prepared later for
+    // another rate are bound as they are made.
+    QMutexLocker locker(&m_prepareMutex);
+    m_pWorkerScheduler = pWorkerScheduler;
+    m_pKeylockScalers->pRB->bindWorker(pWorkerScheduler);
+    if (KeylockScalers* pPrepared = m_pPreparedScalers.load(std::memory_order_acquire)) {
+        pPrepared->pRB->bindWorker(pWorkerScheduler);
+    }
 }
 
 void EngineBuffer::setScalerForTest(

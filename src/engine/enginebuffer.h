@@ -257,6 +257,7 @@ class EngineBuffer : public EngineObject {
     // Serialises the preparing threads; the engine never takes it.
     QMutex m_prepareMutex;
     int m_preparedSampleRate; // guarded by m_prepareMutex
+    EngineWorkerScheduler* m_pWorkerScheduler; // guarded by m_prepareMutex
     EngineBufferScale* m_pScale;
     EngineBufferScale* m_pScaleVinyl;
     // Set by the test hook; otherwise the engine follows m_keylockEngine.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/engineworker.h"
+#include "engine/engineworkerscheduler.h"
 #include "engine/readaheadmanager.h"
 #include "engine/scalerlatency.h"
 #include "util/logger.h"
@@ -34,10 +37,108 @@ double timeRatioFor(double speed, double pitchScale) {
     return timeRatio == 1.0 && pitchScale != 1.0 ? 1.0 - 1e-9 : timeRatio;
 }
 
+// A stretcher as every deck's starts: its buffers grown for slow play (a
+// quarter of the speed covers a 44.1 kHz track on a 96 kHz mixer at half
+// speed) and for pitch scales between 1/2 and 2, which need the
+// resamplers; they build their filter tables for a ratio while they
+// process, and keep two, so they are run over ratios of both ends and of
+// fine steps in between, so that later pitch changes find room. Then
+// reset, at speed and pitch scale 1. Allocates.
+std::unique_ptr<RubberBand::RubberBandStretcher> preparedStretcher(SINT sampleRate, int channels) {
+    auto pStretcher = std::make_unique<RubberBand::RubberBandStretcher>(
+            sampleRate, channels, RubberBand::RubberBandStretcher::OptionProcessRealTime);
+    pStretcher->setMaxProcessSize(kMaxProcessFrames);
+    pStretcher->setTimeRatio(4.0);
+    pStretcher->setPitchScale(0.5);
+    pStretcher->setPitchScale(2.0);
+    std::vector<std::vector<float>> silence(
+            static_cast<size_t>(channels), std::vector<float>(kMaxProcessFrames, 0.0f));
+    std::vector<float*> buffers;
+    for (std::vector<float>& channel : silence) {
+        buffers.push_back(channel.data());
+    }
+    for (const double pitchScale : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
+        for (int round = 0; round < 2; ++round) {
+            pStretcher->setPitchScale(pitchScale);
+            pStretcher->process(buffers.data(), kMaxProcessFrames, false);
+            while (pStretcher->available() > 0) {
+                pStretcher->retrieve(buffers.data(),
+                        std::min<size_t>(pStretcher->available(), kMaxProcessFrames));
+            }
+            for (std::vector<float>& channel : silence) {
+                std::fill(channel.begin(), channel.end(), 0.0f);
+            }
+        }
+    }
+    pStretcher->reset();
+    pStretcher->setPitchScale(1.0);
+    pStretcher->setTimeRatio(1.0);
+    return pStretcher;
+}
+
 } // namespace
+
+// Builds prepared stretchers on its own thread: one is kept ready, and
+// the one a clear() put aside is freed here.
+class RubberBandPreparer : public EngineWorker {
+  public:
+    RubberBandPreparer(SINT sampleRate, int channels)
+            : m_sampleRate(sampleRate),
+              m_channels(channels),
+              m_pReady(nullptr),
+              m_pRetired(nullptr),
+              m_stop(false) {
+    }
+
+    // Owner thread: stops the thread; frees what it holds.
+    ~RubberBandPreparer() override {
+        m_stop.store(true, std::memory_order_release);
+        releaseRunSemaphore();
+        wait();
+        delete m_pReady.exchange(nullptr, std::memory_order_acquire);
+        delete m_pRetired.exchange(nullptr, std::memory_order_acquire);
+    }
+
+    // Engine thread: a prepared stretcher, or null while none is ready or
+    // the one put aside before is not freed yet. Never blocks.
+    RubberBand::RubberBandStretcher* take() {
+        if (m_pRetired.load(std::memory_order_acquire)) {
+            return nullptr;
+        }
+        return m_pReady.exchange(nullptr, std::memory_order_acq_rel);
+    }
+
+    // Engine thread, after take: the stretcher replaced, to be freed.
+    void putAside(RubberBand::RubberBandStretcher* pStretcher) {
+        m_pRetired.store(pStretcher, std::memory_order_release);
+        workReady();
+    }
+
+  protected:
+    void run() override {
+        setObjectName(QStringLiteral("RubberBandPreparer"));
+        while (!m_stop.load(std::memory_order_acquire)) {
+            delete m_pRetired.exchange(nullptr, std::memory_order_acq_rel);
+            if (!m_pReady.load(std::memory_order_acquire)) {
+                m_pReady.store(preparedStretcher(m_sampleRate, m_channels).release(),
+                        std::memory_order_release);
+            }
+            waitForWork();
+        }
+    }
+
+  private:
+    const SINT m_sampleRate;
+    const int m_channels;
+    std::atomic<RubberBand::RubberBandStretcher*> m_pReady;
+    std::atomic<RubberBand::RubberBandStretcher*> m_pRetired;
+    std::atomic<bool> m_stop;
+};
 
 EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pReadAheadManager)
         : m_pReadAheadManager(pReadAheadManager),
+          m_pPreparer(nullptr),
+          m_pWorkerScheduler(nullptr),
           m_retrieveBuffer{SampleUtil::alloc(kBufferSamples), SampleUtil::alloc(kBufferSamples)},
           m_pBuffer(SampleUtil::alloc(kBufferSamples)),
           m_bBackwards(false),
@@ -58,43 +159,14 @@ EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pRead
 }
 
 EngineBufferScaleRubberBand::~EngineBufferScaleRubberBand() {
+    delete m_pPreparer.load(std::memory_order_acquire);
     SampleUtil::free(m_retrieveBuffer[0]);
     SampleUtil::free(m_retrieveBuffer[1]);
     SampleUtil::free(m_pBuffer);
 }
 
 void EngineBufferScaleRubberBand::initializeRubberBand() {
-    m_pRubberBand = std::make_unique<RubberBand::RubberBandStretcher>(
-            m_outputSignal.sampleRate(),
-            m_outputSignal.channelCount(),
-            RubberBand::RubberBandStretcher::OptionProcessRealTime);
-    m_pRubberBand->setMaxProcessSize(kMaxProcessFrames);
-    // Grows the buffers in advance for slow play (a quarter of the speed
-    // covers a 44.1 kHz track on a 96 kHz mixer at half speed) and for
-    // pitch scales between 1/2 and 2, which need the resamplers.
-    m_pRubberBand->setTimeRatio(4.0);
-    m_pRubberBand->setPitchScale(0.5);
-    m_pRubberBand->setPitchScale(2.0);
-    // The resamplers build their filter tables for a ratio while they
-    // process, and keep two: run them over ratios of both ends and of
-    // fine steps in between, so that later pitch changes find room.
-    SampleUtil::clear(m_retrieveBuffer[0], kMaxProcessFrames);
-    SampleUtil::clear(m_retrieveBuffer[1], kMaxProcessFrames);
-    for (const double pitchScale : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
-        for (int round = 0; round < 2; ++round) {
-            m_pRubberBand->setPitchScale(pitchScale);
-            m_pRubberBand->process(m_retrieveBuffer, kMaxProcessFrames, false);
-            while (m_pRubberBand->available() > 0) {
-                m_pRubberBand->retrieve(m_retrieveBuffer,
-                        std::min<size_t>(m_pRubberBand->available(), kMaxProcessFrames));
-            }
-            SampleUtil::clear(m_retrieveBuffer[0], kMaxProcessFrames);
-            SampleUtil::clear(m_retrieveBuffer[1], kMaxProcessFrames);
-        }
-    }
-    m_pRubberBand->reset();
-    m_pRubberBand->setPitchScale(1.0);
-    m_pRubberBand->setTimeRatio(1.0);
+    m_pRubberBand = preparedStretcher(m_outputSignal.sampleRate(), m_outputSignal.channelCount());
     // The measured lags are for a 2048-frame window, whose start delay is
     // 1024; the window grows with the sample rate.
     m_windowScale = static_cast<double>(m_pRubberBand->getStartDelay()) / 1024.0;
@@ -162,6 +234,24 @@ void EngineBufferScaleRubberBand::setScaleParameters(
 void EngineBufferScaleRubberBand::setSampleRate(SINT sampleRate) {
     EngineBufferScale::setSampleRate(sampleRate);
     initializeRubberBand();
+    // Before the engine plays through it: the stretchers prepared at the
+    // old rate go.
+    RubberBandPreparer* pOld = m_pPreparer.exchange(nullptr, std::memory_order_acq_rel);
+    if (pOld) {
+        delete pOld;
+        bindWorker(m_pWorkerScheduler);
+    }
+}
+
+void EngineBufferScaleRubberBand::bindWorker(EngineWorkerScheduler* pScheduler) {
+    if (m_pPreparer.load(std::memory_order_acquire)) {
+        return;
+    }
+    m_pWorkerScheduler = pScheduler;
+    auto* pPreparer = new RubberBandPreparer(m_outputSignal.sampleRate(), m_outputSignal.channelCount());
+    pScheduler->bindWorker(pPreparer);
+    pPreparer->start(QThread::LowPriority);
+    m_pPreparer.store(pPreparer, std::memory_order_release);
 }
 
 double EngineBufferScaleRubberBand::getLatencyFrames() const {
@@ -217,8 +307,24 @@ void EngineBufferScaleRubberBand::recordShift(SINT frames) {
 }
 
 void EngineBufferScaleRubberBand::clear() {
-    m_pRubberBand->reset();
+    RubberBandPreparer* pPreparer = m_pPreparer.load(std::memory_order_acquire);
+    RubberBand::RubberBandStretcher* pFresh = pPreparer ? pPreparer->take() : nullptr;
+    if (pFresh) {
+        pPreparer->putAside(m_pRubberBand.release());
+        m_pRubberBand.reset(pFresh);
+        applyScaleParameters();
+    } else {
+        m_pRubberBand->reset();
+    }
     restartCounts();
+}
+
+void EngineBufferScaleRubberBand::applyScaleParameters() {
+    m_pRubberBand->setPitchScale(m_dPitchScale);
+    const double speed = m_dBaseRate * m_dTempoRatio;
+    if (speed > 0.0) {
+        m_pRubberBand->setTimeRatio(timeRatioFor(speed, m_dPitchScale));
+    }
 }
 
 SINT EngineBufferScaleRubberBand::retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames) {

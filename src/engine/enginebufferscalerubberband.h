@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "engine/enginebufferscale.h"
 
+class EngineWorkerScheduler;
 class ReadAheadManager;
+class RubberBandPreparer;
 
 namespace RubberBand {
 class RubberBandStretcher;
@@ -22,12 +25,22 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     void setScaleParameters(double baseRate, double* pTempoRatio, double* pPitchRatio) override;
     // Allocates a new stretcher; only when the mixer's sample rate changes.
     void setSampleRate(SINT sampleRate) override;
+    // Takes a stretcher prepared afresh when one is ready: the library
+    // keeps state across its own reset (what its resamplers last ran
+    // moves what comes out by up to tens of frames), so only a new one
+    // starts where the measured lags hold.
     void clear() override;
     double getScaled(CSAMPLE* pOutput, SINT iOutputBufferSize) override;
     double getLatencyFrames() const override;
 
+    // Not on the engine thread: starts the thread that prepares the
+    // stretchers clear() takes, woken through the scheduler. Once.
+    void bindWorker(EngineWorkerScheduler* pScheduler);
+
   private:
     void initializeRubberBand();
+    // The stretcher's speed and pitch scale as set (after a new one).
+    void applyScaleParameters();
     SINT retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames);
     void deinterleaveAndProcess(const CSAMPLE* pInput, SINT frames, bool flush);
     void restartCounts();
@@ -36,6 +49,9 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
 
     ReadAheadManager* m_pReadAheadManager;
     std::unique_ptr<RubberBand::RubberBandStretcher> m_pRubberBand;
+    // Owned; published once by bindWorker.
+    std::atomic<RubberBandPreparer*> m_pPreparer;
+    EngineWorkerScheduler* m_pWorkerScheduler; // set by bindWorker
     CSAMPLE* m_retrieveBuffer[2]; // per channel
     CSAMPLE* m_pBuffer;           // interleaved reads
     bool m_bBackwards;

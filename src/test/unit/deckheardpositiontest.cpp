@@ -839,6 +839,14 @@ std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
         const std::vector<RateChangeRow> drawn = drawnRateChangeRows(seed);
         rows.insert(rows.end(), drawn.begin(), drawn.end());
     }
+    // Rubber Band after play at a pitch scale above 2 (a track at twice
+    // the mixer's rate sped up with keylock), then a track at the mixer's
+    // rate slowed without keylock: a stretcher merely reset let the clicks
+    // out 1.4 ms later than where a new one does.
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 2.0, 1024, true, 1.3, 1.4, 1.0,
+            clickFrame(9) + kSpacing / 3, Change::None});
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 256, false, 0.75994069973775602,
+            0.33327065184744131, 1.3987864595837891, 108751.34770458611, Change::None});
     // A keylock deck back at the track's speed, with the callbacks that
     // leave the stretcher empty in a fixed pattern among the rest.
     rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 256, true, 0.4, 1.0, 0.0, 131817.0, Change::None});
@@ -1002,16 +1010,18 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) 
                         clicks);
         const Spreads spreads = spreadsOver(m.after, secondRaw);
         const double afterMedian = after.empty() ? NAN : median(after);
-        // SoundTouch lets single clicks out over up to 40 ms (slowed to
-        // 0.5), and which of them the clicks after a change are moves their
-        // median: at nine places of a change from 1.31 to 0.64 (28 ms) the
-        // median of 110 clicks lay from -1.2 to +0.44 ms, after a loop at
-        // 0.5 (38 ms) at -1.72 ms. Its median is held to 1 ms beyond what
-        // a median of that many of the library's own clicks may be off.
+        // A stretcher lets single clicks out over a scatter (SoundTouch up
+        // to 40 ms slowed to 0.5, Rubber Band up to 7 ms with a key shift
+        // near 0.3 of the pitch scale), and which of them the clicks after
+        // a change are moves their median: SoundTouch's at nine places of
+        // a change from 1.31 to 0.64 (28 ms) lay from -1.2 to +0.44 ms,
+        // after a loop at 0.5 (38 ms) at -1.72 ms. The median is held to
+        // 1 ms beyond what a median of that many of the library's own
+        // clicks may be off.
         const bool twoPlaces = row.scaler == Scaler::RubberBand && spreadOf(secondRaw) > kTwoPlaces;
         const double maxMedian = twoPlaces ? kMaxTwoPlacesMedian
-                : row.scaler == Scaler::SoundTouch ? kMaxMedian + medianReach(secondRaw, after.size())
-                                                   : kMaxMedian;
+                : row.scaler == Scaler::Linear ? kMaxMedian
+                                               : kMaxMedian + medianReach(secondRaw, after.size());
         std::printf("%-11s base %.0f frames %4d keylock %d rate %4.2f -> %4.2f key %+5.2f then "
                     "%d: after the change median %+6.2f ms over %zu clicks, spread %5.2f ms "
                     "(raw %5.2f ms), missing %d, transient %d worst %+6.2f ms, held to %.2f ms\n",
