@@ -704,11 +704,12 @@ struct RateChangeRow {
 
 // SoundTouch lets a click out by where it falls in the input sequences it
 // takes: the largest gap, as a part of a sequence, between the places at
-// which the clicks from the tenth on fall at a tempo. Where the spacing is
-// near a whole number of sequences (or a half, a third) they fall in few
-// places of SoundTouch's scatter and their median lies off its centre
-// (at 1.062, three sequences, all in one place: +1.3 ms).
-double soundTouchPhaseGap(double tempo) {
+// which clicks first to last (not included) fall at a tempo. Where the
+// spacing is near a whole number of sequences (or a half, a third) they
+// fall in few places of SoundTouch's scatter and their median lies off its
+// centre (at 1.062, three sequences, all in one place: +1.3 ms); the
+// fewer clicks after a seek or loop cover less of a slow drift.
+double soundTouchPhaseGap(double tempo, int first, int last) {
     soundtouch::SoundTouch st;
     st.setChannels(2);
     st.setSampleRate(kSampleRate);
@@ -716,7 +717,7 @@ double soundTouchPhaseGap(double tempo) {
     st.setTempo(tempo);
     const double sequence = st.getSetting(SETTING_NOMINAL_INPUT_SEQUENCE);
     std::vector<double> phases;
-    for (int i = 10; i < kClicks; ++i) {
+    for (int i = first; i < last; ++i) {
         phases.push_back(std::fmod(clickFrame(i) / sequence, 1.0));
     }
     std::sort(phases.begin(), phases.end());
@@ -772,17 +773,26 @@ std::vector<RateChangeRow> drawnRateChangeRows(unsigned seed) {
                             ? (key < 1.0 ? 0.0 : draws.uniform(-6.0, 6.0))
                             : (key < 1.5 ? 1.0 : -1.0) * draws.uniform(1.0, 3.0);
                 }
-                // A SoundTouch draw whose clicks after the change would fall
-                // in step with its sequences is moved off that tempo: a
-                // keylock deck's second rate, or else the key, in small
-                // steps (without keylock the tempo is the key's alone).
+                row.changeAt = clickFrame(8) + draws.uniform(0.0, 3.0) * kSpacing;
+                const double then = draws.uniform(0.0, 3.0);
+                row.then = then < 1.0 ? Change::None : then < 2.0 ? Change::Seek : Change::Loop;
+                // A SoundTouch draw whose clicks after the change (after a
+                // seek or loop, the second half) would fall in step with its
+                // sequences is moved off that tempo: a keylock deck's second
+                // rate, or else the key, in small steps (without keylock the
+                // tempo is the key's alone).
                 if (range.scaler == Scaler::SoundTouch) {
                     const double rateStep = row.rate2 * 1.35 < range.high ? 1.003 : 1.0 / 1.003;
                     const double keyStep = row.semitones < 0.0 ? 0.02 : -0.02;
-                    for (int nudge = 0; nudge < 100 &&
-                            soundTouchPhaseGap(row.rate2 / pitchScaleOf(row.keylock, row.rate2, row.semitones)) >
-                                    kMaxPhaseGap;
-                            ++nudge) {
+                    // SoundTouch starts afresh at a seek and takes up the
+                    // input elsewhere at a loop: each part on its own.
+                    const int split = row.then == Change::None ? kClicks : kClicks / 2;
+                    const auto inStep = [&] {
+                        const double tempo = row.rate2 / pitchScaleOf(row.keylock, row.rate2, row.semitones);
+                        return soundTouchPhaseGap(tempo, 10, split) > kMaxPhaseGap ||
+                                (split < kClicks && soundTouchPhaseGap(tempo, split, kClicks) > kMaxPhaseGap);
+                    };
+                    for (int nudge = 0; nudge < 100 && inStep(); ++nudge) {
                         if (row.keylock) {
                             row.rate2 *= rateStep;
                         } else {
@@ -790,9 +800,6 @@ std::vector<RateChangeRow> drawnRateChangeRows(unsigned seed) {
                         }
                     }
                 }
-                row.changeAt = clickFrame(8) + draws.uniform(0.0, 3.0) * kSpacing;
-                const double then = draws.uniform(0.0, 3.0);
-                row.then = then < 1.0 ? Change::None : then < 2.0 ? Change::Seek : Change::Loop;
                 // Rubber Band's figures are measured for speeds and pitch
                 // scales from 0.25 to 2.8.
                 const double pitchScale = row.baseRate * pitchScaleOf(row.keylock, row.rate, row.semitones);
