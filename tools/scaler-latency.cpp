@@ -59,6 +59,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/rubberbandpreparation.h"
 #include "test/clickonset.h"
 
 namespace {
@@ -176,28 +177,10 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
             RubberBand::RubberBandStretcher::OptionProcessRealTime);
     // Prepared as the scaler prepares it: the resamplers' filters (which
     // it keeps across a reset) shift what comes out.
-    stretcher.setMaxProcessSize(256);
-    stretcher.setTimeRatio(4.0);
-    stretcher.setPitchScale(0.5);
-    stretcher.setPitchScale(2.0);
+    prepareRubberBandStretcher(&stretcher, 2, 256);
     std::vector<float> left(16384);
     std::vector<float> right(16384);
     float* channels[2] = {left.data(), right.data()};
-    for (const double warmPitch : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
-        for (int round = 0; round < 2; ++round) {
-            std::fill(left.begin(), left.begin() + 256, 0.0f);
-            std::fill(right.begin(), right.begin() + 256, 0.0f);
-            stretcher.setPitchScale(warmPitch);
-            stretcher.process(channels, 256, false);
-            while (stretcher.available() > 0) {
-                stretcher.retrieve(channels,
-                        std::min<size_t>(static_cast<size_t>(stretcher.available()), 256));
-            }
-        }
-    }
-    stretcher.reset();
-    stretcher.setPitchScale(1.0);
-    stretcher.setTimeRatio(1.0);
     stretcher.reset();
     stretcher.setPitchScale(pitchScale);
     stretcher.setTimeRatio(1.0 / speed);
@@ -464,19 +447,6 @@ void fillGaps(double* pRow, int count) {
     }
 }
 
-// Far ahead of the line (speeding up by three and more), a click is found
-// half a spacing and more early, at the click before: the figures there
-// are unwrapped along the row, on which they grow with the speed.
-void unwrap(double* pRow, int count) {
-    double shift = 0.0;
-    for (int i = 1; i < count; ++i) {
-        if (pRow[i] + shift - pRow[i - 1] < -kSpacing / 2.0) {
-            shift += kSpacing;
-        }
-        pRow[i] += shift;
-    }
-}
-
 // Rows first to first + count of the figures.
 void printRubberBandTable(const char* name,
         const char* rows,
@@ -526,9 +496,7 @@ int main() {
     });
     for (int p = 0; p < kRows; ++p) {
         fillGaps(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
-        unwrap(rubberBand.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
         fillGaps(rubberBandState.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
-        unwrap(rubberBandState.data() + p * kRubberBandSpeeds, kRubberBandSpeeds);
     }
     fillGaps(soundTouch.data(), kSoundTouchTempos);
     // Slowed down far, it lets each click out twice, about 46 ms apart,

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/engineworker.h"
 #include "engine/engineworkerscheduler.h"
 #include "engine/readaheadmanager.h"
+#include "engine/rubberbandpreparation.h"
 #include "engine/scalerlatency.h"
 #include "util/logger.h"
 #include "util/realtimestatcounter.h"
@@ -37,42 +37,11 @@ double timeRatioFor(double speed, double pitchScale) {
     return timeRatio == 1.0 && pitchScale != 1.0 ? 1.0 - 1e-9 : timeRatio;
 }
 
-// A stretcher as every deck's starts: its buffers grown for slow play (a
-// quarter of the speed covers a 44.1 kHz track on a 96 kHz mixer at half
-// speed) and for pitch scales between 1/2 and 2, which need the
-// resamplers; they build their filter tables for a ratio while they
-// process, and keep two, so they are run over ratios of both ends and of
-// fine steps in between, so that later pitch changes find room. Then
-// reset, at speed and pitch scale 1. Allocates.
+// A stretcher as every deck's starts.
 std::unique_ptr<RubberBand::RubberBandStretcher> preparedStretcher(SINT sampleRate, int channels) {
     auto pStretcher = std::make_unique<RubberBand::RubberBandStretcher>(
             sampleRate, channels, RubberBand::RubberBandStretcher::OptionProcessRealTime);
-    pStretcher->setMaxProcessSize(kMaxProcessFrames);
-    pStretcher->setTimeRatio(4.0);
-    pStretcher->setPitchScale(0.5);
-    pStretcher->setPitchScale(2.0);
-    std::vector<std::vector<float>> silence(
-            static_cast<size_t>(channels), std::vector<float>(kMaxProcessFrames, 0.0f));
-    std::vector<float*> buffers;
-    for (std::vector<float>& channel : silence) {
-        buffers.push_back(channel.data());
-    }
-    for (const double pitchScale : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
-        for (int round = 0; round < 2; ++round) {
-            pStretcher->setPitchScale(pitchScale);
-            pStretcher->process(buffers.data(), kMaxProcessFrames, false);
-            while (pStretcher->available() > 0) {
-                pStretcher->retrieve(buffers.data(),
-                        std::min<size_t>(pStretcher->available(), kMaxProcessFrames));
-            }
-            for (std::vector<float>& channel : silence) {
-                std::fill(channel.begin(), channel.end(), 0.0f);
-            }
-        }
-    }
-    pStretcher->reset();
-    pStretcher->setPitchScale(1.0);
-    pStretcher->setTimeRatio(1.0);
+    prepareRubberBandStretcher(pStretcher.get(), channels, kMaxProcessFrames);
     return pStretcher;
 }
 

@@ -40,15 +40,16 @@ class TrackCollection;
 // kBatchDuration, whichever comes first), each between two of the tasks'
 // reports: a track with all of its rows, a directory's hash after every
 // track of it. A full batch is committed when the next track comes, so
-// that the last one also holds the clean-up. A batch ends early when another connection asks for a turn
-// (DbWriteTurns), and the next one waits until that write is done. The
+// that the last one also holds the clean-up. A batch ends early when
+// another connection asks for a turn (DbWriteTurns), and the next one
+// waits until that write is done. The
 // clean-up at the end (marks, verification, moves) and the covers found
 // after it go into the batch of the last adds, and on into further batches
 // when that one is due.
 //
 // Each commit syncs the journal, its folder and the database file, which
-// takes as long as adding many small files: batches of kBatchTracks keep a first
-// scan's syncs few, and kBatchDuration bounds what a kill loses.
+// takes as long as adding many small files: batches of kBatchTracks keep a
+// first scan's syncs few, and kBatchDuration bounds what a kill loses.
 class LibraryScanner : public QThread {
     Q_OBJECT
   public:

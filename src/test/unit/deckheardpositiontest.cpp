@@ -37,7 +37,8 @@ constexpr SINT kFirstClick = kSampleRate * 3 / 10;
 constexpr SINT kSpacing = kSampleRate / 5 + 37;
 // SoundTouch lets a click out anywhere within up to 40 ms: where 20
 // clicks fall in that scatter moves their median up to 1.4 ms from its
-// centre, 120 keep it within 0.5 ms. Rubber Band's lag jumps between two
+// centre, 120 mostly within 0.5 ms (the drawn rows' bound allows for the
+// rest). Rubber Band's lag jumps between two
 // values by the phase of a click; the linear scaler's clicks lie on
 // their line: 20 do.
 constexpr int kClicks = 120;
