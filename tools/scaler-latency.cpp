@@ -182,7 +182,7 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
     std::vector<float> right(16384);
     float* channels[2] = {left.data(), right.data()};
     stretcher.reset();
-    stretcher.setPitchScale(pitchScale);
+    stretcher.setPitchScale(rubberBandPitchScale(pitchScale));
     stretcher.setTimeRatio(1.0 / speed);
     std::vector<float> output;
     output.reserve(static_cast<size_t>(2.2 * kRubberBandFrames / speed) + 16384);

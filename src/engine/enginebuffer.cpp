@@ -445,6 +445,14 @@ void EngineBuffer::bindWorkers(EngineWorkerScheduler* pWorkerScheduler) {
     }
 }
 
+double EngineBuffer::getReadPositionForTest() const {
+    return m_pReadAheadManager->getPlaypos();
+}
+
+bool EngineBuffer::rubberBandPreparedForTest() const {
+    return m_pKeylockScalers->pRB->hasPreparedStretcher();
+}
+
 void EngineBuffer::setScalerForTest(
         EngineBufferScale* pScaleVinyl, EngineBufferScale* pScaleKeylock) {
     m_pScaleVinyl = pScaleVinyl;

@@ -145,6 +145,13 @@ class EngineBuffer : public EngineObject {
     CachingReader* getReaderForTest() const {
         return m_pReader;
     }
+    // Test hook, on the engine thread between callbacks: where the next
+    // callback goes on reading (ahead of the play position by what the
+    // scaler holds), in samples.
+    double getReadPositionForTest() const;
+    // Test hook, while no callback runs: whether the Rubber Band scaler
+    // has a stretcher prepared for its next seek.
+    bool rubberBandPreparedForTest() const;
 
     void collectFeatures(GroupFeatureState* pGroupFeatures) const override;
     // Engine thread.

@@ -47,8 +47,9 @@ std::unique_ptr<RubberBand::RubberBandStretcher> preparedStretcher(SINT sampleRa
 
 } // namespace
 
-// Builds prepared stretchers on its own thread: one is kept ready, and
-// the one a clear() put aside is freed here.
+// Builds prepared stretchers on its own thread: one is kept ready, set to
+// the deck's pitch scale and time ratio, and the one a clear() put aside
+// is freed here.
 class RubberBandPreparer : public EngineWorker {
   public:
     RubberBandPreparer(SINT sampleRate, int channels)
@@ -56,6 +57,8 @@ class RubberBandPreparer : public EngineWorker {
               m_channels(channels),
               m_pReady(nullptr),
               m_pRetired(nullptr),
+              m_wantedPitchScale(1.0),
+              m_wantedTimeRatio(1.0),
               m_stop(false) {
     }
 
@@ -77,21 +80,59 @@ class RubberBandPreparer : public EngineWorker {
         return m_pReady.exchange(nullptr, std::memory_order_acq_rel);
     }
 
+    bool ready() const {
+        return m_pReady.load(std::memory_order_acquire) &&
+                !m_pRetired.load(std::memory_order_acquire);
+    }
+
     // Engine thread, after take: the stretcher replaced, to be freed.
     void putAside(RubberBand::RubberBandStretcher* pStretcher) {
         m_pRetired.store(pStretcher, std::memory_order_release);
         workReady();
     }
 
+    // Engine thread: what the deck's stretcher is set to. The library
+    // changes its windows as it is set (allocating: from a pitch scale of
+    // 2 on, for one), so the one kept ready is set to it here.
+    void want(double pitchScale, double timeRatio) {
+        if (pitchScale == m_wantedPitchScale.load(std::memory_order_relaxed) &&
+                timeRatio == m_wantedTimeRatio.load(std::memory_order_relaxed)) {
+            return;
+        }
+        m_wantedPitchScale.store(pitchScale, std::memory_order_relaxed);
+        m_wantedTimeRatio.store(timeRatio, std::memory_order_relaxed);
+        workReady();
+    }
+
   protected:
     void run() override {
         setObjectName(QStringLiteral("RubberBandPreparer"));
+        // What the one ready is set to.
+        double pitchScale = 1.0;
+        double timeRatio = 1.0;
         while (!m_stop.load(std::memory_order_acquire)) {
             delete m_pRetired.exchange(nullptr, std::memory_order_acq_rel);
-            if (!m_pReady.load(std::memory_order_acquire)) {
-                m_pReady.store(preparedStretcher(m_sampleRate, m_channels).release(),
-                        std::memory_order_release);
+            const double wantedPitchScale = m_wantedPitchScale.load(std::memory_order_relaxed);
+            const double wantedTimeRatio = m_wantedTimeRatio.load(std::memory_order_relaxed);
+            RubberBand::RubberBandStretcher* pReady = m_pReady.load(std::memory_order_acquire);
+            if (pReady && wantedPitchScale == pitchScale && wantedTimeRatio == timeRatio) {
+                waitForWork();
+                continue;
             }
+            // Taken back to be set; a clear() meanwhile resets the deck's.
+            pReady = m_pReady.exchange(nullptr, std::memory_order_acq_rel);
+            if (!pReady) {
+                pReady = preparedStretcher(m_sampleRate, m_channels).release();
+                pitchScale = 1.0;
+                timeRatio = 1.0;
+            }
+            if (wantedPitchScale != pitchScale || wantedTimeRatio != timeRatio) {
+                pReady->setPitchScale(wantedPitchScale);
+                pReady->setTimeRatio(wantedTimeRatio);
+                pitchScale = wantedPitchScale;
+                timeRatio = wantedTimeRatio;
+            }
+            m_pReady.store(pReady, std::memory_order_release);
             waitForWork();
         }
     }
@@ -101,6 +142,8 @@ class RubberBandPreparer : public EngineWorker {
     const int m_channels;
     std::atomic<RubberBand::RubberBandStretcher*> m_pReady;
     std::atomic<RubberBand::RubberBandStretcher*> m_pRetired;
+    std::atomic<double> m_wantedPitchScale;
+    std::atomic<double> m_wantedTimeRatio;
     std::atomic<bool> m_stop;
 };
 
@@ -113,6 +156,7 @@ EngineBufferScaleRubberBand::EngineBufferScaleRubberBand(ReadAheadManager* pRead
           m_bBackwards(false),
           m_windowScale(1.0),
           m_dPitchScale(1.0),
+          m_dTimeRatio(1.0),
           m_latencyFrames(0.0),
           m_stateFrames(0.0),
           m_takenSinceClear(0.0),
@@ -140,6 +184,7 @@ void EngineBufferScaleRubberBand::initializeRubberBand() {
     // 1024; the window grows with the sample rate.
     m_windowScale = static_cast<double>(m_pRubberBand->getStartDelay()) / 1024.0;
     m_dPitchScale = 1.0;
+    m_dTimeRatio = 1.0;
     m_latencyFrames = 0.0;
     m_stateFrames = 0.0;
     restartCounts();
@@ -165,12 +210,13 @@ void EngineBufferScaleRubberBand::setScaleParameters(
     const double pitchScale = std::fabs(*pPitchRatio * baseRate);
     const double previousPitchScale = m_dPitchScale;
     if (pitchScale > 0.0) {
-        m_pRubberBand->setPitchScale(pitchScale);
-        m_dPitchScale = pitchScale;
+        m_dPitchScale = rubberBandPitchScale(pitchScale);
+        m_pRubberBand->setPitchScale(m_dPitchScale);
     }
     double ratio = speedAbs * baseRate;
     if (ratio > 0.0) {
-        m_pRubberBand->setTimeRatio(timeRatioFor(ratio, m_dPitchScale));
+        m_dTimeRatio = timeRatioFor(ratio, m_dPitchScale);
+        m_pRubberBand->setTimeRatio(m_dTimeRatio);
         if (m_pRubberBand->getInputIncrement() == 0) {
             kLogger.warning() << "EngineBufferScaleRubberBand inputIncrement is 0."
                               << "On RubberBand <=1.8.1 a SIGFPE is imminent despite"
@@ -178,7 +224,8 @@ void EngineBufferScaleRubberBand::setScaleParameters(
                               << "Please report this message to the developers' mailing list.";
             while (m_pRubberBand->getInputIncrement() == 0) {
                 ratio += 0.001;
-                m_pRubberBand->setTimeRatio(timeRatioFor(ratio, m_dPitchScale));
+                m_dTimeRatio = timeRatioFor(ratio, m_dPitchScale);
+                m_pRubberBand->setTimeRatio(m_dTimeRatio);
             }
             speedAbs = ratio / baseRate;
             *pTempoRatio = m_bBackwards ? -speedAbs : speedAbs;
@@ -197,6 +244,9 @@ void EngineBufferScaleRubberBand::setScaleParameters(
     if (m_processedSinceClear > 0.0 &&
             (speedAbs * baseRate != oldSpeed || m_dPitchScale != previousPitchScale)) {
         m_bChanged = true;
+    }
+    if (RubberBandPreparer* pPreparer = m_pPreparer.load(std::memory_order_acquire)) {
+        pPreparer->want(m_dPitchScale, m_dTimeRatio);
     }
 }
 
@@ -221,6 +271,11 @@ void EngineBufferScaleRubberBand::bindWorker(EngineWorkerScheduler* pScheduler) 
     pScheduler->bindWorker(pPreparer);
     pPreparer->start(QThread::LowPriority);
     m_pPreparer.store(pPreparer, std::memory_order_release);
+}
+
+bool EngineBufferScaleRubberBand::hasPreparedStretcher() const {
+    const RubberBandPreparer* pPreparer = m_pPreparer.load(std::memory_order_acquire);
+    return pPreparer && pPreparer->ready();
 }
 
 double EngineBufferScaleRubberBand::getLatencyFrames() const {
@@ -290,10 +345,7 @@ void EngineBufferScaleRubberBand::clear() {
 
 void EngineBufferScaleRubberBand::applyScaleParameters() {
     m_pRubberBand->setPitchScale(m_dPitchScale);
-    const double speed = m_dBaseRate * m_dTempoRatio;
-    if (speed > 0.0) {
-        m_pRubberBand->setTimeRatio(timeRatioFor(speed, m_dPitchScale));
-    }
+    m_pRubberBand->setTimeRatio(m_dTimeRatio);
 }
 
 SINT EngineBufferScaleRubberBand::retrieveAndDeinterleave(CSAMPLE* pOutput, SINT frames) {

@@ -37,6 +37,10 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     // stretchers clear() takes, woken through the scheduler. Once.
     void bindWorker(EngineWorkerScheduler* pScheduler);
 
+    // Whether clear() would take a prepared stretcher now (for tests, while
+    // no callback runs).
+    bool hasPreparedStretcher() const;
+
   private:
     void initializeRubberBand();
     // The stretcher's speed and pitch scale as set (after a new one).
@@ -57,6 +61,7 @@ class EngineBufferScaleRubberBand : public EngineBufferScale {
     bool m_bBackwards;
     double m_windowScale; // the stretcher's window over 2048 frames
     double m_dPitchScale;
+    double m_dTimeRatio; // as last set
     double m_latencyFrames; // measured behind the line of the speed
     double m_stateFrames;   // measured behind the stretcher's state
     double m_takenSinceClear;     // source frames reported as taken

@@ -3,6 +3,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -13,10 +14,13 @@
 //
 // Its buffers are grown for slow play (a quarter of the speed covers a
 // 44.1 kHz track on a 96 kHz mixer at half speed) and for pitch scales
-// between 1/2 and 2, which need the resamplers; they build their filter
-// tables for a ratio while they process, and keep two, so they are run
-// over ratios of both ends and of fine steps in between, so that later
-// pitch changes find room. Then reset, at speed and pitch scale 1.
+// from 1/2 to 2^1.5 (the top of the measured lags), which need the
+// resamplers; they build their filter tables for a ratio while they
+// process, and keep two, so they are run over ratios of both ends and of
+// fine steps in between, so that later pitch changes find room. Each
+// table's buffer is at least as long as the one it follows, so a ratio
+// after the top gives both the room of the top. Then reset, at speed and
+// pitch scale 1.
 // Allocates.
 inline void prepareRubberBandStretcher(
         RubberBand::RubberBandStretcher* pStretcher, int channels, std::size_t maxProcessFrames) {
@@ -30,7 +34,8 @@ inline void prepareRubberBandStretcher(
     for (std::vector<float>& channel : silence) {
         buffers.push_back(channel.data());
     }
-    for (const double pitchScale : {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0}) {
+    for (const double pitchScale :
+            {0.5, 0.613, 0.7777, 0.9973, 1.0031, 1.3313, 1.6181, 2.0, 2.8284271247461903, 1.5}) {
         for (int round = 0; round < 2; ++round) {
             pStretcher->setPitchScale(pitchScale);
             pStretcher->process(buffers.data(), maxProcessFrames, false);
@@ -47,4 +52,22 @@ inline void prepareRubberBandStretcher(
     pStretcher->reset();
     pStretcher->setPitchScale(1.0);
     pStretcher->setTimeRatio(1.0);
+}
+
+// The pitch scale every deck hands the library, on a grid of 1/65,536. A
+// resampler works on the nearest fraction to its ratio (the inverse of the
+// pitch scale) with a denominator of up to 192,000, and reserves room for
+// its numerator's worth of phases while it processes: for a ratio taken as
+// it comes that is up to 192,000, past the 88,200 or more it reserves when
+// made, and so an allocation in the callback. On this grid the numerator
+// is at most 65,536. A step is under a tenth of a cent from a pitch scale
+// of 1/4 up.
+// The library plays a pitch scale just below 2 as it plays 2 and above
+// (from 2 - 1/1024 at a 2048-frame window, from 2 - 1/2048 at 4096), and
+// its lags jump there; such a pitch scale is handed as 2 (at most 0.9 cent
+// higher), where they were measured.
+inline double rubberBandPitchScale(double pitchScale) {
+    constexpr double kSteps = 65536.0;
+    const double onGrid = std::max(1.0, std::round(pitchScale * kSteps)) / kSteps;
+    return onGrid > 2.0 - 1.0 / 1024 && onGrid < 2.0 ? 2.0 : onGrid;
 }

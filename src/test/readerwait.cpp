@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "control/controlobject.h"
 #include "engine/cachingreader.h"
 #include "engine/enginebuffer.h"
 
@@ -12,13 +11,11 @@ bool waitUntilReadAhead(EngineBuffer* pBuffer,
         SINT numSamples,
         const std::function<void()>& wake,
         int timeLimitMillis) {
-    const double trackSamples =
-            ControlObject::get(ConfigKey(pBuffer->getGroup(), QStringLiteral("track_samples")));
     // From the track's start at the earliest, in whole frames (the reader
     // counts the samples of both channels).
-    const auto heard = std::max<SINT>(
-            0, static_cast<SINT>(pBuffer->getVisualPlayPos() * trackSamples) & ~SINT{1});
-    return waitUntilCached(pBuffer, heard, numSamples, wake, timeLimitMillis);
+    const auto reading = std::max<SINT>(
+            0, static_cast<SINT>(pBuffer->getReadPositionForTest()) & ~SINT{1});
+    return waitUntilCached(pBuffer, reading, numSamples, wake, timeLimitMillis);
 }
 
 bool waitUntilCached(EngineBuffer* pBuffer,

@@ -10,8 +10,11 @@ class EngineBuffer;
 // it should; a test that expects audio waits for the worker instead of
 // counting on it keeping up. Engine thread (the one running the deck's
 // callbacks), between callbacks: true once the deck's reader holds the
-// samples from the deck's heard position to numSamples beyond it, false
-// after the time limit. wake, when given, runs between the checks.
+// samples from where the deck reads next to numSamples beyond it, false
+// after the time limit. (What is heard lies behind that by what the scaler
+// holds; after a seek, the part of that the first callback read before the
+// worker did played as silence and is not asked for again.) wake, when
+// given, runs between the checks.
 bool waitUntilReadAhead(EngineBuffer* pBuffer,
         SINT numSamples,
         const std::function<void()>& wake = {},

@@ -15,6 +15,7 @@
 #include "engine/enginebuffer.h"
 #include "engine/enginebufferscalelinear.h"
 #include "engine/readaheadmanager.h"
+#include "engine/rubberbandpreparation.h"
 #include "test/clickonset.h"
 #include "test/unit/deckfixture.h"
 
@@ -191,12 +192,13 @@ std::vector<CSAMPLE> rawOutput(Scaler scaler, double speed, double pitchScale, i
         break;
     }
     case Scaler::RubberBand: {
+        // Prepared and set as a deck's.
         RubberBand::RubberBandStretcher rb(kSampleRate,
                 2,
                 RubberBand::RubberBandStretcher::OptionProcessRealTime);
-        rb.setMaxProcessSize(256);
+        prepareRubberBandStretcher(&rb, 2, 256);
         rb.setTimeRatio(1.0 / speed);
-        rb.setPitchScale(pitchScale);
+        rb.setPitchScale(rubberBandPitchScale(pitchScale));
         std::vector<float> left(4096);
         std::vector<float> right(4096);
         float* channels[2] = {left.data(), right.data()};
@@ -304,6 +306,10 @@ double spreadOf(const std::vector<double>& values) {
 struct Spreads {
     double deck;
     double raw;
+    // The largest gap between neighbouring offsets of the library's alone:
+    // the deck's clicks fall at other places of its scatter than the
+    // library's alone, so the deck's spread may reach that much past it.
+    double rawStep;
 };
 
 // The spreads of the deck's offsets and of the library's alone over the
@@ -318,7 +324,12 @@ Spreads spreadsOver(const std::vector<std::pair<int, double>>& heard, const std:
             alone.push_back(raw[click]);
         }
     }
-    return Spreads{spreadOf(deck), spreadOf(alone)};
+    std::sort(alone.begin(), alone.end());
+    double step = 0.0;
+    for (size_t i = 1; i < alone.size(); ++i) {
+        step = std::max(step, alone[i] - alone[i - 1]);
+    }
+    return Spreads{spreadOf(deck), spreadOf(alone), step};
 }
 
 double median(std::vector<double> values) {
@@ -889,6 +900,11 @@ std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
             0.25382865083143302, 0.053782492876052856, 96047.906075505307, Change::None});
     rows.push_back(RateChangeRow{Scaler::RubberBand, 1.0, 256, true, 1.1877580070472218,
             0.275423633731043, -0.0086355116218328476, 85697.16803393513, Change::Loop});
+    // Rubber Band keylock on a track at twice the mixer's rate with the
+    // key a hair down (a pitch scale 0.0009 below 2, which the library
+    // plays as 2), slowed, then a seek: 14 ms off.
+    rows.push_back(RateChangeRow{Scaler::RubberBand, 2.0, 1024, true, 1.1817999416533689,
+            0.51149710102515522, -0.0079863835126161575, 86158.443227802869, Change::Seek});
     // A SoundTouch keylock deck that speeds up still lets out what it made
     // at the slower tempo for a while. At drawn places of the change.
     Draws draws(20270106);
@@ -909,6 +925,10 @@ std::vector<RateChangeRow> rateChangeRows(const std::vector<unsigned>& seeds) {
                     clickFrame(9) + kSpacing / 3, Change::None});
         }
     }
+    // SoundTouch keylock sped up to 1.52, then a seek: the deck's clicks
+    // fall at other places of its 18 ms scatter than the library's alone.
+    rows.push_back(RateChangeRow{Scaler::SoundTouch, 1.0, 256, true, 1.0040687245912636,
+            1.5173110593045716, 0.0, 102421.19619499682, Change::Seek});
     // SoundTouch keylock slowed to 0.64, the key a little up: a draw of
     // seed 20273102 whose median lies -1.06 ms off in the library's scatter.
     rows.push_back(RateChangeRow{Scaler::SoundTouch, 1.0, 256, true, 1.308223152246077,
@@ -1054,7 +1074,8 @@ TEST_F(DeckHeardPositionTest, ClicksAreHeardWhereTheDeckSaysAfterAnyRateChange) 
         if (row.scaler != Scaler::RubberBand) {
             // Rubber Band's lag drifts after a change over the callbacks
             // the deck takes its state from, which widens its spread.
-            EXPECT_LE(spreads.deck, spreadOf(firstRaw) + spreads.raw + kSpreadSlack);
+            EXPECT_LE(spreads.deck,
+                    spreadOf(firstRaw) + spreads.raw + spreads.rawStep + kSpreadSlack);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -73,6 +74,66 @@ TEST(DeckRealtimeTest, ScalersAllocateNothingWhileTheRateMoves) {
         // The first pass may grow the libraries' buffers to their sizes.
         play();
         EXPECT_EQ(0, allocationsOf(play));
+    }
+}
+
+// At each clear the Rubber Band scaler takes a stretcher prepared on
+// another thread for its pitch scale and time ratio: neither the take nor
+// what it plays through it allocates, at everyday pitch scales, at 2 (a
+// track at twice the mixer's rate, where the library changes its windows)
+// and below 1/2 (a 44.1 kHz track on a 96 kHz mixer with the key down).
+TEST(DeckRealtimeTest, RubberBandTakesAStretcherPreparedForItAtEachClear) {
+    struct Case {
+        double baseRate;
+        double tempo;
+        double semitones;
+    };
+    const Case cases[] = {{1.0, 1.0, 0.0},
+            {1.0, 1.02, 2.0},
+            {1.0, 0.9, -1.5},
+            {1.0, 1.37, 0.33},
+            {2.0, 1.0, 0.0},
+            {2.0, 0.8, 1.0},
+            {44100.0 / 96000.0, 1.1, -0.5},
+            {0.5, 0.7, -1.0}};
+    EngineWorkerScheduler scheduler;
+    scheduler.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "base rate " << c.baseRate << ", tempo " << c.tempo
+                                        << ", " << c.semitones << " semitones");
+        CyclicSource source(100);
+        EngineBufferScaleRubberBand scaler(&source);
+        scaler.bindWorker(&scheduler);
+        std::vector<CSAMPLE> buffer(kBufferSize);
+        const auto callback = [&] {
+            double tempo = c.tempo;
+            double pitch = std::exp2(c.semitones / 12.0);
+            scaler.setScaleParameters(c.baseRate, &tempo, &pitch);
+            scaler.getScaled(buffer.data(), kBufferSize);
+        };
+        for (int i = 0; i < 20; ++i) {
+            callback();
+        }
+        for (int round = 0; round < 3; ++round) {
+            // A hang guard only; the preparing thread is woken as the
+            // engine wakes it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!scaler.hasPreparedStretcher() && std::chrono::steady_clock::now() < deadline) {
+                scheduler.runWorkers();
+                QThread::msleep(1);
+            }
+            ASSERT_TRUE(scaler.hasPreparedStretcher());
+            bool taken = false;
+            EXPECT_EQ(0, allocationsOf([&] {
+                scaler.clear();
+                // Not woken since: the one taken is not replaced yet.
+                taken = !scaler.hasPreparedStretcher();
+                for (int i = 0; i < 20; ++i) {
+                    callback();
+                }
+            }));
+            EXPECT_TRUE(taken);
+        }
     }
 }
 

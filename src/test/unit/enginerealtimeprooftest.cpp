@@ -13,6 +13,7 @@
 
 #include "control/controlobject.h"
 #include "engine/enginebuffer.h"
+#include "engine/engineworkerscheduler.h"
 #include "test/tarvotest.h"
 #include "test/unit/allocationcounter.h"
 #include "test/unit/lockcounter.h"
@@ -231,6 +232,51 @@ TEST_F(EngineRealtimeProofTest, BeatLoopsJump) {
             get(PlayingDecks::group(0), "track_samples");
     EXPECT_GE(position, loopStart - 4096);
     EXPECT_LE(position, loopEnd + 4096);
+}
+
+// Rubber Band keylock decks with the key shifted are seeked: each takes a
+// stretcher prepared for it on another thread and plays on through it.
+TEST_F(EngineRealtimeProofTest, RubberBandDecksSeekedWithTheKeyShifted) {
+    ASSERT_TRUE(start(PlayingDecks::Keylock::RubberBand));
+    for (int i = 0; i < 4; ++i) {
+        set(PlayingDecks::group(i), "pitch_adjust", i % 2 ? 2.0 : -1.5);
+    }
+    settle();
+    firstCallbackOnTheEngineThread();
+    EngineWorkerScheduler* pScheduler = m_pDecks->master()->getWorkerScheduler();
+    const auto allPrepared = [this] {
+        for (const EngineBuffer* pBuffer : m_pDecks->buffers()) {
+            if (!pBuffer->rubberBandPreparedForTest()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const double target : {0.5, 0.1, 0.3, 0.6}) {
+        SCOPED_TRACE(target);
+        // A hang guard only: the preparing threads are woken as a callback
+        // would wake them.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!allPrepared() && std::chrono::steady_clock::now() < deadline) {
+            pScheduler->runWorkers();
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(allPrepared()) << "no stretcher was prepared";
+        for (int i = 0; i < 4; ++i) {
+            set(PlayingDecks::group(i), "playposition", target);
+        }
+        const Counts counts = countCallbacks(60);
+        EXPECT_EQ(0, counts.allocations) << counts;
+        EXPECT_EQ(0, counts.locks) << counts;
+        EXPECT_TRUE(m_pDecks->audible());
+        for (int i = 0; i < 4; ++i) {
+            // 60 callbacks of 512 frames at 1.02 are 0.071 of the 10 s track.
+            const double position = get(PlayingDecks::group(i), "playposition");
+            EXPECT_GT(position, target + 0.05);
+            EXPECT_LT(position, target + 0.08);
+        }
+    }
 }
 
 // The sound device changes the sample rate while the decks play.
