@@ -60,8 +60,8 @@ inline void prepareRubberBandStretcher(
 // its numerator's worth of phases while it processes: for a ratio taken as
 // it comes that is up to 192,000, past the 88,200 or more it reserves when
 // made, and so an allocation in the callback. On this grid the numerator
-// is at most 65,536. A step is under a tenth of a cent from a pitch scale
-// of 1/4 up.
+// is at most 65,536. It rounds by at most 0.06 cent from a pitch scale of
+// 1/4 up.
 // The library plays a pitch scale just below 2 as it plays 2 and above
 // (from 2 - 1/1024 at a 2048-frame window, from 2 - 1/2048 at 4096), and
 // its lags jump there; such a pitch scale is handed as 2 (at most 0.9 cent
