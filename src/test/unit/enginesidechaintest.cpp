@@ -26,6 +26,7 @@ struct Received {
     std::atomic<int> blocks{0};
     std::atomic<int> shutdowns{0};
     std::atomic<int> deletions{0};
+    std::atomic<int> stuck{0}; // process calls that found the gate closed
     std::mutex mutex;
     QString threadName;      // guarded by mutex
     std::vector<int> events; // guarded by mutex: +id on shutdown, -id on delete
@@ -62,6 +63,9 @@ class StaircaseConsumer : public SideChainConsumer {
     void process(const float* pSamples, int count) override {
         {
             std::unique_lock<std::mutex> lock(m_pReceived->gateMutex);
+            if (!m_pReceived->gateOpen) {
+                m_pReceived->stuck.fetch_add(1);
+            }
             m_pReceived->gateCondition.wait(lock, [this] { return m_pReceived->gateOpen; });
         }
         if (m_id != 1) {
@@ -152,7 +156,10 @@ TEST_F(EngineSideChainTest, AFullFifoDropsTheRestAndCountsOneOverrun) {
 TEST_F(EngineSideChainTest, AStuckConsumerNeverHoldsUpTheEngine) {
     m_received.closeGate();
     writeFrames(30000); // wakes the thread, which then hangs in the consumer
-    std::this_thread::sleep_for(20ms);
+    // Until it hangs there, however late the thread wakes: a thread that
+    // woke only after the writes below had filled the FIFO would free it
+    // again and take newer samples after the dropped ones.
+    ASSERT_TRUE(waitUntil([&] { return m_received.stuck.load() > 0; }));
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 200; ++i) {
         writeFrames(512);
