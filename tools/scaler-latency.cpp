@@ -181,7 +181,6 @@ std::pair<double, double> rubberBandLatency(double speed, double pitchScale) {
     std::vector<float> left(16384);
     std::vector<float> right(16384);
     float* channels[2] = {left.data(), right.data()};
-    stretcher.reset();
     stretcher.setPitchScale(rubberBandPitchScale(pitchScale));
     stretcher.setTimeRatio(1.0 / speed);
     std::vector<float> output;
